@@ -1,0 +1,5 @@
+// Entry point of the game executable.
+int main()
+{
+    return 0;
+}

@@ -1,0 +1,38 @@
+# One static library per source folder. Sources are picked up by glob so that adding a file to a
+# module never means editing a shared list; the link lines state the layering.
+function(drovane_module Name)
+    cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
+    file(GLOB Sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+    if(Sources)
+        add_library(${Name} STATIC ${Sources})
+        target_include_directories(${Name} PUBLIC ${PROJECT_SOURCE_DIR}/Source)
+        target_link_libraries(${Name} PUBLIC ${ARG_LINK})
+    else()
+        # A folder of headers only so far.
+        add_library(${Name} INTERFACE)
+        target_include_directories(${Name} INTERFACE ${PROJECT_SOURCE_DIR}/Source)
+        target_link_libraries(${Name} INTERFACE ${ARG_LINK})
+    endif()
+endfunction()
+
+# One GoogleTest program per test folder, linked against the libraries it exercises.
+function(drovane_test Name)
+    cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
+    file(GLOB Sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+    if(NOT Sources)
+        return()
+    endif()
+    add_executable(${Name} ${Sources})
+    target_include_directories(${Name} PRIVATE ${PROJECT_SOURCE_DIR}/Source ${PROJECT_SOURCE_DIR}/Tests)
+    target_link_libraries(${Name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${Name} PRIVATE DROVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
+    gtest_discover_tests(${Name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# One Google Benchmark program per source file under Bench/.
+function(drovane_bench Name)
+    cmake_parse_arguments(ARG "" "SOURCE" "LINK" ${ARGN})
+    add_executable(${Name} ${ARG_SOURCE})
+    target_include_directories(${Name} PRIVATE ${PROJECT_SOURCE_DIR}/Source)
+    target_link_libraries(${Name} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
