@@ -1,0 +1,498 @@
+#include "Drovane/Dynamics/KorvathPatchQuadrature.h"
+
+#include "Drovane/Dynamics/KorvathGaussLegendre.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cpuid.h>
+#include <cstdint>
+#include <immintrin.h>
+
+#if !defined(__x86_64__)
+#error "The patch quadrature's vector builds need an x86-64 processor."
+#endif
+
+namespace
+{
+struct FShapeValue
+{
+    double F = 0.0;
+    double D1 = 0.0; // dF/dt
+    double D2 = 0.0; // d2F/dt2
+};
+
+// The tyre's shape function along the column: below 1 inside the solid.
+FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, double T)
+{
+    const FKorvathWheelShape& Shape = *Record.Shape;
+    const double Ez = Shape.Axis.Z;
+    const double InvB2 = 1.0 / (Shape.HalfWidth * Shape.HalfWidth);
+    const double InvA2 = 1.0 / (Shape.SidewallRadius * Shape.SidewallRadius);
+    const double Axial = Ez * T + Record.AxialBase;
+
+    FShapeValue Value;
+    Value.F = Axial * Axial * InvB2;
+    Value.D1 = 2.0 * Ez * Axial * InvB2;
+    Value.D2 = 2.0 * Ez * Ez * InvB2;
+
+    const double Rho2 = Record.RadialA * T * T + Record.RadialB * T + Record.RadialC;
+    const double Rho = std::sqrt(std::max(Rho2, 0.0));
+    const double Shoulder = Rho - Shape.RimRadius;
+    if (Shoulder > 0.0)
+    {
+        Value.F += Shoulder * Shoulder * InvA2;
+        if (Rho > 1e-14)
+        {
+            const double RhoRate = (2.0 * Record.RadialA * T + Record.RadialB) / (2.0 * Rho);
+            const double RhoCurvature = (Record.RadialA - RhoRate * RhoRate) / Rho;
+            Value.D1 += 2.0 * Shoulder * RhoRate * InvA2;
+            Value.D2 += 2.0 * (RhoRate * RhoRate + Shoulder * RhoCurvature) * InvA2;
+        }
+    }
+    return Value;
+}
+
+// Safeguarded Newton on F(t) = 1 between a height outside the tyre and one inside it.
+double FindBoundary(const FKorvathPatchQuadrature& Record, double Outside, double Inside)
+{
+    double T = Outside;
+    for (int Iteration = 0; Iteration < 32; ++Iteration)
+    {
+        const FShapeValue Value = EvaluateShape(Record, T);
+        const double Residual = Value.F - 1.0;
+        if (std::fabs(Residual) < 1e-12)
+        {
+            return T;
+        }
+        if (Residual > 0.0)
+        {
+            Outside = T;
+        }
+        else
+        {
+            Inside = T;
+        }
+        const double Low = std::min(Outside, Inside);
+        const double High = std::max(Outside, Inside);
+        double Next = 0.5 * (Outside + Inside);
+        if (std::fabs(Value.D1) > 1e-14)
+        {
+            const double Step = T - Residual / Value.D1;
+            if (Step > Low && Step < High)
+            {
+                Next = Step;
+            }
+        }
+        T = Next;
+    }
+    return 0.5 * (Outside + Inside);
+}
+
+struct FChordEnd
+{
+    FKorvathCourseVector N; // how the end height moves per unit translation of the centre
+    FKorvathCourseVector M; // how it moves per unit rotation of the tyre
+};
+
+FChordEnd EvaluateChordEnd(const FKorvathPatchQuadrature& Record, double T)
+{
+    const FKorvathWheelShape& Shape = *Record.Shape;
+    const FKorvathCourseVector P{Record.Dx, Record.Dy, T + Record.ZOffset};
+    const double C = Dot(P, Shape.Axis);
+    const FKorvathCourseVector Radial = P - Shape.Axis * C;
+    const double Rho = Length(Radial);
+    FKorvathCourseVector G = Shape.Axis * (C / (Shape.HalfWidth * Shape.HalfWidth));
+    if (Rho > 1e-14)
+    {
+        const double A2 = Shape.SidewallRadius * Shape.SidewallRadius;
+        G = G + Radial * (std::max(Rho - Shape.RimRadius, 0.0) / (A2 * Rho));
+    }
+    const double Gz = std::fabs(G.Z) < 1e-14 ? std::copysign(1e-14, G.Z) : G.Z;
+    return {G * (1.0 / Gz), Cross(P, G) * (1.0 / Gz)};
+}
+
+// The weighted point sums of one column; both builds fill them from the same sixteen points.
+struct FPointSums
+{
+    double SU = 0.0;
+    double SFx = 0.0;
+    double SFy = 0.0;
+    double SFz = 0.0;
+    double STx = 0.0;
+    double STy = 0.0;
+    double SH = 0.0;
+};
+
+struct FChord
+{
+    double Entry = 0.0;
+    double Length = 0.0;
+    bool bGroundCuts = false; // the ground lies below the exit height
+};
+
+bool FindChord(const FKorvathPatchQuadrature& Record, double GroundHeight, FChord& Chord)
+{
+    const double GroundT = GroundHeight - Record.Shape->Center.Z;
+    const double Top = std::min(Record.ExitHeight, GroundT);
+    if (!Record.Enters || !(Record.EntryHeight < Top))
+    {
+        return false;
+    }
+    Chord.Entry = Record.EntryHeight;
+    Chord.Length = Top - Record.EntryHeight;
+    Chord.bGroundCuts = Record.ExitHeight > GroundT;
+    return true;
+}
+
+FKorvathPatchIntegral AssembleIntegral(const FKorvathPatchQuadrature& Record, const FChord& Chord,
+                                       const FPointSums& Sums)
+{
+    const double L = Chord.Length;
+    const FChordEnd In = EvaluateChordEnd(Record, Chord.Entry);
+    const FChordEnd Out = Chord.bGroundCuts ? FChordEnd{} : EvaluateChordEnd(Record, Record.ExitHeight);
+
+    const double P = L * Sums.SH;
+    const FKorvathCourseVector Fv{L * Sums.SFx, L * Sums.SFy, L * Sums.SFz};
+    const double E = -L * Sums.SFz - P;
+    const FKorvathCourseVector Direct{Record.Dy * Fv.Z - L * Sums.STy, L * Sums.STx - Record.Dx * Fv.Z,
+                                      Record.Dx * Fv.Y - Record.Dy * Fv.X};
+
+    FKorvathPatchIntegral Result;
+    Result.Penetration = L * Sums.SU;
+    Result.CenterGradient = Out.N * P + In.N * E + Fv + (Out.N - In.N) * Sums.SU;
+    Result.RotationGradient = Out.M * P + In.M * E + Direct + (Out.M - In.M) * Sums.SU;
+    Result.GroundRate = Chord.bGroundCuts ? P + Sums.SU : 0.0;
+    return Result;
+}
+
+// Node fractions (1 -+ x_j) / 2 along the chord and half weights w_j / 2, in pairs per node.
+constexpr std::array<double, 16> MakeFractions()
+{
+    std::array<double, 16> Fractions{};
+    for (int Node = 0; Node < 8; ++Node)
+    {
+        Fractions[2 * Node] = (1.0 - KorvathGaussNodes[Node]) / 2.0;
+        Fractions[2 * Node + 1] = (1.0 + KorvathGaussNodes[Node]) / 2.0;
+    }
+    return Fractions;
+}
+
+constexpr std::array<double, 16> MakeHalfWeights()
+{
+    std::array<double, 16> Weights{};
+    for (int Node = 0; Node < 8; ++Node)
+    {
+        Weights[2 * Node] = KorvathGaussWeights[Node] / 2.0;
+        Weights[2 * Node + 1] = KorvathGaussWeights[Node] / 2.0;
+    }
+    return Weights;
+}
+
+alignas(32) constexpr std::array<double, 16> NodeFractions = MakeFractions();
+alignas(32) constexpr std::array<double, 16> NodeHalfWeights = MakeHalfWeights();
+
+std::uint64_t ReadExtendedControlRegister0()
+{
+    std::uint32_t Low = 0;
+    std::uint32_t High = 0;
+    __asm__ volatile("xgetbv" : "=a"(Low), "=d"(High) : "c"(0));
+    return (static_cast<std::uint64_t>(High) << 32) | Low;
+}
+} // namespace
+
+void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheelShape& Shape, double X, double Y)
+{
+    const FKorvathCourseVector& E = Shape.Axis;
+    const double B = Shape.HalfWidth;
+    const double R = Shape.Radius;
+    Record = FKorvathPatchQuadrature{};
+    Record.Shape = &Shape;
+    Record.Dx = X - Shape.Center.X;
+    Record.Dy = Y - Shape.Center.Y;
+    const double G = Record.Dx * E.X + Record.Dy * E.Y;
+    Record.AxialBase = G;
+    Record.RadialA = std::max(1.0 - E.Z * E.Z, 0.0);
+    Record.RadialB = -2.0 * G * E.Z;
+    Record.RadialC = Record.Dx * Record.Dx + Record.Dy * Record.Dy - G * G;
+
+    const double Extent = TyreSupportExtent(Shape, E.Z);
+    double Low = -Extent;
+    double High = Extent;
+    const bool bHorizontalAxis = std::fabs(E.Z) < 1e-12;
+    if (!bHorizontalAxis)
+    {
+        const double First = (-B - G) / E.Z;
+        const double Second = (B - G) / E.Z;
+        Low = std::max(Low, std::min(First, Second));
+        High = std::min(High, std::max(First, Second));
+    }
+    else if (B <= std::fabs(G))
+    {
+        return;
+    }
+
+    if (Record.RadialA >= 1e-12)
+    {
+        const double Discriminant = 4.0 * G * G * E.Z * E.Z - 4.0 * Record.RadialA * (Record.RadialC - R * R);
+        if (!(Discriminant > 0.0))
+        {
+            return;
+        }
+        const double Root = std::sqrt(Discriminant);
+        Low = std::max(Low, (2.0 * G * E.Z - Root) / (2.0 * Record.RadialA));
+        High = std::min(High, (2.0 * G * E.Z + Root) / (2.0 * Record.RadialA));
+    }
+    else if (Record.RadialC >= R * R)
+    {
+        return;
+    }
+    if (!(Low < High))
+    {
+        return;
+    }
+
+    if (bHorizontalAxis)
+    {
+        // A vertical wheel plane: the column keeps one axial coordinate, so the boundary is a circle.
+        const double OuterRadius =
+            Shape.SidewallRadius * std::sqrt(std::max(1.0 - G * G / (B * B), 0.0)) + Shape.RimRadius;
+        const double Discriminant =
+            4.0 * G * G * E.Z * E.Z - 4.0 * Record.RadialA * (Record.RadialC - OuterRadius * OuterRadius);
+        if (Discriminant > 0.0)
+        {
+            const double Root = std::sqrt(Discriminant);
+            Record.Enters = true;
+            Record.EntryHeight = (2.0 * G * E.Z - Root) / (2.0 * Record.RadialA);
+            Record.ExitHeight = (2.0 * G * E.Z + Root) / (2.0 * Record.RadialA);
+        }
+        return;
+    }
+
+    double Inside = Record.RadialA > 1e-12 ? G * E.Z / Record.RadialA : 0.0;
+    Inside = std::clamp(Inside, Low, High);
+    if (EvaluateShape(Record, Inside).F >= 1.0)
+    {
+        double BracketLow = Low;
+        double BracketHigh = High;
+        for (int Iteration = 0; Iteration < 18; ++Iteration)
+        {
+            const FShapeValue Value = EvaluateShape(Record, Inside);
+            if (std::fabs(Value.D1) < 1e-11)
+            {
+                break;
+            }
+            if (Value.D1 > 0.0)
+            {
+                BracketHigh = Inside;
+            }
+            else
+            {
+                BracketLow = Inside;
+            }
+            double Next = 0.5 * (BracketLow + BracketHigh);
+            if (Value.D2 > 1e-14)
+            {
+                const double Step = Inside - Value.D1 / Value.D2;
+                if (Step > BracketLow && Step < BracketHigh)
+                {
+                    Next = Step;
+                }
+            }
+            Inside = Next;
+        }
+        if (EvaluateShape(Record, Inside).F >= 1.0)
+        {
+            return;
+        }
+    }
+    Record.EntryHeight = FindBoundary(Record, Low, Inside);
+    Record.ExitHeight = FindBoundary(Record, High, Inside);
+    Record.Enters = Record.EntryHeight < Record.ExitHeight;
+}
+
+FKorvathPatchIntegral IntegratePatch(const FKorvathPatchQuadrature& Record, double GroundHeight)
+{
+    if (!Record.Enters || !(Record.EntryHeight < std::min(Record.ExitHeight, GroundHeight - Record.Shape->Center.Z)))
+    {
+        return {};
+    }
+    return UseAvxQuadrature() ? IntegratePatchAvx(Record, GroundHeight) : IntegratePatchSse(Record, GroundHeight);
+}
+
+FKorvathPatchIntegral IntegratePatchSse(const FKorvathPatchQuadrature& Record, double GroundHeight)
+{
+    FChord Chord;
+    if (!FindChord(Record, GroundHeight, Chord))
+    {
+        return {};
+    }
+    const FKorvathWheelShape& Shape = *Record.Shape;
+    const __m128d Zero = _mm_setzero_pd();
+    const __m128d One = _mm_set1_pd(1.0);
+    const __m128d Two = _mm_set1_pd(2.0);
+    const __m128d Four = _mm_set1_pd(4.0);
+    const __m128d Ex = _mm_set1_pd(Shape.Axis.X);
+    const __m128d Ey = _mm_set1_pd(Shape.Axis.Y);
+    const __m128d Ez = _mm_set1_pd(Shape.Axis.Z);
+    const __m128d InvB2 = _mm_set1_pd(1.0 / (Shape.HalfWidth * Shape.HalfWidth));
+    const __m128d InvA2 = _mm_set1_pd(1.0 / (Shape.SidewallRadius * Shape.SidewallRadius));
+    const __m128d Rc = _mm_set1_pd(Shape.RimRadius);
+    const __m128d RhoFloor = _mm_set1_pd(1e-14);
+    const __m128d Px = _mm_set1_pd(Record.Dx);
+    const __m128d Py = _mm_set1_pd(Record.Dy);
+    const __m128d Entry = _mm_set1_pd(Chord.Entry + Record.ZOffset);
+    const __m128d L = _mm_set1_pd(Chord.Length);
+
+    __m128d SU = Zero, SFx = Zero, SFy = Zero, SFz = Zero, STx = Zero, STy = Zero, SH = Zero;
+    for (int Node = 0; Node < 8; ++Node)
+    {
+        const __m128d Fraction = _mm_load_pd(&NodeFractions[2 * Node]);
+        const __m128d W = _mm_load_pd(&NodeHalfWeights[2 * Node]);
+        const __m128d Pz = _mm_add_pd(Entry, _mm_mul_pd(L, Fraction));
+        const __m128d C = _mm_add_pd(_mm_add_pd(_mm_mul_pd(Px, Ex), _mm_mul_pd(Py, Ey)), _mm_mul_pd(Pz, Ez));
+        const __m128d Width = _mm_max_pd(_mm_sub_pd(One, _mm_mul_pd(_mm_mul_pd(C, C), InvB2)), Zero);
+        const __m128d Rx = _mm_sub_pd(Px, _mm_mul_pd(C, Ex));
+        const __m128d Ry = _mm_sub_pd(Py, _mm_mul_pd(C, Ey));
+        const __m128d Rz = _mm_sub_pd(Pz, _mm_mul_pd(C, Ez));
+        const __m128d Rho =
+            _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(Rx, Rx), _mm_mul_pd(Ry, Ry)), _mm_mul_pd(Rz, Rz)));
+        const __m128d Shoulder = _mm_max_pd(_mm_sub_pd(Rho, Rc), Zero);
+        const __m128d Phi = _mm_max_pd(_mm_sub_pd(Width, _mm_mul_pd(_mm_mul_pd(Shoulder, Shoulder), InvA2)), Zero);
+        const __m128d Width2 = _mm_mul_pd(Width, Width);
+        const __m128d U = _mm_mul_pd(Width2, Phi);
+        const __m128d Alpha = _mm_mul_pd(
+            _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(Four, Phi), _mm_mul_pd(Two, Width)), Width), C), InvB2);
+        const __m128d BetaRaw =
+            _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(Two, Width2), Shoulder), InvA2), _mm_max_pd(Rho, RhoFloor));
+        const __m128d Beta = _mm_and_pd(_mm_cmpgt_pd(Rho, RhoFloor), BetaRaw);
+        const __m128d Fx = _mm_add_pd(_mm_mul_pd(Alpha, Ex), _mm_mul_pd(Beta, Rx));
+        const __m128d Fy = _mm_add_pd(_mm_mul_pd(Alpha, Ey), _mm_mul_pd(Beta, Ry));
+        const __m128d Fz = _mm_add_pd(_mm_mul_pd(Alpha, Ez), _mm_mul_pd(Beta, Rz));
+        SU = _mm_add_pd(SU, _mm_mul_pd(W, U));
+        SFx = _mm_add_pd(SFx, _mm_mul_pd(W, Fx));
+        SFy = _mm_add_pd(SFy, _mm_mul_pd(W, Fy));
+        SFz = _mm_add_pd(SFz, _mm_mul_pd(W, Fz));
+        STx = _mm_add_pd(STx, _mm_mul_pd(_mm_mul_pd(W, Pz), Fx));
+        STy = _mm_add_pd(STy, _mm_mul_pd(_mm_mul_pd(W, Pz), Fy));
+        SH = _mm_sub_pd(SH, _mm_mul_pd(_mm_mul_pd(W, Fraction), Fz));
+    }
+    const auto Total = [](__m128d V)
+    {
+        alignas(16) double Lanes[2];
+        _mm_store_pd(Lanes, V);
+        return Lanes[0] + Lanes[1];
+    };
+    const FPointSums Sums{Total(SU), Total(SFx), Total(SFy), Total(SFz), Total(STx), Total(STy), Total(SH)};
+    return AssembleIntegral(Record, Chord, Sums);
+}
+
+__attribute__((target("avx2"))) FKorvathPatchIntegral IntegratePatchAvx(const FKorvathPatchQuadrature& Record,
+                                                                        double GroundHeight)
+{
+    FChord Chord;
+    if (!FindChord(Record, GroundHeight, Chord))
+    {
+        return {};
+    }
+    const FKorvathWheelShape& Shape = *Record.Shape;
+    const __m256d Zero = _mm256_setzero_pd();
+    const __m256d One = _mm256_set1_pd(1.0);
+    const __m256d Two = _mm256_set1_pd(2.0);
+    const __m256d Four = _mm256_set1_pd(4.0);
+    const __m256d Ex = _mm256_set1_pd(Shape.Axis.X);
+    const __m256d Ey = _mm256_set1_pd(Shape.Axis.Y);
+    const __m256d Ez = _mm256_set1_pd(Shape.Axis.Z);
+    const __m256d InvB2 = _mm256_set1_pd(1.0 / (Shape.HalfWidth * Shape.HalfWidth));
+    const __m256d InvA2 = _mm256_set1_pd(1.0 / (Shape.SidewallRadius * Shape.SidewallRadius));
+    const __m256d Rc = _mm256_set1_pd(Shape.RimRadius);
+    const __m256d RhoFloor = _mm256_set1_pd(1e-14);
+    const __m256d Px = _mm256_set1_pd(Record.Dx);
+    const __m256d Py = _mm256_set1_pd(Record.Dy);
+    const __m256d Entry = _mm256_set1_pd(Chord.Entry + Record.ZOffset);
+    const __m256d L = _mm256_set1_pd(Chord.Length);
+
+    __m256d SU = Zero, SFx = Zero, SFy = Zero, SFz = Zero, STx = Zero, STy = Zero, SH = Zero;
+#pragma GCC unroll 4
+    for (int First = 0; First < 16; First += 4)
+    {
+        const __m256d Fraction = _mm256_load_pd(&NodeFractions[First]);
+        const __m256d W = _mm256_load_pd(&NodeHalfWeights[First]);
+        const __m256d Pz = _mm256_add_pd(Entry, _mm256_mul_pd(L, Fraction));
+        const __m256d C =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(Px, Ex), _mm256_mul_pd(Py, Ey)), _mm256_mul_pd(Pz, Ez));
+        const __m256d Width = _mm256_max_pd(_mm256_sub_pd(One, _mm256_mul_pd(_mm256_mul_pd(C, C), InvB2)), Zero);
+        const __m256d Rx = _mm256_sub_pd(Px, _mm256_mul_pd(C, Ex));
+        const __m256d Ry = _mm256_sub_pd(Py, _mm256_mul_pd(C, Ey));
+        const __m256d Rz = _mm256_sub_pd(Pz, _mm256_mul_pd(C, Ez));
+        const __m256d Rho = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(Rx, Rx), _mm256_mul_pd(Ry, Ry)), _mm256_mul_pd(Rz, Rz)));
+        const __m256d Shoulder = _mm256_max_pd(_mm256_sub_pd(Rho, Rc), Zero);
+        const __m256d Phi =
+            _mm256_max_pd(_mm256_sub_pd(Width, _mm256_mul_pd(_mm256_mul_pd(Shoulder, Shoulder), InvA2)), Zero);
+        const __m256d Width2 = _mm256_mul_pd(Width, Width);
+        const __m256d U = _mm256_mul_pd(Width2, Phi);
+        const __m256d Alpha = _mm256_mul_pd(
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(Four, Phi), _mm256_mul_pd(Two, Width)), Width), C),
+            InvB2);
+        const __m256d BetaRaw = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(Two, Width2), Shoulder), InvA2),
+                                              _mm256_max_pd(Rho, RhoFloor));
+        const __m256d Beta = _mm256_and_pd(_mm256_cmp_pd(Rho, RhoFloor, _CMP_GT_OQ), BetaRaw);
+        const __m256d Fx = _mm256_add_pd(_mm256_mul_pd(Alpha, Ex), _mm256_mul_pd(Beta, Rx));
+        const __m256d Fy = _mm256_add_pd(_mm256_mul_pd(Alpha, Ey), _mm256_mul_pd(Beta, Ry));
+        const __m256d Fz = _mm256_add_pd(_mm256_mul_pd(Alpha, Ez), _mm256_mul_pd(Beta, Rz));
+        SU = _mm256_add_pd(SU, _mm256_mul_pd(W, U));
+        SFx = _mm256_add_pd(SFx, _mm256_mul_pd(W, Fx));
+        SFy = _mm256_add_pd(SFy, _mm256_mul_pd(W, Fy));
+        SFz = _mm256_add_pd(SFz, _mm256_mul_pd(W, Fz));
+        STx = _mm256_add_pd(STx, _mm256_mul_pd(_mm256_mul_pd(W, Pz), Fx));
+        STy = _mm256_add_pd(STy, _mm256_mul_pd(_mm256_mul_pd(W, Pz), Fy));
+        SH = _mm256_sub_pd(SH, _mm256_mul_pd(_mm256_mul_pd(W, Fraction), Fz));
+    }
+    alignas(32) double Lanes[7][4];
+    _mm256_store_pd(Lanes[0], SU);
+    _mm256_store_pd(Lanes[1], SFx);
+    _mm256_store_pd(Lanes[2], SFy);
+    _mm256_store_pd(Lanes[3], SFz);
+    _mm256_store_pd(Lanes[4], STx);
+    _mm256_store_pd(Lanes[5], STy);
+    _mm256_store_pd(Lanes[6], SH);
+    double Totals[7];
+    for (int Sum = 0; Sum < 7; ++Sum)
+    {
+        Totals[Sum] = (Lanes[Sum][0] + Lanes[Sum][1]) + (Lanes[Sum][2] + Lanes[Sum][3]);
+    }
+    const FPointSums Sums{Totals[0], Totals[1], Totals[2], Totals[3], Totals[4], Totals[5], Totals[6]};
+    return AssembleIntegral(Record, Chord, Sums);
+}
+
+bool CpuHasAvx()
+{
+    if (__get_cpuid_max(0, nullptr) < 7)
+    {
+        return false;
+    }
+    unsigned int Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
+    __cpuid(1, Eax, Ebx, Ecx, Edx);
+    constexpr unsigned int OsXsave = 1u << 27;
+    constexpr unsigned int Avx = 1u << 28;
+    if ((Ecx & OsXsave) == 0 || (Ecx & Avx) == 0)
+    {
+        return false;
+    }
+    // XGETBV exists only once the operating system has enabled XSAVE, which OSXSAVE reports.
+    constexpr std::uint64_t XmmAndYmmState = 0x6;
+    if ((ReadExtendedControlRegister0() & XmmAndYmmState) != XmmAndYmmState)
+    {
+        return false;
+    }
+    __cpuid_count(7, 0, Eax, Ebx, Ecx, Edx);
+    constexpr unsigned int Avx2 = 1u << 5;
+    return (Ebx & Avx2) != 0;
+}
+
+bool UseAvxQuadrature()
+{
+    static const bool bUseAvx = CpuHasAvx();
+    return bUseAvx;
+}

@@ -1,0 +1,43 @@
+// Tyre penetration along one vertical ground column: where the column's line runs inside the tyre, and the
+// integral of the tyre potential over the part of it below a ground height, for sampled ground.
+#pragma once
+
+#include "Drovane/Dynamics/KorvathPatchIntegral.h"
+#include "Drovane/Dynamics/KorvathWheelShape.h"
+
+// One ground column, filled by PreparePatchQuadrature and read by IntegratePatch. Heights t are measured from
+// the wheel centre's height; the column point is (Center.X + Dx, Center.Y + Dy).
+struct FKorvathPatchQuadrature
+{
+    const FKorvathWheelShape* Shape = nullptr; // the tyre; not owned, must outlive the record's use
+    double Dx = 0.0;                           // m, column x minus centre x
+    double Dy = 0.0;                           // m, column y minus centre y
+    double ZOffset = 0.0;                      // m, added to every node height; 0
+    double AxialBase = 0.0;                    // m, axial coordinate of the column at the centre height
+    // Squared distance from the spin axis at height t: RadialA t^2 + RadialB t + RadialC (m^2).
+    double RadialA = 0.0;
+    double RadialB = 0.0;
+    double RadialC = 0.0;
+    double EntryHeight = 0.0; // m: the line is inside the tyre for EntryHeight < t < ExitHeight
+    double ExitHeight = 0.0;  // m
+    bool Enters = false;      // the line enters the tyre at all
+};
+
+// Fills Record for the world column (X, Y); most columns are rejected by closed-form tests before any
+// iteration. Shape must outlive every IntegratePatch on the record.
+void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheelShape& Shape, double X, double Y);
+
+// Integral of the potential density along the part of the column below the world ground height GroundHeight
+// (16-point Gauss-Legendre); callers multiply by the column's area. Runs the build UseAvxQuadrature chose.
+FKorvathPatchIntegral IntegratePatch(const FKorvathPatchQuadrature& Record, double GroundHeight);
+
+// The two processor builds, four points per 256-bit vector and two per 128-bit vector; they differ only in the
+// order of additions. The 256-bit build may only run where CpuHasAvx is true.
+FKorvathPatchIntegral IntegratePatchAvx(const FKorvathPatchQuadrature& Record, double GroundHeight);
+FKorvathPatchIntegral IntegratePatchSse(const FKorvathPatchQuadrature& Record, double GroundHeight);
+
+// The processor and the operating system support 256-bit AVX2 vectors.
+bool CpuHasAvx();
+
+// CpuHasAvx evaluated once per process (thread-safe) and cached; ask once before parallel wheel jobs start.
+bool UseAvxQuadrature();

@@ -1,0 +1,271 @@
+#include "Drovane/Dynamics/KorvathWheelShape.h"
+
+#include "Drovane/Dynamics/KorvathGaussLegendre.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double Pi = 3.14159265358979323846;
+// Just inside pi/2 so that a crossing at a tread edge never duplicates the interval end.
+constexpr double AngleWindow = 1.5707963267938965;
+
+double Clamp(double Value, double Low, double High)
+{
+    return std::min(std::max(Value, Low), High);
+}
+
+bool IsFiniteVector(const FKorvathCourseVector& V)
+{
+    return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+}
+} // namespace
+
+FKorvathWheelShape MakeWheelShape(const FKorvathCourseVector& Center, const FKorvathCourseVector& Axis, double Radius,
+                                  double TireWidth)
+{
+    FKorvathWheelShape Shape;
+    Shape.Center = Center;
+    Shape.Axis = Axis * (1.0 / std::max(Length(Axis), 1e-12));
+    Shape.Radius = Radius;
+    Shape.HalfWidth = 0.5 * TireWidth;
+    Shape.RimRadius = KorvathRimRadiusRatio * Radius;
+    Shape.SidewallRadius = KorvathSidewallRadiusRatio * Radius;
+    return Shape;
+}
+
+double TyreSupportExtent(const FKorvathWheelShape& Shape, double AxialComponent)
+{
+    const double B = Shape.HalfWidth;
+    const double A = Shape.SidewallRadius;
+    const double Radial = std::max(1.0 - AxialComponent * AxialComponent, 0.0);
+    return std::sqrt(B * B * AxialComponent * AxialComponent + A * A * Radial) + Shape.RimRadius * std::sqrt(Radial);
+}
+
+bool IsWithinTyreReach(const FKorvathWheelShape& Shape, const FKorvathCourseVector& Point)
+{
+    if (Point.Z >= Shape.Center.Z)
+    {
+        return true;
+    }
+    const double B2 = Shape.HalfWidth * Shape.HalfWidth;
+    const double A = Shape.SidewallRadius;
+    const double Rc = Shape.RimRadius;
+    const double L = B2 > A * A ? Clamp(A * Rc / (B2 - A * A), 0.0, 1.0) : 1.0;
+    const double Reach2 = (1.0 - L * L) * B2 + (Rc + A * L) * (Rc + A * L);
+    const FKorvathCourseVector D = Point - Shape.Center;
+    return Dot(D, D) < Reach2;
+}
+
+FKorvathValueRate DiscSegmentIntegrals(double DiscRadius, double Q, int K)
+{
+    const double R = DiscRadius;
+    if (R <= 0.0 || Q <= -R)
+    {
+        return {};
+    }
+    if (Q >= R)
+    {
+        return {2.0 * Pi * std::pow(R, K + 2) / (K + 2), 0.0};
+    }
+    const double A = std::asin(Clamp(Q / R, -1.0, 1.0)) + 0.5 * Pi;
+    const double S = std::sqrt(std::max(R * R - Q * Q, 0.0));
+    if (K == 0)
+    {
+        return {R * R * A + Q * S, 2.0 * S};
+    }
+    if (K == 1)
+    {
+        const double L = std::fabs(Q) <= 1e-14 ? 0.0 : std::log((S + R) / std::fabs(Q));
+        return {(2.0 / 3.0) * R * R * R * A + (R * Q * S + Q * Q * Q * L) / 3.0, Q * Q * L + R * S};
+    }
+    return {(2.0 * Q * Q + R * R) * S * Q / 6.0 + R * R * R * R * A / 2.0, (2.0 / 3.0) * S * S * S + 2.0 * Q * Q * S};
+}
+
+FKorvathValueRate TyreSectionCut(const FKorvathWheelShape& Shape, double Z, double Q)
+{
+    const double B = Shape.HalfWidth;
+    const double A = Shape.SidewallRadius;
+    const double Rc = Shape.RimRadius;
+    const double W = std::max(1.0 - Z * Z / (B * B), 0.0);
+    const double Ro = Rc + A * std::sqrt(W);
+
+    const FKorvathValueRate AreaO = DiscSegmentIntegrals(Ro, Q, 0);
+    const FKorvathValueRate AreaC = DiscSegmentIntegrals(Rc, Q, 0);
+    const FKorvathValueRate FirstO = DiscSegmentIntegrals(Ro, Q, 1);
+    const FKorvathValueRate FirstC = DiscSegmentIntegrals(Rc, Q, 1);
+    const FKorvathValueRate SecondO = DiscSegmentIntegrals(Ro, Q, 2);
+    const FKorvathValueRate SecondC = DiscSegmentIntegrals(Rc, Q, 2);
+
+    // The shoulder's deficit (rho - Rc)^2 / a^2 integrated over the part of the annulus Rc < rho < Ro.
+    const double InvA2 = 1.0 / (A * A);
+    const double Deficit = SecondO.Value - SecondC.Value - 2.0 * Rc * (FirstO.Value - FirstC.Value) +
+                           Rc * Rc * (AreaO.Value - AreaC.Value);
+    const double DeficitRate =
+        SecondO.Rate - SecondC.Rate - 2.0 * Rc * (FirstO.Rate - FirstC.Rate) + Rc * Rc * (AreaO.Rate - AreaC.Rate);
+    const double W2 = W * W;
+    return {W2 * (W * AreaO.Value - Deficit * InvA2), W2 * (W * AreaO.Rate - DeficitRate * InvA2)};
+}
+
+void AddSectionCrossingAngles(std::array<double, KorvathMaxSectionAngles>& Angles, int& Count, double X, double Y,
+                              double C)
+{
+    const double H = std::hypot(X, Y);
+    if (!(H >= 1e-15) || H < std::fabs(C))
+    {
+        return;
+    }
+    const double Psi = std::atan2(Y, X);
+    const double Alpha = std::asin(Clamp(C / H, -1.0, 1.0));
+    const double Solutions[2] = {Alpha - Psi, Pi - Alpha - Psi};
+    for (double T : Solutions)
+    {
+        if (Count >= KorvathMaxSectionAngles)
+        {
+            return;
+        }
+        if (T > 4.71238898038569 && T < 7.853981633973483)
+        {
+            Angles[Count++] = T - 2.0 * Pi;
+        }
+        else if (T > -AngleWindow && T < AngleWindow)
+        {
+            Angles[Count++] = T;
+        }
+        else if (T > -7.853981633973483 && T < -4.71238898038569)
+        {
+            Angles[Count++] = T + 2.0 * Pi;
+        }
+    }
+}
+
+FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Shape, FKorvathCourseVector& PlaneNormal,
+                                                   double PlaneOffset)
+{
+    PlaneNormal = PlaneNormal * (1.0 / std::max(Length(PlaneNormal), 1e-12));
+    const FKorvathCourseVector& N = PlaneNormal;
+    const double B = Shape.HalfWidth;
+    const double A = Shape.SidewallRadius;
+    const double Rc = Shape.RimRadius;
+    const double C = Clamp(Dot(N, Shape.Axis), -1.0, 1.0);
+    const double S = std::sqrt(std::max(1.0 - C * C, 0.0));
+    const double J = Dot(N, Shape.Center) - PlaneOffset; // height of the centre above the plane
+    const double K = -J;
+
+    FKorvathPatchIntegral Result;
+    const bool bFiniteInputs = IsFiniteVector(Shape.Center) && IsFiniteVector(Shape.Axis) && IsFiniteVector(N) &&
+                               std::isfinite(PlaneOffset) && std::isfinite(Shape.Radius) &&
+                               std::isfinite(Shape.HalfWidth) && std::isfinite(Rc) && std::isfinite(A);
+    if (bFiniteInputs && Shape.Radius > 0.0 && Shape.HalfWidth > 0.0 &&
+        std::sqrt(B * B * C * C + A * A * S * S) + S * Rc + 1e-9 < J)
+    {
+        return Result;
+    }
+
+    const bool bAlongAxis = S < 1e-8;
+    std::array<double, KorvathMaxSectionAngles> Angles{};
+    int Count = 0;
+    Angles[Count++] = -0.5 * Pi;
+    Angles[Count++] = 0.5 * Pi;
+    for (double Side : {-1.0, 1.0})
+    {
+        AddSectionCrossingAngles(Angles, Count, C * B, Side * S * A, K - Side * S * Rc);
+        AddSectionCrossingAngles(Angles, Count, C * B, 0.0, K - Side * S * Rc);
+    }
+    if (bAlongAxis)
+    {
+        AddSectionCrossingAngles(Angles, Count, C * B, 0.0, K);
+    }
+    std::sort(Angles.begin(), Angles.begin() + Count);
+
+    double Penetration = 0.0;
+    double PatchIntegral = 0.0; // S of the patch: the potential density integrated over the cut surface
+    double TiltIntegral = 0.0;  // derivative of Penetration with respect to n . Axis
+    for (int Index = 0; Index + 1 < Count; ++Index)
+    {
+        const double Half = 0.5 * (Angles[Index + 1] - Angles[Index]);
+        if (Half < 1e-13)
+        {
+            continue;
+        }
+        const double Mid = 0.5 * (Angles[Index + 1] + Angles[Index]);
+        for (int Node = 0; Node < 8; ++Node)
+        {
+            for (double Sign : {-1.0, 1.0})
+            {
+                const double T = Mid + Sign * Half * KorvathGaussNodes[Node];
+                const double Z = B * std::sin(T);
+                const double Dz = B * std::cos(T) * Half * KorvathGaussWeights[Node];
+                if (!bAlongAxis)
+                {
+                    const double Q = (K - C * Z) / S;
+                    const FKorvathValueRate Cut = TyreSectionCut(Shape, Z, Q);
+                    Penetration += Cut.Value * Dz;
+                    PatchIntegral += Cut.Rate * Dz / S;
+                    TiltIntegral += (Q * C / (S * S) - Z / S) * Cut.Rate * Dz;
+                }
+                else if (C * Z + J < 0.0)
+                {
+                    Penetration += TyreSectionCut(Shape, Z, Rc + Shape.Radius).Value * Dz;
+                }
+            }
+        }
+    }
+    if (bAlongAxis)
+    {
+        const double Z0 = K / std::copysign(std::max(std::fabs(C), 1e-12), C);
+        if (std::fabs(Z0) < B)
+        {
+            PatchIntegral = TyreSectionCut(Shape, Z0, Rc + Shape.Radius).Value;
+        }
+    }
+    Result.Penetration = Penetration;
+    Result.CenterGradient = N * (-PatchIntegral);
+    Result.RotationGradient = Cross(Shape.Axis, N) * TiltIntegral;
+    return Result;
+}
+
+FKorvathPatchIntegral TyreColumnIntegrals(const FKorvathWheelShape& Shape, double X, double Y)
+{
+    FKorvathPatchIntegral Result;
+    const double R2 = Shape.Radius * Shape.Radius;
+    const double B2 = Shape.HalfWidth * Shape.HalfWidth;
+    const FKorvathCourseVector& E = Shape.Axis;
+    const double Dx = X - Shape.Center.X;
+    const double Dy = Y - Shape.Center.Y;
+    const double Kappa = 1.0 / B2 - 1.0 / R2;
+    const double G = Dx * E.X + Dy * E.Y;
+
+    // Q(t) = Qtt t^2 + Qt t + Q0 on the line p = (Dx, Dy, t); the tyre holds the chord where Q < 1.
+    const double Qtt = 1.0 / R2 + Kappa * E.Z * E.Z;
+    const double Qt = 2.0 * Kappa * G * E.Z;
+    const double Q0 = (Dx * Dx + Dy * Dy) / R2 + Kappa * G * G;
+    const double Discriminant = Qt * Qt - 4.0 * Qtt * (Q0 - 1.0);
+    if (!(Discriminant > 0.0) || !(Qtt > 0.0))
+    {
+        return Result;
+    }
+    const double HalfChord = std::sqrt(Discriminant) / (2.0 * Qtt);
+    if (!(HalfChord > 0.0))
+    {
+        return Result;
+    }
+    const double Mid = -Qt / (2.0 * Qtt);
+    const double M0 = 2.0 * HalfChord;
+    const double M1 = M0 * Mid;
+    const double M2 = M0 * (Mid * Mid + HalfChord * HalfChord / 3.0);
+
+    Result.Penetration = (4.0 / 3.0) * Qtt * HalfChord * HalfChord * HalfChord;
+
+    // grad Q = 2 p / r^2 + 2 kappa (p . Axis) Axis; its integral along the chord has no vertical part.
+    const double AxialIntegral = G * M0 + E.Z * M1;
+    Result.CenterGradient = {2.0 * Dx * M0 / R2 + 2.0 * Kappa * AxialIntegral * E.X,
+                             2.0 * Dy * M0 / R2 + 2.0 * Kappa * AxialIntegral * E.Y, 0.0};
+
+    // p x grad Q = 2 kappa (p . Axis) (p x Axis) with p x Axis linear in t: F0 + F1 t per component.
+    const auto Moment = [&](double F0, double F1) { return G * F0 * M0 + (G * F1 + E.Z * F0) * M1 + E.Z * F1 * M2; };
+    Result.RotationGradient = {2.0 * Kappa * Moment(Dy * E.Z, -E.Y), 2.0 * Kappa * Moment(-Dx * E.Z, E.X),
+                               2.0 * Kappa * Moment(Dx * E.Y - Dy * E.X, 0.0)};
+    return Result;
+}

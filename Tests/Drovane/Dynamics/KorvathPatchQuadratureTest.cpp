@@ -1,0 +1,219 @@
+#include "Drovane/Dynamics/KorvathPatchQuadrature.h"
+
+#include "Drovane/Dynamics/TyreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace
+{
+using TyreTest::Unit;
+
+FKorvathWheelShape Tyre(const FKorvathCourseVector& Axis)
+{
+    return MakeWheelShape({0.5, -1.0, 0.4}, Axis, 0.435, 0.265);
+}
+
+double ShapeFunction(const FKorvathWheelShape& Shape, const FKorvathCourseVector& Point)
+{
+    const FKorvathCourseVector D = Point - Shape.Center;
+    const double Z = Dot(D, Shape.Axis);
+    const double Shoulder = std::max(Length(D - Shape.Axis * Z) - Shape.RimRadius, 0.0);
+    return Z * Z / (Shape.HalfWidth * Shape.HalfWidth) +
+           Shoulder * Shoulder / (Shape.SidewallRadius * Shape.SidewallRadius);
+}
+
+double Field(const FKorvathPatchIntegral& Integral, int Index)
+{
+    const double Fields[] = {Integral.Penetration,        Integral.CenterGradient.X,   Integral.CenterGradient.Y,
+                             Integral.CenterGradient.Z,   Integral.RotationGradient.X, Integral.RotationGradient.Y,
+                             Integral.RotationGradient.Z, Integral.GroundRate};
+    return Fields[Index];
+}
+
+FKorvathPatchIntegral Integrate(const FKorvathWheelShape& Shape, double X, double Y, double Ground)
+{
+    FKorvathPatchQuadrature Column;
+    PreparePatchQuadrature(Column, Shape, X, Y);
+    return IntegratePatchSse(Column, Ground);
+}
+
+struct FColumnCase
+{
+    const char* Name;
+    FKorvathCourseVector Axis;
+    double X, Y;   // world column
+    double Ground; // world ground height (m)
+};
+
+// Columns that the tyre (centre (0.5, -1, 0.4)) cuts in different ways.
+const FColumnCase ColumnCases[] = {
+    {"vertical wheel plane, centre column", {0.0, 1.0, 0.0}, 0.5, -1.0, 0.03},
+    {"vertical wheel plane, off centre", {0.0, 1.0, 0.0}, 0.62, -0.93, 0.06},
+    {"cambered, ground below the chord end", Unit({0.0, 1.0, 0.15}), 0.45, -1.02, 0.05},
+    {"steered and cambered", Unit({0.3, 1.0, -0.2}), 0.58, -1.04, 0.08},
+    {"chord ends inside the tyre", Unit({0.0, 1.0, 0.6}), 0.5, -0.95, 0.9},
+    {"axis nearly vertical", Unit({0.05, 0.1, 1.0}), 0.7, -1.1, 0.45},
+};
+} // namespace
+
+TEST(KorvathPatchQuadrature, ProcessorBuildsAgreeOnRandomColumns)
+{
+    if (!CpuHasAvx())
+    {
+        GTEST_SKIP() << "this processor cannot run the 256-bit build";
+    }
+    std::mt19937_64 Random(20261219);
+    std::uniform_real_distribution<double> Uniform(-1.0, 1.0);
+    int Compared = 0;
+    for (int Trial = 0; Trial < 4000; ++Trial)
+    {
+        const FKorvathCourseVector Axis = Unit({0.4 * Uniform(Random), 1.0, 0.5 * Uniform(Random)});
+        const FKorvathWheelShape Shape = MakeWheelShape({3.0 * Uniform(Random), 3.0 * Uniform(Random), 0.4}, Axis,
+                                                        0.3 + 0.1 * Uniform(Random), 0.25 + 0.05 * Uniform(Random));
+        FKorvathPatchQuadrature Column;
+        PreparePatchQuadrature(Column, Shape, Shape.Center.X + 0.45 * Uniform(Random),
+                               Shape.Center.Y + 0.2 * Uniform(Random));
+        const double Ground = Shape.Center.Z - 0.4 * std::fabs(Uniform(Random));
+        const FKorvathPatchIntegral Narrow = IntegratePatchSse(Column, Ground);
+        const FKorvathPatchIntegral Wide = IntegratePatchAvx(Column, Ground);
+        double Scale = 0.0;
+        for (int Index = 0; Index < 8; ++Index)
+        {
+            Scale = std::max(Scale, std::fabs(Field(Narrow, Index)));
+        }
+        Compared += Narrow.Penetration > 0.0;
+        for (int Index = 0; Index < 8; ++Index)
+        {
+            ASSERT_NEAR(Field(Wide, Index), Field(Narrow, Index), 1e-13 * Scale)
+                << "trial " << Trial << " field " << Index;
+        }
+        const FKorvathPatchIntegral Chosen = IntegratePatch(Column, Ground);
+        ASSERT_EQ(Chosen.Penetration, UseAvxQuadrature() ? Wide.Penetration : Narrow.Penetration) << "trial " << Trial;
+    }
+    EXPECT_GT(Compared, 500);
+}
+
+TEST(KorvathPatchQuadrature, IntegralMatchesBruteForceAndFiniteDifferences)
+{
+    for (const FColumnCase& Case : ColumnCases)
+    {
+        const FKorvathWheelShape Shape = Tyre(Case.Axis);
+        FKorvathPatchQuadrature Column;
+        PreparePatchQuadrature(Column, Shape, Case.X, Case.Y);
+        ASSERT_TRUE(Column.Enters) << Case.Name;
+        const FKorvathPatchIntegral Got = IntegratePatchSse(Column, Case.Ground);
+        ASSERT_GT(Got.Penetration, 0.0) << Case.Name;
+
+        const double Bottom = Shape.Center.Z + Column.EntryHeight;
+        const double Top = std::min(Shape.Center.Z + Column.ExitHeight, Case.Ground);
+        const double Expected = TyreTest::Simpson(
+            [&](double Z) {
+                return TyreTest::PotentialDensity(Shape, {Case.X, Case.Y, Z});
+            },
+            Bottom, Top, 20000);
+        EXPECT_NEAR(Got.Penetration, Expected, 1e-6 * Expected) << Case.Name;
+
+        // The rate is the density at the ground point, recovered by parts from the sixteen nodes.
+        const bool bGroundCuts = Case.Ground < Shape.Center.Z + Column.ExitHeight;
+        EXPECT_NEAR(Got.GroundRate,
+                    bGroundCuts ? TyreTest::PotentialDensity(Shape, {Case.X, Case.Y, Case.Ground}) : 0.0, 1e-4)
+            << Case.Name;
+
+        constexpr double H = 1e-6;
+        const FKorvathCourseVector Steps[] = {{H, 0.0, 0.0}, {0.0, H, 0.0}, {0.0, 0.0, H}};
+        for (int Axis = 0; Axis < 3; ++Axis)
+        {
+            const std::string Label = std::string(Case.Name) + " axis " + std::to_string(Axis);
+            const double Move =
+                (Integrate(TyreTest::Moved(Shape, Steps[Axis]), Case.X, Case.Y, Case.Ground).Penetration -
+                 Integrate(TyreTest::Moved(Shape, Steps[Axis] * -1.0), Case.X, Case.Y, Case.Ground).Penetration) /
+                (2.0 * H);
+            const double Turn =
+                (Integrate(TyreTest::Rotated(Shape, Steps[Axis]), Case.X, Case.Y, Case.Ground).Penetration -
+                 Integrate(TyreTest::Rotated(Shape, Steps[Axis] * -1.0), Case.X, Case.Y, Case.Ground).Penetration) /
+                (2.0 * H);
+            EXPECT_NEAR(Field(Got, 1 + Axis), Move, 1e-5) << Label;
+            EXPECT_NEAR(Field(Got, 4 + Axis), Turn, 1e-5) << Label;
+        }
+        const double Rise = (Integrate(Shape, Case.X, Case.Y, Case.Ground + H).Penetration -
+                             Integrate(Shape, Case.X, Case.Y, Case.Ground - H).Penetration) /
+                            (2.0 * H);
+        EXPECT_NEAR(Got.GroundRate, Rise, 1e-5) << Case.Name;
+    }
+}
+
+TEST(KorvathPatchQuadrature, ChordEndsLieOnTheTyreSurface)
+{
+    for (const FColumnCase& Case : ColumnCases)
+    {
+        const FKorvathWheelShape Shape = Tyre(Case.Axis);
+        FKorvathPatchQuadrature Column;
+        PreparePatchQuadrature(Column, Shape, Case.X, Case.Y);
+        ASSERT_TRUE(Column.Enters) << Case.Name;
+        for (double T : {Column.EntryHeight, Column.ExitHeight})
+        {
+            EXPECT_NEAR(ShapeFunction(Shape, {Case.X, Case.Y, Shape.Center.Z + T}), 1.0, 1e-9) << Case.Name;
+        }
+        const double Mid = 0.5 * (Column.EntryHeight + Column.ExitHeight);
+        EXPECT_LT(ShapeFunction(Shape, {Case.X, Case.Y, Shape.Center.Z + Mid}), 1.0) << Case.Name;
+    }
+
+    // A vertical wheel plane: the chord is the exact circle of the column's axial slice, no iteration needed.
+    const FKorvathWheelShape Upright = Tyre({0.0, 1.0, 0.0});
+    FKorvathPatchQuadrature Column;
+    PreparePatchQuadrature(Column, Upright, 0.6, -0.95);
+    const double Axial = 0.05;
+    const double Outer =
+        Upright.RimRadius + Upright.SidewallRadius * std::sqrt(1.0 - Axial * Axial / (0.1325 * 0.1325));
+    const double Half = std::sqrt(Outer * Outer - 0.1 * 0.1);
+    EXPECT_NEAR(Column.EntryHeight, -Half, 1e-14);
+    EXPECT_NEAR(Column.ExitHeight, Half, 1e-14);
+}
+
+TEST(KorvathPatchQuadrature, MissedColumnsAndGroundOutsideTheChordGiveZeros)
+{
+    struct FCase
+    {
+        const char* Name;
+        FKorvathCourseVector Axis;
+        double X, Y;
+    };
+    const FCase Misses[] = {{"outside the outer cylinder", {0.0, 1.0, 0.0}, 0.5 + 0.44, -1.0},
+                            {"outside the tread slab", {0.0, 1.0, 0.0}, 0.5, -1.0 + 0.14},
+                            {"tilted axis, far out", Unit({0.0, 1.0, 0.3}), 0.5, -1.3},
+                            {"vertical axis, beyond the radius", {0.0, 0.0, 1.0}, 0.5 + 0.436, -1.0}};
+    for (const FCase& Case : Misses)
+    {
+        FKorvathPatchQuadrature Column;
+        const FKorvathWheelShape Shape = Tyre(Case.Axis);
+        PreparePatchQuadrature(Column, Shape, Case.X, Case.Y);
+        EXPECT_FALSE(Column.Enters) << Case.Name;
+        for (double Ground : {-10.0, 0.2, 10.0})
+        {
+            EXPECT_EQ(IntegratePatch(Column, Ground).Penetration, 0.0) << Case.Name;
+            EXPECT_EQ(IntegratePatchSse(Column, Ground).GroundRate, 0.0) << Case.Name;
+        }
+    }
+
+    const FKorvathWheelShape Shape = Tyre(Unit({0.0, 1.0, 0.2}));
+    FKorvathPatchQuadrature Column;
+    PreparePatchQuadrature(Column, Shape, 0.55, -1.0);
+    ASSERT_TRUE(Column.Enters);
+    const double Entry = Shape.Center.Z + Column.EntryHeight;
+    const double Exit = Shape.Center.Z + Column.ExitHeight;
+    const FKorvathPatchIntegral Below = IntegratePatchSse(Column, Entry - 1e-6);
+    EXPECT_EQ(Below.Penetration, 0.0);
+    EXPECT_EQ(Below.CenterGradient.Z, 0.0);
+    const FKorvathPatchIntegral Above = IntegratePatchSse(Column, Exit + 1.0);
+    const FKorvathPatchIntegral AtExit = IntegratePatchSse(Column, Exit);
+    EXPECT_GT(Above.Penetration, 0.0);
+    EXPECT_EQ(Above.GroundRate, 0.0);
+    EXPECT_EQ(Above.Penetration, AtExit.Penetration);
+    // The whole chord moves with the tyre: no net vertical push is left, only rounding.
+    EXPECT_NEAR(Above.CenterGradient.Z, 0.0, 1e-9);
+}
