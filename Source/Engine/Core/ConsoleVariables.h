@@ -26,6 +26,7 @@ class FConsoleVariable
 public:
     using FChangeCallback = std::function<void(FConsoleVariable&)>;
 
+    // A default text that does not fit the type leaves the value at 0, 0.0, false or empty.
     FConsoleVariable(std::string Name, EConsoleVariableType Type, std::string DefaultText, std::string Help);
     FConsoleVariable(const FConsoleVariable&) = delete;
     FConsoleVariable& operator=(const FConsoleVariable&) = delete;
@@ -60,7 +61,13 @@ public:
     void RemoveOnChanged(std::uint64_t Handle);
 
 private:
-    bool StoreText(std::string_view Text); // parses and stores under the lock; true when the value changed
+    enum class EStoreResult
+    {
+        Refused,
+        Unchanged,
+        Changed,
+    };
+    EStoreResult StoreText(std::string_view Text); // parses and stores under the lock
     void NotifyChanged();
 
     const std::string Name;

@@ -70,6 +70,8 @@ public:
     static FJsonValue FromDocument(nlohmann::ordered_json Document);
 
 private:
+    friend class FJsonObject;
+
     nlohmann::ordered_json Document;
 };
 
@@ -116,13 +118,18 @@ public:
     static std::optional<FJsonObject> FromDocument(nlohmann::ordered_json Document);
 
 private:
+    friend class FJsonValue;
+
     nlohmann::ordered_json Document; // always an object
 };
 
 struct FJson
 {
+    static constexpr int MaxDepth = 256;
+
     // Parses a whole text (a leading byte-order mark is allowed, trailing blanks too). Nullopt for anything that is
-    // not exactly one valid JSON value.
+    // not exactly one valid JSON value, and for arrays and objects nested deeper than MaxDepth (such a text is no
+    // settings file, and deep values would exhaust the stack when copied).
     static std::optional<FJsonValue> Parse(std::string_view Text);
     // As Parse, and also nullopt when the value is not an object.
     static std::optional<FJsonObject> ParseObject(std::string_view Text);

@@ -1,0 +1,65 @@
+#include "Engine/Core/ExitRequest.h"
+
+#include <atomic>
+
+namespace
+{
+// One word, so that the state and its code always change together: bits 32-33 hold the state, bits 0-31 the code.
+enum : std::uint64_t
+{
+    NoRequest = 0,
+    Ordinary = 1,
+    Forced = 2,
+};
+
+std::atomic<std::uint64_t> Request{0};
+
+std::uint64_t StateOf(std::uint64_t Word)
+{
+    return Word >> 32;
+}
+
+std::uint64_t Pack(std::uint64_t State, std::int32_t Code)
+{
+    return (State << 32) | static_cast<std::uint32_t>(Code);
+}
+} // namespace
+
+bool FExitRequest::RequestExit(std::int32_t ExitCode, bool bForce)
+{
+    const std::uint64_t Wanted = Pack(bForce ? Forced : Ordinary, ExitCode);
+    std::uint64_t Seen = Request.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const std::uint64_t State = StateOf(Seen);
+        const bool bTakesEffect = bForce ? State != Forced : State == NoRequest;
+        if (!bTakesEffect)
+        {
+            return false;
+        }
+        if (Request.compare_exchange_weak(Seen, Wanted, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            return true;
+        }
+    }
+}
+
+bool FExitRequest::IsExitRequested()
+{
+    return StateOf(Request.load(std::memory_order_acquire)) != NoRequest;
+}
+
+bool FExitRequest::IsForced()
+{
+    return StateOf(Request.load(std::memory_order_acquire)) == Forced;
+}
+
+std::int32_t FExitRequest::GetExitCode()
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Request.load(std::memory_order_acquire)));
+}
+
+void FExitRequest::Reset()
+{
+    Request.store(0, std::memory_order_release);
+}

@@ -1,0 +1,72 @@
+#include "Engine/Core/ExitRequest.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+TEST(ExitRequest, FirstOrdinaryRequestWinsUntilAForcedOne)
+{
+    struct FStep
+    {
+        std::int32_t Code;
+        bool bForce;
+        bool bTakesEffect;
+    };
+    struct FCase
+    {
+        const char* Name;
+        std::vector<FStep> Steps;
+        std::int32_t Code;
+        bool bForced;
+    };
+    const FCase Cases[] = {
+        {"one ordinary", {{0, false, true}}, 0, false},
+        {"second ordinary ignored", {{3, false, true}, {5, false, false}}, 3, false},
+        {"forced replaces ordinary", {{0, false, true}, {1, true, true}}, 1, true},
+        {"ordinary after forced ignored", {{1, true, true}, {0, false, false}}, 1, true},
+        {"first forced final", {{2, true, true}, {7, true, false}}, 2, true},
+        {"negative code kept", {{-4, false, true}}, -4, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FExitRequest::Reset();
+        EXPECT_FALSE(FExitRequest::IsExitRequested()) << Case.Name;
+        EXPECT_EQ(FExitRequest::GetExitCode(), 0) << Case.Name;
+        for (const FStep& Step : Case.Steps)
+        {
+            EXPECT_EQ(FExitRequest::RequestExit(Step.Code, Step.bForce), Step.bTakesEffect) << Case.Name;
+        }
+        EXPECT_TRUE(FExitRequest::IsExitRequested()) << Case.Name;
+        EXPECT_EQ(FExitRequest::GetExitCode(), Case.Code) << Case.Name;
+        EXPECT_EQ(FExitRequest::IsForced(), Case.bForced) << Case.Name;
+    }
+    FExitRequest::Reset();
+}
+
+TEST(ExitRequest, ExactlyOneOfManyThreadsWins)
+{
+    FExitRequest::Reset();
+    std::atomic<int> Winners{0};
+    std::atomic<int> WinningCode{-1};
+    std::vector<std::thread> Threads;
+    for (int Index = 1; Index <= 16; ++Index)
+    {
+        Threads.emplace_back(
+            [&, Index]
+            {
+                if (FExitRequest::RequestExit(Index))
+                {
+                    ++Winners;
+                    WinningCode = Index;
+                }
+            });
+    }
+    for (std::thread& Thread : Threads)
+    {
+        Thread.join();
+    }
+    EXPECT_EQ(Winners.load(), 1);
+    EXPECT_EQ(FExitRequest::GetExitCode(), WinningCode.load());
+    FExitRequest::Reset();
+}
