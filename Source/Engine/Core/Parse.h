@@ -8,7 +8,8 @@
 
 // The accepted forms, independent of the C library's locale ('.' is always the decimal point):
 // - number: optional '+' or '-', decimal digits with an optional fraction and exponent ("12", "-0.5", "1e-07",
-//   ".5", "5."); no surrounding blanks, no hexadecimal, no "inf"/"nan"; a value that overflows a double is refused.
+//   ".5", "5."); no surrounding blanks, no hexadecimal, no "inf"/"nan"; a value outside the double range (too
+//   large, or so small that it would round to zero) is refused.
 // - integer: optional '+' or '-' and decimal digits only; a value beyond the target type saturates at its limit.
 // - bool: "true"/"false", "yes"/"no", "on"/"off", "1"/"0", letters in any case.
 struct FParse

@@ -33,7 +33,7 @@ struct FPaths
     // resolved lexically; an absolute path only gets its "." and ".." parts resolved.
     static std::string ConvertRelativePathToFull(std::string_view Path, std::string_view BasePath = {});
 
-    // The folder part: everything before the last '/', empty when there is none ("a/b.txt" -> "a").
+    // The folder part: everything before the last '/' ("a/b.txt" -> "a", "/b.txt" -> "/"), empty when there is none.
     static std::string GetPath(std::string_view Path);
     // The file name without folder ("a/b.txt" -> "b.txt").
     static std::string GetCleanFilename(std::string_view Path);
