@@ -1,0 +1,31 @@
+// Placement of a solid axle hung from the body on two radius arms and a track bar: for a heave and roll
+// the linkage fixes the axle's fore-aft and lateral position and its yaw. All in body coordinates (m, rad).
+#pragma once
+
+#include "Drovane/Dynamics/KorvathMatrix3.h"
+#include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
+
+#include <cstdint>
+
+struct FKorvathAxleLinkage
+{
+    FKorvathCourseVector Center;           // m, axle centre
+    FKorvathMatrix3 Axes;                  // rows: forward, lateral, up of the axle
+    FKorvathCourseVector CenterPerHeave;   // dCenter/dheave; z is 1
+    FKorvathCourseVector CenterPerRoll;    // dCenter/droll; z is 0
+    FKorvathCourseVector SpinPerHeave;     // axle angular velocity per unit heave rate: (0, 0, dyaw/dheave)
+    FKorvathCourseVector SpinPerRoll;      // per unit roll rate: forward axis + (0, 0, dyaw/droll)
+    FKorvathCourseVector ArmBodyPivots[2]; // m, body ends of the left and right radius arms
+    FKorvathCourseVector ArmAxlePoints[2]; // m, axle ends of the left and right radius arms
+    FKorvathCourseVector TrackBarBodyPivot;
+    FKorvathCourseVector TrackBarAxlePoint;
+    double Yaw = 0.0;             // rad
+    double ConstraintError = 0.0; // m, largest |link length - its nominal length|
+};
+
+// Pure: solves the linkage of axle 0 (front) or 1 (rear) at heave Heave (m) and roll Roll (rad).
+FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configuration, std::int32_t AxleIndex,
+                                     double Heave, double Roll);
+
+// Cramer's rule; a matrix with |det| below 1e-12 gives the zero vector.
+FKorvathCourseVector Solve3x3(const FKorvathMatrix3& Matrix, const FKorvathCourseVector& RightHandSide);

@@ -1,0 +1,36 @@
+// Ground under a plan point as the vehicle model sees it: the bound course surface or, with none bound,
+// the built-in test area, with the actor's optional sample hooks applied on top.
+#pragma once
+
+#include "Drovane/Course/KorvathSurfaceSample.h"
+
+#include <cstddef>
+
+struct FKorvathSurfaceSampleCache;
+struct FKorvathVehicleModel;
+
+// What one contact solve hands to SampleGround; the solve owns the cache and the height limit.
+struct FKorvathGroundSampleContext
+{
+    const FKorvathVehicleModel* Model = nullptr; // whose course surface and sample hooks are consulted
+    const double* HeightLimit = nullptr;         // m, world z: highest ground top a course query may report
+    FKorvathSurfaceSampleCache* Cache = nullptr; // lets consecutive samples of one solve reuse the last cell
+};
+
+// Resets one record to the physics-side default ground: height 0, friction 0.95, rolling 0.014, normal up.
+// Differs on purpose from the course model's own default (MakeDefaultSurfaceSample).
+void ResetPhysicsSurfaceSample(FKorvathSurfaceSample& Sample);
+
+// Fills Count records with the physics-side default ground.
+void FillPhysicsSurfaceSamples(FKorvathSurfaceSample* Samples, std::size_t Count);
+
+// The ground at the world point's x and y; z is only passed on to the hooks. Safe to call from several
+// threads at once as long as each caller has its own cache.
+FKorvathSurfaceSample SampleGround(const FKorvathGroundSampleContext& Context, const FKorvathCourseVector& Point);
+
+// Height of the built-in test area (m): the relief triangulated on a 0.5 m grid; -10000 outside
+// x in [-90, 150], y in [-65, 65] and for a NaN coordinate.
+double TestAreaHeight(double X, double Y);
+
+// The analytic relief of the test area (m): humps, a ridge and corrugations on an otherwise flat plane.
+double ProceduralGroundHeight(double X, double Y);

@@ -1,0 +1,182 @@
+#include "Drovane/Dynamics/KorvathTireForces.h"
+
+#include "Drovane/Dynamics/KorvathBrakeControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace KorvathMath;
+
+struct FSlipLaw
+{
+    double Radius;  // m, rolling radius
+    double Vx;      // m/s
+    double TanSlip; // tan of the slip angle
+    double Cx;      // N per unit slip
+    double Cy;      // N per unit slip
+    double Limit;   // N, friction-limited force
+};
+
+// Saturating slip force for a trial wheel speed Q: linear for small slip, reaching Limit at 3 x Limit.
+void SlipForce(const FSlipLaw& Law, double Q, double& Fx, double& Fy)
+{
+    const double Sx = (Q * Law.Radius - Law.Vx) / std::max({std::abs(Law.Vx), std::abs(Q * Law.Radius), 0.75}) * Law.Cx;
+    const double Sy = -Law.TanSlip * Law.Cy;
+    const double Hs = std::hypot(Sx, Sy);
+    if (Law.Limit >= 1e-6 && Hs >= 1e-12)
+    {
+        const double X = Clamp(Hs / (3.0 * Law.Limit), 0.0, 1.0);
+        const double Magnitude = Law.Limit * (1.0 - (1.0 - X) * (1.0 - X) * (1.0 - X));
+        Fx = Sx * Magnitude / Hs;
+        Fy = Sy * Magnitude / Hs;
+        return;
+    }
+    Fx = 0.0;
+    Fy = 0.0;
+}
+} // namespace
+
+FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& C, FKorvathVehicleState& State,
+                             int WheelIndex, const FKorvathWheelContactResult& Contact,
+                             const FKorvathWheelKinematics& K)
+{
+    FKorvathWheelState& W = State.Wheels[WheelIndex];
+    const double R = C.Radius;
+    const double D = Contact.Depth;
+    const double S = Contact.DepthGradientLength;
+    const FKorvathCourseVector N = Contact.ContactNormal;
+
+    W.Pressure = (W.TireTemperature + 273.15) * (C.PressureBar[static_cast<std::size_t>(WheelIndex)] + 1.01325) /
+                     (C.AmbientC + 273.15) -
+                 1.01325;
+    const double Pr = Clamp(W.Pressure / 2.2, 0.3, 2.0);
+    const double Stiffness = (0.35 + 0.65 * Pr) * C.TireStiffness;
+
+    W.TireDeflection = D;
+    W.SoilSink = 0.0;
+    const double DeflectionShare = D > 0.0 ? W.TireDeflection / D : 0.0;
+    W.DeflectionEnergy = DeflectionShare * DeflectionShare * 0.5 * Stiffness * Contact.DepthSquared;
+
+    double Rate =
+        Dot(Contact.DepthGradient, K.CenterVelocity) + Dot(Contact.DepthRotationGradient, K.AxleAngularVelocity);
+    for (const FKorvathSurfacePatch& Patch : Contact.Patches)
+    {
+        Rate += Dot(Patch.Sample.Velocity, Patch.Force) + Dot(Patch.Sample.AngularVelocity, Patch.Moment);
+    }
+    W.Load = W.TireDeflection > 0.0 ? std::max(0.0, S * (C.TireDamping * Rate + Stiffness * W.TireDeflection)) : 0.0;
+
+    const double ForceScale = W.Load / std::max(S, 1e-9);
+    double BodyForce = 0.0;
+    double BodyWeight = 0.0;
+    FKorvathCourseVector BodyPoint;
+    for (const FKorvathSurfacePatch& Patch : Contact.Patches)
+    {
+        if (Patch.Sample.Source)
+        {
+            BodyForce += ForceScale * Patch.Force.Z;
+            BodyWeight += Patch.Weight;
+            BodyPoint = BodyPoint + Patch.Centroid * Patch.Weight;
+        }
+    }
+    W.BodyContactForce = std::max(0.0, BodyForce);
+    W.BodyContactPoint = BodyWeight > 0.0 ? BodyPoint * (1.0 / BodyWeight) : K.Center;
+
+    W.SurfaceKind = Contact.Surface.SurfaceKind;
+    W.bInContact = W.Load > 1.0;
+    W.ContactNormal = N;
+    W.ContactPoint = Contact.ContactPoint;
+    W.ActiveZones = Contact.ActiveZones;
+    W.bHasSource = Contact.HasSource;
+    W.RollingRadius = R - std::min(0.3 * R, W.TireDeflection);
+    W.FootprintArea = W.Load / std::max(W.Pressure * 100000.0, 10000.0);
+
+    const FKorvathCourseVector L = Normalized(K.Heading - N * Dot(N, K.Heading));
+    const FKorvathCourseVector T = Normalized(Cross(N, L));
+    const FKorvathCourseVector SurfaceVelocity =
+        Contact.Surface.Velocity + Cross(Contact.Surface.AngularVelocity, K.Center - W.ContactPoint);
+    const FKorvathCourseVector Slide = K.CenterVelocity - SurfaceVelocity;
+    const double Vx = Dot(Slide, L);
+    const double Vy = Dot(Slide, T);
+    W.SlipAngle = std::atan2(Vy, std::max(std::abs(Vx), 0.5));
+
+    const double Mu = std::pow(std::max(W.Load, 1.0) * 0.0002, -0.08) * Contact.Surface.Friction *
+                      std::exp(-std::pow((W.TireTemperature - 40.0) / 140.0, 2.0)) * (1.0 - 0.25 * W.TireWear) *
+                      Contact.CamberFactor;
+    const double Cx = std::pow(Pr, 0.15) * C.LongitudinalStiffness;
+    const double Cy = std::pow(Pr, 0.35) * C.LateralStiffness;
+    const double Lambda = 1.0 - std::exp(-std::max(std::abs(Vx), 2.0) * H / C.RelaxationLength);
+
+    UpdateWheelBrake(H, C, State, WheelIndex, Vx, K.Handbrake);
+
+    const double Radius = W.RollingRadius;
+    const double Troll =
+        std::pow(Pr, -0.35) * (W.SoilSink * 0.25 / R + Contact.Surface.RollingResistance) * W.Load * Radius;
+
+    const FSlipLaw Law = {Radius, Vx, std::tan(W.SlipAngle), Cx, Cy, std::max(0.0, Mu * W.Load)};
+    const double Omega = W.AngularSpeed;
+    const double Td = K.DriveTorque;
+    const double Tb = W.BrakeTorque;
+    const double Fx0 = W.LongitudinalForce;
+    const double Fy0 = W.LateralForce;
+    const double HalfWidth = (Mu * W.Load * Radius + Troll + Tb + std::abs(Td)) * H / C.WheelInertia + 0.01;
+    double Lower = Omega - HalfWidth;
+    double Upper = Omega + HalfWidth;
+    for (int Iteration = 0; Iteration < 32; ++Iteration)
+    {
+        const double Q = (Lower + Upper) / 2.0;
+        double Fx = 0.0;
+        double Fy = 0.0;
+        SlipForce(Law, Q, Fx, Fy);
+        const double Residual =
+            (Q - Omega) -
+            (Td - Radius * (Fx0 + (Fx - Fx0) * Lambda) - std::tanh(Q / 0.12) * (Tb + Troll)) * H / C.WheelInertia;
+        if (Residual > 0.0)
+        {
+            Upper = Q;
+        }
+        else
+        {
+            Lower = Q;
+        }
+    }
+    const double NewOmega = (Lower + Upper) / 2.0;
+    W.AngularSpeed = NewOmega;
+
+    double Fx = 0.0;
+    double Fy = 0.0;
+    SlipForce(Law, NewOmega, Fx, Fy);
+    Fx = Fx0 + (Fx - Fx0) * Lambda;
+    Fy = Fy0 + (Fy - Fy0) * Lambda;
+    const double Planar = std::hypot(Fx, Fy);
+    const double Cap = Mu * W.Load;
+    if (Planar > Cap)
+    {
+        const double Scale = Planar > 0.0 ? std::max(Cap, 0.0) / Planar : 0.0;
+        Fx *= Scale;
+        Fy *= Scale;
+    }
+    W.LongitudinalForce = Fx;
+    W.LateralForce = Fy;
+    W.DriveTorque = Td;
+    W.BrakeTorque = Tb;
+    W.SlipRatio = (Radius * NewOmega - Vx) / std::max({std::abs(Vx), std::abs(Radius * NewOmega), 0.75});
+    W.RotationAngle = std::remainder(W.RotationAngle + H * NewOmega, 2.0 * Pi);
+
+    FKorvathTireOutput Out;
+    Out.Force = L * Fx + T * Fy + N * W.Load;
+    Out.Point = W.ContactPoint;
+    Out.Moment = Contact.ContactMoment * W.Load;
+    Out.ReactionTorque = T * (-(NewOmega - Omega) * C.WheelInertia / H);
+    Out.Longitudinal = L;
+    Out.Lateral = T;
+
+    UpdateBrakeTemperature(H, C, W, NewOmega, Vx);
+
+    const double Power = std::abs((Radius * NewOmega - Vx) * Fx) + std::abs(Fy * Vy) + std::abs(NewOmega) * Troll;
+    W.TireTemperature = Clamp(
+        W.TireTemperature + H * (0.65 * Power - 45.0 * (W.TireTemperature - C.AmbientC)) / 18000.0, C.AmbientC, 180.0);
+    W.TireWear = Clamp(W.TireWear + H * Power * 5e-10, 0.0, 1.0);
+    return Out;
+}
