@@ -173,6 +173,32 @@ TEST(FileHelper, MoveReplacesEvenAReadOnlyTarget)
     EXPECT_EQ(RawBytes(Source), Bom + "again");
 }
 
+TEST(FileHelper, MoveAcrossFileSystemsCopiesTheBytes)
+{
+    FScopedTemporaryFolder Memory("/dev/shm");
+    FScopedTemporaryFolder Disk;
+    if (Memory.Get().empty())
+    {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    struct stat MemoryStatus = {};
+    struct stat DiskStatus = {};
+    ASSERT_EQ(::stat(Memory.Get().c_str(), &MemoryStatus), 0);
+    ASSERT_EQ(::stat(Disk.Get().c_str(), &DiskStatus), 0);
+    if (MemoryStatus.st_dev == DiskStatus.st_dev)
+    {
+        GTEST_SKIP() << "/dev/shm is on the same file system as the temporary folder";
+    }
+    const std::string Source = Memory / "Hud.json.tmp";
+    const std::string Target = Disk / "Hud.json";
+    ASSERT_TRUE(FFileHelper::SaveStringToFile("{}\r\n", Source));
+    ASSERT_TRUE(FFileHelper::SaveStringToFile("old", Target));
+    EXPECT_TRUE(FFileHelper::MoveFileReplacing(Source, Target));
+    EXPECT_FALSE(FFileHelper::FileExists(Source));
+    EXPECT_EQ(RawBytes(Target), Bom + "{}\r\n");
+    EXPECT_EQ(Entries(Disk.Get()), std::vector<std::string>{"Hud.json"});
+}
+
 TEST(FileHelper, DeleteSucceedsWhenNothingIsLeft)
 {
     FScopedTemporaryFolder Folder;

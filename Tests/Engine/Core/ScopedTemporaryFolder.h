@@ -8,9 +8,11 @@
 class FScopedTemporaryFolder
 {
 public:
-    FScopedTemporaryFolder()
+    // Parent empty: the system's temporary folder. Get() is empty when the folder could not be made.
+    explicit FScopedTemporaryFolder(const std::filesystem::path& Parent = {})
     {
-        std::string Template = (std::filesystem::temp_directory_path() / "drovane-core-XXXXXX").string();
+        const std::filesystem::path Base = Parent.empty() ? std::filesystem::temp_directory_path() : Parent;
+        std::string Template = (Base / "drovane-core-XXXXXX").string();
         if (::mkdtemp(Template.data()) != nullptr)
         {
             Path = Template;
