@@ -111,9 +111,8 @@ struct FMath
         return Grid == 0.0 ? Location : std::floor((Location + 0.5 * Grid) / Grid) * Grid;
     }
 
-    // Wraps X into [MinValue, MaxValue] by whole periods of MaxValue - MinValue; an empty range gives MaxValue.
+    // X moved by whole periods of MaxValue - MinValue into [MinValue, MaxValue); an empty range gives MaxValue.
     static double Wrap(double X, double MinValue, double MaxValue);
-    static int32_t Wrap(int32_t X, int32_t MinValue, int32_t MaxValue);
 
     // An angle in degrees brought into (-180, 180].
     static double UnwindDegrees(double Degrees);
@@ -128,9 +127,10 @@ struct FMath
     static double ClampAngle(double AngleDegrees, double MinDegrees, double MaxDegrees);
 
     // Moves Current towards Target by the exponential step (Target - Current) * clamp(DeltaTime * Speed, 0, 1);
-    // a speed of 0 or less jumps straight to Target, a change below 1e-8 squared lands on it.
+    // a speed of 0 or less jumps straight to Target, and so does a squared distance below 1e-8.
     static double FInterpTo(double Current, double Target, double DeltaTime, double InterpSpeed);
-    // Moves Current towards Target by at most DeltaTime * InterpSpeed; a speed of 0 or less jumps to Target.
+    // Moves Current towards Target by at most DeltaTime * InterpSpeed; a speed of 0 or less jumps to Target, and so
+    // does a squared distance below 1e-8.
     static double FInterpConstantTo(double Current, double Target, double DeltaTime, double InterpSpeed);
 
     // The Hermite smooth step of X between A and B: 0 at or below A, 1 at or above B.

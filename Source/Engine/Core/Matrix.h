@@ -35,12 +35,13 @@ struct FMatrix
     // Scale, then rotation, then translation.
     static FMatrix MakeScaleRotationTranslation(const FVector& Scale, const FQuat& Rotation, const FVector& Origin);
 
-    // Rotation matrices from wanted axes of any length (directions are normalised safely). A one-axis form keeps
-    // that axis's direction and takes a second axis as close as possible to world +Z (world +X when the kept axis
-    // is itself within 1e-4 of vertical). A two-axis form MakeFromAB keeps A's direction exactly and makes B
-    // perpendicular to it, as close as possible to the given B; a B that is zero or parallel to A (unit dot
-    // product within 1e-8 of +-1) is replaced by world +Z, or world +X when |A.Z| >= 0.9999. The third axis is
-    // the cross product that gives the frame the world's handedness (X x Y = Z).
+    // Rotation matrices from wanted axes of any length (directions are normalised safely). MakeFromX and MakeFromY
+    // keep that axis's direction and put Z as close as possible to world +Z (world +X when the kept axis is within
+    // 1e-4 of vertical); MakeFromZ puts X as close as possible to world +X (world +Y when Z is within 1e-4 of X). A
+    // two-axis form MakeFromAB keeps A's direction exactly and makes B perpendicular to it, as close as possible to the
+    // given B; a B that is zero or parallel to A (unit dot product within 1e-8 of +-1) is replaced by world +Z, or
+    // world +X when |A.Z| >= 0.9999. The third axis is the cross product that gives the frame the world's handedness (X
+    // x Y = Z).
     static FMatrix MakeFromX(const FVector& XAxis);
     static FMatrix MakeFromY(const FVector& YAxis);
     static FMatrix MakeFromZ(const FVector& ZAxis);

@@ -58,7 +58,7 @@ struct FQuat
     constexpr double SizeSquared() const { return X * X + Y * Y + Z * Z + W * W; }
     double Size() const { return std::sqrt(SizeSquared()); }
     bool IsNormalized() const { return std::abs(1.0 - SizeSquared()) < 0.01; }
-    // Scales to unit length; a quaternion whose squared size is at most Tolerance becomes the identity.
+    // Scales to unit length; a quaternion whose squared size is below Tolerance becomes the identity.
     void Normalize(double Tolerance = FMath::SmallNumber);
     FQuat GetNormalized(double Tolerance = FMath::SmallNumber) const;
     // The inverse of a unit quaternion (its conjugate).

@@ -47,8 +47,8 @@ struct FTransform
     // This transform followed by a pure rotation.
     FTransform operator*(const FQuat& Q) const;
 
-    // The transform that undoes this one: rotation inverted, scale reciprocal (a zero component stays zero) and
-    // a translation that takes this translation back to the origin. Exact for uniform scale.
+    // The transform that undoes this one: rotation inverted, scale reciprocal (a component within 1e-8 of zero gives
+    // zero) and a translation that takes this translation back to the origin. Exact for uniform scale.
     FTransform Inverse() const;
     // The transform R with R * Other == *this (this transform expressed in Other's frame).
     FTransform GetRelativeTransform(const FTransform& Other) const;
@@ -61,7 +61,7 @@ struct FTransform
     // Scale and rotate a direction.
     FVector TransformVector(const FVector& V) const;
     FVector TransformVectorNoScale(const FVector& V) const;
-    // The inverses of the four above; a zero scale component maps to zero.
+    // The inverses of the four above; along a scale component within 1e-8 of zero the result is zero.
     FVector InverseTransformPosition(const FVector& P) const;
     FVector InverseTransformPositionNoScale(const FVector& P) const;
     FVector InverseTransformVector(const FVector& V) const;
