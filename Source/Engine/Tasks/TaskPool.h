@@ -1,0 +1,75 @@
+// The process's persistent worker threads and the blocking parallel loop that runs on them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+enum class EParallelForFlags : std::uint32_t
+{
+    None = 0,
+    // Run every index on the calling thread, in order.
+    ForceSingleThread = 1,
+};
+
+// A fixed set of ordinary threads (so thread_local destructors run when they end) that wait for one parallel loop
+// at a time. Between loops a worker spins for a short while before it sleeps, so that a loop following closely on
+// the last one is picked up without a kernel round trip.
+class FTaskPool
+{
+public:
+    explicit FTaskPool(std::int32_t NumWorkers);
+    ~FTaskPool();
+    FTaskPool(const FTaskPool&) = delete;
+    FTaskPool& operator=(const FTaskPool&) = delete;
+
+    // The process's pool, started on first use with DefaultWorkerCount() workers.
+    static FTaskPool& Get();
+    // Logical processors less two (the game and physics threads keep theirs), at least 1 on a machine with two or
+    // more logical processors, else 0.
+    static std::int32_t DefaultWorkerCount();
+
+    // The single-thread switch: while off, every parallel loop runs on its caller and the worker count reads 0.
+    // On by default; the application turns it off for the single-thread switches of the command line.
+    static void SetThreadingEnabled(bool bEnabled);
+    static bool IsThreadingEnabled();
+    // Workers of the process's pool available to parallel loops; 0 while threading is off.
+    static std::int32_t GetNumWorkerThreads();
+
+    std::int32_t GetNumWorkers() const { return static_cast<std::int32_t>(Workers.size()); }
+
+    // Calls Body(Context, Index) exactly once for every Index in [0, Num) and returns when all calls have
+    // finished; their writes are visible to the caller afterwards. Indices are handed out in runs of MinBatchSize
+    // (at least 1). The caller runs indices too. While another loop occupies the pool (another thread's, or the
+    // caller's own when it calls from inside a body) the loop runs on the caller alone.
+    void Run(std::int32_t Num, std::int32_t MinBatchSize, void (*Body)(void*, std::int32_t), void* Context,
+             EParallelForFlags Flags = EParallelForFlags::None);
+
+private:
+    void WorkerLoop();
+    // Takes runs of indices of the open loop until none is left.
+    void RunIndices();
+
+    // Odd while a loop is open for workers, even while none is; bumped by the loop's owner only.
+    alignas(64) std::atomic<std::uint32_t> Generation{0};
+    // Workers that are inside the open loop (or about to find it closed); the owner waits for zero after closing.
+    alignas(64) std::atomic<std::int32_t> Active{0};
+    // The next index to hand out.
+    alignas(64) std::atomic<std::int32_t> NextIndex{0};
+    // Workers asleep on Generation, so the owner knows whether a wake-up call is needed.
+    alignas(64) std::atomic<std::int32_t> Sleepers{0};
+    // Held by the thread that owns the pool's single loop slot.
+    alignas(64) std::atomic<bool> bBusy{false};
+    std::atomic<bool> bStopping{false};
+
+    // The open loop; written by its owner while Generation is even and no worker is active, read by workers once
+    // Generation has turned odd.
+    void (*LoopBody)(void*, std::int32_t) = nullptr;
+    void* LoopContext = nullptr;
+    // Atomic because a late worker reads it, as a hint only, before it has joined the loop.
+    std::atomic<std::int32_t> LoopNum{0};
+    std::int32_t LoopBatch = 1;
+
+    std::vector<std::thread> Workers;
+};
