@@ -92,7 +92,7 @@ struct FQuat
     double AngularDistance(const FQuat& Q) const;
 
     // The shortest-arc rotation taking unit From onto unit To; opposite directions give a half turn about an axis
-    // perpendicular to From.
+    // perpendicular to From, and a zero vector on either side gives the identity.
     static FQuat FindBetweenNormals(const FVector& From, const FVector& To);
     // The same for directions of any non-zero length.
     static FQuat FindBetweenVectors(const FVector& From, const FVector& To);

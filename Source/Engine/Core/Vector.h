@@ -193,7 +193,8 @@ struct FVector
     // Cosine of the angle between two directions of any length (0 when either is zero).
     static double CosineAngle2D(FVector A, FVector B);
 
-    // The rotation that looks along this vector: yaw and pitch of its direction in degrees, roll 0.
+    // The rotation that looks along this vector: yaw and pitch of its direction in degrees, roll 0 (all zero for
+    // the zero vector).
     FRotator Rotation() const;
     FRotator ToOrientationRotator() const;
     // The quaternion of Rotation().
