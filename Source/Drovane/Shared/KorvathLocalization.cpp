@@ -208,7 +208,8 @@ bool SaveLanguage(std::string_view Code)
 
     // The temporary-then-rename write removes its temporary file itself when it fails.
     const std::string Path = GetLanguageSettingsPath();
-    const bool bSaved = FPaths::MakeDirectoryTree(FPaths::GetPath(Path)) &&
+    const std::string Folder = FPaths::GetPath(Path);
+    const bool bSaved = (Folder.empty() || FPaths::MakeDirectoryTree(Folder)) &&
                         FFileHelper::SaveAtomically(Text, Path, EFileEncoding::Utf8WithBom);
     bLanguageSaveFailed.store(!bSaved);
     return bSaved;

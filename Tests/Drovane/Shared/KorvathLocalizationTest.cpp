@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <clocale>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -124,6 +127,37 @@ TEST(KorvathLocalization, LocalizedTextOutlivesATemporaryArgument)
     EXPECT_EQ(Known, "South bridge");
 }
 
+TEST(KorvathLocalization, LocalizeServesOtherThreadsWhileTheLanguageChanges)
+{
+    FScratchDirectory Saved;
+    SelectLanguage(Saved, "en-US");
+    std::atomic<bool> bStop = false;
+    std::atomic<int> Wrong = 0;
+    std::vector<std::thread> Readers;
+    for (int Reader = 0; Reader < 3; ++Reader)
+    {
+        Readers.emplace_back(
+            [&]
+            {
+                while (!bStop.load())
+                {
+                    const std::string Text = Localize("Puente Sur");
+                    Wrong += Text != "Puente Sur" && Text != "South bridge";
+                }
+            });
+    }
+    for (int Change = 0; Change < 20; ++Change)
+    {
+        SelectLanguage(Saved, Change % 2 == 0 ? "es" : "en-US");
+    }
+    bStop = true;
+    for (std::thread& Reader : Readers)
+    {
+        Reader.join();
+    }
+    EXPECT_EQ(Wrong.load(), 0);
+}
+
 TEST(KorvathLocalization, NormalizeLanguageCodeAcceptsTheSupportedSpellings)
 {
     const struct
@@ -202,6 +236,7 @@ TEST(KorvathLocalization, LoadLanguageReadsTheSavedFolderOnceOnly)
     EXPECT_EQ(GetLanguageCode(), "es");
     EXPECT_EQ(GetUiCulture(), "es");
     EXPECT_EQ(GetLanguageLoadStatus(), "loaded");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C") << "numbers in files keep their '.'";
 
     FCommandLine::Set("-SavedDir=" + Saved.Path() + " KorvathLanguage=en");
     LoadLanguage();
@@ -231,8 +266,17 @@ TEST(KorvathLocalization, SaveWritesTheFileThatLoadReadsBack)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Saved.Path("Elsewhere/Deeper")), {}), 1)
         << "only the settings file is left in its folder";
 
+    // A bare file name is relative to the working folder.
+    const std::filesystem::path Previous = std::filesystem::current_path();
+    std::filesystem::current_path(Saved.Path());
+    FCommandLine::Set("KorvathLanguageSettings=Bare.json");
+    EXPECT_TRUE(SaveLanguage("es"));
+    std::filesystem::current_path(Previous);
+    EXPECT_EQ(ReadLanguageSetting(Saved.Path("Bare.json"), std::nullopt).Code, "es");
+
+    FCommandLine::Set("KorvathLanguageSettings=" + Custom);
     EXPECT_FALSE(SaveLanguage("fr"));
-    EXPECT_EQ(GetLanguageCode(), "en-US") << "an unsupported code changes nothing";
+    EXPECT_EQ(GetLanguageCode(), "es") << "an unsupported code changes nothing";
     EXPECT_EQ(ReadLanguageSetting(Custom, std::nullopt).Code, "en-US");
 }
 
