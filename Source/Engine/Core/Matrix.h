@@ -78,8 +78,10 @@ struct FMatrix
     double Determinant() const;
     // The inverse, or nothing when the determinant is zero or not finite.
     std::optional<FMatrix> Inverse() const;
-    // The inverse of the upper 3x3 part (rotation and scale), transposed and scaled by the determinant: the matrix
-    // that carries surface normals (TransformVector of a normal, then normalise). The translation row is zero.
+    // The cofactor matrix of the upper 3x3 part (rotation and scale): the inverse transposed, times the
+    // determinant, so it carries surface normals (TransformVector of a normal, then normalise) without a division.
+    // A mirroring matrix (negative determinant) turns the normals round relative to the inverse transpose. The
+    // translation row is zero.
     FMatrix TransposeAdjoint() const;
 
     // Row Index 0..2 (the mapped axis, with scale) and its unit direction.

@@ -112,6 +112,6 @@ FQuat FVector::ToOrientationQuat() const
 std::string FVector::ToString() const
 {
     char Buffer[128];
-    std::snprintf(Buffer, sizeof(Buffer), "X=%.3f Y=%.3f Z=%.3f", X, Y, Z);
+    std::snprintf(Buffer, sizeof(Buffer), "X=%3.3f Y=%3.3f Z=%3.3f", X, Y, Z);
     return Buffer;
 }

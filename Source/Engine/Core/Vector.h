@@ -200,7 +200,7 @@ struct FVector
     // The quaternion of Rotation().
     FQuat ToOrientationQuat() const;
 
-    // "X=... Y=... Z=..." with three decimals, for reports and test messages.
+    // "X=%3.3f Y=%3.3f Z=%3.3f", the text form reports use for positions and normals.
     std::string ToString() const;
 };
 

@@ -111,3 +111,9 @@ TEST(Vector2D, SafeNormalAndRotation)
     EXPECT_EQ(FVector2D(1.0, 0.0).GetRotated90(), FVector2D(0.0, 1.0));
     EXPECT_DOUBLE_EQ(FVector2D(1.0, 0.0) ^ FVector2D(0.0, 1.0), 1.0);
 }
+
+TEST(Vector, TextFormHasThreeDecimals)
+{
+    EXPECT_EQ(FVector(1.23456, -0.5, 1000.0).ToString(), "X=1.235 Y=-0.500 Z=1000.000");
+    EXPECT_EQ(FVector(0.0004, -0.0004, 12.3456).ToString(), "X=0.000 Y=-0.000 Z=12.346");
+}
