@@ -16,7 +16,7 @@ struct FKorvathVehicleConfiguration
     double TireWidth = 0.265;               // m, [0.18, 0.4]
     double WheelInertia = 2.7;              // kg m2, [1, 8]: wheel spin inertia
     double SpringRate = 43000.0;            // N/m, [20000, 100000]: front spring
-    double CompressionDamping = 2800;       // N s/m, [1000, 8000]: front damper in compression
+    double CompressionDamping = 2800.0;     // N s/m, [1000, 8000]: front damper in compression
     double ReboundDamping = 4200.0;         // N s/m, [1000, 10000]: front damper in rebound
     double RestLength = 0.46;               // m, [0.3, 0.65]: front spring rest length
     double MaxCompression = 0.23;           // m, [0.15, 0.28]: front bump travel
@@ -46,7 +46,7 @@ struct FKorvathVehicleConfiguration
     double RcsEquipmentMass = 0.0;          // kg, [0, 1000]: written by the RCS while it runs; no Vehicle.json key
     double RcsAirMass = 0.0;                // kg, [0, 300]: air in the RCS tank; no Vehicle.json key
     double LongitudinalStiffness = 90000.0; // N per unit slip, [30000, 160000]
-    double LateralStiffness = 78000.0;      // N per radian, [30000, 160000]: cornering stiffness
+    double LateralStiffness = 78000.0;      // N per unit slip, [30000, 160000]: cornering stiffness
     double RelaxationLength = 0.22;         // m, [0.05, 0.6]
     std::array<double, 4> PressureBar = {2.2, 2.2, 2.2, 2.2};           // bar, [0.8, 3.5] each; FL, FR, RL, RR
     double PeakTorque = 360.0;                                          // N m, [100, 650]: engine peak torque
@@ -75,7 +75,7 @@ struct FKorvathVehicleConfiguration
     double DragArea = 0.95;                // m2, [0.4, 1.8]
     double AmbientC = 20.0;                // C, [-10, 45]
     double SteeringDegrees = 34.0;         // degrees, [20, 42]: full-lock road-wheel angle
-    double SteeringRate = 1.8;             // per second, [0.3, 4]: steering actuator slew limit
+    double SteeringRate = 1.8;             // rad/s, [0.3, 4]: steering actuator slew limit
     double DeadZone = 0.045;               // fraction, [0, 0.3]: gamepad steering dead zone
     double SteeringResponseSeconds = 0.1;  // s, [0.04, 0.3]: steering actuator response time
     double GamepadSteeringExponent = 1.35; // [1, 2.5]: gamepad steering shaping exponent
