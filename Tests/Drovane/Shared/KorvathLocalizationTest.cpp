@@ -51,6 +51,7 @@ TEST(KorvathLocalization, CatalogueHoldsEveryPairOnceWithMatchingPlaceholders)
     {
         EXPECT_TRUE(Spanish.insert(Entry.Spanish).second) << "Spanish text twice: " << Entry.Spanish;
         ++EnglishUses[Entry.English];
+        EXPECT_TRUE(Entry.Spanish != Entry.English || Entry.Spanish == "Drift") << "untranslated: " << Entry.Spanish;
         EXPECT_FALSE(Entry.English.empty()) << Entry.Spanish;
         // A translation that drops, adds or reorders a placeholder would break the formatting of the shown text.
         EXPECT_EQ(Placeholders(Entry.Spanish), Placeholders(Entry.English)) << Entry.Spanish;
