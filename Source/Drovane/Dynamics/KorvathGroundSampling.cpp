@@ -51,41 +51,77 @@ double ProceduralGroundHeight(double X, double Y)
     return 0.0;
 }
 
-double TestAreaHeight(double X, double Y)
+namespace
+{
+bool InsideTestArea(double X, double Y)
 {
     // Written so that a NaN coordinate fails the test and counts as outside.
-    if (!(X >= -90.0 && X <= 150.0 && Y >= -65.0 && Y <= 65.0))
+    return X >= -90.0 && X <= 150.0 && Y >= -65.0 && Y <= 65.0;
+}
+
+// The four corner heights of one 0.5 m cell of the test area's triangulation.
+struct FTestAreaCell
+{
+    double X0 = 0.0;
+    double Y0 = 0.0;
+    double H00 = 0.0;
+    double H10 = 0.0;
+    double H01 = 0.0;
+    double H11 = 0.0;
+};
+
+FTestAreaCell MakeCell(double X, double Y)
+{
+    FTestAreaCell Cell;
+    Cell.X0 = std::floor(2.0 * X) / 2.0;
+    Cell.Y0 = std::floor(2.0 * Y) / 2.0;
+    Cell.H00 = ProceduralGroundHeight(Cell.X0, Cell.Y0);
+    Cell.H10 = ProceduralGroundHeight(Cell.X0 + 0.5, Cell.Y0);
+    Cell.H01 = ProceduralGroundHeight(Cell.X0, Cell.Y0 + 0.5);
+    Cell.H11 = ProceduralGroundHeight(Cell.X0 + 0.5, Cell.Y0 + 0.5);
+    return Cell;
+}
+
+// Each cell is two triangles split along the diagonal from (x0 + 0.5, y0) to (x0, y0 + 0.5).
+double CellHeight(const FTestAreaCell& Cell, double X, double Y)
+{
+    const double Fx = 2.0 * (X - Cell.X0);
+    const double Fy = 2.0 * (Y - Cell.Y0);
+    if (Fx + Fy > 1.0)
+    {
+        return Cell.H11 + (Cell.H10 - Cell.H11) * (1.0 - Fy) + (Cell.H01 - Cell.H11) * (1.0 - Fx);
+    }
+    return Cell.H00 + (Cell.H10 - Cell.H00) * Fx + (Cell.H01 - Cell.H00) * Fy;
+}
+
+// TestAreaHeight, reusing the corners of Cell when the point lies in it; the result is the same either way.
+double HeightNear(const FTestAreaCell& Cell, double X, double Y)
+{
+    if (!InsideTestArea(X, Y))
     {
         return KorvathNoGroundHeight;
     }
-    const double X0 = std::floor(2.0 * X) / 2.0;
-    const double Y0 = std::floor(2.0 * Y) / 2.0;
-    const double Fx = 2.0 * (X - X0);
-    const double Fy = 2.0 * (Y - Y0);
-    const double H00 = ProceduralGroundHeight(X0, Y0);
-    const double H10 = ProceduralGroundHeight(X0 + 0.5, Y0);
-    const double H01 = ProceduralGroundHeight(X0, Y0 + 0.5);
-    const double H11 = ProceduralGroundHeight(X0 + 0.5, Y0 + 0.5);
-    if (Fx + Fy > 1.0)
+    // Cell.X0 and Cell.Y0 are multiples of 0.5, so this is exactly floor(2 x) / 2 == X0 (and the same for y).
+    if (X >= Cell.X0 && X < Cell.X0 + 0.5 && Y >= Cell.Y0 && Y < Cell.Y0 + 0.5)
     {
-        return H11 + (H10 - H11) * (1.0 - Fy) + (H01 - H11) * (1.0 - Fx);
+        return CellHeight(Cell, X, Y);
     }
-    return H00 + (H10 - H00) * Fx + (H01 - H00) * Fy;
+    return CellHeight(MakeCell(X, Y), X, Y);
 }
 
-namespace
-{
 FKorvathSurfaceSample SampleTestArea(double X, double Y)
 {
     FKorvathSurfaceSample Sample;
     ResetPhysicsSurfaceSample(Sample);
-    Sample.Height = TestAreaHeight(X, Y);
-    if (!(Sample.Height >= -9999.0))
+    if (!InsideTestArea(X, Y))
     {
+        Sample.Height = KorvathNoGroundHeight;
         return Sample;
     }
-    const double Gx = TestAreaHeight(X + 0.001, Y) - TestAreaHeight(X - 0.001, Y);
-    const double Gy = TestAreaHeight(X, Y + 0.001) - TestAreaHeight(X, Y - 0.001);
+    const FTestAreaCell Cell = MakeCell(X, Y);
+    Sample.Height = CellHeight(Cell, X, Y);
+    const double Gx = HeightNear(Cell, X + 0.001, Y) - HeightNear(Cell, X - 0.001, Y);
+    const double Gy = HeightNear(Cell, X, Y + 0.001) - HeightNear(Cell, X, Y - 0.001);
     const double D = std::max(std::sqrt(1.0 + 250000.0 * (Gx * Gx + Gy * Gy)), 1e-12);
     Sample.Normal = {-500.0 * Gx / D, -500.0 * Gy / D, 1.0 / D};
 
@@ -109,6 +145,15 @@ FKorvathSurfaceSample SampleTestArea(double X, double Y)
     return Sample;
 }
 } // namespace
+
+double TestAreaHeight(double X, double Y)
+{
+    if (!InsideTestArea(X, Y))
+    {
+        return KorvathNoGroundHeight;
+    }
+    return CellHeight(MakeCell(X, Y), X, Y);
+}
 
 FKorvathSurfaceSample SampleGround(const FKorvathGroundSampleContext& Context, const FKorvathCourseVector& Point)
 {
