@@ -127,14 +127,16 @@ FRotator FQuat::Rotator() const
         const double ZAxisZ = W * W - X * X - Y * Y + Z * Z;
         const double YawDegrees = FMath::RadiansToDegrees(std::atan2(XAxisY, XAxisX));
         const double RollDegrees = FMath::RadiansToDegrees(std::atan2(-YAxisZ, ZAxisZ));
-        return {PitchDegrees, FRotator::NormalizeAxis(YawDegrees), FRotator::NormalizeAxis(RollDegrees)};
+        // Adding zero turns a negative zero into a positive one, so that reports of unrotated parts never read "-0".
+        return {PitchDegrees + 0.0, FRotator::NormalizeAxis(YawDegrees) + 0.0,
+                FRotator::NormalizeAxis(RollDegrees) + 0.0};
     }
     // Looking straight up or down only yaw and roll together are defined: put all of it in the yaw, read from
     // where the Z axis points.
     const double ZAxisX = 2.0 * (X * Z + W * Y);
     const double ZAxisY = 2.0 * (Y * Z - W * X);
     const double YawRadians = XAxisZ > 0.0 ? std::atan2(-ZAxisY, -ZAxisX) : std::atan2(ZAxisY, ZAxisX);
-    return {XAxisZ > 0.0 ? 90.0 : -90.0, FRotator::NormalizeAxis(FMath::RadiansToDegrees(YawRadians)), 0.0};
+    return {XAxisZ > 0.0 ? 90.0 : -90.0, FRotator::NormalizeAxis(FMath::RadiansToDegrees(YawRadians)) + 0.0, 0.0};
 }
 
 double FQuat::GetAngle() const

@@ -96,7 +96,8 @@ FRotator FVector::Rotation() const
 {
     const double YawDegrees = FMath::RadiansToDegrees(std::atan2(Y, X));
     const double PitchDegrees = FMath::RadiansToDegrees(std::atan2(Z, std::sqrt(X * X + Y * Y)));
-    return {PitchDegrees, YawDegrees, 0.0};
+    // Adding zero turns a negative zero into a positive one.
+    return {PitchDegrees + 0.0, YawDegrees + 0.0, 0.0};
 }
 
 FRotator FVector::ToOrientationRotator() const

@@ -91,6 +91,17 @@ TEST(Rotator, QuaternionRoundTripKeepsTheAngles)
     }
 }
 
+TEST(Rotator, UnrotatedQuaternionGivesPositiveZeros)
+{
+    const FRotator Cases[] = {FQuat::Identity.Rotator(), FQuat(-0.0, -0.0, -0.0, 1.0).Rotator(),
+                              FQuat(0.0, 0.0, 0.0, -1.0).Rotator()};
+    for (const FRotator& R : Cases)
+    {
+        EXPECT_FALSE(std::signbit(R.Pitch) || std::signbit(R.Yaw) || std::signbit(R.Roll)) << R.ToString();
+        EXPECT_EQ(R, FRotator::ZeroRotator);
+    }
+}
+
 TEST(Rotator, StraightUpOrDownKeepsTheOrientation)
 {
     const FRotator Cases[] = {{90.0, 30.0, 0.0}, {90.0, 30.0, 50.0}, {-90.0, -120.0, 20.0}, {-90.0, 0.0, 0.0}};
