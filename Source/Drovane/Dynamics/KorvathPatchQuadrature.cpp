@@ -22,13 +22,27 @@ struct FShapeValue
     double D2 = 0.0; // d2F/dt2
 };
 
-// The tyre's shape function along the column: below 1 inside the solid.
-FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, double T)
+// The tyre sizes the shape function needs, worked out once per column.
+struct FShapeConstants
 {
-    const FKorvathWheelShape& Shape = *Record.Shape;
-    const double Ez = Shape.Axis.Z;
-    const double InvB2 = 1.0 / (Shape.HalfWidth * Shape.HalfWidth);
-    const double InvA2 = 1.0 / (Shape.SidewallRadius * Shape.SidewallRadius);
+    double Ez = 0.0;
+    double InvB2 = 0.0; // 1 / HalfWidth^2
+    double InvA2 = 0.0; // 1 / SidewallRadius^2
+    double Rc = 0.0;
+};
+
+FShapeConstants MakeShapeConstants(const FKorvathWheelShape& Shape)
+{
+    return {Shape.Axis.Z, 1.0 / (Shape.HalfWidth * Shape.HalfWidth),
+            1.0 / (Shape.SidewallRadius * Shape.SidewallRadius), Shape.RimRadius};
+}
+
+// The tyre's shape function along the column: below 1 inside the solid.
+FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeConstants& Constants, double T)
+{
+    const double Ez = Constants.Ez;
+    const double InvB2 = Constants.InvB2;
+    const double InvA2 = Constants.InvA2;
     const double Axial = Ez * T + Record.AxialBase;
 
     FShapeValue Value;
@@ -38,7 +52,7 @@ FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, double T)
 
     const double Rho2 = Record.RadialA * T * T + Record.RadialB * T + Record.RadialC;
     const double Rho = std::sqrt(std::max(Rho2, 0.0));
-    const double Shoulder = Rho - Shape.RimRadius;
+    const double Shoulder = Rho - Constants.Rc;
     if (Shoulder > 0.0)
     {
         Value.F += Shoulder * Shoulder * InvA2;
@@ -54,12 +68,13 @@ FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, double T)
 }
 
 // Safeguarded Newton on F(t) = 1 between a height outside the tyre and one inside it.
-double FindBoundary(const FKorvathPatchQuadrature& Record, double Outside, double Inside)
+double FindBoundary(const FKorvathPatchQuadrature& Record, const FShapeConstants& Constants, double Outside,
+                    double Inside)
 {
     double T = Outside;
     for (int Iteration = 0; Iteration < 32; ++Iteration)
     {
-        const FShapeValue Value = EvaluateShape(Record, T);
+        const FShapeValue Value = EvaluateShape(Record, Constants, T);
         const double Residual = Value.F - 1.0;
         if (std::fabs(Residual) < 1e-12)
         {
@@ -269,15 +284,16 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheel
         return;
     }
 
+    const FShapeConstants Constants = MakeShapeConstants(Shape);
     double Inside = Record.RadialA > 1e-12 ? G * E.Z / Record.RadialA : 0.0;
     Inside = std::clamp(Inside, Low, High);
-    if (EvaluateShape(Record, Inside).F >= 1.0)
+    if (EvaluateShape(Record, Constants, Inside).F >= 1.0)
     {
         double BracketLow = Low;
         double BracketHigh = High;
         for (int Iteration = 0; Iteration < 18; ++Iteration)
         {
-            const FShapeValue Value = EvaluateShape(Record, Inside);
+            const FShapeValue Value = EvaluateShape(Record, Constants, Inside);
             if (std::fabs(Value.D1) < 1e-11)
             {
                 break;
@@ -301,13 +317,13 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheel
             }
             Inside = Next;
         }
-        if (EvaluateShape(Record, Inside).F >= 1.0)
+        if (EvaluateShape(Record, Constants, Inside).F >= 1.0)
         {
             return;
         }
     }
-    Record.EntryHeight = FindBoundary(Record, Low, Inside);
-    Record.ExitHeight = FindBoundary(Record, High, Inside);
+    Record.EntryHeight = FindBoundary(Record, Constants, Low, Inside);
+    Record.ExitHeight = FindBoundary(Record, Constants, High, Inside);
     Record.Enters = Record.EntryHeight < Record.ExitHeight;
 }
 

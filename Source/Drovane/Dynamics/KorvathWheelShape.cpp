@@ -58,29 +58,44 @@ bool IsWithinTyreReach(const FKorvathWheelShape& Shape, const FKorvathCourseVect
     return Dot(D, D) < Reach2;
 }
 
-FKorvathValueRate DiscSegmentIntegrals(double DiscRadius, double Q, int K)
+namespace
 {
-    const double R = DiscRadius;
+// The three moments of one disc segment at once: they share the arc angle and the half chord, which cost an
+// arcsine and a square root each.
+struct FDiscSegmentMoments
+{
+    FKorvathValueRate Moments[3]; // integrals of rho^0, rho^1 and rho^2
+};
+
+FDiscSegmentMoments ComputeDiscSegmentMoments(double R, double Q)
+{
+    FDiscSegmentMoments Result;
     if (R <= 0.0 || Q <= -R)
     {
-        return {};
+        return Result;
     }
     if (Q >= R)
     {
-        return {2.0 * Pi * std::pow(R, K + 2) / (K + 2), 0.0};
+        const double R2 = R * R;
+        Result.Moments[0] = {2.0 * Pi * R2 / 2.0, 0.0};
+        Result.Moments[1] = {2.0 * Pi * R2 * R / 3.0, 0.0};
+        Result.Moments[2] = {2.0 * Pi * R2 * R2 / 4.0, 0.0};
+        return Result;
     }
     const double A = std::asin(Clamp(Q / R, -1.0, 1.0)) + 0.5 * Pi;
     const double S = std::sqrt(std::max(R * R - Q * Q, 0.0));
-    if (K == 0)
-    {
-        return {R * R * A + Q * S, 2.0 * S};
-    }
-    if (K == 1)
-    {
-        const double L = std::fabs(Q) <= 1e-14 ? 0.0 : std::log((S + R) / std::fabs(Q));
-        return {(2.0 / 3.0) * R * R * R * A + (R * Q * S + Q * Q * Q * L) / 3.0, Q * Q * L + R * S};
-    }
-    return {(2.0 * Q * Q + R * R) * S * Q / 6.0 + R * R * R * R * A / 2.0, (2.0 / 3.0) * S * S * S + 2.0 * Q * Q * S};
+    const double L = std::fabs(Q) <= 1e-14 ? 0.0 : std::log((S + R) / std::fabs(Q));
+    Result.Moments[0] = {R * R * A + Q * S, 2.0 * S};
+    Result.Moments[1] = {(2.0 / 3.0) * R * R * R * A + (R * Q * S + Q * Q * Q * L) / 3.0, Q * Q * L + R * S};
+    Result.Moments[2] = {(2.0 * Q * Q + R * R) * S * Q / 6.0 + R * R * R * R * A / 2.0,
+                         (2.0 / 3.0) * S * S * S + 2.0 * Q * Q * S};
+    return Result;
+}
+} // namespace
+
+FKorvathValueRate DiscSegmentIntegrals(double DiscRadius, double Q, int K)
+{
+    return ComputeDiscSegmentMoments(DiscRadius, Q).Moments[std::clamp(K, 0, 2)];
 }
 
 FKorvathValueRate TyreSectionCut(const FKorvathWheelShape& Shape, double Z, double Q)
@@ -90,13 +105,19 @@ FKorvathValueRate TyreSectionCut(const FKorvathWheelShape& Shape, double Z, doub
     const double Rc = Shape.RimRadius;
     const double W = std::max(1.0 - Z * Z / (B * B), 0.0);
     const double Ro = Rc + A * std::sqrt(W);
+    if (Q <= -Ro)
+    {
+        return {}; // the cut misses the section
+    }
 
-    const FKorvathValueRate AreaO = DiscSegmentIntegrals(Ro, Q, 0);
-    const FKorvathValueRate AreaC = DiscSegmentIntegrals(Rc, Q, 0);
-    const FKorvathValueRate FirstO = DiscSegmentIntegrals(Ro, Q, 1);
-    const FKorvathValueRate FirstC = DiscSegmentIntegrals(Rc, Q, 1);
-    const FKorvathValueRate SecondO = DiscSegmentIntegrals(Ro, Q, 2);
-    const FKorvathValueRate SecondC = DiscSegmentIntegrals(Rc, Q, 2);
+    const FDiscSegmentMoments Outer = ComputeDiscSegmentMoments(Ro, Q);
+    const FDiscSegmentMoments Rim = ComputeDiscSegmentMoments(Rc, Q);
+    const FKorvathValueRate& AreaO = Outer.Moments[0];
+    const FKorvathValueRate& AreaC = Rim.Moments[0];
+    const FKorvathValueRate& FirstO = Outer.Moments[1];
+    const FKorvathValueRate& FirstC = Rim.Moments[1];
+    const FKorvathValueRate& SecondO = Outer.Moments[2];
+    const FKorvathValueRate& SecondC = Rim.Moments[2];
 
     // The shoulder's deficit (rho - Rc)^2 / a^2 integrated over the part of the annulus Rc < rho < Ro.
     const double InvA2 = 1.0 / (A * A);

@@ -1,0 +1,118 @@
+// Cost of one wheel contact against sampled ground and of the tyre column quadrature in both processor builds.
+#include "Drovane/Dynamics/KorvathGroundSampling.h"
+#include "Drovane/Dynamics/KorvathHeightFieldContact.h"
+#include "Drovane/Dynamics/KorvathPatchQuadrature.h"
+#include "Drovane/Dynamics/KorvathTyreProfileTable.h"
+#include "Drovane/Dynamics/KorvathVehicleModel.h"
+#include "Drovane/Dynamics/KorvathWheelShape.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+// One wheel of the default tyre at static load on the built-in test ground at (X, Y).
+void HeightFieldContact(benchmark::State& State, double X, double Y, double Height)
+{
+    GetTyreProfileTable();
+    FKorvathVehicleModel Model;
+    double HeightLimit = 1e100;
+    const FKorvathGroundSampleContext Context{&Model, &HeightLimit, nullptr};
+    FKorvathWheelContactResult Result;
+    for (auto _ : State)
+    {
+        FKorvathCourseVector Axis{0.0, 1.0, 0.0};
+        SolveWheelHeightFieldContact(Result, {X, Y, Height}, Axis, 0.435, 0.265, Context);
+        benchmark::DoNotOptimize(Result.Depth);
+    }
+}
+
+void BM_HeightFieldContactFlat(benchmark::State& State)
+{
+    HeightFieldContact(State, 100.0, 0.0, 0.4);
+}
+
+// The corrugated strip: every node its own plane, so every column is integrated.
+void BM_HeightFieldContactCorrugations(benchmark::State& State)
+{
+    HeightFieldContact(State, 40.0, 14.0, 0.45);
+}
+
+// The columns under a cambered, steered tyre with the ground cutting each one.
+std::vector<FKorvathPatchQuadrature> PrepareColumns(const FKorvathWheelShape& Shape)
+{
+    std::vector<FKorvathPatchQuadrature> Columns;
+    for (double X = -0.42; X <= 0.42; X += 0.04)
+    {
+        for (double Y = -0.12; Y <= 0.12; Y += 0.04)
+        {
+            FKorvathPatchQuadrature Column;
+            PreparePatchQuadrature(Column, Shape, Shape.Center.X + X, Shape.Center.Y + Y);
+            if (Column.Enters)
+            {
+                Columns.push_back(Column);
+            }
+        }
+    }
+    return Columns;
+}
+
+template <FKorvathPatchIntegral (*Integrate)(const FKorvathPatchQuadrature&, double)>
+void QuadraturePerColumn(benchmark::State& State)
+{
+    const FKorvathWheelShape Shape = MakeWheelShape({0.0, 0.0, 0.4}, {0.1, 0.99, 0.08}, 0.435, 0.265);
+    const std::vector<FKorvathPatchQuadrature> Columns = PrepareColumns(Shape);
+    std::size_t Index = 0;
+    for (auto _ : State)
+    {
+        benchmark::DoNotOptimize(Integrate(Columns[Index], 0.0));
+        Index = Index + 1 == Columns.size() ? 0 : Index + 1;
+    }
+}
+
+void BM_QuadratureAvxPerColumn(benchmark::State& State)
+{
+    if (!CpuHasAvx())
+    {
+        State.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    QuadraturePerColumn<IntegratePatchAvx>(State);
+}
+
+void BM_QuadratureSsePerColumn(benchmark::State& State)
+{
+    QuadraturePerColumn<IntegratePatchSse>(State);
+}
+
+void BM_PrepareColumn(benchmark::State& State)
+{
+    const FKorvathWheelShape Shape = MakeWheelShape({0.0, 0.0, 0.4}, {0.1, 0.99, 0.08}, 0.435, 0.265);
+    double X = -0.42;
+    for (auto _ : State)
+    {
+        FKorvathPatchQuadrature Column;
+        PreparePatchQuadrature(Column, Shape, X, 0.03);
+        benchmark::DoNotOptimize(Column.EntryHeight);
+        X = X > 0.42 ? -0.42 : X + 0.04;
+    }
+}
+
+void BM_PlaneIntegral(benchmark::State& State)
+{
+    const FKorvathWheelShape Shape = MakeWheelShape({0.0, 0.0, 0.4}, {0.0, 1.0, 0.0}, 0.435, 0.265);
+    for (auto _ : State)
+    {
+        FKorvathCourseVector Up{0.0, 0.0, 1.0};
+        benchmark::DoNotOptimize(IntegrateSectionAgainstPlane(Shape, Up, 0.0));
+    }
+}
+} // namespace
+
+BENCHMARK(BM_HeightFieldContactFlat);
+BENCHMARK(BM_HeightFieldContactCorrugations);
+BENCHMARK(BM_QuadratureAvxPerColumn);
+BENCHMARK(BM_QuadratureSsePerColumn);
+BENCHMARK(BM_PrepareColumn);
+BENCHMARK(BM_PlaneIntegral);
