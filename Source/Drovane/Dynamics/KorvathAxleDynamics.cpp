@@ -33,8 +33,19 @@ FKorvathCourseVector ApplyInertia(const FKorvathCourseVector (&Axes)[3], const F
 }
 } // namespace
 
+FKorvathAxlePoses SolveAxlePoses(const FKorvathVehicleConfiguration& Configuration, const FKorvathVehicleState& State)
+{
+    FKorvathAxlePoses Poses;
+    for (int A = 0; A < 2; ++A)
+    {
+        Poses.Rest[A] = SolveAxleLinkage(Configuration, A, 0.0, 0.0);
+        Poses.Current[A] = SolveAxleLinkage(Configuration, A, State.Axles[A].Heave, State.Axles[A].Roll);
+    }
+    return Poses;
+}
+
 void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVehicleState& State,
-                    const FKorvathChassisState& Chassis, const FKorvathTireOutput (&Tires)[4],
+                    FKorvathAxlePoses& Poses, const FKorvathChassisState& Chassis, const FKorvathTireOutput (&Tires)[4],
                     const FKorvathCourseVector& CenterOfMass, const FKorvathCourseVector& LinearAcceleration,
                     const FKorvathCourseVector& AngularAcceleration, FKorvathForceTorque& Output)
 {
@@ -54,10 +65,10 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
         const double Vh = Axle.HeaveRate;
         const double Vr = Axle.RollRate;
 
-        const FKorvathAxleLinkage P0 = SolveAxleLinkage(C, A, Qh, Qr);
+        const FKorvathAxleLinkage P0 = Poses.Current[A];
         const FKorvathAxleLinkage Plus = SolveAxleLinkage(C, A, Qh + 0.0005 * Vh, Qr + 0.0005 * Vr);
         const FKorvathAxleLinkage Minus = SolveAxleLinkage(C, A, Qh - 0.0005 * Vh, Qr - 0.0005 * Vr);
-        const FKorvathAxleLinkage Rest = SolveAxleLinkage(C, A, 0.0, 0.0);
+        const FKorvathAxleLinkage& Rest = Poses.Rest[A];
         const FKorvathCourseVector CenterRateTerm = (CenterRate(Plus, Vh, Vr) - CenterRate(Minus, Vh, Vr)) * 1000.0;
         const FKorvathCourseVector SpinRateTerm = (SpinRate(Plus, Vh, Vr) - SpinRate(Minus, Vh, Vr)) * 1000.0;
 
@@ -202,7 +213,8 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
         }
 
         // The new pose.
-        const FKorvathAxleLinkage Pose = SolveAxleLinkage(C, A, Axle.Heave, Axle.Roll);
+        Poses.Current[A] = SolveAxleLinkage(C, A, Axle.Heave, Axle.Roll);
+        const FKorvathAxleLinkage& Pose = Poses.Current[A];
         Axle.AxleMass = S.AxleMass;
         Axle.RollInertia = S.RollInertia;
         Axle.ConstraintError = Pose.ConstraintError;

@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void ResetPhysicsSurfaceSample(FKorvathSurfaceSample& Sample)
 {
-    Sample = FKorvathSurfaceSample();
+    Sample.Height = 0.0;
     Sample.Friction = 0.95;
     Sample.RollingResistance = 0.014;
+    Sample.Reserved = 0.0;
     Sample.Normal = {0.0, 0.0, 1.0};
+    Sample.Velocity = {};
+    Sample.AngularVelocity = {};
+    Sample.Source = nullptr;
+    Sample.SurfaceKind = 0;
 }
 
 void FillPhysicsSurfaceSamples(FKorvathSurfaceSample* Samples, std::size_t Count)
@@ -70,11 +76,19 @@ struct FTestAreaCell
     double H11 = 0.0;
 };
 
+// floor(V) for |V| well below 2^63, as the test area guarantees; the library call is the costly part of a sample.
+double FloorInArea(double V)
+{
+    const double Truncated = static_cast<double>(static_cast<std::int64_t>(V));
+    return Truncated > V ? Truncated - 1.0 : Truncated;
+}
+
+// Only for points inside the test area.
 FTestAreaCell MakeCell(double X, double Y)
 {
     FTestAreaCell Cell;
-    Cell.X0 = std::floor(2.0 * X) / 2.0;
-    Cell.Y0 = std::floor(2.0 * Y) / 2.0;
+    Cell.X0 = FloorInArea(2.0 * X) / 2.0;
+    Cell.Y0 = FloorInArea(2.0 * Y) / 2.0;
     Cell.H00 = ProceduralGroundHeight(Cell.X0, Cell.Y0);
     Cell.H10 = ProceduralGroundHeight(Cell.X0 + 0.5, Cell.Y0);
     Cell.H01 = ProceduralGroundHeight(Cell.X0, Cell.Y0 + 0.5);
@@ -111,19 +125,40 @@ double HeightNear(const FTestAreaCell& Cell, double X, double Y)
 
 FKorvathSurfaceSample SampleTestArea(double X, double Y)
 {
-    FKorvathSurfaceSample Sample;
-    ResetPhysicsSurfaceSample(Sample);
+    // Every field given, so that no whole-record clear runs first.
+    FKorvathSurfaceSample Sample{.Height = 0.0,
+                                 .Friction = 0.95,
+                                 .RollingResistance = 0.014,
+                                 .Reserved = 0.0,
+                                 .Normal = {0.0, 0.0, 1.0},
+                                 .Velocity = {0.0, 0.0, 0.0},
+                                 .AngularVelocity = {0.0, 0.0, 0.0},
+                                 .Source = nullptr,
+                                 .SurfaceKind = 0};
     if (!InsideTestArea(X, Y))
     {
         Sample.Height = KorvathNoGroundHeight;
         return Sample;
     }
     const FTestAreaCell Cell = MakeCell(X, Y);
-    Sample.Height = CellHeight(Cell, X, Y);
-    const double Gx = HeightNear(Cell, X + 0.001, Y) - HeightNear(Cell, X - 0.001, Y);
-    const double Gy = HeightNear(Cell, X, Y + 0.001) - HeightNear(Cell, X, Y - 0.001);
-    const double D = std::max(std::sqrt(1.0 + 250000.0 * (Gx * Gx + Gy * Gy)), 1e-12);
-    Sample.Normal = {-500.0 * Gx / D, -500.0 * Gy / D, 1.0 / D};
+    const bool bFlatCell = Cell.H00 == 0.0 && Cell.H10 == 0.0 && Cell.H01 == 0.0 && Cell.H11 == 0.0;
+    const bool bStencilInCell = X - 0.001 >= Cell.X0 && X + 0.001 < Cell.X0 + 0.5 && Y - 0.001 >= Cell.Y0 &&
+                                Y + 0.001 < Cell.Y0 + 0.5 && InsideTestArea(X - 0.001, Y - 0.001) &&
+                                InsideTestArea(X + 0.001, Y + 0.001);
+    if (bFlatCell && bStencilInCell)
+    {
+        // Most of the area: every stencil height is exactly 0, so the differences below would give this.
+        Sample.Height = 0.0;
+        Sample.Normal = {-0.0, -0.0, 1.0};
+    }
+    else
+    {
+        Sample.Height = CellHeight(Cell, X, Y);
+        const double Gx = HeightNear(Cell, X + 0.001, Y) - HeightNear(Cell, X - 0.001, Y);
+        const double Gy = HeightNear(Cell, X, Y + 0.001) - HeightNear(Cell, X, Y - 0.001);
+        const double D = std::max(std::sqrt(1.0 + 250000.0 * (Gx * Gx + Gy * Gy)), 1e-12);
+        Sample.Normal = {-500.0 * Gx / D, -500.0 * Gy / D, 1.0 / D};
+    }
 
     if (Y > 28.0)
     {

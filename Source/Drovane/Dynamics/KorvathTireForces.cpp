@@ -24,7 +24,7 @@ void SlipForce(const FSlipLaw& Law, double Q, double& Fx, double& Fy)
 {
     const double Sx = (Q * Law.Radius - Law.Vx) / std::max({std::abs(Law.Vx), std::abs(Q * Law.Radius), 0.75}) * Law.Cx;
     const double Sy = -Law.TanSlip * Law.Cy;
-    const double Hs = std::hypot(Sx, Sy);
+    const double Hs = std::sqrt(Sx * Sx + Sy * Sy);
     if (Law.Limit >= 1e-6 && Hs >= 1e-12)
     {
         const double X = Clamp(Hs / (3.0 * Law.Limit), 0.0, 1.0);
@@ -149,7 +149,7 @@ FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& C, FK
     SlipForce(Law, NewOmega, Fx, Fy);
     Fx = Fx0 + (Fx - Fx0) * Lambda;
     Fy = Fy0 + (Fy - Fy0) * Lambda;
-    const double Planar = std::hypot(Fx, Fy);
+    const double Planar = std::sqrt(Fx * Fx + Fy * Fy);
     const double Cap = Mu * W.Load;
     if (Planar > Cap)
     {

@@ -273,12 +273,13 @@ FKorvathForceTorque FKorvathVehicleModel::Step(double Dt, const FKorvathChassisS
     const int Count = std::max(3, static_cast<int>(std::ceil(Dt * SubstepsPerSecond)));
     SubstepWeight = 1.0 / Count;
     FKorvathForceTorque Sum;
+    FKorvathAxlePoses Poses = SolveAxlePoses(Configuration, State);
     for (int I = 0; I < Count; ++I)
     {
         FKorvathChassisState Slice = Chassis;
         Slice.Position = Chassis.Position + Chassis.LinearVelocity * (I * Dt / Count);
         const FKorvathForceTorque Part =
-            Substep(Dt / Count, Slice, Clamped, FilteredLinearAcceleration, FilteredAngularAcceleration);
+            Substep(Dt / Count, Poses, Slice, Clamped, FilteredLinearAcceleration, FilteredAngularAcceleration);
         Sum.Force = Sum.Force + Part.Force * SubstepWeight;
         Sum.Torque = Sum.Torque + Part.Torque * SubstepWeight;
     }
@@ -301,8 +302,8 @@ FKorvathForceTorque FKorvathVehicleModel::Step(double Dt, const FKorvathChassisS
     return Sum;
 }
 
-FKorvathForceTorque FKorvathVehicleModel::Substep(double H, const FKorvathChassisState& Chassis,
-                                                  const FKorvathDriverInput& Input,
+FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& Poses,
+                                                  const FKorvathChassisState& Chassis, const FKorvathDriverInput& Input,
                                                   const FKorvathCourseVector& LinearAcceleration,
                                                   const FKorvathCourseVector& AngularAcceleration)
 {
@@ -318,8 +319,6 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, const FKorvathChassi
     UpdateBrakeAssist(H, C, State, Chassis, Input, Drive.TotalWheelTorque, MassProperties.MassKg);
     const FKorvathCourseVector CenterOfMass = Chassis.Position + ToOuter(Rot, State.CenterOfGravity);
 
-    const FKorvathAxleLinkage Poses[2] = {SolveAxleLinkage(C, 0, State.Axles[0].Heave, State.Axles[0].Roll),
-                                          SolveAxleLinkage(C, 1, State.Axles[1].Heave, State.Axles[1].Roll)};
     FKorvathTireOutput Tires[4];
     FKorvathWheelContactResult Contact;
     for (int I = 0; I < 4; ++I)
@@ -327,7 +326,7 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, const FKorvathChassi
         CurrentWheelIndex = I;
         const int A = I / 2;
         const double Side = I % 2 == 0 ? -1.0 : 1.0;
-        const FKorvathAxleLinkage& Pose = Poses[A];
+        const FKorvathAxleLinkage& Pose = Poses.Current[A];
         const FKorvathAxleState& Axle = State.Axles[A];
         FKorvathWheelState& W = State.Wheels[I];
         const FKorvathCourseVector F = Pose.Axes.Rows[0];
@@ -396,7 +395,7 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, const FKorvathChassi
         }
     }
 
-    IntegrateAxles(H, C, State, Chassis, Tires, CenterOfMass, LinearAcceleration, AngularAcceleration, Out);
+    IntegrateAxles(H, C, State, Poses, Chassis, Tires, CenterOfMass, LinearAcceleration, AngularAcceleration, Out);
 
     const FKorvathCourseVector V = Chassis.LinearVelocity;
     Out.Force = Out.Force - V * (0.6125 * C.DragArea * Length(V));

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+struct FKorvathAxlePoses;
 struct FKorvathCourseSurface;
 struct FKorvathSurfacePatch;
 
@@ -101,8 +102,8 @@ struct FKorvathVehicleModel
     FKorvathForceTorque Step(double Dt, const FKorvathChassisState& Chassis, const FKorvathDriverInput& Input);
 
 private:
-    FKorvathForceTorque Substep(double H, const FKorvathChassisState& Chassis, const FKorvathDriverInput& Input,
-                                const FKorvathCourseVector& LinearAcceleration,
+    FKorvathForceTorque Substep(double H, FKorvathAxlePoses& Poses, const FKorvathChassisState& Chassis,
+                                const FKorvathDriverInput& Input, const FKorvathCourseVector& LinearAcceleration,
                                 const FKorvathCourseVector& AngularAcceleration);
 };
 

@@ -21,7 +21,8 @@ struct FAxleRig
     FKorvathForceTorque Integrate()
     {
         FKorvathForceTorque Out;
-        IntegrateAxles(H, Model.Configuration, Model.State, Chassis, Tires, {0.0, 0.0, 0.0}, Gravity, {}, Out);
+        FKorvathAxlePoses Poses = SolveAxlePoses(Model.Configuration, Model.State);
+        IntegrateAxles(H, Model.Configuration, Model.State, Poses, Chassis, Tires, {0.0, 0.0, 0.0}, Gravity, {}, Out);
         return Out;
     }
 };
