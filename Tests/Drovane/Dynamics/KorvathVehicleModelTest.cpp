@@ -1,5 +1,7 @@
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 
+#include "Drovane/Dynamics/KorvathSurfacePatch.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -365,4 +367,48 @@ TEST(VehicleModel, SampleHooksReachTheWheels)
         EXPECT_TRUE(W.bInContact);
         EXPECT_GT(W.Load, 3000.0);
     }
+}
+
+// Ground that belongs to a movable body: the reaction hooks hand the body the tyre loads back, weighted so that
+// the substeps of one step add up to one step's push, and the wheels report the body contact.
+TEST(VehicleModel, ReactionHooksPushTheBodyBack)
+{
+    static const int Body = 0;
+    FKorvathVehicleModel Model;
+    Model.GroundSampleOverride = [](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool)
+    {
+        FKorvathSurfaceSample S = Base;
+        S.Source = &Body;
+        return S;
+    };
+    FKorvathCourseVector Pushed;
+    FKorvathCourseVector Twisted;
+    int Calls = 0;
+    Model.ApplyReactionForce =
+        [&](const FKorvathSurfacePatch& Patch, const FKorvathCourseVector& Force, const FKorvathCourseVector&)
+    {
+        EXPECT_EQ(Patch.Sample.Source, &Body);
+        Pushed = Pushed + Force;
+        ++Calls;
+    };
+    Model.ApplyReactionTorque = [&](const FKorvathSurfacePatch&, const FKorvathCourseVector& Torque)
+    { Twisted = Twisted + Torque; };
+    for (int Step = 0; Step < 40; ++Step)
+    {
+        Pushed = Twisted = {};
+        Calls = 0;
+        Model.Step(0.005, Standing(), FKorvathDriverInput());
+    }
+    double Loads = 0.0;
+    for (const FKorvathWheelState& W : Model.State.Wheels)
+    {
+        EXPECT_TRUE(W.bHasSource);
+        EXPECT_NEAR(W.BodyContactForce, W.Load, 0.01 * W.Load);
+        Loads += W.Load;
+    }
+    EXPECT_EQ(Calls, 4 * 4);
+    EXPECT_GT(Loads, 15000.0);
+    // The last substep's loads stand for the step's within the settling's drift.
+    EXPECT_NEAR(Pushed.Z, -Loads, 0.03 * Loads);
+    EXPECT_TRUE(std::isfinite(Length(Twisted)));
 }
