@@ -1,0 +1,332 @@
+#include "Drovane/Dynamics/KorvathCellGeometry.h"
+
+#include "Drovane/Dynamics/KorvathIntervalList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Signed distances of the vertices to a cut, positive on the kept side.
+template <typename FDistance>
+FKorvathPlanPolygon ClipByDistance(std::span<const FKorvathPlanPoint> Polygon, FDistance&& Distance)
+{
+    FKorvathPlanPolygon Result;
+    if (Polygon.empty())
+    {
+        return Result;
+    }
+    Result.reserve(Polygon.size() + 1);
+    FKorvathPlanPoint C = Polygon.back();
+    double Dc = Distance(C);
+    for (const FKorvathPlanPoint& E : Polygon)
+    {
+        const double De = Distance(E);
+        const bool bCInside = Dc >= 0.0;
+        const bool bEInside = De >= 0.0;
+        if (bCInside != bEInside)
+        {
+            const double F = Dc / (Dc - De);
+            Result.push_back({C.X + (E.X - C.X) * F, C.Y + (E.Y - C.Y) * F});
+        }
+        if (bEInside)
+        {
+            Result.push_back(E);
+        }
+        C = E;
+        Dc = De;
+    }
+    return Result;
+}
+} // namespace
+
+double PlaneHeightAt(const FKorvathTrianglePlane& Plane, double X, double Y)
+{
+    return (Plane.Offset - Plane.Normal.X * X - Plane.Normal.Y * Y) / Plane.Normal.Z;
+}
+
+double BottomHeightAt(const FKorvathMeshTriangle& Triangle, double X, double Y)
+{
+    const FKorvathContactTriangle& Input = *Triangle.Triangle;
+    if (Input.bHasBottomPlane)
+    {
+        const double* B = Input.BottomPlane;
+        return (B[3] - B[0] * X - B[1] * Y) / B[2];
+    }
+    return PlaneHeightAt(Triangle.Plane, X, Y) - Input.Thickness;
+}
+
+bool PointInTriangle2D(const FKorvathMeshTriangle& Triangle, double X, double Y)
+{
+    const FKorvathTrianglePlane& Box = Triangle.Plane;
+    if (!(X >= Box.MinX - 1e-10 && X <= Box.MaxX + 1e-10 && Y >= Box.MinY - 1e-10 && Y <= Box.MaxY + 1e-10))
+    {
+        return false;
+    }
+    const FKorvathPlanPoint Point{X, Y};
+    const double E0 = Orient2D(Triangle.P0, Triangle.P1, Point);
+    const double E1 = Orient2D(Triangle.P1, Triangle.P2, Point);
+    const double E2 = Orient2D(Triangle.P2, Triangle.P0, Point);
+    return (E0 >= -1e-12 && E1 >= -1e-12 && E2 >= -1e-12) || (E0 <= 1e-12 && E1 <= 1e-12 && E2 <= 1e-12);
+}
+
+double Orient2D(const FKorvathPlanPoint& A, const FKorvathPlanPoint& B, const FKorvathPlanPoint& C)
+{
+    return (C.Y - A.Y) * (B.X - A.X) - (B.Y - A.Y) * (C.X - A.X);
+}
+
+FKorvathCourseVector Cross3(const FKorvathCourseVector& A, const FKorvathCourseVector& B)
+{
+    return Cross(A, B);
+}
+
+double PolygonArea(std::span<const FKorvathPlanPoint> Polygon)
+{
+    if (Polygon.size() < 3)
+    {
+        return 0.0;
+    }
+    double Twice = 0.0;
+    const FKorvathPlanPoint& Origin = Polygon[0];
+    for (std::size_t Index = 1; Index + 1 < Polygon.size(); ++Index)
+    {
+        const FKorvathPlanPoint& P = Polygon[Index];
+        const FKorvathPlanPoint& Q = Polygon[Index + 1];
+        Twice += (P.X - Origin.X) * (Q.Y - Origin.Y) - (P.Y - Origin.Y) * (Q.X - Origin.X);
+    }
+    return std::fabs(Twice) / 2.0;
+}
+
+bool PointsEqual(const FKorvathCourseVector& P, const FKorvathCourseVector& Q)
+{
+    return P.X == Q.X && P.Y == Q.Y && P.Z == Q.Z;
+}
+
+bool CellOutsideSlab(double DirX, double DirY, double X0, double Y0, double Size, double Low, double High)
+{
+    const double Corners[4] = {DirX * X0 + DirY * Y0, DirX * (X0 + Size) + DirY * Y0, DirX * X0 + DirY * (Y0 + Size),
+                               DirX * (X0 + Size) + DirY * (Y0 + Size)};
+    double Smallest = Corners[0];
+    double Largest = Corners[0];
+    for (double Value : Corners)
+    {
+        Smallest = std::fmin(Smallest, Value);
+        Largest = std::fmax(Largest, Value);
+    }
+    bool bComparable = true;
+    for (double Value : Corners)
+    {
+        bComparable = bComparable && !std::isnan(Value);
+    }
+    return !bComparable || !(Largest >= Low - 1e-9) || Smallest > High + 1e-9;
+}
+
+FKorvathPlanPolygon ClipPolygonToHalfPlane(std::span<const FKorvathPlanPoint> Polygon, bool bAlongX, double Threshold,
+                                           bool bKeepUpper)
+{
+    return ClipByDistance(Polygon,
+                          [&](const FKorvathPlanPoint& P)
+                          {
+                              const double Offset = (bAlongX ? P.X : P.Y) - Threshold;
+                              return bKeepUpper ? Offset : -Offset;
+                          });
+}
+
+bool CellCoveredByPolygons(std::span<const FKorvathPlanPolygon> Polygons, double X0, double Y0, double Size)
+{
+    std::vector<FKorvathPlanPolygon> Remainder = {{{X0, Y0}, {X0 + Size, Y0}, {X0 + Size, Y0 + Size}, {X0, Y0 + Size}}};
+    std::vector<FKorvathPlanPolygon> Next;
+    for (const FKorvathPlanPolygon& Polygon : Polygons)
+    {
+        Next.clear();
+        for (const FKorvathPlanPolygon& Piece : Remainder)
+        {
+            FKorvathPlanPolygon Inside = Piece;
+            for (std::size_t Edge = 0; Edge < Polygon.size() && !Inside.empty(); ++Edge)
+            {
+                const FKorvathPlanPoint& A = Polygon[Edge];
+                const FKorvathPlanPoint& B = Polygon[(Edge + 1) % Polygon.size()];
+                // The 1e-14 band along the edge stays with the inside: a shared edge leaves no sliver behind.
+                FKorvathPlanPolygon Right =
+                    ClipByDistance(Inside, [&](const FKorvathPlanPoint& P) { return -1e-14 - Orient2D(A, B, P); });
+                if (PolygonArea(Right) > 1e-15)
+                {
+                    Next.push_back(std::move(Right));
+                }
+                Inside = ClipByDistance(Inside, [&](const FKorvathPlanPoint& P) { return Orient2D(A, B, P) + 1e-14; });
+            }
+        }
+        std::swap(Remainder, Next);
+        if (Remainder.empty())
+        {
+            return true;
+        }
+    }
+    double Uncovered = 0.0;
+    for (const FKorvathPlanPolygon& Piece : Remainder)
+    {
+        Uncovered += PolygonArea(Piece);
+    }
+    return Uncovered < 1e-12 * Size * Size;
+}
+
+bool CellRangeIsValid(std::int32_t First, std::int32_t Count, double CellSize, std::int32_t Padding)
+{
+    const std::int64_t End = std::int64_t{First} + Count;
+    if (End > std::numeric_limits<std::int32_t>::max() || End < std::numeric_limits<std::int32_t>::min() ||
+        Count <= 0 || !(CellSize >= KorvathMinimumCellSize))
+    {
+        return false;
+    }
+    const double A = static_cast<double>(First);
+    const double B = static_cast<double>(Count);
+    const double P = static_cast<double>(Padding);
+    const double Low1 = (A - P) * CellSize - 1e-10;
+    const double Low2 = (A + B - 1.0 - P) * CellSize - 1e-10;
+    const double High1 = (A + P + 1.0) * CellSize + 1e-10;
+    const double High2 = (A + B + P) * CellSize + 1e-10;
+    return std::isfinite(Low1) && std::isfinite(Low2) && std::isfinite(High1) && std::isfinite(High2) && Low1 <= Low2 &&
+           High1 <= High2;
+}
+
+FKorvathCellIndexRange CellIndexRangeOf(std::int32_t First, std::int32_t Count, double CellSize, std::int32_t Padding,
+                                        double Low, double High)
+{
+    const auto FirstWhere = [Count](auto&& Predicate)
+    {
+        std::int32_t Begin = 0;
+        std::int32_t End = Count;
+        while (Begin < End)
+        {
+            const std::int32_t Mid = Begin + (End - Begin) / 2;
+            if (Predicate(Mid))
+            {
+                End = Mid;
+            }
+            else
+            {
+                Begin = Mid + 1;
+            }
+        }
+        return Begin;
+    };
+    const double A = static_cast<double>(First);
+    const double P = static_cast<double>(Padding);
+    FKorvathCellIndexRange Range;
+    Range.Begin = FirstWhere([&](std::int32_t M) { return Low <= (M + A + P + 1.0) * CellSize + 1e-10; });
+    Range.End = FirstWhere([&](std::int32_t M) { return High < (M + A - P) * CellSize - 1e-10; });
+    if (Range.Begin > 0)
+    {
+        --Range.Begin;
+    }
+    if (Range.End < Count)
+    {
+        ++Range.End;
+    }
+    return Range;
+}
+
+void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellTriangles, double BaseHeight,
+                          bool bHasBaseGround, std::optional<std::size_t> SingleId,
+                          std::span<const FKorvathMeshTriangle> MeshTriangles, const FKorvathContactTriangle* InputBase,
+                          std::vector<FKorvathColumnInterval>& Intervals)
+{
+    const auto Emit = [&](std::size_t Id)
+    {
+        const FKorvathMeshTriangle& Triangle = MeshTriangles[Id];
+        if (!PointInTriangle2D(Triangle, X, Y))
+        {
+            return;
+        }
+        const double Top = PlaneHeightAt(Triangle.Plane, X, Y);
+        const double Bottom = BottomHeightAt(Triangle, X, Y);
+        FKorvathIntervalList List;
+        List.Add(std::max(BaseHeight, Bottom), Top);
+        if (!(List[0].first < List[0].second))
+        {
+            return;
+        }
+        // Lower-numbered triangles win every overlap, so no volume is counted twice.
+        for (std::size_t Earlier : CellTriangles)
+        {
+            if (Earlier >= Id || List.IsEmpty())
+            {
+                continue;
+            }
+            const FKorvathMeshTriangle& Other = MeshTriangles[Earlier];
+            if (PointInTriangle2D(Other, X, Y))
+            {
+                SubtractInterval(List, std::max(BaseHeight, BottomHeightAt(Other, X, Y)),
+                                 PlaneHeightAt(Other.Plane, X, Y));
+            }
+        }
+        for (std::size_t Index = 0; Index < List.Size(); ++Index)
+        {
+            FKorvathColumnInterval& Interval = Intervals.emplace_back();
+            Interval.Bottom = List[Index].first;
+            Interval.Top = List[Index].second;
+            Interval.InputTriangle = static_cast<std::uint64_t>(Triangle.Triangle - InputBase);
+            Interval.bRestsOnGround = bHasBaseGround && Interval.Bottom == BaseHeight && Bottom < BaseHeight;
+        }
+    };
+    if (SingleId)
+    {
+        Emit(*SingleId);
+        return;
+    }
+    for (std::size_t Id : CellTriangles)
+    {
+        Emit(Id);
+    }
+}
+
+bool CellSlabPenetration(std::int32_t I0, std::int32_t I1, std::int32_t J0, std::int32_t J1, double CellSize,
+                         double FloorHeight, const FKorvathWheelShape& Shape, const FKorvathMeshTriangle& Triangle,
+                         FKorvathPatchIntegral& Penetration)
+{
+    ZeroPatchIntegral(Penetration);
+    const double Xs[2] = {static_cast<double>(I0) * CellSize, (static_cast<double>(I1) + 1.0) * CellSize};
+    const double Ys[2] = {static_cast<double>(J0) * CellSize, (static_cast<double>(J1) + 1.0) * CellSize};
+    double LowestTop = std::numeric_limits<double>::infinity();
+    double LowestBottom = std::numeric_limits<double>::infinity();
+    double HighestBottom = -std::numeric_limits<double>::infinity();
+    for (double X : Xs)
+    {
+        for (double Y : Ys)
+        {
+            LowestTop = std::fmin(LowestTop, PlaneHeightAt(Triangle.Plane, X, Y));
+            const double Bottom = BottomHeightAt(Triangle, X, Y);
+            LowestBottom = std::fmin(LowestBottom, Bottom);
+            HighestBottom = std::fmax(HighestBottom, Bottom);
+        }
+    }
+    if (!(LowestTop >= FloorHeight) || (LowestBottom < FloorHeight && FloorHeight < HighestBottom))
+    {
+        return false;
+    }
+    const FKorvathContactTriangle& Input = *Triangle.Triangle;
+    FKorvathCourseVector TopNormal = Triangle.Plane.Normal;
+    const FKorvathPatchIntegral Top = IntegrateSectionAgainstPlane(Shape, TopNormal, Triangle.Plane.Offset);
+
+    FKorvathCourseVector LowerNormal = Triangle.Plane.Normal;
+    double LowerOffset = Triangle.Plane.Offset - Triangle.Plane.Normal.Z * Input.Thickness;
+    if (HighestBottom <= FloorHeight)
+    {
+        LowerNormal = {0.0, 0.0, 1.0};
+        LowerOffset = FloorHeight;
+    }
+    else if (Input.bHasBottomPlane)
+    {
+        // The bottom plane is stored unnormalised and either way up; the integral needs it unit and upward.
+        const double* B = Input.BottomPlane;
+        const double Scale =
+            std::copysign(1.0, B[2]) / std::max(std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]), 1e-12);
+        LowerNormal = {B[0] * Scale, B[1] * Scale, B[2] * Scale};
+        LowerOffset = B[3] * Scale;
+    }
+    const FKorvathPatchIntegral Lower = IntegrateSectionAgainstPlane(Shape, LowerNormal, LowerOffset);
+    Penetration = Top;
+    AddScaledPatchIntegral(Penetration, Lower, -1.0);
+    return true;
+}

@@ -1,0 +1,34 @@
+// What a prepared mesh-contact set was built for (cell grid, base height, slab and input triangles), and the
+// test that decides whether it still serves a new call.
+#pragma once
+
+#include "Drovane/Course/KorvathCourseVector.h"
+#include "Drovane/Dynamics/KorvathContactTriangle.h"
+#include "Drovane/Dynamics/KorvathWheelShape.h"
+
+#include <cstdint>
+#include <span>
+
+struct FKorvathPreparedSetKey
+{
+    double CellSize = 0.0;   // m
+    double BaseHeight = 0.0; // m; -1e100 without base ground
+    std::int32_t CellMinX = 0;
+    std::int32_t CellMinY = 0;
+    std::int32_t CellMaxX = -1;
+    std::int32_t CellMaxY = -1;
+    // The slab a stored set stays valid in (horizontal unit directions, bounds in m); not read from a query.
+    bool UseSlab = false;
+    FKorvathCourseVector SlabAxis{1.0, 0.0, 0.0};
+    FKorvathCourseVector SlabForward{0.0, 1.0, 0.0};
+    double SlabAxisMin = 0.0;
+    double SlabAxisMax = 0.0;
+    double SlabForwardMin = 0.0;
+    double SlabForwardMax = 0.0;
+    std::span<const FKorvathContactTriangle> Triangles; // not owned
+};
+
+// The stored set serves the query for the tyre Shape: same grid, base height and triangles (every compared
+// number equal; a NaN matches nothing), and with a slab the whole tyre within it.
+bool PreparedSetMatches(const FKorvathPreparedSetKey& Query, const FKorvathWheelShape& Shape,
+                        const FKorvathPreparedSetKey& Stored);

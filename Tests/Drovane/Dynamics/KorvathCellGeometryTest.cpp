@@ -1,0 +1,344 @@
+#include "Drovane/Dynamics/KorvathCellGeometry.h"
+
+#include "Drovane/Course/KorvathCourseTriangleIndex.h"
+#include "Drovane/Dynamics/KorvathIntervalList.h"
+#include "Drovane/Dynamics/KorvathMeshIndexStamp.h"
+#include "Drovane/Dynamics/KorvathPreparedSetKey.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Input triangles are reserved up front so that the mesh triangles' pointers stay put.
+struct FMesh
+{
+    FMesh() { Inputs.reserve(16); }
+
+    std::vector<FKorvathContactTriangle> Inputs;
+    std::vector<FKorvathMeshTriangle> Triangles;
+
+    std::size_t Add(const FKorvathCourseVector& A, const FKorvathCourseVector& B, const FKorvathCourseVector& C,
+                    double Thickness = 1e100)
+    {
+        FKorvathContactTriangle& Input = Inputs.emplace_back();
+        Input.V0 = A;
+        Input.V1 = B;
+        Input.V2 = C;
+        Input.Thickness = Thickness;
+        FKorvathMeshTriangle Triangle;
+        Triangle.Triangle = &Input;
+        EXPECT_TRUE(ComputeTrianglePlaneAndBox(Input, Triangle.Plane));
+        Triangle.P0 = {A.X, A.Y};
+        Triangle.P1 = {B.X, B.Y};
+        Triangle.P2 = {C.X, C.Y};
+        Triangles.push_back(Triangle);
+        return Triangles.size() - 1;
+    }
+};
+
+std::string Describe(const FKorvathIntervalList& List)
+{
+    std::string Text;
+    for (std::size_t Index = 0; Index < List.Size(); ++Index)
+    {
+        Text += "[" + std::to_string(List[Index].first) + ", " + std::to_string(List[Index].second) + "]";
+    }
+    return Text;
+}
+} // namespace
+
+TEST(KorvathCellGeometry, SubtractIntervalCutsAndSplits)
+{
+    using FPair = FKorvathIntervalList::FPair;
+    struct FCase
+    {
+        const char* Name;
+        std::vector<FPair> Start;
+        double Low, High;
+        std::vector<FPair> Expected;
+    };
+    const FCase Cases[] = {
+        {"inside splits in two", {{0.0, 1.0}}, 0.3, 0.6, {{0.0, 0.3}, {0.6, 1.0}}},
+        {"empty cut does nothing", {{0.0, 1.0}}, 0.6, 0.3, {{0.0, 1.0}}},
+        {"covering cut removes", {{0.2, 0.4}}, 0.0, 1.0, {}},
+        {"lower overlap trims the bottom", {{0.0, 1.0}}, -1.0, 0.25, {{0.25, 1.0}}},
+        {"upper overlap trims the top", {{0.0, 1.0}}, 0.75, 2.0, {{0.0, 0.75}}},
+        {"touching ends stay", {{0.0, 1.0}}, 1.0, 2.0, {{0.0, 1.0}}},
+        {"three pairs, the middle hit",
+         {{0.0, 1.0}, {2.0, 3.0}, {4.0, 5.0}},
+         2.5,
+         2.6,
+         {{0.0, 1.0}, {2.0, 2.5}, {2.6, 3.0}, {4.0, 5.0}}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FKorvathIntervalList List(Case.Start);
+        SubtractInterval(List, Case.Low, Case.High);
+        const FKorvathIntervalList Expected(Case.Expected);
+        EXPECT_EQ(Describe(List), Describe(Expected)) << Case.Name;
+    }
+}
+
+TEST(KorvathCellGeometry, ClippingKeepsTheChosenSide)
+{
+    const FKorvathPlanPolygon Square = {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}};
+    const FKorvathPlanPolygon Triangle = {{0.0, 0.0}, {2.0, 0.0}, {0.0, 2.0}};
+    struct FCase
+    {
+        const char* Name;
+        const FKorvathPlanPolygon* Polygon;
+        bool bAlongX;
+        double Threshold;
+        bool bKeepUpper;
+        double Area;
+        std::size_t Vertices;
+    };
+    const FCase Cases[] = {{"square, right part", &Square, true, 0.25, true, 0.75, 4},
+                           {"square, lower part", &Square, false, 0.4, false, 0.4, 4},
+                           {"square, all kept", &Square, true, -1.0, true, 1.0, 4},
+                           {"square, nothing kept", &Square, true, 2.0, true, 0.0, 0},
+                           {"triangle corner", &Triangle, true, 1.0, true, 0.5, 3},
+                           {"triangle without its corner", &Triangle, true, 1.0, false, 1.5, 4}};
+    for (const FCase& Case : Cases)
+    {
+        const FKorvathPlanPolygon Clipped =
+            ClipPolygonToHalfPlane(*Case.Polygon, Case.bAlongX, Case.Threshold, Case.bKeepUpper);
+        EXPECT_NEAR(PolygonArea(Clipped), Case.Area, 1e-15) << Case.Name;
+        EXPECT_EQ(Clipped.size(), Case.Vertices) << Case.Name;
+        for (const FKorvathPlanPoint& Point : Clipped)
+        {
+            const double Coordinate = Case.bAlongX ? Point.X : Point.Y;
+            EXPECT_TRUE(Case.bKeepUpper ? Coordinate >= Case.Threshold : Coordinate <= Case.Threshold) << Case.Name;
+        }
+    }
+    EXPECT_TRUE(ClipPolygonToHalfPlane({}, true, 0.0, true).empty());
+    EXPECT_EQ(PolygonArea(FKorvathPlanPolygon{{0.0, 0.0}, {1.0, 1.0}}), 0.0);
+}
+
+TEST(KorvathCellGeometry, CellCoverageByPolygons)
+{
+    const double S = 0.04;
+    const double X0 = 1.0;
+    const double Y0 = 2.0;
+    const FKorvathPlanPolygon Lower = {{X0, Y0}, {X0 + S, Y0}, {X0 + S, Y0 + S}};
+    const FKorvathPlanPolygon Upper = {{X0, Y0}, {X0 + S, Y0 + S}, {X0, Y0 + S}};
+    const FKorvathPlanPolygon Big = {{X0 - 1.0, Y0 - 1.0}, {X0 + 1.0, Y0 - 1.0}, {X0, Y0 + 1.0}};
+    const double Gap = 1e-6; // a sliver of 2.5e-5 of the cell, far above the 1e-12 tolerance
+    const FKorvathPlanPolygon UpperShort = {{X0, Y0}, {X0 + S, Y0 + S}, {X0 + Gap, Y0 + S}};
+    const FKorvathPlanPolygon Clockwise = {Lower[0], Lower[2], Lower[1]};
+    struct FCase
+    {
+        const char* Name;
+        std::vector<FKorvathPlanPolygon> Polygons;
+        bool bCovered;
+    };
+    const FCase Cases[] = {{"two triangles sharing the diagonal", {Lower, Upper}, true},
+                           {"one large triangle", {Big}, true},
+                           {"half the cell", {Lower}, false},
+                           {"a sliver left open", {Lower, UpperShort}, false},
+                           {"nothing", {}, false},
+                           {"the same half twice", {Lower, Lower}, false},
+                           {"clockwise polygons cover nothing", {Clockwise, Upper}, false}};
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_EQ(CellCoveredByPolygons(Case.Polygons, X0, Y0, S), Case.bCovered) << Case.Name;
+    }
+}
+
+TEST(KorvathCellGeometry, PointsOnASharedEdgeBelongToBothTriangles)
+{
+    FMesh Mesh;
+    const std::size_t A = Mesh.Add({0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {1.0, 1.0, 0.0});
+    const std::size_t B = Mesh.Add({0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {1.0, 1.0, 0.0}); // clockwise
+    struct FCase
+    {
+        const char* Name;
+        double X, Y;
+        bool bInA, bInB;
+    };
+    const FCase Cases[] = {
+        {"on the shared diagonal", 0.3, 0.3, true, true}, {"inside the first", 0.7, 0.2, true, false},
+        {"inside the second", 0.2, 0.7, false, true},     {"a vertex", 1.0, 1.0, true, true},
+        {"outside both", 1.1, 0.5, false, false},         {"not a number", NaN, 0.5, false, false}};
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_EQ(PointInTriangle2D(Mesh.Triangles[A], Case.X, Case.Y), Case.bInA) << Case.Name;
+        EXPECT_EQ(PointInTriangle2D(Mesh.Triangles[B], Case.X, Case.Y), Case.bInB) << Case.Name;
+    }
+}
+
+TEST(KorvathCellGeometry, ColumnIntervalsLetEarlierTrianglesWin)
+{
+    FMesh Mesh;
+    // A thin slab (top 0.1, 0.05 thick) over a thick one (top 0.3, down to -1) and a floating one on its own.
+    const std::size_t Thin = Mesh.Add({-1.0, -1.0, 0.1}, {1.0, -1.0, 0.1}, {0.0, 1.0, 0.1}, 0.05);
+    const std::size_t Thick = Mesh.Add({-1.0, -1.0, 0.3}, {1.0, -1.0, 0.3}, {0.0, 1.0, 0.3}, 1.3);
+    const std::size_t Far = Mesh.Add({5.0, 5.0, 0.2}, {6.0, 5.0, 0.2}, {5.0, 6.0, 0.2}, 0.1);
+    const std::vector<std::size_t> Cell = {Thin, Thick, Far};
+    std::vector<FKorvathColumnInterval> Intervals;
+    BuildColumnIntervals(0.0, 0.0, Cell, 0.0, true, std::nullopt, Mesh.Triangles, &Mesh.Inputs[0], Intervals);
+    ASSERT_EQ(Intervals.size(), 3u);
+    EXPECT_DOUBLE_EQ(Intervals[0].Bottom, 0.05);
+    EXPECT_DOUBLE_EQ(Intervals[0].Top, 0.1);
+    EXPECT_EQ(Intervals[0].InputTriangle, 0u);
+    EXPECT_FALSE(Intervals[0].bRestsOnGround);
+    // The thick slab, cut off at the base ground and split around the thin one.
+    EXPECT_EQ(Intervals[1].Bottom, 0.0);
+    EXPECT_DOUBLE_EQ(Intervals[1].Top, 0.05);
+    EXPECT_TRUE(Intervals[1].bRestsOnGround);
+    EXPECT_DOUBLE_EQ(Intervals[2].Bottom, 0.1);
+    EXPECT_DOUBLE_EQ(Intervals[2].Top, 0.3);
+    EXPECT_EQ(Intervals[2].InputTriangle, 1u);
+    EXPECT_FALSE(Intervals[2].bRestsOnGround);
+
+    std::vector<FKorvathColumnInterval> Single;
+    BuildColumnIntervals(0.0, 0.0, Cell, 0.0, false, Thick, Mesh.Triangles, &Mesh.Inputs[0], Single);
+    ASSERT_EQ(Single.size(), 2u) << "one triangle, still cut back by the earlier ones";
+    EXPECT_FALSE(Single[0].bRestsOnGround) << "no base ground";
+}
+
+TEST(KorvathCellGeometry, CellRangesAndTheirIndexWindows)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::int32_t First, Count;
+        double Size;
+        std::int32_t Padding;
+        bool bValid;
+    };
+    const FCase Cases[] = {{"plain", -10, 20, 0.04, 2, true},
+                           {"single cell", 5, 1, 0.04, 0, true},
+                           {"empty", 5, 0, 0.04, 2, false},
+                           {"past the int32 range", 2147483000, 1000, 0.04, 2, false},
+                           {"cells too small to size", 0, 10, 1e-9, 2, false},
+                           {"cell size not a number", 0, 10, NaN, 2, false}};
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_EQ(CellRangeIsValid(Case.First, Case.Count, Case.Size, Case.Padding), Case.bValid) << Case.Name;
+    }
+
+    struct FWindow
+    {
+        const char* Name;
+        double Low, High;
+        std::int32_t Begin, End;
+    };
+    // Cells 10..19 of 0.1 m (1.0 .. 2.0 m), padding 1.
+    const FWindow Windows[] = {{"middle", 1.42, 1.58, 2, 8},
+                               {"everything", 0.0, 5.0, 0, 10},
+                               {"below the range", -5.0, -4.0, 0, 1},
+                               {"above the range", 7.0, 8.0, 9, 10}};
+    for (const FWindow& Window : Windows)
+    {
+        const FKorvathCellIndexRange Range = CellIndexRangeOf(10, 10, 0.1, 1, Window.Low, Window.High);
+        EXPECT_EQ(Range.Begin, Window.Begin) << Window.Name;
+        EXPECT_EQ(Range.End, Window.End) << Window.Name;
+    }
+}
+
+TEST(KorvathCellGeometry, SlabPenetrationNeedsTheFloorOutsideTheSlab)
+{
+    const FKorvathWheelShape Shape = MakeWheelShape({0.5, 0.5, 0.5}, {0.0, 1.0, 0.0}, 0.435, 0.265);
+    FMesh Mesh;
+    // A flat 0.1 m slab with its top at 0.1 (the tyre's lowest point is 0.065).
+    const std::size_t Flat = Mesh.Add({-5.0, -5.0, 0.1}, {5.0, -5.0, 0.1}, {0.0, 5.0, 0.1}, 0.1);
+    FKorvathPatchIntegral Below;
+    ASSERT_TRUE(CellSlabPenetration(10, 14, 10, 14, 0.04, -0.5, Shape, Mesh.Triangles[Flat], Below));
+    FKorvathCourseVector Up{0.0, 0.0, 1.0};
+    const FKorvathPatchIntegral Top = IntegrateSectionAgainstPlane(Shape, Up, 0.1);
+    EXPECT_DOUBLE_EQ(Below.Penetration, Top.Penetration) << "the slab's bottom is below the tyre";
+
+    FKorvathPatchIntegral Floored;
+    ASSERT_TRUE(CellSlabPenetration(10, 14, 10, 14, 0.04, 0.08, Shape, Mesh.Triangles[Flat], Floored));
+    const FKorvathPatchIntegral Floor = IntegrateSectionAgainstPlane(Shape, Up, 0.08);
+    EXPECT_NEAR(Floored.Penetration, Top.Penetration - Floor.Penetration, 1e-18) << "cut at the floor";
+
+    FKorvathPatchIntegral Unused;
+    Unused.Penetration = 7.0;
+    EXPECT_FALSE(CellSlabPenetration(10, 14, 10, 14, 0.04, 0.2, Shape, Mesh.Triangles[Flat], Unused))
+        << "top below the floor";
+    EXPECT_EQ(Unused.Penetration, 0.0);
+
+    // A tilted slab whose bottom crosses the floor inside the cells.
+    const std::size_t Tilted = Mesh.Add({-5.0, -5.0, -0.4}, {5.0, -5.0, 0.6}, {0.0, 5.0, 0.1}, 0.1);
+    EXPECT_FALSE(CellSlabPenetration(10, 14, 10, 14, 0.04, 0.05, Shape, Mesh.Triangles[Tilted], Unused));
+    EXPECT_TRUE(CellSlabPenetration(10, 14, 10, 14, 0.04, 0.02, Shape, Mesh.Triangles[Tilted], Unused));
+}
+
+TEST(KorvathCellGeometry, ReuseTestsNeverMatchNotANumber)
+{
+    std::vector<FKorvathContactTriangle> Stored(2);
+    Stored[0].V1 = {1.0, 0.0, 0.0};
+    Stored[1].V2 = {0.0, 1.0, 0.0};
+    const FKorvathWheelShape Shape = MakeWheelShape({0.0, 0.0, 0.4}, {0.0, 1.0, 0.0}, 0.435, 0.265);
+    FKorvathPreparedSetKey Base;
+    Base.CellSize = 0.04;
+    Base.CellMaxX = 3;
+    Base.CellMaxY = 2;
+    Base.Triangles = Stored;
+    struct FCase
+    {
+        const char* Name;
+        void (*Change)(FKorvathPreparedSetKey& Query, std::vector<FKorvathContactTriangle>& Triangles);
+        bool bMatch;
+    };
+    const FCase Cases[] = {
+        {"identical", [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>&) {}, true},
+        {"other cell size", [](FKorvathPreparedSetKey& Q, std::vector<FKorvathContactTriangle>&) { Q.CellSize = 0.05; },
+         false},
+        {"other bounds", [](FKorvathPreparedSetKey& Q, std::vector<FKorvathContactTriangle>&) { Q.CellMaxY = 3; },
+         false},
+        {"moved vertex", [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].V0.Z = 1e-9; },
+         false},
+        {"vertex not a number",
+         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].V0.X = NaN; }, false},
+        {"base height not a number",
+         [](FKorvathPreparedSetKey& Q, std::vector<FKorvathContactTriangle>&) { Q.BaseHeight = NaN; }, false},
+        {"other row", [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].TriangleIndex = 4; },
+         false},
+        {"other thickness",
+         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].Thickness = 1.0; }, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        std::vector<FKorvathContactTriangle> Triangles = Stored;
+        FKorvathPreparedSetKey Query = Base;
+        Case.Change(Query, Triangles);
+        Query.Triangles = Triangles;
+        EXPECT_EQ(PreparedSetMatches(Query, Shape, Base), Case.bMatch) << Case.Name;
+    }
+    // Once a set holding a NaN is stored, the same NaN set does not match it either.
+    std::vector<FKorvathContactTriangle> Poisoned = Stored;
+    Poisoned[0].V2.Y = NaN;
+    FKorvathPreparedSetKey PoisonedSet = Base;
+    PoisonedSet.Triangles = Poisoned;
+    EXPECT_FALSE(PreparedSetMatches(PoisonedSet, Shape, PoisonedSet));
+
+    FKorvathPreparedSetKey Slab = Base;
+    Slab.UseSlab = true;
+    Slab.SlabAxis = {0.0, 1.0, 0.0};
+    Slab.SlabForward = {1.0, 0.0, 0.0};
+    Slab.SlabAxisMin = -0.2;
+    Slab.SlabAxisMax = 0.2;
+    Slab.SlabForwardMin = -0.5;
+    Slab.SlabForwardMax = 0.5;
+    EXPECT_TRUE(PreparedSetMatches(Base, Shape, Slab));
+    Slab.SlabForwardMax = 0.4;
+    EXPECT_FALSE(PreparedSetMatches(Base, Shape, Slab)) << "the tyre reaches out of the slab";
+
+    auto Owner = std::make_shared<const FKorvathCourseTriangleIndex>();
+    const FKorvathMeshIndexStamp Stamp{Owner, Stored.data(), Stored.size()};
+    EXPECT_TRUE(IndexStampMatches(&Stamp, Owner.get(), Stored.data(), 2));
+    EXPECT_FALSE(IndexStampMatches(&Stamp, Owner.get(), Stored.data(), 1));
+    EXPECT_FALSE(IndexStampMatches(nullptr, Owner.get(), Stored.data(), 2));
+    const FKorvathMeshIndexStamp Empty{nullptr, Stored.data(), Stored.size()};
+    EXPECT_FALSE(IndexStampMatches(&Empty, nullptr, Stored.data(), 2));
+}
