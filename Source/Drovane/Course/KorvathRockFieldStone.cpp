@@ -14,22 +14,6 @@ struct FPlanPoint
     double Y;
 };
 
-// Rows of stones in a field of length L; a non-number or a short section gives one row.
-int GetRockFieldRowCount(double L)
-{
-    const double Rows = L * 0.17857142857142858 - 0.8928571428571429;
-    if (!(Rows >= 1.0))
-    {
-        return 1;
-    }
-    return static_cast<int>(std::min(Rows, 1.0e6));
-}
-
-double GetRockFieldEnd(double L, int Rows)
-{
-    return L / 2.0 + 1.52 + 2.8 * Rows;
-}
-
 std::uint32_t SeedJitter(std::uint32_t D, std::uint32_t Salt)
 {
     const std::uint32_t H = KorvathMixHash(D ^ Salt);
@@ -150,16 +134,32 @@ struct FThreadStoneCache
 };
 } // namespace
 
+int GetRockFieldRowCount(double L)
+{
+    // A non-number or a short section gives one row.
+    const double Rows = L * 0.17857142857142858 - 0.8928571428571429;
+    if (!(Rows >= 1.0))
+    {
+        return 1;
+    }
+    return static_cast<int>(std::min(Rows, 1.0e6));
+}
+
+double GetRockFieldEnd(double L)
+{
+    return L / 2.0 + 1.52 + 2.8 * GetRockFieldRowCount(L);
+}
+
 bool IsInRockField(double S, double L)
 {
-    return L / 2.0 <= S && S < GetRockFieldEnd(L, GetRockFieldRowCount(L));
+    return L / 2.0 <= S && S < GetRockFieldEnd(L);
 }
 
 std::vector<FKorvathRockFieldStone> BuildRockFieldStones(double L)
 {
     const int Rows = GetRockFieldRowCount(L);
     const double Start = L / 2.0;
-    const double End = GetRockFieldEnd(L, Rows);
+    const double End = GetRockFieldEnd(L);
     constexpr double Offsets[3] = {0.0, 0.92, 1.65};
 
     std::vector<FPlanPoint> Seeds;

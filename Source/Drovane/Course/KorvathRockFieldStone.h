@@ -31,6 +31,12 @@ struct FKorvathRockFieldStone
     std::array<FKorvathStoneVertex, 12> TopVertices{};
 };
 
+// Rows of three stones in the rock field of a section of length L (m); at least 1.
+int GetRockFieldRowCount(double L);
+
+// Station (m) where the rock field of a section of length L ends; it starts at L / 2.
+double GetRockFieldEnd(double L);
+
 // Whether station S lies in the rock field zone of a section of length L (m).
 bool IsInRockField(double S, double L);
 

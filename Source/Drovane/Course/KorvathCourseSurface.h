@@ -1,0 +1,55 @@
+// The triangle model of one course's ground with its spatial index; built once by its owner, immutable
+// afterwards, so every thread queries it without locks.
+#pragma once
+
+#include "Drovane/Course/KorvathBvhNode.h"
+#include "Drovane/Course/KorvathCourseLayout.h"
+#include "Drovane/Course/KorvathCourseTriangle.h"
+#include "Drovane/Course/KorvathCourseTriangleIndex.h"
+#include "Drovane/Course/KorvathSurfaceCell.h"
+#include "Drovane/Course/KorvathTopTrianglePlane.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct FKorvathCourseSurface
+{
+    FKorvathCourseSurface() = default;
+    FKorvathCourseSurface(const FKorvathCourseSurface&) = delete;
+    FKorvathCourseSurface& operator=(const FKorvathCourseSurface&) = delete;
+    FKorvathCourseSurface(FKorvathCourseSurface&&) = default;
+    FKorvathCourseSurface& operator=(FKorvathCourseSurface&&) = default;
+
+    const FKorvathCourseLayout* Layout = nullptr;
+    std::vector<FKorvathCourseTriangle> TopTriangles;  // drivable, normals up; triangle numbers index this
+    std::vector<FKorvathCourseTriangle> SideTriangles; // walls, slab edges, undersides, stone skirts; not indexed
+    std::shared_ptr<FKorvathCourseTriangleIndex> TriangleIndex;
+    std::vector<std::uint64_t> CoarseCellBounds; // per top triangle: 16-bit first/last column, first/last row (1 m)
+    std::vector<std::int32_t> BvhOrder;
+    std::vector<FKorvathBvhNode> BvhNodes;
+    std::vector<FKorvathSurfaceCell> Cells; // 0.1 m grid, row-major
+    std::vector<std::int32_t> CellTriangles;
+    std::vector<FKorvathSurfaceCell> SubCells; // 0.025 m, 16 per refined cell
+    std::vector<std::int32_t> SubCellTriangles;
+    std::int32_t CellCountX = 0;
+    std::int32_t CellCountY = 0;
+    std::vector<FKorvathTopTrianglePlane> TrianglePlanes; // per top triangle
+    std::vector<std::uint8_t> IsolatedTriangles;          // per top triangle: nothing else overlaps it in plan
+    std::int32_t CoarseCellCountX = 0;
+    std::int32_t CoarseCellCountY = 0;
+};
+
+// Fills an empty surface for one of the three static layouts and returns it.
+FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const FKorvathCourseLayout& Layout);
+FKorvathCourseSurface& BuildExhibitionCourseSurface(FKorvathCourseSurface& Surface);
+
+// Appends one triangle (build only); a degenerate triangle is dropped.
+void AddCourseTriangle(FKorvathCourseSurface& Surface, const FKorvathCourseVector& V0, const FKorvathCourseVector& V1,
+                       const FKorvathCourseVector& V2, std::int32_t SurfaceKind, std::int32_t Segment, bool bTop);
+
+// Replaces the vertex normals of the smoothed sections by area-weighted averages over shared positions.
+void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface);
+
+// Whether the centreline segment carries a deck 0.32 m thick rather than solid ground.
+bool IsElevatedCourseSegment(const FKorvathCourseLayout& Layout, std::int32_t Segment);

@@ -1,0 +1,436 @@
+#include "Drovane/Course/KorvathCourseSurfaceIndex.h"
+
+#include "Drovane/Course/KorvathCenterline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const FKorvathCourseVector& VertexOf(const FKorvathCourseTriangle& Triangle, int Corner)
+{
+    return Corner == 0 ? Triangle.V0 : Corner == 1 ? Triangle.V1 : Triangle.V2;
+}
+
+bool BoxesOverlap(const FKorvathPlanBox& A, double MinX, double MinY, double MaxX, double MaxY)
+{
+    return A.MinX <= MaxX && A.MaxX >= MinX && A.MinY <= MaxY && A.MaxY >= MinY;
+}
+
+FKorvathTopTrianglePlane MakePlane(const FKorvathCourseSurface& Surface, const FKorvathCourseTriangle& Triangle)
+{
+    FKorvathTopTrianglePlane Plane;
+    const bool bElevated = IsElevatedCourseSegment(*Surface.Layout, Triangle.Segment);
+    Plane.Thickness = bElevated ? 0.32 : 1e100;
+    const FKorvathCourseVector& A = Triangle.V0;
+    const FKorvathCourseVector& B = Triangle.V1;
+    const FKorvathCourseVector& C = Triangle.V2;
+    const double F = (C.Y - A.Y) * (B.X - A.X) - (C.X - A.X) * (B.Y - A.Y);
+    if (!(std::abs(F) >= 1e-12))
+    {
+        // No plan area: no box test accepts it, and its plane is defined flat at 0 so that nothing reads garbage.
+        Plane.MinX = 1e100;
+        Plane.MaxX = -1e100;
+        Plane.MinY = 1e100;
+        Plane.MaxY = -1e100;
+        return Plane;
+    }
+    const FKorvathPlanBox Bounds = GetWidenedTriangleBounds(Triangle);
+    Plane.MinX = Bounds.MinX;
+    Plane.MinY = Bounds.MinY;
+    Plane.MaxX = Bounds.MaxX;
+    Plane.MaxY = Bounds.MaxY;
+    Plane.DzDx = ((B.Z - A.Z) * (C.Y - A.Y) - (C.Z - A.Z) * (B.Y - A.Y)) / F;
+    Plane.DzDy = ((C.Z - A.Z) * (B.X - A.X) - (B.Z - A.Z) * (C.X - A.X)) / F;
+    Plane.Z0 = A.Z - Plane.DzDx * A.X - Plane.DzDy * A.Y;
+    return Plane;
+}
+
+std::int32_t SectionOf(const FKorvathCenterline& Points, const FKorvathCourseTriangle& Triangle)
+{
+    const std::size_t Segment = std::min(static_cast<std::size_t>(std::max(Triangle.Segment, 0)), Points.size() - 1);
+    return Points[Segment].Section;
+}
+
+// Sorts the triangles into the cells of a grid, counting first: every triangle lands in every cell of its range.
+void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRange>& Ranges)
+{
+    const std::size_t Width = static_cast<std::size_t>(Surface.CellCountX);
+    for (const FKorvathCellRange& Range : Ranges)
+    {
+        for (std::int32_t Y = Range.Y0; Y <= Range.Y1; ++Y)
+        {
+            for (std::int32_t X = Range.X0; X <= Range.X1; ++X)
+            {
+                ++Surface.Cells[static_cast<std::size_t>(Y) * Width + X].Count;
+            }
+        }
+    }
+    std::int32_t Running = 0;
+    for (FKorvathSurfaceCell& Cell : Surface.Cells)
+    {
+        Cell.First = Running;
+        Running += Cell.Count;
+        Cell.Count = 0;
+    }
+    Surface.CellTriangles.assign(static_cast<std::size_t>(Running), 0);
+    for (std::size_t Triangle = 0; Triangle < Ranges.size(); ++Triangle)
+    {
+        const FKorvathCellRange& Range = Ranges[Triangle];
+        for (std::int32_t Y = Range.Y0; Y <= Range.Y1; ++Y)
+        {
+            for (std::int32_t X = Range.X0; X <= Range.X1; ++X)
+            {
+                FKorvathSurfaceCell& Cell = Surface.Cells[static_cast<std::size_t>(Y) * Width + X];
+                Surface.CellTriangles[static_cast<std::size_t>(Cell.First + Cell.Count++)] =
+                    static_cast<std::int32_t>(Triangle);
+            }
+        }
+    }
+}
+// Per-triangle inputs of the tree build: widened bounds and the split keys (vertex coordinate sums).
+struct FTreeInputs
+{
+    std::vector<FKorvathPlanBox> Bounds;
+    std::vector<double> KeyX;
+    std::vector<double> KeyY;
+
+    explicit FTreeInputs(const FKorvathCourseSurface& Surface)
+    {
+        const std::size_t Count = Surface.TopTriangles.size();
+        Bounds.resize(Count);
+        KeyX.resize(Count);
+        KeyY.resize(Count);
+        for (std::size_t I = 0; I < Count; ++I)
+        {
+            const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
+            Bounds[I] = GetWidenedTriangleBounds(T);
+            KeyX[I] = T.V0.X + T.V1.X + T.V2.X;
+            KeyY[I] = T.V0.Y + T.V1.Y + T.V2.Y;
+        }
+    }
+};
+
+std::int32_t BuildSubtree(FKorvathCourseSurface& Surface, const FTreeInputs& Inputs, std::int32_t Start,
+                          std::int32_t Count)
+{
+    FKorvathBvhNode Node;
+    Node.MinX = Node.MinY = std::numeric_limits<double>::infinity();
+    Node.MaxX = Node.MaxY = -std::numeric_limits<double>::infinity();
+    for (std::int32_t I = Start; I < Start + Count; ++I)
+    {
+        const FKorvathPlanBox& Bounds = Inputs.Bounds[static_cast<std::size_t>(Surface.BvhOrder[I])];
+        Node.MinX = std::min(Node.MinX, Bounds.MinX);
+        Node.MinY = std::min(Node.MinY, Bounds.MinY);
+        Node.MaxX = std::max(Node.MaxX, Bounds.MaxX);
+        Node.MaxY = std::max(Node.MaxY, Bounds.MaxY);
+    }
+    const std::int32_t Number = static_cast<std::int32_t>(Surface.BvhNodes.size());
+    Surface.BvhNodes.push_back(Node);
+    if (Count <= 12)
+    {
+        Surface.BvhNodes[Number].First = Start;
+        Surface.BvhNodes[Number].Count = Count;
+        return Number;
+    }
+    const bool bAlongX = (Node.MaxX - Node.MinX) >= (Node.MaxY - Node.MinY);
+    const std::vector<double>& Keys = bAlongX ? Inputs.KeyX : Inputs.KeyY;
+    const auto Key = [&](std::int32_t Triangle) { return Keys[static_cast<std::size_t>(Triangle)]; };
+    const auto Begin = Surface.BvhOrder.begin() + Start;
+    std::nth_element(Begin, Begin + Count / 2, Begin + Count,
+                     [&](std::int32_t A, std::int32_t B)
+                     {
+                         const double KeyA = Key(A);
+                         const double KeyB = Key(B);
+                         return KeyA < KeyB || (KeyA == KeyB && A < B);
+                     });
+    const std::int32_t Left = BuildSubtree(Surface, Inputs, Start, Count / 2);
+    const std::int32_t Right = BuildSubtree(Surface, Inputs, Start + Count / 2, Count - Count / 2);
+    Surface.BvhNodes[Number].First = Left;
+    Surface.BvhNodes[Number].Right = Right;
+    return Number;
+}
+
+} // namespace
+
+bool IsFineCourseSection(const FKorvathCourseLayout& Layout, std::int32_t Section)
+{
+    switch (Layout.Kind)
+    {
+    case EKorvathCourseKind::Exhibition:
+        return Section == 10 || Section == 11 || Section == 16;
+    case EKorvathCourseKind::ObstacleCourse:
+        return Section == 1 || Section == 4 || Section == 5;
+    default:
+        return false;
+    }
+}
+
+FKorvathPlanBox GetWidenedTriangleBounds(const FKorvathCourseTriangle& Triangle)
+{
+    const FKorvathCourseVector& A = Triangle.V0;
+    const FKorvathCourseVector& B = Triangle.V1;
+    const FKorvathCourseVector& C = Triangle.V2;
+    const double PadX = (std::abs(B.X - A.X) + std::abs(C.X - A.X)) * 2e-8 + 1e-9;
+    const double PadY = (std::abs(B.Y - A.Y) + std::abs(C.Y - A.Y)) * 2e-8 + 1e-9;
+    return {std::min({A.X, B.X, C.X}) - PadX, std::min({A.Y, B.Y, C.Y}) - PadY, std::max({A.X, B.X, C.X}) + PadX,
+            std::max({A.Y, B.Y, C.Y}) + PadY};
+}
+
+FKorvathCellRange GetTriangleCellRange(const FKorvathCourseSurface& Surface, std::int32_t Triangle)
+{
+    const FKorvathPlanBox Bounds = GetWidenedTriangleBounds(Surface.TopTriangles[static_cast<std::size_t>(Triangle)]);
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    const auto Cell = [](double Value, double Origin, std::int32_t Count)
+    {
+        const double Index = std::floor((Value - Origin) * 10.0);
+        return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(std::max(Count - 1, 0))));
+    };
+    return {Cell(Bounds.MinX, Layout.MinX, Surface.CellCountX), Cell(Bounds.MaxX, Layout.MinX, Surface.CellCountX),
+            Cell(Bounds.MinY, Layout.MinY, Surface.CellCountY), Cell(Bounds.MaxY, Layout.MinY, Surface.CellCountY)};
+}
+
+std::int32_t BuildBvhSubtree(FKorvathCourseSurface& Surface, std::int32_t Start, std::int32_t Count)
+{
+    return BuildSubtree(Surface, FTreeInputs(Surface), Start, Count);
+}
+
+FKorvathTopTrianglePlane GetCellReferencePlane(const FKorvathCourseSurface& Surface,
+                                               std::span<const std::int32_t> Triangles)
+{
+    for (const std::int32_t Triangle : Triangles)
+    {
+        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+        if (HasPlane(Plane))
+        {
+            return Plane;
+        }
+    }
+    return {};
+}
+
+float ComputeCellMaxRise(const FKorvathCourseSurface& Surface, std::span<const std::int32_t> Triangles, double X0,
+                         double Y0, double Size)
+{
+    const double BoxX0 = X0 - 1e-7;
+    const double BoxX1 = X0 + Size + 1e-7;
+    const double BoxY0 = Y0 - 1e-7;
+    const double BoxY1 = Y0 + Size + 1e-7;
+    const double LargestX = std::max(std::abs(BoxX0), std::abs(BoxX1));
+    const double LargestY = std::max(std::abs(BoxY0), std::abs(BoxY1));
+    const FKorvathTopTrianglePlane Reference = GetCellReferencePlane(Surface, Triangles);
+    const double ReferenceMin = Reference.Z0 + Reference.DzDx * (Reference.DzDx > 0.0 ? BoxX0 : BoxX1) +
+                                Reference.DzDy * (Reference.DzDy > 0.0 ? BoxY0 : BoxY1);
+    double Rise = std::max(0.0, -ReferenceMin);
+    for (const std::int32_t Triangle : Triangles)
+    {
+        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+        if (!HasPlane(Plane))
+        {
+            continue;
+        }
+        const double SlopeX = Plane.DzDx - Reference.DzDx;
+        const double SlopeY = Plane.DzDy - Reference.DzDy;
+        const double Difference = (Plane.Z0 - Reference.Z0) + SlopeX * (SlopeX >= 0.0 ? BoxX1 : BoxX0) +
+                                  SlopeY * (SlopeY >= 0.0 ? BoxY1 : BoxY0);
+        const double Tolerance =
+            1e-8 + (std::abs(Plane.Z0) + LargestX * std::abs(Plane.DzDx) + LargestY * std::abs(Plane.DzDy)) * 1e-8;
+        Rise = std::max(Rise, Difference + Tolerance);
+    }
+    return std::nextafter(static_cast<float>(Rise), std::numeric_limits<float>::infinity());
+}
+
+void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
+{
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    const std::size_t Count = Surface.TopTriangles.size();
+    Surface.BvhOrder.resize(Count);
+    for (std::size_t I = 0; I < Count; ++I)
+    {
+        Surface.BvhOrder[I] = static_cast<std::int32_t>(I);
+    }
+    const FTreeInputs Inputs(Surface);
+    const std::vector<FKorvathPlanBox>& TriangleBounds = Inputs.Bounds;
+    Surface.BvhNodes.clear();
+    Surface.BvhNodes.reserve(Count / 4 + 32);
+    if (Count > 0)
+    {
+        BuildSubtree(Surface, Inputs, 0, static_cast<std::int32_t>(Count));
+    }
+
+    Surface.CellCountX = static_cast<std::int32_t>((Layout.MaxX - Layout.MinX) * 10.0 + 0.5);
+    Surface.CellCountY = static_cast<std::int32_t>((Layout.MaxY - Layout.MinY) * 10.0 + 0.5);
+    Surface.Cells.assign(static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY, FKorvathSurfaceCell{});
+    std::vector<FKorvathCellRange> Ranges(Count);
+    for (std::size_t I = 0; I < Count; ++I)
+    {
+        Ranges[I] = GetTriangleCellRange(Surface, static_cast<std::int32_t>(I));
+    }
+    if (!Surface.Cells.empty())
+    {
+        FillCells(Surface, Ranges);
+    }
+
+    Surface.TrianglePlanes.resize(Count);
+    for (std::size_t I = 0; I < Count; ++I)
+    {
+        Surface.TrianglePlanes[I] = MakePlane(Surface, Surface.TopTriangles[I]);
+    }
+
+    const FKorvathCenterline& Points = GetCourseCenterline(Layout);
+    std::vector<std::uint8_t> Fine(Count);
+    for (std::size_t I = 0; I < Count; ++I)
+    {
+        Fine[I] = IsFineCourseSection(Layout, SectionOf(Points, Surface.TopTriangles[I])) ? 1 : 0;
+    }
+    Surface.SubCells.clear();
+    Surface.SubCellTriangles.clear();
+    for (std::int32_t IY = 0; IY < Surface.CellCountY; ++IY)
+    {
+        for (std::int32_t IX = 0; IX < Surface.CellCountX; ++IX)
+        {
+            FKorvathSurfaceCell& Cell = Surface.Cells[static_cast<std::size_t>(IY) * Surface.CellCountX + IX];
+            if (Cell.Count <= 0)
+            {
+                continue;
+            }
+            const std::span<const std::int32_t> List(Surface.CellTriangles.data() + Cell.First,
+                                                     static_cast<std::size_t>(Cell.Count));
+            const double X = Layout.MinX + 0.1 * IX;
+            const double Y = Layout.MinY + 0.1 * IY;
+            Cell.MaxRise = ComputeCellMaxRise(Surface, List, X, Y, 0.1);
+            const bool bRefine =
+                Cell.Count >= 4 &&
+                std::any_of(List.begin(), List.end(), [&](std::int32_t Triangle) { return Fine[Triangle] != 0; });
+            if (!bRefine)
+            {
+                continue;
+            }
+            Cell.FirstSubCell = static_cast<std::int32_t>(Surface.SubCells.size());
+            Surface.SubCells.resize(Surface.SubCells.size() + 16);
+            for (int R = 0; R < 4; ++R)
+            {
+                for (int C = 0; C < 4; ++C)
+                {
+                    const double XC = X + 0.025 * C;
+                    const double YR = Y + 0.025 * R;
+                    FKorvathSurfaceCell& Sub =
+                        Surface.SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)];
+                    Sub.First = static_cast<std::int32_t>(Surface.SubCellTriangles.size());
+                    for (const std::int32_t Triangle : List)
+                    {
+                        if (BoxesOverlap(TriangleBounds[static_cast<std::size_t>(Triangle)], XC - 1e-7, YR - 1e-7,
+                                         XC + 0.0250001, YR + 0.0250001))
+                        {
+                            Surface.SubCellTriangles.push_back(Triangle);
+                        }
+                    }
+                    Sub.Count = static_cast<std::int32_t>(Surface.SubCellTriangles.size()) - Sub.First;
+                    if (Sub.Count > 0)
+                    {
+                        const std::span<const std::int32_t> SubList(Surface.SubCellTriangles.data() + Sub.First,
+                                                                    static_cast<std::size_t>(Sub.Count));
+                        Sub.MaxRise = ComputeCellMaxRise(Surface, SubList, XC, YR, 0.025);
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool TrianglesSeparatedInPlan(const FKorvathCourseTriangle& A, const FKorvathCourseTriangle& B)
+{
+    for (int Edge = 0; Edge < 3; ++Edge)
+    {
+        const FKorvathCourseVector& From = VertexOf(A, Edge);
+        const FKorvathCourseVector& To = VertexOf(A, (Edge + 1) % 3);
+        const double DX = To.X - From.X;
+        const double DY = To.Y - From.Y;
+        const auto Project = [&](const FKorvathCourseVector& V)
+        { return std::clamp(DX * V.Y - DY * V.X, -1e100, 1e100); };
+        double A0 = Project(A.V0);
+        double A1 = A0;
+        double B0 = Project(B.V0);
+        double B1 = B0;
+        for (int Corner = 1; Corner < 3; ++Corner)
+        {
+            const double ValueA = Project(VertexOf(A, Corner));
+            const double ValueB = Project(VertexOf(B, Corner));
+            A0 = std::min(A0, ValueA);
+            A1 = std::max(A1, ValueA);
+            B0 = std::min(B0, ValueB);
+            B1 = std::max(B1, ValueB);
+        }
+        const double Tolerance = 1e-11 * std::max({std::abs(A0), std::abs(A1), std::abs(B0), std::abs(B1)}) + 1e-11;
+        if (!(B0 <= A1 + Tolerance && A0 <= B1 + Tolerance))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MarkIsolatedTriangles(FKorvathCourseSurface& Surface)
+{
+    const std::size_t Count = Surface.TopTriangles.size();
+    Surface.IsolatedTriangles.assign(Count, 0);
+    const FKorvathCenterline& Points = GetCourseCenterline(*Surface.Layout);
+    for (std::size_t I = 0; I < Count; ++I)
+    {
+        const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
+        if (!IsFineCourseSection(*Surface.Layout, SectionOf(Points, T)))
+        {
+            continue;
+        }
+        FKorvathCourseTriangle Inset = T;
+        const FKorvathCourseVector E1 = T.V1 - T.V0;
+        const FKorvathCourseVector E2 = T.V2 - T.V0;
+        Inset.V0 = T.V0 + E1 * 1e-5 + E2 * 1e-5;
+        Inset.V1 = T.V0 + E1 * 0.99998 + E2 * 1e-5;
+        Inset.V2 = T.V0 + E1 * 1e-5 + E2 * 0.99998;
+        const double MinX = std::min({Inset.V0.X, Inset.V1.X, Inset.V2.X});
+        const double MaxX = std::max({Inset.V0.X, Inset.V1.X, Inset.V2.X});
+        const double MinY = std::min({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
+        const double MaxY = std::max({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
+        bool bOverlapped = false;
+        WalkCourseTree(
+            Surface,
+            [&](const FKorvathBvhNode& Node)
+            { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
+            [&](std::int32_t Other)
+            {
+                if (static_cast<std::size_t>(Other) == I)
+                {
+                    return true;
+                }
+                const FKorvathCourseTriangle& U = Surface.TopTriangles[static_cast<std::size_t>(Other)];
+                if (!BoxesOverlap(GetWidenedTriangleBounds(U), MinX, MinY, MaxX, MaxY))
+                {
+                    return true;
+                }
+                FKorvathCourseTriangle Grown = U;
+                const FKorvathCourseVector F1 = U.V1 - U.V0;
+                const FKorvathCourseVector F2 = U.V2 - U.V0;
+                Grown.V0 = U.V0 - F1 * 1e-8 - F2 * 1e-8;
+                Grown.V1 = U.V0 + F1 * 1.00000002 - F2 * 1e-8;
+                Grown.V2 = U.V0 - F1 * 1e-8 + F2 * 1.00000002;
+                bOverlapped = !TrianglesSeparatedInPlan(Inset, Grown) && !TrianglesSeparatedInPlan(Grown, Inset);
+                return !bOverlapped;
+            });
+        Surface.IsolatedTriangles[I] = bOverlapped ? 0 : 1;
+    }
+}
+
+std::size_t GetCourseSurfaceMemoryBytes(const FKorvathCourseSurface& Surface)
+{
+    return Surface.BvhOrder.capacity() * sizeof(std::int32_t) +
+           Surface.SubCellTriangles.capacity() * sizeof(std::int32_t) +
+           Surface.CellTriangles.capacity() * sizeof(std::int32_t) +
+           Surface.CoarseCellBounds.capacity() * sizeof(std::uint64_t) +
+           Surface.Cells.capacity() * sizeof(FKorvathSurfaceCell) +
+           Surface.SubCells.capacity() * sizeof(FKorvathSurfaceCell) +
+           Surface.BvhNodes.capacity() * sizeof(FKorvathBvhNode) +
+           Surface.TrianglePlanes.capacity() * sizeof(FKorvathTopTrianglePlane) +
+           Surface.IsolatedTriangles.capacity() * sizeof(std::uint8_t);
+}

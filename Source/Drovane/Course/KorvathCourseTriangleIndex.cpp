@@ -1,0 +1,263 @@
+#include "Drovane/Course/KorvathCourseTriangleIndex.h"
+
+#include "Drovane/Course/KorvathIdTable.h"
+#include "Drovane/Course/KorvathSurfaceKeyHash.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+struct FSharedCount
+{
+    std::int64_t Other; // the smaller triangle number of the pair
+    std::int32_t Count; // vertices the pair shares (exactly or welded)
+};
+
+const FKorvathCourseVector& VertexOf(const FKorvathCourseTriangle& Triangle, int Corner)
+{
+    return Corner == 0 ? Triangle.V0 : Corner == 1 ? Triangle.V1 : Triangle.V2;
+}
+
+std::array<std::int64_t, 3> RoundedEndpoint(const FKorvathCourseVector& V)
+{
+    return {std::llround(V.X * 1e8), std::llround(V.Y * 1e8), std::llround(V.Z * 1e8)};
+}
+} // namespace
+
+std::shared_ptr<FKorvathCourseTriangleIndex>
+BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles)
+{
+    auto Index = std::make_shared<FKorvathCourseTriangleIndex>();
+    const std::size_t Count = TopTriangles.size();
+    Index->Neighbours.resize(Count);
+
+    // Vertex records in order of first sight, each with the triangles that use it (ascending).
+    std::vector<FKorvathCourseVector> Positions;
+    Positions.reserve(Count);
+    std::vector<std::int32_t> CornerVertex(3 * Count);
+    {
+        FKorvathIdTable Table(Count);
+        for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+        {
+            for (int Corner = 0; Corner < 3; ++Corner)
+            {
+                const FKorvathCourseVector& V = VertexOf(TopTriangles[Triangle], Corner);
+                const FKorvathCourseVector Key{V.X == 0.0 ? 0.0 : V.X, V.Y == 0.0 ? 0.0 : V.Y, V.Z == 0.0 ? 0.0 : V.Z};
+                std::uint64_t Seed = 0;
+                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.X)));
+                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Y)));
+                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Z)));
+                CornerVertex[3 * Triangle + Corner] = Table.FindOrAdd(
+                    Seed, [&](std::int32_t Id) { return Positions[static_cast<std::size_t>(Id)] == Key; },
+                    [&] { Positions.push_back(Key); });
+            }
+        }
+    }
+    const std::size_t VertexCount = Positions.size();
+    std::vector<std::int32_t> ListStart(VertexCount + 1, 0);
+    for (const std::int32_t Vertex : CornerVertex)
+    {
+        ++ListStart[static_cast<std::size_t>(Vertex) + 1];
+    }
+    for (std::size_t V = 0; V < VertexCount; ++V)
+    {
+        ListStart[V + 1] += ListStart[V];
+    }
+    std::vector<std::int32_t> VertexTriangles(CornerVertex.size());
+    {
+        std::vector<std::int32_t> Fill(ListStart.begin(), ListStart.end() - 1);
+        for (std::size_t Corner = 0; Corner < CornerVertex.size(); ++Corner)
+        {
+            VertexTriangles[static_cast<std::size_t>(Fill[CornerVertex[Corner]]++)] =
+                static_cast<std::int32_t>(Corner / 3);
+        }
+    }
+    const auto TrianglesOf = [&](std::size_t Vertex)
+    {
+        return std::span<const std::int32_t>(VertexTriangles.data() + ListStart[Vertex],
+                                             static_cast<std::size_t>(ListStart[Vertex + 1] - ListStart[Vertex]));
+    };
+
+    // Every shared vertex adds one to its pair's count; pairs are kept per larger triangle in order of first sight.
+    std::vector<std::pair<std::int32_t, std::int32_t>> Shared; // (larger, smaller), in counting order
+    Shared.reserve(Count * 9);
+    const auto CountPair = [&](std::int32_t A, std::int32_t B)
+    {
+        if (A != B)
+        {
+            Shared.emplace_back(std::max(A, B), std::min(A, B));
+        }
+    };
+    for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
+    {
+        const std::span<const std::int32_t> List = TrianglesOf(Vertex);
+        for (std::size_t I = 0; I < List.size(); ++I)
+        {
+            for (std::size_t J = I + 1; J < List.size(); ++J)
+            {
+                CountPair(List[I], List[J]);
+            }
+        }
+    }
+
+    // Welding: vertices closer than 1e-8 m count as shared too. A sweep along x finds every such pair; each is
+    // counted when its later vertex (in creation order) is visited, earlier partners in ascending order.
+    std::vector<std::int32_t> ByX(VertexCount);
+    for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
+    {
+        ByX[Vertex] = static_cast<std::int32_t>(Vertex);
+    }
+    std::sort(ByX.begin(), ByX.end(),
+              [&](std::int32_t A, std::int32_t B)
+              {
+                  const double XA = Positions[static_cast<std::size_t>(A)].X;
+                  const double XB = Positions[static_cast<std::size_t>(B)].X;
+                  return XA < XB || (XA == XB && A < B);
+              });
+    std::vector<std::pair<std::int32_t, std::int32_t>> Welds; // (later vertex, earlier vertex)
+    for (std::size_t I = 0; I < VertexCount; ++I)
+    {
+        const FKorvathCourseVector& V = Positions[static_cast<std::size_t>(ByX[I])];
+        for (std::size_t J = I + 1; J < VertexCount; ++J)
+        {
+            const FKorvathCourseVector& W = Positions[static_cast<std::size_t>(ByX[J])];
+            if (!(W.X - V.X < 1e-8))
+            {
+                break;
+            }
+            if (Length(W - V) < 1e-8)
+            {
+                Welds.emplace_back(std::max(ByX[I], ByX[J]), std::min(ByX[I], ByX[J]));
+            }
+        }
+    }
+    std::sort(Welds.begin(), Welds.end());
+    for (const auto& [Later, Earlier] : Welds)
+    {
+        for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
+        {
+            for (const std::int32_t B : TrianglesOf(static_cast<std::size_t>(Later)))
+            {
+                CountPair(A, B);
+            }
+        }
+    }
+
+    // Group by the larger triangle (stable, so first sight is kept), then merge repeats into counts.
+    std::vector<std::int32_t> GroupStart(Count + 1, 0);
+    for (const auto& Pair : Shared)
+    {
+        ++GroupStart[static_cast<std::size_t>(Pair.first) + 1];
+    }
+    for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+    {
+        GroupStart[Triangle + 1] += GroupStart[Triangle];
+    }
+    std::vector<std::int32_t> Grouped(Shared.size());
+    {
+        std::vector<std::int32_t> Fill(GroupStart.begin(), GroupStart.end() - 1);
+        for (const auto& Pair : Shared)
+        {
+            Grouped[static_cast<std::size_t>(Fill[static_cast<std::size_t>(Pair.first)]++)] = Pair.second;
+        }
+    }
+    Shared = {};
+    // Merge each group into counts; pairs sharing two or more vertices are neighbours.
+    std::vector<std::pair<std::int32_t, std::int32_t>> Links; // (larger, smaller) in the order they are found
+    std::vector<std::int32_t> NeighbourCount(Count, 0);
+    std::vector<FSharedCount> Entries;
+    for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+    {
+        Entries.clear();
+        for (std::int32_t I = GroupStart[Triangle]; I < GroupStart[Triangle + 1]; ++I)
+        {
+            const std::int32_t Other = Grouped[static_cast<std::size_t>(I)];
+            const auto Found = std::find_if(Entries.begin(), Entries.end(),
+                                            [Other](const FSharedCount& Entry) { return Entry.Other == Other; });
+            if (Found != Entries.end())
+            {
+                ++Found->Count;
+            }
+            else
+            {
+                Entries.push_back({Other, 1});
+            }
+        }
+        for (const FSharedCount& Entry : Entries)
+        {
+            if (Entry.Count > 1)
+            {
+                Links.emplace_back(static_cast<std::int32_t>(Triangle), static_cast<std::int32_t>(Entry.Other));
+                ++NeighbourCount[Triangle];
+                ++NeighbourCount[static_cast<std::size_t>(Entry.Other)];
+            }
+        }
+    }
+    for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+    {
+        Index->Neighbours[Triangle].reserve(static_cast<std::size_t>(NeighbourCount[Triangle]));
+    }
+    for (const auto& [Larger, Smaller] : Links)
+    {
+        Index->Neighbours[static_cast<std::size_t>(Larger)].push_back(Smaller);
+        Index->Neighbours[static_cast<std::size_t>(Smaller)].push_back(Larger);
+    }
+
+    if (Count > 1431655765u)
+    {
+        return Index;
+    }
+    Index->Edges.resize(Count);
+    std::vector<std::array<std::int64_t, 6>> EdgeKeys;
+    EdgeKeys.reserve(Count * 2);
+    FKorvathIdTable EdgeTable(Count * 2);
+    for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+    {
+        const FKorvathCourseTriangle& T = TopTriangles[Triangle];
+        FKorvathTriangleEdgeRecord& Record = Index->Edges[Triangle];
+        const FKorvathCourseVector Raw = Cross(T.V1 - T.V0, T.V2 - T.V0);
+        if (std::abs(Raw.Z) >= 1e-12)
+        {
+            FKorvathCourseVector Normal = Raw * (1.0 / Length(Raw));
+            if (Normal.Z < 0.0)
+            {
+                Normal = Normal * -1.0;
+            }
+            Record.Normal = Normal;
+            Record.PlaneOffset = Dot(Normal, T.V0);
+            Record.bNormalValid = 1;
+        }
+        else
+        {
+            Record.Normal = Raw;
+        }
+        Record.MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
+        Record.MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
+        Record.MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
+        Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
+        for (int Edge = 0; Edge < 3; ++Edge)
+        {
+            std::array<std::int64_t, 3> From = RoundedEndpoint(VertexOf(T, Edge));
+            std::array<std::int64_t, 3> To = RoundedEndpoint(VertexOf(T, (Edge + 1) % 3));
+            if (To < From)
+            {
+                std::swap(From, To);
+                Record.EdgeFlags = static_cast<std::uint8_t>(Record.EdgeFlags | (1u << Edge));
+            }
+            const std::array<std::int64_t, 6> Key{From[0], From[1], From[2], To[0], To[1], To[2]};
+            std::uint64_t Seed = 0;
+            for (const std::int64_t Part : Key)
+            {
+                KorvathCombineHash(Seed, KorvathMix64(Part));
+            }
+            Record.EdgeIds[static_cast<std::size_t>(Edge)] = EdgeTable.FindOrAdd(
+                Seed, [&](std::int32_t Id) { return EdgeKeys[static_cast<std::size_t>(Id)] == Key; },
+                [&] { EdgeKeys.push_back(Key); });
+        }
+    }
+    return Index;
+}

@@ -1,0 +1,451 @@
+#include "Drovane/Course/KorvathSurfaceQueries.h"
+
+#include "Drovane/Course/KorvathCourseSurfaceIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace
+{
+struct FBestTop
+{
+    FKorvathSurfaceSample& Sample;
+    double Limit;
+    std::int64_t Number = -1; // winning triangle number; -1 = the default floor
+
+    // The later triangle wins ties; a top below the current answer never counts.
+    void Offer(const FKorvathCourseSurface& Surface, std::int32_t Triangle, double X, double Y)
+    {
+        double Height = 0.0;
+        const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
+        if (!GetTriangleHeightAt(T, X, Y, Height) || !(Height <= Limit))
+        {
+            return;
+        }
+        if (Height > Sample.Height || (Height == Sample.Height && Triangle > Number))
+        {
+            Take(T, Triangle, Height);
+        }
+    }
+
+    void Take(const FKorvathCourseTriangle& T, std::int32_t Triangle, double Height)
+    {
+        Sample.Height = Height;
+        Sample.Normal = T.FaceNormal;
+        Sample.Friction = T.Friction;
+        Sample.RollingResistance = T.RollingResistance;
+        Sample.SurfaceKind = T.SurfaceKind;
+        Number = Triangle;
+    }
+};
+
+bool InCoarseCell(const FKorvathCourseSurface& Surface, std::int32_t Triangle, std::uint64_t Column, std::uint64_t Row)
+{
+    const std::uint64_t Bounds = Surface.CoarseCellBounds[static_cast<std::size_t>(Triangle)];
+    return Column >= (Bounds & 0xffffu) && Column <= ((Bounds >> 16) & 0xffffu) && Row >= ((Bounds >> 32) & 0xffffu) &&
+           Row <= ((Bounds >> 48) & 0xffffu);
+}
+
+bool PlaneContains(const FKorvathTopTrianglePlane& Plane, double X, double Y)
+{
+    return X >= Plane.MinX && X <= Plane.MaxX && Y >= Plane.MinY && Y <= Plane.MaxY;
+}
+
+bool PlaneOverlaps(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
+{
+    return Plane.MinX <= MaxX && Plane.MaxX >= MinX && Plane.MinY <= MaxY && Plane.MaxY >= MinY;
+}
+
+double PlaneMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
+{
+    return Plane.Z0 + Plane.DzDx * (Plane.DzDx >= 0.0 ? MaxX : MinX) + Plane.DzDy * (Plane.DzDy >= 0.0 ? MaxY : MinY);
+}
+
+double PlaneMinimum(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
+{
+    return Plane.Z0 + Plane.DzDx * (Plane.DzDx >= 0.0 ? MinX : MaxX) + Plane.DzDy * (Plane.DzDy >= 0.0 ? MinY : MaxY);
+}
+
+double PlaneTolerance(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
+{
+    return (std::abs(Plane.Z0) + std::max(std::abs(Plane.DzDx * MinX), std::abs(Plane.DzDx * MaxX)) +
+            std::max(std::abs(Plane.DzDy * MinY), std::abs(Plane.DzDy * MaxY))) *
+           1e-8;
+}
+
+// Whether one plane evaluation proves that Level clears every listed top over the box.
+bool ClearsByReferencePlane(const FKorvathCourseSurface& Surface, std::span<const std::int32_t> List, float MaxRise,
+                            double Level, double MinX, double MinY, double MaxX, double MaxY)
+{
+    const FKorvathTopTrianglePlane Reference = GetCellReferencePlane(Surface, List);
+    const double SX = Reference.DzDx * (Reference.DzDx >= 0.0 ? MaxX : MinX);
+    const double SY = Reference.DzDy * (Reference.DzDy >= 0.0 ? MaxY : MinY);
+    return Level >= Reference.Z0 + 1e-8 + (std::abs(Reference.Z0) + std::abs(SX) + std::abs(SY)) * 1e-8 + SX + SY +
+                        static_cast<double>(MaxRise);
+}
+
+std::span<const std::int32_t> CellList(const std::vector<std::int32_t>& Triangles, const FKorvathSurfaceCell& Cell)
+{
+    return {Triangles.data() + Cell.First, static_cast<std::size_t>(Cell.Count)};
+}
+
+// Folds one triangle into a conservative box maximum; decks wholly above the limit do not count.
+void RaiseBoxMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY,
+                     double Limit, double& Result)
+{
+    if (!PlaneOverlaps(Plane, MinX, MinY, MaxX, MaxY))
+    {
+        return;
+    }
+    const double Tolerance = PlaneTolerance(Plane, MinX, MinY, MaxX, MaxY);
+    if (PlaneMinimum(Plane, MinX, MinY, MaxX, MaxY) - Plane.Thickness > Limit + 2e-4 + Tolerance + 1e-8)
+    {
+        return;
+    }
+    Result = std::max(Result, PlaneMaximum(Plane, MinX, MinY, MaxX, MaxY) + 1e-8 + Tolerance);
+}
+
+std::int32_t CellIndexOf(double Value, double Origin, std::int32_t Count)
+{
+    const double Index = std::floor((Value - Origin) * 10.0);
+    return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(Count - 1)));
+}
+
+std::int32_t SubCellIndexOf(double Value, double Corner)
+{
+    const double Index = std::floor((Value - Corner) * 40.0);
+    return static_cast<std::int32_t>(std::clamp(Index, 0.0, 3.0));
+}
+} // namespace
+
+bool GetTriangleHeightAt(const FKorvathCourseTriangle& Triangle, double X, double Y, double& OutHeight)
+{
+    const FKorvathCourseVector& A = Triangle.V0;
+    const FKorvathCourseVector& B = Triangle.V1;
+    const FKorvathCourseVector& C = Triangle.V2;
+    const double D = (C.Y - A.Y) * (B.X - A.X) - (C.X - A.X) * (B.Y - A.Y);
+    if (!(std::abs(D) >= 1e-12))
+    {
+        return false;
+    }
+    const double U = ((X - A.X) * (C.Y - A.Y) - (Y - A.Y) * (C.X - A.X)) / D;
+    const double V = ((Y - A.Y) * (B.X - A.X) - (X - A.X) * (B.Y - A.Y)) / D;
+    if (!(U >= -1e-8 && V >= -1e-8 && U + V <= 1.00000001))
+    {
+        return false;
+    }
+    OutHeight = A.Z + U * (B.Z - A.Z) + V * (C.Z - A.Z);
+    return true;
+}
+
+FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, double X, double Y, double HeightLimit,
+                                          bool* bOutHit, FKorvathSurfaceSampleCache* Cache)
+{
+    if (Cache != nullptr && Cache->Surface != &Surface)
+    {
+        *Cache = FKorvathSurfaceSampleCache{};
+        Cache->Surface = &Surface;
+    }
+    if (bOutHit != nullptr)
+    {
+        *bOutHit = false;
+    }
+    FKorvathSurfaceSample Sample = MakeDefaultSurfaceSample(&Surface, X, Y);
+    if (!(HeightLimit >= 0.0))
+    {
+        Sample.Height = KorvathNoGroundHeight;
+    }
+    const double Floor = Sample.Height;
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    if (!(X >= Layout.MinX && X < Layout.MaxX && Y >= Layout.MinY && Y < Layout.MaxY))
+    {
+        return Sample;
+    }
+    const std::uint64_t CoarseColumn = static_cast<std::uint64_t>(X - Layout.MinX);
+    const std::uint64_t CoarseRow = static_cast<std::uint64_t>(Y - Layout.MinY);
+    FBestTop Best{Sample, HeightLimit};
+
+    if (Surface.Cells.empty())
+    {
+        WalkCourseTree(
+            Surface,
+            [&](const FKorvathBvhNode& Node)
+            { return X >= Node.MinX && X <= Node.MaxX && Y >= Node.MinY && Y <= Node.MaxY; },
+            [&](std::int32_t Triangle)
+            {
+                if (InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow))
+                {
+                    Best.Offer(Surface, Triangle, X, Y);
+                }
+                return true;
+            });
+        return Sample;
+    }
+
+    // Choose the (sub)cell: the remembered one when the point is safely inside it.
+    const FKorvathSurfaceCell* Cell = nullptr;
+    double CellX = 0.0;
+    double CellY = 0.0;
+    double CellSize = 0.0;
+    bool bSubCell = false;
+    if (Cache != nullptr && Cache->CellIndex >= 0 && X > Cache->CellX + 1e-9 &&
+        X < Cache->CellX + Cache->CellSize - 1e-9 && Y > Cache->CellY + 1e-9 &&
+        Y < Cache->CellY + Cache->CellSize - 1e-9)
+    {
+        bSubCell = Cache->bSubCell != 0;
+        Cell = bSubCell ? &Surface.SubCells[static_cast<std::size_t>(Cache->CellIndex)]
+                        : &Surface.Cells[static_cast<std::size_t>(Cache->CellIndex)];
+        CellX = Cache->CellX;
+        CellY = Cache->CellY;
+        CellSize = Cache->CellSize;
+    }
+    else
+    {
+        const std::int32_t Column =
+            std::min(static_cast<std::int32_t>((X - Layout.MinX) * 10.0), Surface.CellCountX - 1);
+        const std::int32_t Row = std::min(static_cast<std::int32_t>((Y - Layout.MinY) * 10.0), Surface.CellCountY - 1);
+        std::int32_t Index = Column + Surface.CellCountX * Row;
+        Cell = &Surface.Cells[static_cast<std::size_t>(Index)];
+        CellX = Layout.MinX + 0.1 * Column;
+        CellY = Layout.MinY + 0.1 * Row;
+        CellSize = 0.1;
+        if (Cell->FirstSubCell >= 0)
+        {
+            const std::int32_t SubColumn = std::min(std::max(static_cast<std::int32_t>((X - CellX) * 40.0), 0), 3);
+            const std::int32_t SubRow = std::min(std::max(static_cast<std::int32_t>((Y - CellY) * 40.0), 0), 3);
+            Index = Cell->FirstSubCell + 4 * SubRow + SubColumn;
+            Cell = &Surface.SubCells[static_cast<std::size_t>(Index)];
+            CellX += 0.025 * SubColumn;
+            CellY += 0.025 * SubRow;
+            CellSize = 0.025;
+            bSubCell = true;
+        }
+        if (Cache != nullptr)
+        {
+            Cache->CellIndex = Index;
+            Cache->CellX = CellX;
+            Cache->CellY = CellY;
+            Cache->CellSize = CellSize;
+            Cache->bSubCell = bSubCell ? 1 : 0;
+        }
+    }
+    const std::span<const std::int32_t> List =
+        CellList(bSubCell ? Surface.SubCellTriangles : Surface.CellTriangles, *Cell);
+
+    // An isolated triangle hit last time answers alone when the point is well inside it.
+    bool bAnswered = false;
+    if (Cache != nullptr && Cache->LastTriangle >= 0 &&
+        Surface.IsolatedTriangles[static_cast<std::size_t>(Cache->LastTriangle)] != 0)
+    {
+        const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Cache->LastTriangle)];
+        const FKorvathCourseVector& A = T.V0;
+        const FKorvathCourseVector& B = T.V1;
+        const FKorvathCourseVector& C = T.V2;
+        const double D = (C.Y - A.Y) * (B.X - A.X) - (C.X - A.X) * (B.Y - A.Y);
+        if (std::abs(D) >= 1e-12)
+        {
+            const double U = ((X - A.X) * (C.Y - A.Y) - (Y - A.Y) * (C.X - A.X)) / D;
+            const double V = ((Y - A.Y) * (B.X - A.X) - (X - A.X) * (B.Y - A.Y)) / D;
+            const double Height = A.Z + U * (B.Z - A.Z) + V * (C.Z - A.Z);
+            if (U > 1e-4 && V > 1e-4 && U + V < 0.9999 &&
+                InCoarseCell(Surface, Cache->LastTriangle, CoarseColumn, CoarseRow) && Height <= HeightLimit &&
+                Height > Floor)
+            {
+                Best.Take(T, Cache->LastTriangle, Height);
+                bAnswered = true;
+            }
+        }
+    }
+    if (!bAnswered)
+    {
+        for (const std::int32_t Triangle : List)
+        {
+            if (InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow) &&
+                PlaneContains(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], X, Y))
+            {
+                Best.Offer(Surface, Triangle, X, Y);
+            }
+        }
+        if (Cache != nullptr)
+        {
+            Cache->LastTriangle = static_cast<std::int32_t>(Best.Number);
+        }
+    }
+
+    if (bOutHit == nullptr)
+    {
+        return Sample;
+    }
+    // The answer holds over the small square when nothing else of the cell can rise above it there.
+    const double MinX = X - 2e-4;
+    const double MaxX = X + 2e-4;
+    const double MinY = Y - 2e-4;
+    const double MaxY = Y + 2e-4;
+    if (!(MinX >= CellX && MaxX <= CellX + CellSize && MinY >= CellY && MaxY <= CellY + CellSize))
+    {
+        return Sample;
+    }
+    const double Level = std::min(Sample.Height + 0.002, HeightLimit);
+    if (!(Level >= 0.0))
+    {
+        return Sample;
+    }
+    if (List.empty() || ClearsByReferencePlane(Surface, List, Cell->MaxRise, Level, MinX, MinY, MaxX, MaxY))
+    {
+        *bOutHit = true;
+        return Sample;
+    }
+    double Highest = 0.0;
+    for (const std::int32_t Triangle : List)
+    {
+        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+        if (!PlaneOverlaps(Plane, MinX, MinY, MaxX, MaxY))
+        {
+            continue;
+        }
+        const double Tolerance = PlaneTolerance(Plane, MinX, MinY, MaxX, MaxY);
+        if (PlaneMinimum(Plane, MinX, MinY, MaxX, MaxY) - Plane.Thickness > HeightLimit + 2.0001e-4 + Tolerance)
+        {
+            continue;
+        }
+        Highest = std::max(Highest, PlaneMaximum(Plane, MinX, MinY, MaxX, MaxY) + 1e-8 + Tolerance);
+    }
+    *bOutHit = Highest <= Level;
+    return Sample;
+}
+
+void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
+                               double MinZ, double MaxZ, std::vector<FKorvathTriangleCandidate>& OutCandidates)
+{
+    OutCandidates.clear();
+    if (!(MinX <= MaxX && MinY <= MaxY && MinZ <= MaxZ) || Surface.BvhNodes.empty())
+    {
+        return;
+    }
+    WalkCourseTree(
+        Surface,
+        [&](const FKorvathBvhNode& Node)
+        { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
+        [&](std::int32_t Triangle)
+        {
+            const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+            if (!PlaneOverlaps(Plane, MinX, MinY, MaxX, MaxY))
+            {
+                return true;
+            }
+            const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
+            const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
+            const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0);
+            if (Highest >= MinZ && MaxZ >= Bottom)
+            {
+                OutCandidates.push_back({&T, Plane.Thickness, Surface.TriangleIndex.get(), Triangle});
+            }
+            return true;
+        });
+}
+
+double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX,
+                                double MaxY, double HeightLimit)
+{
+    double Result = 0.0;
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    if (!Surface.Cells.empty())
+    {
+        const std::int32_t X0 = CellIndexOf(MinX, Layout.MinX, Surface.CellCountX);
+        const std::int32_t X1 = CellIndexOf(MaxX, Layout.MinX, Surface.CellCountX);
+        const std::int32_t Y0 = CellIndexOf(MinY, Layout.MinY, Surface.CellCountY);
+        const std::int32_t Y1 = CellIndexOf(MaxY, Layout.MinY, Surface.CellCountY);
+        if (X1 - X0 <= 1 && Y1 - Y0 <= 1)
+        {
+            for (std::int32_t IY = Y0; IY <= Y1; ++IY)
+            {
+                for (std::int32_t IX = X0; IX <= X1; ++IX)
+                {
+                    const FKorvathSurfaceCell& Cell =
+                        Surface.Cells[static_cast<std::size_t>(IX) + static_cast<std::size_t>(Surface.CellCountX) * IY];
+                    const auto Fold = [&](std::span<const std::int32_t> List)
+                    {
+                        for (const std::int32_t Triangle : List)
+                        {
+                            RaiseBoxMaximum(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], MinX, MinY,
+                                            MaxX, MaxY, HeightLimit, Result);
+                        }
+                    };
+                    if (Cell.FirstSubCell < 0)
+                    {
+                        Fold(CellList(Surface.CellTriangles, Cell));
+                        continue;
+                    }
+                    const double CornerX = Layout.MinX + 0.1 * IX;
+                    const double CornerY = Layout.MinY + 0.1 * IY;
+                    const std::int32_t C0 = SubCellIndexOf(MinX, CornerX);
+                    const std::int32_t C1 = SubCellIndexOf(MaxX, CornerX);
+                    const std::int32_t R0 = SubCellIndexOf(MinY, CornerY);
+                    const std::int32_t R1 = SubCellIndexOf(MaxY, CornerY);
+                    for (std::int32_t R = R0; R <= R1; ++R)
+                    {
+                        for (std::int32_t C = C0; C <= C1; ++C)
+                        {
+                            Fold(CellList(Surface.SubCellTriangles,
+                                          Surface.SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)]));
+                        }
+                    }
+                }
+            }
+            return Result;
+        }
+    }
+    WalkCourseTree(
+        Surface,
+        [&](const FKorvathBvhNode& Node)
+        { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
+        [&](std::int32_t Triangle)
+        {
+            RaiseBoxMaximum(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], MinX, MinY, MaxX, MaxY,
+                            HeightLimit, Result);
+            return true;
+        });
+    return Result;
+}
+
+bool IsAboveSurfaceInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
+                         double Z, double HeightLimit)
+{
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    if (!Surface.Cells.empty() && MinX >= Layout.MinX && MaxX < Layout.MaxX && MinY >= Layout.MinY &&
+        MaxY < Layout.MaxY && Z >= 0.0)
+    {
+        const double X0 = std::floor((MinX - Layout.MinX) * 10.0);
+        const double Y0 = std::floor((MinY - Layout.MinY) * 10.0);
+        if (X0 == std::floor((MaxX - Layout.MinX) * 10.0) && Y0 == std::floor((MaxY - Layout.MinY) * 10.0) &&
+            X0 < Surface.CellCountX && Y0 < Surface.CellCountY)
+        {
+            const std::int32_t IX = static_cast<std::int32_t>(X0);
+            const std::int32_t IY = static_cast<std::int32_t>(Y0);
+            const FKorvathSurfaceCell* Cell =
+                &Surface.Cells[static_cast<std::size_t>(IX) + static_cast<std::size_t>(Surface.CellCountX) * IY];
+            const std::vector<std::int32_t>* Triangles = &Surface.CellTriangles;
+            bool bOneCell = true;
+            if (Cell->FirstSubCell >= 0)
+            {
+                const double CornerX = Layout.MinX + 0.1 * IX;
+                const double CornerY = Layout.MinY + 0.1 * IY;
+                const std::int32_t C = SubCellIndexOf(MinX, CornerX);
+                const std::int32_t R = SubCellIndexOf(MinY, CornerY);
+                bOneCell = C == SubCellIndexOf(MaxX, CornerX) && R == SubCellIndexOf(MaxY, CornerY);
+                Cell = &Surface.SubCells[static_cast<std::size_t>(Cell->FirstSubCell + 4 * R + C)];
+                Triangles = &Surface.SubCellTriangles;
+            }
+            if (bOneCell)
+            {
+                const std::span<const std::int32_t> List = CellList(*Triangles, *Cell);
+                if (List.empty() || ClearsByReferencePlane(Surface, List, Cell->MaxRise, Z, MinX, MinY, MaxX, MaxY))
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    return Z >= GetMaxSurfaceHeightInBox(Surface, MinX, MinY, MaxX, MaxY, HeightLimit);
+}

@@ -1,0 +1,18 @@
+// What one stream of nearby ground samples remembers between calls (the last cell and triangle); owned by the
+// caller, never shared between threads.
+#pragma once
+
+#include <cstdint>
+
+struct FKorvathCourseSurface;
+
+struct FKorvathSurfaceSampleCache
+{
+    const FKorvathCourseSurface* Surface = nullptr; // the surface the cache belongs to; another one resets it
+    std::int32_t CellIndex = -1;                    // remembered cell or sub-cell; -1 = none
+    std::int32_t LastTriangle = -1;                 // last winning top triangle; -1 = none
+    double CellX = 0.0;                             // m, corner of the remembered cell
+    double CellY = 0.0;                             // m
+    double CellSize = 0.0;                          // m, 0.1 or 0.025
+    std::uint8_t bSubCell = 0;                      // the remembered cell is a sub-cell
+};

@@ -1,0 +1,216 @@
+#include "Drovane/Course/KorvathCourseSurface.h"
+
+#include "CourseSurfaceFixtures.h"
+#include "Drovane/Course/KorvathCenterline.h"
+#include "Drovane/Course/KorvathCenterlineFrame.h"
+#include "Drovane/Course/KorvathCourseSurfaceIndex.h"
+#include "Drovane/Course/KorvathFeatureHeight.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+namespace
+{
+template <typename T> bool SameBytes(const std::vector<T>& A, const std::vector<T>& B)
+{
+    return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(T)) == 0);
+}
+
+bool SameNodes(const std::vector<FKorvathBvhNode>& A, const std::vector<FKorvathBvhNode>& B)
+{
+    if (A.size() != B.size())
+    {
+        return false;
+    }
+    for (std::size_t I = 0; I < A.size(); ++I)
+    {
+        if (A[I].MinX != B[I].MinX || A[I].MinY != B[I].MinY || A[I].MaxX != B[I].MaxX || A[I].MaxY != B[I].MaxY ||
+            A[I].First != B[I].First || A[I].Count != B[I].Count || A[I].Right != B[I].Right)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameTriangles(const std::vector<FKorvathCourseTriangle>& A, const std::vector<FKorvathCourseTriangle>& B)
+{
+    if (A.size() != B.size())
+    {
+        return false;
+    }
+    for (std::size_t I = 0; I < A.size(); ++I)
+    {
+        if (!(A[I].V0 == B[I].V0 && A[I].V1 == B[I].V1 && A[I].V2 == B[I].V2 && A[I].FaceNormal == B[I].FaceNormal &&
+              A[I].SurfaceKind == B[I].SurfaceKind && A[I].Segment == B[I].Segment &&
+              A[I].VertexNormals == B[I].VertexNormals))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameAdjacency(const FKorvathCourseTriangleIndex& A, const FKorvathCourseTriangleIndex& B)
+{
+    if (A.Neighbours != B.Neighbours || A.Edges.size() != B.Edges.size())
+    {
+        return false;
+    }
+    for (std::size_t I = 0; I < A.Edges.size(); ++I)
+    {
+        const FKorvathTriangleEdgeRecord& X = A.Edges[I];
+        const FKorvathTriangleEdgeRecord& Y = B.Edges[I];
+        if (!(X.Normal == Y.Normal && X.PlaneOffset == Y.PlaneOffset && X.EdgeIds == Y.EdgeIds &&
+              X.EdgeFlags == Y.EdgeFlags && X.bNormalValid == Y.bNormalValid && X.MinX == Y.MinX && X.MaxY == Y.MaxY))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+TEST(CourseSurface, BuildsAreIdenticalRunToRunAndThreadToThread)
+{
+    const FKorvathCourseLayout* Layouts[] = {&GetExhibitionLayout(), &GetBasicTestLayout(), &GetObstacleCourseLayout()};
+    for (const FKorvathCourseLayout* Layout : Layouts)
+    {
+        const FKorvathCourseSurface& First = SharedCourseSurface(Layout->Kind);
+        FKorvathCourseSurface Second;
+        std::thread([&] { BuildCourseSurface(Second, *Layout); }).join();
+        EXPECT_GT(First.TopTriangles.size(), 10000u) << Layout->Id;
+        EXPECT_TRUE(SameTriangles(First.TopTriangles, Second.TopTriangles)) << Layout->Id;
+        EXPECT_TRUE(SameTriangles(First.SideTriangles, Second.SideTriangles)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.CoarseCellBounds, Second.CoarseCellBounds)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.BvhOrder, Second.BvhOrder)) << Layout->Id;
+        EXPECT_TRUE(SameNodes(First.BvhNodes, Second.BvhNodes)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.Cells, Second.Cells)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.CellTriangles, Second.CellTriangles)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.SubCells, Second.SubCells)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.SubCellTriangles, Second.SubCellTriangles)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.TrianglePlanes, Second.TrianglePlanes)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.IsolatedTriangles, Second.IsolatedTriangles)) << Layout->Id;
+        EXPECT_TRUE(SameAdjacency(*First.TriangleIndex, *Second.TriangleIndex)) << Layout->Id;
+    }
+}
+
+TEST(CourseSurface, TrianglesAreWellFormed)
+{
+    for (const EKorvathCourseKind Kind :
+         {EKorvathCourseKind::Exhibition, EKorvathCourseKind::BasicTest, EKorvathCourseKind::ObstacleCourse})
+    {
+        const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
+        const FKorvathCenterline& Points = GetCourseCenterline(*Surface.Layout);
+        ASSERT_EQ(Surface.CoarseCellBounds.size(), Surface.TopTriangles.size());
+        for (const FKorvathCourseTriangle& T : Surface.TopTriangles)
+        {
+            ASSERT_GE(T.FaceNormal.Z, 0.0);
+            ASSERT_NEAR(Length(T.FaceNormal), 1.0, 1e-9);
+            for (const FKorvathCourseVector& Normal : T.VertexNormals)
+            {
+                ASSERT_NEAR(Length(Normal), 1.0, 1e-9);
+            }
+            // Jump-gap segments produce no road at all.
+            ASSERT_FALSE(IsJumpGapSegment(*Surface.Layout, T.Segment)) << Surface.Layout->Id;
+        }
+        for (const FKorvathCourseTriangle& T : Surface.SideTriangles)
+        {
+            // Undersides, walls and skirts never reach below the ground plane.
+            ASSERT_GE(std::min({T.V0.Z, T.V1.Z, T.V2.Z}), -1e-12) << Surface.Layout->Id;
+            ASSERT_LT(static_cast<std::size_t>(std::max(T.Segment, 0)), Points.size());
+        }
+    }
+}
+
+TEST(CourseSurface, SectionRulesShowInTheGround)
+{
+    const FKorvathCourseSurface& Exhibition = SharedCourseSurface(EKorvathCourseKind::Exhibition);
+    const FKorvathCourseLayout& Layout = *Exhibition.Layout;
+    const FKorvathCenterline& Points = GetExhibitionCenterline();
+    const auto SectionStart = [&](std::int32_t Section)
+    {
+        for (std::size_t I = 0; I + 1 < Points.size(); ++I)
+        {
+            if (Points[I].Section == Section)
+            {
+                return static_cast<std::int32_t>(I);
+            }
+        }
+        return -1;
+    };
+    struct FCase
+    {
+        const char* Name;
+        std::int32_t Section;
+        double Along;
+        double Lateral;
+        std::int32_t Kind;
+    };
+    const FCase Cases[] = {
+        {"split grip, left half", 14, 8.0, 1.0, 9},
+        {"split grip, right half", 14, 8.0, -1.0, 7},
+        {"hump", 3, 3.5, -0.84, 8},
+        {"double track strip", 7, 10.0, 0.9, 8},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const FKorvathCenterlineFrame Frame = GetCenterlineFrame(Layout, SectionStart(Case.Section), Case.Along);
+        const double X = Frame.X - Case.Lateral * Frame.Tangent.Y;
+        const double Y = Frame.Y + Case.Lateral * Frame.Tangent.X;
+        EXPECT_EQ(SampleCourseSurface(Exhibition, X, Y, Frame.Z + 1.0).SurfaceKind, Case.Kind) << Case.Name;
+    }
+    // Between the two strips of the double track there is no road.
+    const FKorvathCenterlineFrame Middle = GetCenterlineFrame(Layout, SectionStart(7), 10.0);
+    EXPECT_EQ(SampleCourseSurface(Exhibition, Middle.X, Middle.Y, Middle.Z + 1.0).Height, 0.0);
+    // A bridge deck has its underside 0.32 m below, and the road under it stays reachable with a lower limit.
+    const FKorvathCenterlineFrame Bridge = GetCenterlineFrame(Layout, SectionStart(19), 6.0);
+    EXPECT_NEAR(SampleCourseSurface(Exhibition, Bridge.X, Bridge.Y, 6.5).Height, 5.32, 1e-9);
+    const FKorvathSurfaceSample Under = SampleCourseSurface(Exhibition, Bridge.X, Bridge.Y, 2.0);
+    EXPECT_LT(Under.Height, 2.0);
+}
+
+TEST(CourseSurface, AdderDropsDegenerateTrianglesAndAppliesGrip)
+{
+    struct FCase
+    {
+        const FKorvathCourseLayout* Layout;
+        std::int32_t Kind;
+        double Friction;
+        double Rolling;
+    };
+    const FCase Cases[] = {
+        {&GetBasicTestLayout(), 1, 0.68, 0.028},      {&GetBasicTestLayout(), 11, 0.92, 0.018},
+        {&GetObstacleCourseLayout(), 1, 0.72, 0.025}, {&GetObstacleCourseLayout(), 2, 0.52, 0.018},
+        {&GetObstacleCourseLayout(), 4, 0.58, 0.042}, {&GetExhibitionLayout(), 1, 0.85, 0.018},
+        {&GetExhibitionLayout(), 7, 0.30, 0.01},      {&GetExhibitionLayout(), 12, 0.22, 0.008},
+        {&GetExhibitionLayout(), 5, 0.85, 0.018},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FKorvathCourseSurface Surface;
+        Surface.Layout = Case.Layout;
+        Surface.CoarseCellCountX = 10;
+        Surface.CoarseCellCountY = 10;
+        AddCourseTriangle(Surface, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, Case.Kind, 0, true); // collinear
+        AddCourseTriangle(Surface, {0, 0, 0}, {0, 0, 0}, {1, 1, 0}, Case.Kind, 0, true); // coincident
+        EXPECT_TRUE(Surface.TopTriangles.empty());
+        EXPECT_TRUE(Surface.CoarseCellBounds.empty());
+        AddCourseTriangle(Surface, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, Case.Kind, 0, true); // clockwise: turned up
+        ASSERT_EQ(Surface.TopTriangles.size(), 1u);
+        EXPECT_EQ(Surface.TopTriangles[0].FaceNormal, (FKorvathCourseVector{0, 0, 1}));
+        EXPECT_EQ(Surface.TopTriangles[0].Friction, Case.Friction) << Case.Layout->Id << " kind " << Case.Kind;
+        EXPECT_EQ(Surface.TopTriangles[0].RollingResistance, Case.Rolling) << Case.Layout->Id << " kind " << Case.Kind;
+        AddCourseTriangle(Surface, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, Case.Kind, 0, false);
+        EXPECT_EQ(Surface.SideTriangles.size(), 1u);
+        EXPECT_EQ(Surface.CoarseCellBounds.size(), 1u);
+    }
+}
+
+TEST(CourseSurface, UnknownTrackBuildsTheExhibition)
+{
+    const FKorvathCourseLayout& Layout = ResolveCourseLayout("not-a-track");
+    EXPECT_EQ(&Layout, &GetExhibitionLayout());
+}
