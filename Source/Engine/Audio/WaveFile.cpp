@@ -1,0 +1,187 @@
+#include "Engine/Audio/WaveFile.h"
+
+#include "Engine/Core/FileHelper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr std::uint16_t FormatPcm = 1;
+constexpr std::uint16_t FormatFloat = 3;
+constexpr std::uint16_t FormatExtensible = 0xFFFE;
+
+bool IsValidLayout(std::int64_t Channels, std::int64_t Rate)
+{
+    return Channels >= 1 && Channels <= 8 && Rate >= 1000 && Rate <= 384000;
+}
+
+std::uint32_t ReadU32(const unsigned char* Bytes)
+{
+    return static_cast<std::uint32_t>(Bytes[0]) | static_cast<std::uint32_t>(Bytes[1]) << 8 |
+           static_cast<std::uint32_t>(Bytes[2]) << 16 | static_cast<std::uint32_t>(Bytes[3]) << 24;
+}
+
+std::uint16_t ReadU16(const unsigned char* Bytes)
+{
+    return static_cast<std::uint16_t>(Bytes[0] | Bytes[1] << 8);
+}
+
+void AppendU32(std::string& Out, std::uint32_t Value)
+{
+    for (int Shift = 0; Shift < 32; Shift += 8)
+    {
+        Out.push_back(static_cast<char>((Value >> Shift) & 0xFF));
+    }
+}
+
+void AppendU16(std::string& Out, std::uint16_t Value)
+{
+    Out.push_back(static_cast<char>(Value & 0xFF));
+    Out.push_back(static_cast<char>(Value >> 8));
+}
+
+// One sample of the given format as 16 bits; Bytes holds BytesPerSample bytes.
+std::int16_t DecodeSample(const unsigned char* Bytes, std::uint16_t Format, std::uint16_t Bits)
+{
+    if (Format == FormatFloat)
+    {
+        float Value = 0.0f;
+        std::memcpy(&Value, Bytes, sizeof(Value));
+        return FloatToPcm16(std::isfinite(Value) ? Value : 0.0f);
+    }
+    switch (Bits)
+    {
+    case 8:
+        return static_cast<std::int16_t>((static_cast<int>(Bytes[0]) - 128) * 256);
+    case 16:
+        return static_cast<std::int16_t>(ReadU16(Bytes));
+    case 24:
+        return static_cast<std::int16_t>(ReadU16(Bytes + 1));
+    default:
+        return static_cast<std::int16_t>(ReadU16(Bytes + 2));
+    }
+}
+} // namespace
+
+double FWaveData::GetDuration() const
+{
+    return SampleRate > 0 ? static_cast<double>(GetNumFrames()) / SampleRate : 0.0;
+}
+
+std::int16_t FloatToPcm16(float Sample)
+{
+    const float Clamped = std::clamp(Sample, -1.0f, 1.0f);
+    return static_cast<std::int16_t>(std::lrint(Clamped * 32767.0f));
+}
+
+std::optional<FWaveData> ParseWaveFile(std::string_view Text)
+{
+    const auto* Bytes = reinterpret_cast<const unsigned char*>(Text.data());
+    const std::size_t Size = Text.size();
+    if (Size < 12 || std::memcmp(Bytes, "RIFF", 4) != 0 || std::memcmp(Bytes + 8, "WAVE", 4) != 0)
+    {
+        return std::nullopt;
+    }
+    std::uint16_t Format = 0;
+    std::uint16_t Channels = 0;
+    std::uint32_t Rate = 0;
+    std::uint16_t Bits = 0;
+    bool bHaveFormat = false;
+    std::size_t Offset = 12;
+    while (Offset + 8 <= Size)
+    {
+        const std::uint32_t ChunkSize = ReadU32(Bytes + Offset + 4);
+        const unsigned char* Body = Bytes + Offset + 8;
+        const std::size_t Available = Size - (Offset + 8);
+        if (std::memcmp(Bytes + Offset, "fmt ", 4) == 0)
+        {
+            if (ChunkSize < 16 || Available < 16)
+            {
+                return std::nullopt;
+            }
+            Format = ReadU16(Body);
+            Channels = ReadU16(Body + 2);
+            Rate = ReadU32(Body + 4);
+            Bits = ReadU16(Body + 14);
+            if (Format == FormatExtensible && ChunkSize >= 40 && Available >= 40)
+            {
+                // The sub-format GUID starts with the plain format tag.
+                Format = ReadU16(Body + 24);
+            }
+            bHaveFormat = true;
+        }
+        else if (std::memcmp(Bytes + Offset, "data", 4) == 0)
+        {
+            const bool bSupported = (Format == FormatPcm && (Bits == 8 || Bits == 16 || Bits == 24 || Bits == 32)) ||
+                                    (Format == FormatFloat && Bits == 32);
+            if (!bHaveFormat || !bSupported || !IsValidLayout(Channels, Rate))
+            {
+                return std::nullopt;
+            }
+            const std::size_t BytesPerFrame = static_cast<std::size_t>(Channels) * (Bits / 8);
+            const std::size_t DataBytes = std::min<std::size_t>(ChunkSize, Available);
+            const std::size_t Frames = DataBytes / BytesPerFrame;
+            FWaveData Wave;
+            Wave.NumChannels = Channels;
+            Wave.SampleRate = static_cast<std::int32_t>(Rate);
+            Wave.Pcm.resize(Frames * Channels);
+            const std::size_t BytesPerSample = Bits / 8;
+            for (std::size_t Index = 0; Index < Wave.Pcm.size(); ++Index)
+            {
+                Wave.Pcm[Index] = DecodeSample(Body + Index * BytesPerSample, Format, Bits);
+            }
+            return Wave;
+        }
+        // Chunks are padded to an even size.
+        Offset += 8 + static_cast<std::size_t>(ChunkSize) + (ChunkSize & 1u);
+    }
+    return std::nullopt;
+}
+
+std::string EncodeWaveFile(const FWaveData& Wave)
+{
+    if (!IsValidLayout(Wave.NumChannels, Wave.SampleRate) || Wave.Pcm.size() % Wave.NumChannels != 0 ||
+        Wave.Pcm.size() * 2 > 0xFFFFFFFFull - 36)
+    {
+        return {};
+    }
+    const auto DataBytes = static_cast<std::uint32_t>(Wave.Pcm.size() * 2);
+    const auto BlockAlign = static_cast<std::uint16_t>(Wave.NumChannels * 2);
+    std::string Out;
+    Out.reserve(44 + DataBytes);
+    Out.append("RIFF");
+    AppendU32(Out, 36 + DataBytes);
+    Out.append("WAVEfmt ");
+    AppendU32(Out, 16);
+    AppendU16(Out, FormatPcm);
+    AppendU16(Out, static_cast<std::uint16_t>(Wave.NumChannels));
+    AppendU32(Out, static_cast<std::uint32_t>(Wave.SampleRate));
+    AppendU32(Out, static_cast<std::uint32_t>(Wave.SampleRate) * BlockAlign);
+    AppendU16(Out, BlockAlign);
+    AppendU16(Out, 16);
+    Out.append("data");
+    AppendU32(Out, DataBytes);
+    for (const std::int16_t Sample : Wave.Pcm)
+    {
+        AppendU16(Out, static_cast<std::uint16_t>(Sample));
+    }
+    return Out;
+}
+
+std::optional<FWaveData> LoadWaveFile(std::string_view Path)
+{
+    std::string Bytes;
+    if (FFileHelper::LoadFileToString(Bytes, Path) != EFileReadStatus::Ok)
+    {
+        return std::nullopt;
+    }
+    return ParseWaveFile(Bytes);
+}
+
+bool SaveWaveFile(std::string_view Path, const FWaveData& Wave)
+{
+    const std::string Bytes = EncodeWaveFile(Wave);
+    return !Bytes.empty() && FFileHelper::SaveAtomically(Bytes, Path, EFileEncoding::Utf8);
+}
