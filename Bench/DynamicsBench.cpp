@@ -1,5 +1,8 @@
 // Cost of one vehicle model step at the physics rate (0.005 s, four substeps), serial: on the built-in test
-// ground standing still and rolling at 15 m/s over flat ground and over the corrugations.
+// ground standing still and rolling at 15 m/s over flat ground and over the corrugations, and on the exhibition
+// course surface standing at its first recovery point and rolling along the road from there.
+#include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +14,18 @@ namespace
 {
 constexpr double Dt = 0.005;
 constexpr double RideHeight = 0.925; // m, chassis reference point above the ground at rest
+
+// Built once for the whole run; the build itself is not measured.
+const FKorvathCourseSurface& ExhibitionSurface()
+{
+    static const FKorvathCourseSurface* Surface = []
+    {
+        auto* Built = new FKorvathCourseSurface();
+        BuildCourseSurface(*Built, GetExhibitionLayout());
+        return Built;
+    }();
+    return *Surface;
+}
 
 // The chassis moves kinematically at Speed (m/s) along Heading (rad) from Start for Span metres, then
 // starts over; the model sees a fixed ride height over the ground at Start.
@@ -62,8 +77,23 @@ void TestGroundRollingCorrugations(benchmark::State& Bench)
     RunStep(Bench, nullptr, {25.0, 14.0, 0.0}, 0.0, 15.0, 45.0);
 }
 
+void ExhibitionStanding(benchmark::State& Bench)
+{
+    const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetExhibitionLayout()).front();
+    RunStep(Bench, &ExhibitionSurface(), {Point.X, Point.Y, Point.Z}, Point.YawDegrees * 3.141592653589793 / 180.0, 0.0,
+            0.0);
+}
+
+void ExhibitionRolling(benchmark::State& Bench)
+{
+    const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetExhibitionLayout()).front();
+    RunStep(Bench, &ExhibitionSurface(), {Point.X, Point.Y, Point.Z}, Point.YawDegrees * 3.141592653589793 / 180.0,
+            10.0, 20.0);
+}
 } // namespace
 
 BENCHMARK(TestGroundStanding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TestGroundRollingFlat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TestGroundRollingCorrugations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExhibitionStanding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExhibitionRolling)->Unit(benchmark::kMicrosecond);

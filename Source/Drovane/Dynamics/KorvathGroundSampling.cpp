@@ -1,5 +1,6 @@
 #include "Drovane/Dynamics/KorvathGroundSampling.h"
 
+#include "Drovane/Course/KorvathSurfaceQueries.h"
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 
 #include <algorithm>
@@ -83,12 +84,39 @@ double FloorInArea(double V)
     return Truncated > V ? Truncated - 1.0 : Truncated;
 }
 
+// Whether the closed cell [X0, X0 + 0.5] x [Y0, Y0 + 0.5] misses every raised feature of the relief, so that
+// all four corner heights are exactly 0.
+bool CellMissesRelief(double X0, double Y0)
+{
+    struct FBox
+    {
+        double MinX, MaxX, MinY, MaxY;
+    };
+    static constexpr FBox Features[3] = {
+        {-45.0, -15.0, 8.0, 20.0}, // humps
+        {20.0, 80.0, -20.0, -8.0}, // ridge
+        {20.0, 75.0, 8.0, 20.0},   // corrugations
+    };
+    for (const FBox& Box : Features)
+    {
+        if (X0 <= Box.MaxX && X0 + 0.5 >= Box.MinX && Y0 <= Box.MaxY && Y0 + 0.5 >= Box.MinY)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Only for points inside the test area.
 FTestAreaCell MakeCell(double X, double Y)
 {
     FTestAreaCell Cell;
     Cell.X0 = FloorInArea(2.0 * X) / 2.0;
     Cell.Y0 = FloorInArea(2.0 * Y) / 2.0;
+    if (CellMissesRelief(Cell.X0, Cell.Y0))
+    {
+        return Cell;
+    }
     Cell.H00 = ProceduralGroundHeight(Cell.X0, Cell.Y0);
     Cell.H10 = ProceduralGroundHeight(Cell.X0 + 0.5, Cell.Y0);
     Cell.H01 = ProceduralGroundHeight(Cell.X0, Cell.Y0 + 0.5);
@@ -194,8 +222,11 @@ FKorvathSurfaceSample SampleGround(const FKorvathGroundSampleContext& Context, c
 {
     const FKorvathVehicleModel& Model = *Context.Model;
     const double HeightLimit = Context.HeightLimit ? *Context.HeightLimit : 1e100;
-    const bool bHit = false;
-    const FKorvathSurfaceSample Base = SampleTestArea(Point.X, Point.Y);
+    bool bHit = false;
+    const FKorvathSurfaceSample Base =
+        Model.World ? SampleCourseSurface(*Model.World, Point.X, Point.Y, HeightLimit,
+                                          Model.GroundSampleOverride ? &bHit : nullptr, Context.Cache)
+                    : SampleTestArea(Point.X, Point.Y);
     if (Model.GroundSampleOverride)
     {
         return Model.GroundSampleOverride(Point, HeightLimit, Base, bHit);

@@ -1,5 +1,6 @@
 #include "Drovane/Dynamics/KorvathTireForces.h"
 
+#include "Drovane/Course/KorvathSurfaceKind.h"
 #include "Drovane/Dynamics/KorvathBrakeControl.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void SlipForce(const FSlipLaw& Law, double Q, double& Fx, double& Fy)
 
 FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& C, FKorvathVehicleState& State,
                              int WheelIndex, const FKorvathWheelContactResult& Contact,
-                             const FKorvathWheelKinematics& K)
+                             const FKorvathWheelKinematics& K, bool bCourseGround)
 {
     FKorvathWheelState& W = State.Wheels[WheelIndex];
     const double R = C.Radius;
@@ -56,6 +57,28 @@ FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& C, FK
 
     W.TireDeflection = D;
     W.SoilSink = 0.0;
+    const std::int32_t Kind = Contact.Surface.SurfaceKind;
+    if (bCourseGround && (Kind == 4 || Kind == 5) && D > 0.0)
+    {
+        // The tyre sinks until the soil pushes back as hard as the squeezed tyre.
+        double Lower = 0.0;
+        double Upper = std::min(D, Kind == 4 ? 0.17 : 0.24);
+        for (int Iteration = 0; Iteration < 20; ++Iteration)
+        {
+            const double Z = (Lower + Upper) / 2.0;
+            const double Soil = ComputeGroundContactForce(Z, R, C.TireWidth, Kind, D - Z);
+            if (Soil > Stiffness * (D - Z))
+            {
+                Upper = Z;
+            }
+            else
+            {
+                Lower = Z;
+            }
+        }
+        W.SoilSink = (Lower + Upper) / 2.0;
+        W.TireDeflection = std::max(0.0, D - W.SoilSink);
+    }
     const double DeflectionShare = D > 0.0 ? W.TireDeflection / D : 0.0;
     W.DeflectionEnergy = DeflectionShare * DeflectionShare * 0.5 * Stiffness * Contact.DepthSquared;
 
@@ -86,11 +109,16 @@ FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& C, FK
     W.SurfaceKind = Contact.Surface.SurfaceKind;
     W.bInContact = W.Load > 1.0;
     W.ContactNormal = N;
-    W.ContactPoint = Contact.ContactPoint;
+    W.ContactPoint = Contact.ContactPoint - FKorvathCourseVector{0.0, 0.0, W.SoilSink};
     W.ActiveZones = Contact.ActiveZones;
     W.bHasSource = Contact.HasSource;
     W.RollingRadius = R - std::min(0.3 * R, W.TireDeflection);
     W.FootprintArea = W.Load / std::max(W.Pressure * 100000.0, 10000.0);
+    if (W.SoilSink > 0.0)
+    {
+        const double Chord = std::min(R, W.SoilSink + W.TireDeflection);
+        W.FootprintArea = 2.0 * C.TireWidth * std::sqrt(std::max(0.0, 2.0 * R * Chord - Chord * Chord));
+    }
 
     const FKorvathCourseVector L = Normalized(K.Heading - N * Dot(N, K.Heading));
     const FKorvathCourseVector T = Normalized(Cross(N, L));

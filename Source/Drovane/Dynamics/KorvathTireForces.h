@@ -28,7 +28,8 @@ struct FKorvathTireOutput
     FKorvathCourseVector Lateral;        // unit, world
 };
 
-// One wheel step of H seconds for wheel WheelIndex; writes that wheel's fields of State.
+// One wheel step of H seconds for wheel WheelIndex; writes that wheel's fields of State. Soft course ground
+// (kinds 4 and 5) lets the tyre sink in only when bCourseGround: the test ground has no soil.
 FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& Configuration, FKorvathVehicleState& State,
                              int WheelIndex, const FKorvathWheelContactResult& Contact,
-                             const FKorvathWheelKinematics& Kinematics);
+                             const FKorvathWheelKinematics& Kinematics, bool bCourseGround);

@@ -1,5 +1,7 @@
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 
+#include "Drovane/Course/KorvathSurfaceSampleCache.h"
+
 #include "Drovane/Dynamics/KorvathAxleDynamics.h"
 #include "Drovane/Dynamics/KorvathAxleLinkage.h"
 #include "Drovane/Dynamics/KorvathBrakeControl.h"
@@ -361,12 +363,14 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
         K.DriveTorque = Drive.WheelTorques[I];
         K.Handbrake = Input.Handbrake;
 
+        FKorvathSurfaceSampleCache SampleCache;
         FKorvathGroundSampleContext Ground;
         Ground.Model = this;
         Ground.HeightLimit = &HeightLimit;
+        Ground.Cache = &SampleCache;
         SolveWheelHeightFieldContact(Contact, W.WorldPosition, Axis, C.Radius, C.TireWidth, Ground);
 
-        Tires[I] = StepWheel(H, C, State, I, Contact, K);
+        Tires[I] = StepWheel(H, C, State, I, Contact, K, World != nullptr);
         Out.Torque = Out.Torque + Tires[I].ReactionTorque;
 
         if (Contact.Depth > 0.0 && (ApplyReactionForce || ApplyReactionTorque))

@@ -1,5 +1,7 @@
 #include "Drovane/Dynamics/KorvathTireForces.h"
 
+#include "Drovane/Course/KorvathSurfaceKind.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,7 +48,7 @@ TEST(TireForces, HotPressureAndStiffness)
     {
         FKorvathVehicleState S;
         S.Wheels[0].TireTemperature = Case.Temperature;
-        StepWheel(H, C, S, 0, FlatContact(0.02), Rolling(0.0));
+        StepWheel(H, C, S, 0, FlatContact(0.02), Rolling(0.0), false);
         EXPECT_NEAR(S.Wheels[0].Pressure, Case.Expected, 1e-12) << Case.Name;
     }
     EXPECT_NEAR(333.15 * 3.21325 / 293.15 - 1.01325, 2.6384, 1e-4);
@@ -58,11 +60,11 @@ TEST(TireForces, HotPressureAndStiffness)
     S.Wheels[0].TireTemperature = -153.0; // cold enough for the gas law to give less than 0.66 bar
     const double Cold = (-153.0 + 273.15) * (0.8 + 1.01325) / (20.0 + 273.15) - 1.01325;
     ASSERT_LT(Cold / 2.2, 0.3);
-    StepWheel(H, Soft, S, 0, FlatContact(0.02), Rolling(0.0));
+    StepWheel(H, Soft, S, 0, FlatContact(0.02), Rolling(0.0), false);
     EXPECT_NEAR(S.Wheels[0].Load, 0.545 * 200000.0 * 0.02, 1e-6);
 
     FKorvathVehicleState Normal;
-    StepWheel(H, C, Normal, 0, FlatContact(0.02), Rolling(0.0));
+    StepWheel(H, C, Normal, 0, FlatContact(0.02), Rolling(0.0), false);
     EXPECT_NEAR(Normal.Wheels[0].Load, 200000.0 * 0.02, 1e-6);
     EXPECT_NEAR(Normal.Wheels[0].RollingRadius, 0.435 - 0.02, 1e-12);
     EXPECT_NEAR(Normal.Wheels[0].FootprintArea, 4000.0 / 220000.0, 1e-12);
@@ -77,7 +79,7 @@ TEST(TireForces, AirborneWheelSpinsUpFreely)
     K.DriveTorque = 100.0;
     for (int Step = 1; Step <= 50; ++Step)
     {
-        const FKorvathTireOutput Out = StepWheel(H, C, S, 0, FlatContact(0.0), K);
+        const FKorvathTireOutput Out = StepWheel(H, C, S, 0, FlatContact(0.0), K, false);
         EXPECT_DOUBLE_EQ(S.Wheels[0].Load, 0.0);
         EXPECT_EQ(Out.Force, (FKorvathCourseVector{0.0, 0.0, 0.0}));
         EXPECT_NEAR(S.Wheels[0].AngularSpeed, Step * 100.0 * H / C.WheelInertia, 1e-6) << Step;
@@ -98,7 +100,7 @@ TEST(TireForces, LockedWheelSlidesAtTheFrictionLimit)
     double Force = 0.0;
     for (int Step = 0; Step < 400; ++Step)
     {
-        const FKorvathTireOutput Out = StepWheel(H, C, S, 2, FlatContact(0.025), Rolling(15.0));
+        const FKorvathTireOutput Out = StepWheel(H, C, S, 2, FlatContact(0.025), Rolling(15.0), false);
         Force = Dot(Out.Force, Out.Longitudinal);
         ASSERT_GE(S.Wheels[2].AngularSpeed, -0.02) << Step;
     }
@@ -121,7 +123,7 @@ TEST(TireForces, RollingWheelMatchesGroundSpeedAndStaysBounded)
     {
         FKorvathWheelKinematics K = Rolling(20.0);
         K.CenterVelocity.Y = 1.0; // slip angle: lateral force towards -y
-        StepWheel(H, C, S, 1, FlatContact(0.025), K);
+        StepWheel(H, C, S, 1, FlatContact(0.025), K, false);
         const FKorvathWheelState& W = S.Wheels[1];
         ASSERT_LE(std::abs(W.RotationAngle), Pi) << Step;
         ASSERT_GE(W.TireTemperature, C.AmbientC) << Step;
@@ -133,4 +135,47 @@ TEST(TireForces, RollingWheelMatchesGroundSpeedAndStaysBounded)
     EXPECT_LT(W.LateralForce, 0.0);
     EXPECT_NEAR(W.SlipAngle, std::atan2(1.0, 20.0), 1e-9);
     EXPECT_GT(W.TireTemperature, C.AmbientC);
+}
+
+// On soft course ground the tyre sinks until soil and tyre push equally, never deeper than the kind allows.
+TEST(TireForces, SoftGroundSinkageIsBounded)
+{
+    const FKorvathVehicleConfiguration C;
+    struct FCase
+    {
+        const char* Name;
+        int Kind;
+        double Depth;
+        bool bCourse;
+        double Bound; // 0: no sinkage at all
+    };
+    const FCase Cases[] = {
+        {"sand shallow", 5, 0.1, true, 0.1}, {"sand deep", 5, 0.3, true, 0.24},   {"mud deep", 4, 0.3, true, 0.17},
+        {"firm ground", 0, 0.1, true, 0.0},  {"test ground", 5, 0.1, false, 0.0},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FKorvathVehicleState S;
+        FKorvathWheelContactResult Contact = FlatContact(Case.Depth);
+        Contact.Surface.SurfaceKind = Case.Kind;
+        StepWheel(H, C, S, 0, Contact, Rolling(0.0), Case.bCourse);
+        const FKorvathWheelState& W = S.Wheels[0];
+        if (Case.Bound == 0.0)
+        {
+            EXPECT_DOUBLE_EQ(W.SoilSink, 0.0) << Case.Name;
+            EXPECT_DOUBLE_EQ(W.TireDeflection, Case.Depth) << Case.Name;
+            continue;
+        }
+        EXPECT_GT(W.SoilSink, 0.0) << Case.Name;
+        EXPECT_LE(W.SoilSink, Case.Bound) << Case.Name;
+        EXPECT_NEAR(W.TireDeflection, Case.Depth - W.SoilSink, 1e-12) << Case.Name;
+        EXPECT_DOUBLE_EQ(W.ContactPoint.Z, -W.SoilSink) << Case.Name;
+        if (W.SoilSink < Case.Bound - 1e-5)
+        {
+            const double Tyre = 200000.0 * W.TireDeflection;
+            const double Soil =
+                ComputeGroundContactForce(W.SoilSink, C.Radius, C.TireWidth, Case.Kind, W.TireDeflection);
+            EXPECT_NEAR(Soil, Tyre, 0.01 * Tyre) << Case.Name;
+        }
+    }
 }

@@ -1,7 +1,10 @@
-// The model alone on the built-in test ground, moved by a small rigid-body integrator: it must settle, drive,
-// brake, hold on a slope and turn like a vehicle.
+// The model alone on the built-in test ground or a course surface, moved by a small rigid-body integrator: it
+// must settle, drive, brake, hold on a slope and turn like a vehicle.
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 
+#include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Course/KorvathRecoveryPoint.h"
+#include "Drovane/Course/KorvathSurfaceQueries.h"
 #include "Drovane/Dynamics/KorvathChassisIntegrator.h"
 
 #include <gtest/gtest.h>
@@ -178,4 +181,46 @@ TEST(VehicleDrive, HillHoldKeepsTheCarOnTheSlope)
     }
     EXPECT_FALSE(Model.State.bHillHoldArmed);
     EXPECT_LT(Model.State.Speed, -0.5) << "released, the car rolls back down";
+}
+
+// Bound to a course surface the wheels stand on the course's ground: the settled loads carry the weight, each
+// contact lies on the course height under its wheel with the course's surface kind, and the override hook is
+// asked with the course query's hit flag.
+TEST(VehicleDrive, StandsOnABoundCourse)
+{
+    FKorvathCourseSurface Surface;
+    BuildCourseSurface(Surface, GetBasicTestLayout());
+    const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetBasicTestLayout()).front();
+    FKorvathVehicleModel Model;
+    Model.World = &Surface;
+    int Hits = 0;
+    Model.GroundSampleOverride = [&](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool bHit)
+    {
+        Hits += bHit ? 1 : 0;
+        return Base;
+    };
+    const double Yaw = Point.YawDegrees * Pi / 180.0;
+    FKorvathChassisIntegrator Body(Model, {Point.X, Point.Y, Point.Z + 1.0});
+    Body.Chassis.Rotation.Rows[0] = {std::cos(Yaw), std::sin(Yaw), 0.0};
+    Body.Chassis.Rotation.Rows[1] = {-std::sin(Yaw), std::cos(Yaw), 0.0};
+    FKorvathDriverInput Input;
+    Input.Brake = 1.0;
+    for (int Step = 0; Step < 400; ++Step)
+    {
+        Body.Advance(Model, Dt, Input);
+    }
+    EXPECT_GT(Hits, 0);
+    const double Weight = CarriedWeight(Model);
+    EXPECT_NEAR(LoadSum(Model), Weight, 0.01 * Weight);
+    EXPECT_LT(Length(Body.Chassis.LinearVelocity), 0.05);
+    for (int I = 0; I < 4; ++I)
+    {
+        const FKorvathWheelState& W = Model.State.Wheels[I];
+        const FKorvathSurfaceSample Ground =
+            SampleCourseSurface(Surface, W.ContactPoint.X, W.ContactPoint.Y, W.WorldPosition.Z);
+        EXPECT_NEAR(W.ContactPoint.Z, Ground.Height, 0.01) << I;
+        EXPECT_EQ(W.SurfaceKind, Ground.SurfaceKind) << I;
+        EXPECT_NEAR(W.WorldPosition.Z - Ground.Height, Model.Configuration.Radius - W.TireDeflection, 0.01) << I;
+    }
+    EXPECT_EQ(Model.State.NumericalFaultCount, 0u);
 }
