@@ -223,17 +223,18 @@ FKorvathSurfaceSample SampleGround(const FKorvathGroundSampleContext& Context, c
     const FKorvathVehicleModel& Model = *Context.Model;
     const double HeightLimit = Context.HeightLimit ? *Context.HeightLimit : 1e100;
     bool bHit = false;
-    const FKorvathSurfaceSample Base =
+    // One named result on every path, so that the common case returns it without a copy.
+    FKorvathSurfaceSample Sample =
         Model.World ? SampleCourseSurface(*Model.World, Point.X, Point.Y, HeightLimit,
                                           Model.GroundSampleOverride ? &bHit : nullptr, Context.Cache)
                     : SampleTestArea(Point.X, Point.Y);
     if (Model.GroundSampleOverride)
     {
-        return Model.GroundSampleOverride(Point, HeightLimit, Base, bHit);
+        Sample = Model.GroundSampleOverride(Point, HeightLimit, Sample, bHit);
     }
-    if (Model.GroundSampleFilter)
+    else if (Model.GroundSampleFilter)
     {
-        return Model.GroundSampleFilter(Point, HeightLimit, Base);
+        Sample = Model.GroundSampleFilter(Point, HeightLimit, Sample);
     }
-    return Base;
+    return Sample;
 }
