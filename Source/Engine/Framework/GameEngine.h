@@ -59,6 +59,16 @@ public:
     // Frames ticked so far.
     std::uint64_t GetFrameCounter() const { return FrameCounter; }
 
+    // How the application runs the engine: headless (no window; the viewport is virtual and counts as in front)
+    // and with the null renderer (nothing is drawn). Set by the application before Start.
+    void SetRunMode(bool bInHeadless, bool bInNullRenderer)
+    {
+        bHeadless = bInHeadless;
+        bNullRenderer = bInNullRenderer;
+    }
+    bool IsHeadless() const { return bHeadless; }
+    bool IsNullRenderer() const { return bNullRenderer; }
+
 private:
     struct FPendingTravel
     {
@@ -73,4 +83,6 @@ private:
     FGameViewport Viewport;
     std::uint64_t FrameCounter = 0;
     bool bShutDown = false;
+    bool bHeadless = true;
+    bool bNullRenderer = false;
 };

@@ -1,0 +1,19 @@
+#include "Engine/Application/FrameHooks.h"
+
+TMulticastDelegate<void(const SDL_Event&)>& FFrameHooks::OnNativeEvent()
+{
+    static TMulticastDelegate<void(const SDL_Event&)> Event;
+    return Event;
+}
+
+TMulticastDelegate<void(UGameEngine&)>& FFrameHooks::OnBeginFrame()
+{
+    static TMulticastDelegate<void(UGameEngine&)> Event;
+    return Event;
+}
+
+TMulticastDelegate<void(UGameEngine&, float)>& FFrameHooks::OnDraw()
+{
+    static TMulticastDelegate<void(UGameEngine&, float)> Event;
+    return Event;
+}

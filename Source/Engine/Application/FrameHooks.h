@@ -1,0 +1,21 @@
+// The places in the application's frame where the platform layers plug in: native events, the start of the
+// frame (input), and drawing.
+#pragma once
+
+#include "Engine/Object/MulticastDelegate.h"
+
+union SDL_Event;
+class UGameEngine;
+
+// The frame, in order: native events are pumped (OnNativeEvent for each), OnBeginFrame (the input layer feeds the
+// player controller), the engine's game-thread tick (tick groups with the world's physics hand-off between
+// DuringPhysics and PostPhysics, then tickable objects), OnDraw (the renderer), the HUDs' PostRender, and the end
+// of the frame (pending travel, freeing of destroyed objects). Game thread only.
+struct FFrameHooks
+{
+    // Every native window event, before the application's own handling (quit, resize, focus). Windowed runs only.
+    static TMulticastDelegate<void(const SDL_Event&)>& OnNativeEvent();
+    static TMulticastDelegate<void(UGameEngine&)>& OnBeginFrame();
+    // With the frame's delta in seconds. Not raised under the null renderer.
+    static TMulticastDelegate<void(UGameEngine&, float)>& OnDraw();
+};

@@ -1,0 +1,77 @@
+#include "Engine/Application/PlatformWindow.h"
+
+#include "Engine/Application/FrameHooks.h"
+#include "Engine/Core/ExitRequest.h"
+#include "Engine/Framework/GameEngine.h"
+
+#include <SDL.h>
+
+FPlatformWindow::~FPlatformWindow()
+{
+    Close();
+}
+
+bool FPlatformWindow::Open(const std::string& Title, std::int32_t Width, std::int32_t Height)
+{
+    if (Window != nullptr)
+    {
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    {
+        return false;
+    }
+    Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (Window == nullptr)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    return true;
+}
+
+void FPlatformWindow::Close()
+{
+    if (Window != nullptr)
+    {
+        SDL_DestroyWindow(Window);
+        Window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+void FPlatformWindow::PumpEvents(FGameViewport& Viewport)
+{
+    if (Window == nullptr)
+    {
+        return;
+    }
+    SDL_Event Event;
+    while (SDL_PollEvent(&Event) != 0)
+    {
+        FFrameHooks::OnNativeEvent().Broadcast(Event);
+        if (Event.type == SDL_QUIT)
+        {
+            FExitRequest::RequestExit(0);
+        }
+        else if (Event.type == SDL_WINDOWEVENT && Event.window.windowID == SDL_GetWindowID(Window))
+        {
+            switch (Event.window.event)
+            {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                Viewport.SizeX = Event.window.data1;
+                Viewport.SizeY = Event.window.data2;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                Viewport.bHasFocus = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                Viewport.bHasFocus = false;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}

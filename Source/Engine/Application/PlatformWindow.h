@@ -1,0 +1,30 @@
+// The game window on SDL2: opened when a display is available, pumped once per frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+struct FGameViewport;
+
+class FPlatformWindow
+{
+public:
+    FPlatformWindow() = default;
+    ~FPlatformWindow();
+    FPlatformWindow(const FPlatformWindow&) = delete;
+    FPlatformWindow& operator=(const FPlatformWindow&) = delete;
+
+    // False when SDL's video cannot start or the window cannot be made (no display); the run goes headless then.
+    bool Open(const std::string& Title, std::int32_t Width, std::int32_t Height);
+    void Close();
+    bool IsOpen() const { return Window != nullptr; }
+    SDL_Window* GetNativeWindow() const { return Window; }
+
+    // Handles every pending event: each goes to FFrameHooks::OnNativeEvent; a quit (the window closed) asks for
+    // an orderly exit with code 0; size and focus changes update Viewport.
+    void PumpEvents(FGameViewport& Viewport);
+
+private:
+    SDL_Window* Window = nullptr;
+};

@@ -1,0 +1,255 @@
+#include "Engine/Application/Application.h"
+#include "Engine/Application/FrameHooks.h"
+#include "Engine/Core/CommandLine.h"
+#include "Engine/Core/ExitRequest.h"
+#include "Engine/Framework/GameEngine.h"
+#include "Engine/Framework/GameInstance.h"
+#include "Engine/Framework/GameModeBase.h"
+#include "Engine/Framework/HUD.h"
+#include "Engine/Framework/MapRegistry.h"
+#include "Engine/Framework/World.h"
+#include "Engine/Framework/WorldDelegates.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> GLog;
+std::vector<float> GDeltas;
+// Frames after which the test actor asks for an exit, and how (code, forced); a negative count never asks.
+int GExitAfterFrames = 3;
+int GExitCode = 0;
+bool GForcedExit = false;
+
+class ATestFrameActor : public AActor
+{
+    DROVANE_CLASS(ATestFrameActor, AActor)
+public:
+    ATestFrameActor() { PrimaryActorTick.bCanEverTick = true; }
+    void Tick(float DeltaSeconds) override
+    {
+        GDeltas.push_back(DeltaSeconds);
+        GLog.push_back("tick");
+        if (GExitAfterFrames >= 0 && static_cast<int>(GDeltas.size()) == GExitAfterFrames)
+        {
+            FExitRequest::RequestExit(GExitCode, GForcedExit);
+        }
+    }
+    void EndPlay(EEndPlayReason Reason) override
+    {
+        GLog.push_back("endplay");
+        AActor::EndPlay(Reason);
+    }
+};
+
+class ATestLateActor : public AActor
+{
+    DROVANE_CLASS(ATestLateActor, AActor)
+public:
+    ATestLateActor()
+    {
+        PrimaryActorTick.bCanEverTick = true;
+        PrimaryActorTick.TickGroup = ETickingGroup::PostPhysics;
+    }
+    void Tick(float DeltaSeconds) override { GLog.push_back("postphysics"); }
+};
+
+class ATestDrawHUD : public AHUD
+{
+    DROVANE_CLASS(ATestDrawHUD, AHUD)
+public:
+    void DrawHUD() override { GLog.push_back("drawhud"); }
+};
+
+class ATestAppGameMode : public AGameModeBase
+{
+    DROVANE_CLASS(ATestAppGameMode, AGameModeBase)
+public:
+    ATestAppGameMode() { HUDClass = ATestDrawHUD::StaticClass(); }
+};
+
+class UTestAppInstance : public UGameInstance
+{
+    DROVANE_CLASS(UTestAppInstance, UGameInstance)
+public:
+    void Init() override
+    {
+        UGameInstance::Init();
+        GLog.push_back("init");
+    }
+    void Shutdown() override
+    {
+        GLog.push_back("shutdown");
+        UGameInstance::Shutdown();
+    }
+};
+
+const char* const TestMap = "/Game/Test/AppMap";
+
+class ApplicationFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GLog.clear();
+        GDeltas.clear();
+        GExitAfterFrames = 3;
+        GExitCode = 0;
+        GForcedExit = false;
+        FMapDefinition Map;
+        Map.GameModeClass = ATestAppGameMode::StaticClass();
+        Map.Build = [](UWorld& World)
+        {
+            World.SpawnActor<ATestFrameActor>();
+            World.SpawnActor<ATestLateActor>();
+        };
+        FMapRegistry::RegisterMap(TestMap, Map);
+        Setup.GameInstanceClass = UTestAppInstance::StaticClass();
+        Setup.StartMap = TestMap;
+        Setup.StartupModule = [] { GLog.push_back("startup"); };
+    }
+    void TearDown() override
+    {
+        FMapRegistry::UnregisterMap(TestMap);
+        FExitRequest::Reset();
+    }
+    int Run(std::vector<std::string> Switches)
+    {
+        Switches.insert(Switches.begin(), "DrovaneTest");
+        std::vector<const char*> Argv;
+        for (const std::string& Switch : Switches)
+        {
+            Argv.push_back(Switch.c_str());
+        }
+        return RunApplication(static_cast<int>(Argv.size()), Argv.data(), Setup);
+    }
+    FApplicationSetup Setup;
+};
+} // namespace
+
+TEST(ApplicationRunOptions, SwitchesAndDisplayDecideTheRunMode)
+{
+    struct FCase
+    {
+        const char* Name;
+        const char* CommandLine;
+        bool bHasDisplay;
+        bool bHeadless;
+        std::optional<double> Rate;
+        double Watchdog;
+        bool bThreading;
+        bool bNullRenderer;
+    };
+    const FCase Cases[] = {
+        {"no display", "", false, true, 60.0, 0.0, true, false},
+        {"headless switch", "-Headless", true, true, 60.0, 0.0, true, false},
+        {"window", "", true, false, std::nullopt, 0.0, true, false},
+        {"window at a fixed rate", "-FixedFrameRate=30", true, false, 30.0, 0.0, true, false},
+        {"zero rate refused", "-FixedFrameRate=0 -Headless", true, true, 60.0, 0.0, true, false},
+        {"text rate refused", "-FixedFrameRate=fast", false, true, 60.0, 0.0, true, false},
+        {"negative rate refused", "FixedFrameRate=-5", true, false, std::nullopt, 0.0, true, false},
+        {"watchdog and null renderer", "-Watchdog=2.5 -nullrhi", false, true, 60.0, 2.5, true, true},
+        {"negative watchdog off", "-Watchdog=-1", false, true, 60.0, 0.0, true, false},
+        {"single thread", "-SingleThread", false, true, 60.0, 0.0, false, false},
+        {"no threading", "-NoThreading", false, true, 60.0, 0.0, false, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FCommandLine::Set(Case.CommandLine);
+        const FApplicationRunOptions Options = ParseRunOptions(Case.bHasDisplay);
+        EXPECT_EQ(Options.bHeadless, Case.bHeadless) << Case.Name;
+        EXPECT_EQ(Options.FixedFrameRate, Case.Rate) << Case.Name;
+        EXPECT_EQ(Options.WatchdogSeconds, Case.Watchdog) << Case.Name;
+        EXPECT_EQ(Options.bThreading, Case.bThreading) << Case.Name;
+        EXPECT_EQ(Options.bNullRenderer, Case.bNullRenderer) << Case.Name;
+    }
+    FCommandLine::Set("");
+}
+
+TEST_F(ApplicationFixture, HeadlessFixedRateRunGivesTheSameDeltasEveryTime)
+{
+    GExitAfterFrames = 12;
+    std::vector<std::vector<float>> Runs;
+    for (int Run = 0; Run < 2; ++Run)
+    {
+        GDeltas.clear();
+        EXPECT_EQ(this->Run({"-Headless", "-FixedFrameRate=60"}), 0) << "run " << Run;
+        Runs.push_back(GDeltas);
+    }
+    ASSERT_EQ(Runs[0].size(), 12u);
+    EXPECT_EQ(Runs[0], Runs[1]);
+    for (float Delta : Runs[0])
+    {
+        EXPECT_EQ(Delta, static_cast<float>(1.0 / 60.0));
+    }
+}
+
+TEST_F(ApplicationFixture, FrameRunsInputTickPhysicsDrawInOrder)
+{
+    GExitAfterFrames = 1;
+    FDelegateHandle Begin = FFrameHooks::OnBeginFrame().Add([](UGameEngine&) { GLog.push_back("beginframe"); });
+    FDelegateHandle Draw = FFrameHooks::OnDraw().Add([](UGameEngine&, float) { GLog.push_back("draw"); });
+    // The physics module's place in the frame: bound to each new world.
+    const FDelegateHandle Physics = FWorldDelegates::PostLoadMapWithWorld().Add(
+        [](UWorld* World) { World->OnPhysicsHandOff.Add([](UWorld*, float) { GLog.push_back("physics"); }); });
+    ASSERT_EQ(Run({"-Headless", "-FixedFrameRate=1000"}), 0);
+    FWorldDelegates::PostLoadMapWithWorld().Remove(Physics);
+    FFrameHooks::OnBeginFrame().Remove(Begin);
+    FFrameHooks::OnDraw().Remove(Draw);
+    EXPECT_EQ(GLog, (std::vector<std::string>{"startup", "init", "beginframe", "tick", "physics", "postphysics", "draw",
+                                              "drawhud", "endplay", "shutdown"}));
+
+    // Under the null renderer nothing draws.
+    GLog.clear();
+    GDeltas.clear();
+    Begin = FFrameHooks::OnBeginFrame().Add([](UGameEngine&) {});
+    Draw = FFrameHooks::OnDraw().Add([](UGameEngine&, float) { GLog.push_back("draw"); });
+    ASSERT_EQ(Run({"-Headless", "-NullRHI", "-FixedFrameRate=1000"}), 0);
+    FFrameHooks::OnBeginFrame().Remove(Begin);
+    FFrameHooks::OnDraw().Remove(Draw);
+    EXPECT_EQ(std::count(GLog.begin(), GLog.end(), "draw"), 0);
+    EXPECT_EQ(std::count(GLog.begin(), GLog.end(), "drawhud"), 0);
+}
+
+TEST_F(ApplicationFixture, ExitCodesForEveryWayARunEnds)
+{
+    struct FCase
+    {
+        const char* Name;
+        int ExitAfterFrames;
+        int Code;
+        bool bForced;
+        const char* Map;
+        const char* Watchdog;
+        int ExpectedCode;
+        bool bEndPlay;  // the world ended in order
+        bool bShutdown; // the game instance shut down
+    };
+    const FCase Cases[] = {
+        {"orderly exit with a code", 3, 7, false, TestMap, "", 7, true, true},
+        {"forced exit", 3, 9, true, TestMap, "", 9, false, false},
+        {"missing first map", 3, 0, false, "/Game/Test/NoSuchMap", "", StartFailureExitCode, false, true},
+        {"stalled run ended by the watchdog", -1, 0, false, TestMap, "-Watchdog=0.3", WatchdogExitCode, false, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        GLog.clear();
+        GDeltas.clear();
+        GExitAfterFrames = Case.ExitAfterFrames;
+        GExitCode = Case.Code;
+        GForcedExit = Case.bForced;
+        Setup.StartMap = Case.Map;
+        const auto Start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run({"-Headless", "-FixedFrameRate=200", Case.Watchdog}), Case.ExpectedCode) << Case.Name;
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(3)) << Case.Name;
+        EXPECT_EQ(std::count(GLog.begin(), GLog.end(), "endplay"), Case.bEndPlay ? 1 : 0) << Case.Name;
+        EXPECT_EQ(std::count(GLog.begin(), GLog.end(), "shutdown"), Case.bShutdown ? 1 : 0) << Case.Name;
+        ASSERT_FALSE(GLog.empty()) << Case.Name;
+        EXPECT_EQ(GLog.front(), "startup") << "the module start-up runs first: " << Case.Name;
+    }
+}
