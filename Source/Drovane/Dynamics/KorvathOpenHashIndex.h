@@ -1,0 +1,63 @@
+// An open-addressing map from 64-bit keys to 64-bit values that empties in constant time by changing a stamp,
+// with a second slot array for the edge table of the region mesh index.
+#pragma once
+
+#include "Drovane/Dynamics/KorvathKeyInsert.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Used by one thread at a time (the region context or mesh cache that owns it).
+struct FKorvathOpenHashIndex
+{
+    struct FSlot
+    {
+        std::uint64_t Key = 0;
+        std::int64_t Value = 0;
+        std::uint64_t Stamp = 0; // occupied when equal to SlotStamp
+    };
+
+    // One edge of the edge table: its key (two quantised end points, or an edge id and five zeros), the mesh
+    // triangle that stored it, its end points (m), how many triangles use it and the stored triangle's position.
+    struct FEdgeSlot
+    {
+        std::int64_t Key[6] = {};
+        std::uint64_t Triangle = 0;
+        double Ends[6] = {};
+        std::int32_t Uses = 0;
+        std::int32_t Position = 0;
+        std::uint64_t Stamp = 0; // occupied when equal to EdgeStamp
+        std::uint64_t Reserved = 0;
+    };
+
+    std::vector<FSlot> Slots;         // never shrinks while it fits the budget
+    std::vector<FEdgeSlot> EdgeSlots; // allocated with the slots
+    std::size_t Capacity = 0;         // slots in use: a power of two, at most Slots.size()
+    std::size_t EdgeCapacity = 0;     // edge slots in use: a power of two, at most EdgeSlots.size()
+    std::uint64_t SlotStamp = 1;
+    std::uint64_t EdgeStamp = 1;
+    std::uint64_t KeyCount = 0;  // keys inserted since the last build
+    std::uint64_t EdgeCount = 0; // edges inserted since the last edge reset
+};
+
+static_assert(sizeof(FKorvathOpenHashIndex::FSlot) == 24);
+static_assert(sizeof(FKorvathOpenHashIndex::FEdgeSlot) == 128);
+
+// Prepares the index for KeyCount keys within BudgetBytes: at least 2 slots and 6 edge slots per key (powers of
+// two, at least 8), all empty. False (storage released) when the budget cannot hold them.
+bool BuildOpenHashIndex(FKorvathOpenHashIndex& Index, std::uint64_t KeyCount, std::uint64_t BudgetBytes);
+
+// Inserts Key with Value unless present; either way answers the key's value.
+FKorvathKeyInsert InsertOrFindKey(FKorvathOpenHashIndex& Index, std::uint64_t Key, std::int64_t Value);
+
+// The key's value, or -1 when absent.
+std::int64_t FindKey(const FKorvathOpenHashIndex& Index, std::uint64_t Key);
+
+// Empties every edge slot in constant time (a full clear when the stamp wraps).
+void ResetEdgeSlots(FKorvathOpenHashIndex& Index);
+
+// The edge slot holding Key, or the free slot where it belongs; null when the edge slots are full.
+FKorvathOpenHashIndex::FEdgeSlot* FindEdgeSlot(FKorvathOpenHashIndex& Index, const std::int64_t (&Key)[6]);
+
+void ReleaseOpenHashIndex(FKorvathOpenHashIndex& Index);
