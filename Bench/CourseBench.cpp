@@ -1,9 +1,16 @@
-// Costs of the course model's centreline work: building the loops, and projecting a driving vehicle onto them.
+// Costs of the course model: building the centreline loops and the triangle surfaces, projecting a driving vehicle
+// onto the road, and the ground queries of the wheel contact.
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathCenterlineFrame.h"
+#include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Course/KorvathSurfaceQueries.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -95,4 +102,124 @@ void BM_ProjectPlanOnly(benchmark::State& State)
     }
 }
 BENCHMARK(BM_ProjectPlanOnly)->DenseRange(0, 2)->Unit(benchmark::kNanosecond);
+
+// Resident set size of the process in bytes (Linux).
+double ResidentBytes()
+{
+    std::ifstream Statm("/proc/self/statm");
+    double Pages = 0.0;
+    double Resident = 0.0;
+    Statm >> Pages >> Resident;
+    return Resident * 4096.0;
+}
+
+const FKorvathCourseSurface& SharedSurface(const benchmark::State& State)
+{
+    static std::unique_ptr<FKorvathCourseSurface> Surfaces[3];
+    std::unique_ptr<FKorvathCourseSurface>& Surface = Surfaces[State.range(0)];
+    if (!Surface)
+    {
+        Surface = std::make_unique<FKorvathCourseSurface>();
+        BuildCourseSurface(*Surface, LayoutOf(State));
+    }
+    return *Surface;
+}
+
+// Build time of one surface; the counter is the resident memory the finished surface holds.
+void BM_BuildSurface(benchmark::State& State)
+{
+    const FKorvathCourseLayout& Layout = LayoutOf(State);
+    double Held = 0.0;
+    for (auto _ : State)
+    {
+        const double Before = ResidentBytes();
+        auto Surface = std::make_unique<FKorvathCourseSurface>();
+        BuildCourseSurface(*Surface, Layout);
+        Held = ResidentBytes() - Before;
+        State.PauseTiming();
+        Surface.reset();
+        State.ResumeTiming();
+    }
+    State.counters["ResidentMB"] = Held / 1e6;
+}
+BENCHMARK(BM_BuildSurface)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Ground samples at unrelated points on the road, no cache.
+void BM_SampleRandom(benchmark::State& State)
+{
+    const FKorvathCourseSurface& Surface = SharedSurface(State);
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    std::vector<FKorvathCourseVector> Points = DrivingPath(Layout);
+    std::shuffle(Points.begin(), Points.end(), std::mt19937_64(3));
+    std::size_t I = 0;
+    for (auto _ : State)
+    {
+        const FKorvathCourseVector& P = Points[I];
+        benchmark::DoNotOptimize(SampleCourseSurface(Surface, P.X, P.Y, P.Z));
+        I = (I + 1) % Points.size();
+    }
+}
+BENCHMARK(BM_SampleRandom)->DenseRange(0, 2)->Unit(benchmark::kNanosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// One wheel's stream of samples along the road (2.5 mm apart) with its cache.
+void BM_SampleCoherent(benchmark::State& State)
+{
+    const FKorvathCourseSurface& Surface = SharedSurface(State);
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    std::vector<FKorvathCourseVector> Points;
+    for (double Along = 0.0; Along < 300.0; Along += 0.0025)
+    {
+        const FKorvathCenterlineFrame Frame = GetCenterlineFrame(Layout, 0, Along);
+        Points.push_back({Frame.X - 0.8 * Frame.Tangent.Y, Frame.Y + 0.8 * Frame.Tangent.X, Frame.Z + 0.8});
+    }
+    FKorvathSurfaceSampleCache Cache;
+    std::size_t I = 0;
+    for (auto _ : State)
+    {
+        const FKorvathCourseVector& P = Points[I];
+        benchmark::DoNotOptimize(SampleCourseSurface(Surface, P.X, P.Y, P.Z, nullptr, &Cache));
+        I = (I + 1) % Points.size();
+    }
+}
+BENCHMARK(BM_SampleCoherent)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kNanosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The triangles under one wheel's footprint (0.35 m x 0.3 m, 1 m of height around the road).
+void BM_WheelFootprintTriangles(benchmark::State& State)
+{
+    const FKorvathCourseSurface& Surface = SharedSurface(State);
+    std::vector<FKorvathCourseVector> Points = DrivingPath(*Surface.Layout);
+    std::vector<FKorvathTriangleCandidate> Found;
+    std::size_t I = 0;
+    std::size_t Total = 0;
+    for (auto _ : State)
+    {
+        const FKorvathCourseVector& P = Points[I];
+        QueryCourseTrianglesInBox(Surface, P.X - 0.175, P.Y - 0.15, P.X + 0.175, P.Y + 0.15, P.Z - 1.5, P.Z - 0.5,
+                                  Found);
+        Total += Found.size();
+        I = (I + 97) % Points.size();
+    }
+    State.counters["Triangles"] = benchmark::Counter(static_cast<double>(Total), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WheelFootprintTriangles)->DenseRange(0, 2)->Unit(benchmark::kNanosecond);
+
+// The conservative ground height over a wheel-sized box.
+void BM_WheelFootprintMaxHeight(benchmark::State& State)
+{
+    const FKorvathCourseSurface& Surface = SharedSurface(State);
+    std::vector<FKorvathCourseVector> Points = DrivingPath(*Surface.Layout);
+    std::size_t I = 0;
+    for (auto _ : State)
+    {
+        const FKorvathCourseVector& P = Points[I];
+        benchmark::DoNotOptimize(
+            GetMaxSurfaceHeightInBox(Surface, P.X - 0.175, P.Y - 0.15, P.X + 0.175, P.Y + 0.15, P.Z));
+        I = (I + 97) % Points.size();
+    }
+}
+BENCHMARK(BM_WheelFootprintMaxHeight)->DenseRange(0, 2)->Unit(benchmark::kNanosecond);
 } // namespace

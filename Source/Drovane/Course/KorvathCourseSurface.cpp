@@ -794,8 +794,14 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
     {
         EmitJumpGapWalls(Surface, Points);
     }
+    // The lists grew by doubling; a built surface keeps no slack.
+    Surface.TopTriangles.shrink_to_fit();
+    Surface.SideTriangles.shrink_to_fit();
+    Surface.CoarseCellBounds.shrink_to_fit();
     SmoothCourseVertexNormals(Surface);
     BuildCourseSurfaceIndex(Surface);
+    Surface.SubCellTriangles.shrink_to_fit();
+    Surface.SubCells.shrink_to_fit();
     MarkIsolatedTriangles(Surface);
     Surface.TriangleIndex = BuildCourseTriangleIndex(Surface.TopTriangles);
     return Surface;

@@ -30,9 +30,6 @@ inline constexpr double KorvathNoGroundHeight = -10000.0;
 inline FKorvathSurfaceSample MakeDefaultSurfaceSample(const FKorvathCourseSurface* /*Surface*/, double /*X*/,
                                                       double /*Y*/)
 {
-    FKorvathSurfaceSample Sample;
-    Sample.Friction = 1.05;
-    Sample.RollingResistance = 0.016;
-    Sample.Normal = {0.0, 0.0, 1.0};
-    return Sample;
+    static constexpr FKorvathSurfaceSample Default{0.0, 1.05, 0.016, 0.0, {0.0, 0.0, 1.0}, {}, {}, nullptr, 0};
+    return Default;
 }

@@ -9,24 +9,33 @@
 #include <cstdint>
 #include <vector>
 
-// The three course surfaces, built once per test program.
+// The course surface of a kind, built on first use once per test program.
 inline const FKorvathCourseSurface& SharedCourseSurface(EKorvathCourseKind Kind)
 {
-    static const FKorvathCourseSurface* Surfaces[3] = {};
-    static const bool bBuilt = []
+    const auto Build = [](const FKorvathCourseLayout& Layout)
     {
-        const FKorvathCourseLayout* Layouts[3] = {&GetExhibitionLayout(), &GetBasicTestLayout(),
-                                                  &GetObstacleCourseLayout()};
-        for (int I = 0; I < 3; ++I)
-        {
-            auto* Surface = new FKorvathCourseSurface();
-            BuildCourseSurface(*Surface, *Layouts[I]);
-            Surfaces[I] = Surface;
-        }
-        return true;
-    }();
-    (void)bBuilt;
-    return *Surfaces[static_cast<int>(Kind)];
+        auto* Surface = new FKorvathCourseSurface();
+        BuildCourseSurface(*Surface, Layout);
+        return Surface;
+    };
+    switch (Kind)
+    {
+    case EKorvathCourseKind::Exhibition:
+    {
+        static const FKorvathCourseSurface* Surface = Build(GetExhibitionLayout());
+        return *Surface;
+    }
+    case EKorvathCourseKind::ObstacleCourse:
+    {
+        static const FKorvathCourseSurface* Surface = Build(GetObstacleCourseLayout());
+        return *Surface;
+    }
+    default:
+    {
+        static const FKorvathCourseSurface* Surface = Build(GetBasicTestLayout());
+        return *Surface;
+    }
+    }
 }
 
 // The ground by its definition, scanning every top triangle near the point: the highest top at or below the

@@ -303,23 +303,27 @@ TEST(SurfaceQueries, TrianglesInBoxMatchAScan)
             EXPECT_EQ(Candidate.TriangleIndex, Surface.TriangleIndex.get());
             Numbers.push_back(Candidate.TriangleNumber);
         }
-        std::sort(Numbers.begin(), Numbers.end());
+        // The same triangles, in the order of a walk of the tree.
         std::vector<std::int64_t> Expected;
-        for (std::size_t I = 0; I < Surface.TopTriangles.size(); ++I)
-        {
-            const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[I];
-            const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
-            if (Case.MinX > Case.MaxX || Plane.MinX > Case.MaxX || Plane.MaxX < Case.MinX || Plane.MinY > Case.MaxY ||
-                Plane.MaxY < Case.MinY)
+        WalkCourseTree(
+            Surface, [](const FKorvathBvhNode&) { return true; },
+            [&](std::int32_t I)
             {
-                continue;
-            }
-            if (std::max({T.V0.Z, T.V1.Z, T.V2.Z}) >= Case.MinZ &&
-                Case.MaxZ >= std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0))
-            {
-                Expected.push_back(static_cast<std::int64_t>(I));
-            }
-        }
+                const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(I)];
+                const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(I)];
+                if (Case.MinX > Case.MaxX || Plane.MinX > Case.MaxX || Plane.MaxX < Case.MinX ||
+                    Plane.MinY > Case.MaxY || Plane.MaxY < Case.MinY)
+                {
+                    return true;
+                }
+                if (std::max({T.V0.Z, T.V1.Z, T.V2.Z}) >= Case.MinZ &&
+                    Case.MaxZ >= std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0))
+                {
+                    Expected.push_back(I);
+                }
+                return true;
+            });
+        EXPECT_FALSE(Case.MinX <= Case.MaxX && Expected.empty());
         EXPECT_EQ(Numbers, Expected) << "box at " << Case.MinX << ", " << Case.MinY << " z " << Case.MinZ;
     }
 }
