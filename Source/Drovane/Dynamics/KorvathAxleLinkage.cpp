@@ -30,13 +30,13 @@ struct FPartPose
     FKorvathCourseVector PerRoll;
 };
 
-FPartPose ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVector& Center, double Yaw, double Roll)
+// Roll is fixed during one solve, so its cosine Cr and sine Sr are worked out once by the caller.
+FPartPose ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVector& Center, double Yaw, double Cr,
+                          double Sr)
 {
     FPartPose Pose;
     const double Cy = std::cos(Yaw);
     const double Sy = std::sin(Yaw);
-    const double Cr = std::cos(Roll);
-    const double Sr = std::sin(Roll);
     const FKorvathCourseVector F = {Cy, Sy, 0.0};
     const FKorvathCourseVector Y = {-Sy * Cr, Cy * Cr, Sr};
     const FKorvathCourseVector U = Cross(F, Y);
@@ -125,12 +125,14 @@ FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configu
     const double BarRun = std::sqrt(std::max(0.7449333900226757 * T * T - (DesignZ + 0.17) * (DesignZ + 0.17), 0.04));
     Geometry.BodyPivots[2] = {Sigma * L / 2.0 + 0.15, 0.3 * T - BarRun, -0.14};
 
+    const double Cr = std::cos(Roll);
+    const double Sr = std::sin(Roll);
     double X = Sigma * L / 2.0;
     double Y = 0.0;
     double Yaw = 0.0;
     for (int Iteration = 0; Iteration < 12; ++Iteration)
     {
-        const FPartPose Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Roll);
+        const FPartPose Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr);
         if (Length(Pose.Residual) < 1e-12)
         {
             break;
@@ -141,7 +143,7 @@ FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configu
         Yaw -= Clamp(D.Z, -0.15, 0.15);
     }
 
-    const FPartPose Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Roll);
+    const FPartPose Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr);
     const FKorvathCourseVector PerHeave = Solve3x3(Pose.Jacobian, Pose.PerHeight * -1.0);
     const FKorvathCourseVector PerRoll = Solve3x3(Pose.Jacobian, Pose.PerRoll * -1.0);
 
