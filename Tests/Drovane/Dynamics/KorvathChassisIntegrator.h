@@ -11,14 +11,11 @@ class FKorvathChassisIntegrator
 public:
     FKorvathChassisState Chassis;
 
-    // Places the chassis reference point so that the centre of mass is at CenterOfMass (world).
-    explicit FKorvathChassisIntegrator(const FKorvathVehicleModel& Model, const FKorvathCourseVector& Position)
-    {
-        Chassis.Position = Position;
-        (void)Model;
-    }
+    // The chassis reference point starts at Position (world, m), level, heading along +x, at rest.
+    explicit FKorvathChassisIntegrator(const FKorvathCourseVector& Position) { Chassis.Position = Position; }
 
-    // One step of Dt seconds: the model step, then semi-implicit Euler of the body.
+    // One step of Dt seconds: the model step, then semi-implicit Euler of the body about its centre of mass,
+    // with the inertia tensor's diagonal (the default vehicle's principal axes are the body axes).
     FKorvathForceTorque Advance(FKorvathVehicleModel& Model, double Dt, const FKorvathDriverInput& Input)
     {
         using namespace KorvathMath;

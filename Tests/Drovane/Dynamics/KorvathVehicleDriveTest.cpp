@@ -44,7 +44,7 @@ double CarriedWeight(const FKorvathVehicleModel& Model)
 TEST(VehicleDrive, SettlesAcceleratesBrakesAndTurns)
 {
     FKorvathVehicleModel Model;
-    FKorvathChassisIntegrator Body(Model, {-80.0, 5.0, 1.2});
+    FKorvathChassisIntegrator Body({-80.0, 5.0, 1.2});
     FKorvathDriverInput Input;
 
     // Dropped from 0.3 m above its ride height with the brake held.
@@ -146,7 +146,7 @@ TEST(VehicleDrive, SettlesAcceleratesBrakesAndTurns)
 TEST(VehicleDrive, HillHoldKeepsTheCarOnTheSlope)
 {
     FKorvathVehicleModel Model;
-    FKorvathChassisIntegrator Body(Model, {32.0, -14.0, 2.9});
+    FKorvathChassisIntegrator Body({32.0, -14.0, 2.9});
     const double Pitch = std::atan(0.15);
     Body.Chassis.Rotation.Rows[0] = {std::cos(Pitch), 0.0, std::sin(Pitch)};
     Body.Chassis.Rotation.Rows[2] = {-std::sin(Pitch), 0.0, std::cos(Pitch)};
@@ -200,7 +200,7 @@ TEST(VehicleDrive, StandsOnABoundCourse)
         return Base;
     };
     const double Yaw = Point.YawDegrees * Pi / 180.0;
-    FKorvathChassisIntegrator Body(Model, {Point.X, Point.Y, Point.Z + 1.0});
+    FKorvathChassisIntegrator Body({Point.X, Point.Y, Point.Z + 1.0});
     Body.Chassis.Rotation.Rows[0] = {std::cos(Yaw), std::sin(Yaw), 0.0};
     Body.Chassis.Rotation.Rows[1] = {-std::sin(Yaw), std::cos(Yaw), 0.0};
     FKorvathDriverInput Input;
