@@ -97,6 +97,10 @@ bool CellMissesRelief(double X0, double Y0)
         {20.0, 80.0, -20.0, -8.0}, // ridge
         {20.0, 75.0, 8.0, 20.0},   // corrugations
     };
+    if (X0 > 80.0 || X0 + 0.5 < -45.0 || Y0 > 20.0 || Y0 + 0.5 < -20.0)
+    {
+        return true;
+    }
     for (const FBox& Box : Features)
     {
         if (X0 <= Box.MaxX && X0 + 0.5 >= Box.MinX && Y0 <= Box.MaxY && Y0 + 0.5 >= Box.MinY)
@@ -169,10 +173,10 @@ FKorvathSurfaceSample SampleTestArea(double X, double Y)
         return Sample;
     }
     const FTestAreaCell Cell = MakeCell(X, Y);
+    // The area's bounds are multiples of 0.5, so a cell below its upper bounds lies wholly inside it.
     const bool bFlatCell = Cell.H00 == 0.0 && Cell.H10 == 0.0 && Cell.H01 == 0.0 && Cell.H11 == 0.0;
     const bool bStencilInCell = X - 0.001 >= Cell.X0 && X + 0.001 < Cell.X0 + 0.5 && Y - 0.001 >= Cell.Y0 &&
-                                Y + 0.001 < Cell.Y0 + 0.5 && InsideTestArea(X - 0.001, Y - 0.001) &&
-                                InsideTestArea(X + 0.001, Y + 0.001);
+                                Y + 0.001 < Cell.Y0 + 0.5 && Cell.X0 < 150.0 && Cell.Y0 < 65.0;
     if (bFlatCell && bStencilInCell)
     {
         // Most of the area: every stencil height is exactly 0, so the differences below would give this.
