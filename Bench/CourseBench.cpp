@@ -187,10 +187,12 @@ BENCHMARK(BM_SampleCoherent)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// The triangles under one wheel's footprint (0.35 m x 0.3 m, 1 m of height around the road).
+// The triangles under one wheel's footprint (0.35 m x 0.3 m, 1 m of height around the road), the wheel moving
+// 0.05 m per query (one physics step at 10 m/s); range(1) = 97 jumps far along the road each time instead.
 void BM_WheelFootprintTriangles(benchmark::State& State)
 {
     const FKorvathCourseSurface& Surface = SharedSurface(State);
+    const std::size_t Step = static_cast<std::size_t>(State.range(1));
     std::vector<FKorvathCourseVector> Points = DrivingPath(*Surface.Layout);
     std::vector<FKorvathTriangleCandidate> Found;
     std::size_t I = 0;
@@ -201,16 +203,17 @@ void BM_WheelFootprintTriangles(benchmark::State& State)
         QueryCourseTrianglesInBox(Surface, P.X - 0.175, P.Y - 0.15, P.X + 0.175, P.Y + 0.15, P.Z - 1.5, P.Z - 0.5,
                                   Found);
         Total += Found.size();
-        I = (I + 97) % Points.size();
+        I = (I + Step) % Points.size();
     }
     State.counters["Triangles"] = benchmark::Counter(static_cast<double>(Total), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_WheelFootprintTriangles)->DenseRange(0, 2)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_WheelFootprintTriangles)->ArgsProduct({{0, 1, 2}, {1, 97}})->Unit(benchmark::kNanosecond);
 
-// The conservative ground height over a wheel-sized box.
+// The conservative ground height over a wheel-sized box, moving as above.
 void BM_WheelFootprintMaxHeight(benchmark::State& State)
 {
     const FKorvathCourseSurface& Surface = SharedSurface(State);
+    const std::size_t Step = static_cast<std::size_t>(State.range(1));
     std::vector<FKorvathCourseVector> Points = DrivingPath(*Surface.Layout);
     std::size_t I = 0;
     for (auto _ : State)
@@ -218,8 +221,8 @@ void BM_WheelFootprintMaxHeight(benchmark::State& State)
         const FKorvathCourseVector& P = Points[I];
         benchmark::DoNotOptimize(
             GetMaxSurfaceHeightInBox(Surface, P.X - 0.175, P.Y - 0.15, P.X + 0.175, P.Y + 0.15, P.Z));
-        I = (I + 97) % Points.size();
+        I = (I + Step) % Points.size();
     }
 }
-BENCHMARK(BM_WheelFootprintMaxHeight)->DenseRange(0, 2)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_WheelFootprintMaxHeight)->ArgsProduct({{0, 1, 2}, {1, 97}})->Unit(benchmark::kNanosecond);
 } // namespace

@@ -50,9 +50,10 @@ bool InCoarseCell(const FKorvathCourseSurface& Surface, std::int32_t Triangle, s
            Row <= ((Bounds >> 48) & 0xffffu);
 }
 
+// Evaluated without short-circuits: in a cell's list the outcome is unpredictable, so one branch beats four.
 bool PlaneContains(const FKorvathTopTrianglePlane& Plane, double X, double Y)
 {
-    return X >= Plane.MinX && X <= Plane.MaxX && Y >= Plane.MinY && Y <= Plane.MaxY;
+    return (X >= Plane.MinX) & (X <= Plane.MaxX) & (Y >= Plane.MinY) & (Y <= Plane.MaxY);
 }
 
 bool PlaneOverlaps(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
