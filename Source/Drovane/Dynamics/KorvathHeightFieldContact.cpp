@@ -26,8 +26,14 @@ constexpr double MaximumTyreSize = 5.0;   // m, radius or width
 
 struct FGridNode
 {
-    FKorvathCourseVector Point; // m: grid x, y and the sampled height
+    // Samples straight into the node: the sample record is large and copying it costs more than the sample.
+    FGridNode(const FKorvathGroundSampleContext& Context, double X, double Y, double Z)
+        : Sample(SampleGround(Context, {X, Y, Z})), Point{X, Y, Sample.Height}
+    {
+    }
+
     FKorvathSurfaceSample Sample;
+    FKorvathCourseVector Point; // m: grid x, y and the sampled height
 };
 
 struct FColumn
@@ -90,7 +96,8 @@ bool ContinuesPlane(const FGridNode& Reference, const FKorvathCourseVector& Refe
     {
         return false;
     }
-    const FKorvathCourseVector Normal = UnitNormal(S.Normal);
+    // Most nodes of a plane carry the reference's very normal; its unit form is known then.
+    const FKorvathCourseVector Normal = S.Normal == R.Normal ? ReferenceNormal : UnitNormal(S.Normal);
     if (!(Normal.Z > MinimumNormalZ) || S.Source != R.Source || !(Dot(Normal, ReferenceNormal) >= SamePlaneDot) ||
         !(std::fabs(Dot(Normal, Node.Point) - ReferenceOffset) <= SamePlaneOffset))
     {
@@ -102,7 +109,8 @@ bool ContinuesPlane(const FGridNode& Reference, const FKorvathCourseVector& Refe
         return false;
     }
     const FKorvathCourseVector Carried = R.Velocity + Cross(R.AngularVelocity, Node.Point - Reference.Point);
-    return Length(S.Velocity - Carried) <= 1e-8;
+    const FKorvathCourseVector Difference = S.Velocity - Carried;
+    return Dot(Difference, Difference) <= 1e-16; // within 1e-8 m/s
 }
 
 int ZoneOf(const FKorvathWheelShape& Shape, const FKorvathCourseVector& Point)
@@ -207,9 +215,7 @@ void SolveWheelHeightFieldContact(FKorvathWheelContactResult& Result, const FKor
         {
             const double X = NodeSpacing * static_cast<double>(I);
             const double Y = NodeSpacing * static_cast<double>(J);
-            FGridNode& Node = Nodes.emplace_back();
-            Node.Sample = SampleGround(Context, {X, Y, Center.Z});
-            Node.Point = {X, Y, Node.Sample.Height};
+            const FGridNode& Node = Nodes.emplace_back(Context, X, Y, Center.Z);
             if (Nodes.size() == 1)
             {
                 ReferenceNormal = UnitNormal(Node.Sample.Normal);

@@ -211,6 +211,17 @@ FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Sha
             continue;
         }
         const double Mid = 0.5 * (Angles[Index + 1] + Angles[Index]);
+        if (!bAlongAxis)
+        {
+            // The cut meets the outer circle only at break points, so a sub-interval whose middle section is
+            // missed is missed throughout and adds exactly nothing.
+            const double MidZ = B * std::sin(Mid);
+            const double MidOuter = Rc + A * std::sqrt(std::max(1.0 - MidZ * MidZ / (B * B), 0.0));
+            if ((K - C * MidZ) / S <= -MidOuter)
+            {
+                continue;
+            }
+        }
         for (int Node = 0; Node < 8; ++Node)
         {
             for (double Sign : {-1.0, 1.0})
