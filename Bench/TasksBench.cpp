@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -48,4 +50,19 @@ void SerialFourSmallJobs(benchmark::State& State)
     }
 }
 BENCHMARK(SerialFourSmallJobs);
+
+// The same loop when the workers have gone to sleep since the last one (a physics step after an idle gap).
+void ParallelForAfterIdle(benchmark::State& State)
+{
+    double Results[4] = {};
+    for (auto _ : State)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto Start = std::chrono::steady_clock::now();
+        ParallelFor("Bench", 4, 1, [&Results](std::int32_t Index) { Results[Index] = std::sqrt(Index + 1.0); });
+        State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+        benchmark::DoNotOptimize(Results);
+    }
+}
+BENCHMARK(ParallelForAfterIdle)->UseManualTime()->Iterations(200);
 } // namespace

@@ -37,9 +37,9 @@ void FutexWait(std::atomic<std::uint32_t>& Word, std::uint32_t Expected)
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Word), FUTEX_WAIT_PRIVATE, Expected, nullptr, nullptr, 0);
 }
 
-void FutexWakeAll(std::atomic<std::uint32_t>& Word)
+void FutexWake(std::atomic<std::uint32_t>& Word, int Count)
 {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Word), FUTEX_WAKE_PRIVATE, Count, nullptr, nullptr, 0);
 }
 
 void RunInline(std::int32_t Num, void (*Body)(void*, std::int32_t), void* Context)
@@ -57,7 +57,7 @@ FTaskPool::FTaskPool(std::int32_t NumWorkers)
     Workers.reserve(static_cast<std::size_t>(Count));
     for (std::int32_t Index = 0; Index < Count; ++Index)
     {
-        Workers.emplace_back([this] { WorkerLoop(); });
+        Workers.emplace_back([this, Index] { WorkerLoop(Index); });
     }
 }
 
@@ -65,7 +65,7 @@ FTaskPool::~FTaskPool()
 {
     bStopping.store(true);
     Generation.fetch_add(2);
-    FutexWakeAll(Generation);
+    FutexWake(Generation, INT_MAX);
     for (std::thread& Worker : Workers)
     {
         Worker.join();
@@ -119,13 +119,16 @@ void FTaskPool::Run(std::int32_t Num, std::int32_t MinBatchSize, void (*Body)(vo
     LoopContext = Context;
     LoopNum.store(Num, std::memory_order_relaxed);
     LoopBatch = std::max<std::int32_t>(1, MinBatchSize);
+    const std::int32_t Runs = (Num + LoopBatch - 1) / LoopBatch;
+    HelperCount.store(std::min<std::int32_t>(GetNumWorkers(), Runs - 1), std::memory_order_relaxed);
     NextIndex.store(0, std::memory_order_relaxed);
 
     // Opening the loop publishes the fields above to every worker that sees the odd generation.
     const std::uint32_t Open = Generation.fetch_add(1) + 1;
+    // Sleeping workers are woken only as many as the loop can use.
     if (Sleepers.load() > 0)
     {
-        FutexWakeAll(Generation);
+        FutexWake(Generation, HelperCount.load(std::memory_order_relaxed));
     }
 
     RunIndices();
@@ -166,9 +169,10 @@ void FTaskPool::RunIndices()
     }
 }
 
-void FTaskPool::WorkerLoop()
+void FTaskPool::WorkerLoop(std::int32_t WorkerIndex)
 {
     std::uint32_t Seen = Generation.load();
+    bool bWoken = false;
     for (;;)
     {
         // Checked before every wait as well, because a worker that starts late may first read the generation
@@ -192,17 +196,24 @@ void FTaskPool::WorkerLoop()
                     // sleeper count has already changed the generation, so the wait returns at once.
                     FutexWait(Generation, Seen);
                     Sleepers.fetch_sub(1);
+                    bWoken = true;
                     Spins = 0;
                 }
             }
         }
         Seen = Current;
+        const bool bWasWoken = bWoken;
+        bWoken = false;
         if ((Current & 1u) == 0 || bStopping.load())
         {
             continue;
         }
-        // A worker that arrives after every index is taken stays out, so the owner does not wait for it.
-        if (NextIndex.load(std::memory_order_relaxed) >= LoopNum.load(std::memory_order_relaxed))
+        // Of the spinning workers only as many as the loop has runs of indices beyond the owner's join take part,
+        // so a small loop is not fought over by the whole pool; the owner wakes sleepers in that number, and any
+        // worker it woke takes part. A worker that arrives after every index is taken stays out, so the owner does
+        // not wait for it.
+        if ((WorkerIndex >= HelperCount.load(std::memory_order_relaxed) && !bWasWoken) ||
+            NextIndex.load(std::memory_order_relaxed) >= LoopNum.load(std::memory_order_relaxed))
         {
             continue;
         }

@@ -47,7 +47,7 @@ public:
              EParallelForFlags Flags = EParallelForFlags::None);
 
 private:
-    void WorkerLoop();
+    void WorkerLoop(std::int32_t WorkerIndex);
     // Takes runs of indices of the open loop until none is left.
     void RunIndices();
 
@@ -67,8 +67,9 @@ private:
     // Generation has turned odd.
     void (*LoopBody)(void*, std::int32_t) = nullptr;
     void* LoopContext = nullptr;
-    // Atomic because a late worker reads it, as a hint only, before it has joined the loop.
+    // Atomic because a late worker reads them, as hints only, before it has joined the loop.
     std::atomic<std::int32_t> LoopNum{0};
+    std::atomic<std::int32_t> HelperCount{0}; // workers with a lower index help with the open loop
     std::int32_t LoopBatch = 1;
 
     std::vector<std::thread> Workers;
