@@ -419,8 +419,10 @@ void SolveWheelHeightFieldContact(FKorvathWheelContactResult& Result, const FKor
     Result.DepthGradientLength = Length(Result.DepthGradient);
     if (Result.DepthGradientLength < 1e-9)
     {
+        // No usable direction: no contact, and a length that callers may divide by, as the mesh solver leaves.
         Result.Depth = 0.0;
         Result.DepthSquared = 0.0;
+        Result.DepthGradientLength = 1e-9;
         return;
     }
     Result.ContactNormal = Result.DepthGradient * (-1.0 / Result.DepthGradientLength);

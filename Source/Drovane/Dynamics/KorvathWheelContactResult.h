@@ -24,7 +24,7 @@ struct FKorvathWheelContactResult
     FKorvathCourseVector ContactPoint;                 // m, world, fraction-weighted
     FKorvathCourseVector ContactNormal{0.0, 0.0, 1.0}; // unit, out of the ground
     double Depth = 0.0;                                // m, [0, 0.3 r]: equivalent flat-ground penetration
-    double DepthGradientLength = 1.0;                  // length of DepthGradient
+    double DepthGradientLength = 1.0;                  // length of DepthGradient, at least 1e-9
     double DepthSquared = 0.0; // m^2: Depth^2 up to 0.3 r, beyond it 0.6 r d - 0.09 r^2 of the uncapped depth d
     std::array<FKorvathTreadZoneContact, 3> Zones; // toward -Axis, middle, toward +Axis
     std::int32_t ActiveZones = 0;                  // [0, 3]: zones with a positive fraction
