@@ -1,7 +1,6 @@
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 
 #include "Drovane/Course/KorvathSurfaceSampleCache.h"
-
 #include "Drovane/Dynamics/KorvathAxleDynamics.h"
 #include "Drovane/Dynamics/KorvathAxleLinkage.h"
 #include "Drovane/Dynamics/KorvathBrakeControl.h"
