@@ -58,8 +58,9 @@ FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeCon
         Value.F += Shoulder * Shoulder * InvA2;
         if (Rho > 1e-14)
         {
-            const double RhoRate = (2.0 * Record.RadialA * T + Record.RadialB) / (2.0 * Rho);
-            const double RhoCurvature = (Record.RadialA - RhoRate * RhoRate) / Rho;
+            const double InvRho = 1.0 / Rho; // one division serves both derivatives
+            const double RhoRate = (2.0 * Record.RadialA * T + Record.RadialB) * (0.5 * InvRho);
+            const double RhoCurvature = (Record.RadialA - RhoRate * RhoRate) * InvRho;
             Value.D1 += 2.0 * Shoulder * RhoRate * InvA2;
             Value.D2 += 2.0 * (RhoRate * RhoRate + Shoulder * RhoCurvature) * InvA2;
         }
@@ -67,7 +68,9 @@ FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeCon
     return Value;
 }
 
-// Safeguarded Newton on F(t) = 1 between a height outside the tyre and one inside it.
+// Safeguarded Newton for F(t) = 1 between a height outside the tyre and one inside it. The steps are taken on
+// sqrt(F) - 1, which is nearly linear far from the tyre, so a start at the far end of the interval converges in
+// a few steps instead of halving its way in; the stop test stays |F - 1| < 1e-12.
 double FindBoundary(const FKorvathPatchQuadrature& Record, const FShapeConstants& Constants, double Outside,
                     double Inside)
 {
@@ -93,7 +96,8 @@ double FindBoundary(const FKorvathPatchQuadrature& Record, const FShapeConstants
         double Next = 0.5 * (Outside + Inside);
         if (std::fabs(Value.D1) > 1e-14)
         {
-            const double Step = T - Residual / Value.D1;
+            const double Root = std::sqrt(std::max(Value.F, 0.0));
+            const double Step = T - (Root - 1.0) * 2.0 * Root / Value.D1;
             if (Step > Low && Step < High)
             {
                 Next = Step;
