@@ -52,6 +52,15 @@ unsigned char& ClassMapAt(FKorvathCellResultCache& Cache, std::int32_t Offset)
     return Cache.Block[Cache.ClassMapOffset + static_cast<std::size_t>(Offset) / UnitBytes];
 }
 
+// memcpy of an empty span, whose data pointer may be null.
+void CopyBytes(unsigned char* Target, const void* Source, std::size_t Bytes)
+{
+    if (Bytes > 0)
+    {
+        std::memcpy(Target, Source, Bytes);
+    }
+}
+
 template <typename T> T Read(FKorvathCellResultCache& Cache, std::int32_t Offset, std::size_t Field)
 {
     T Value;
@@ -276,7 +285,7 @@ FKorvathCellCacheProbe ProbeCellResultCache(FKorvathCellResultCache& Cache, std:
         {
             if (Read<std::uint64_t>(Cache, Entry, HashField) != Hash ||
                 Read<std::uint32_t>(Cache, Entry, WordCountField) != Key.size() ||
-                std::memcmp(Arena(Cache) + Entry + HeaderBytes, Key.data(), Key.size_bytes()) != 0)
+                (!Key.empty() && std::memcmp(Arena(Cache) + Entry + HeaderBytes, Key.data(), Key.size_bytes()) != 0))
             {
                 continue;
             }
@@ -352,7 +361,7 @@ unsigned char* AddEntry(FKorvathCellResultCache& Cache, std::span<const std::uin
     Write<std::uint32_t>(Cache, Offset, ColumnCountField, static_cast<std::uint32_t>(ColumnCount));
     Write<std::uint32_t>(Cache, Offset, IntervalCountField, static_cast<std::uint32_t>(IntervalCount));
     Write<std::uint32_t>(Cache, Offset, 36, 0);
-    std::memcpy(Arena(Cache) + Offset + HeaderBytes, Key.data(), Key.size_bytes());
+    CopyBytes(Arena(Cache) + Offset + HeaderBytes, Key.data(), Key.size_bytes());
 
     std::int32_t& Head = Buckets(Cache)[Hash & Cache.BucketMask];
     Write<std::int32_t>(Cache, Offset, ChainField, Head);
@@ -377,8 +386,8 @@ bool InsertCellResult(FKorvathCellResultCache& Cache, std::span<const std::uint6
     {
         return false;
     }
-    std::memcpy(Payload, Columns.data(), Columns.size_bytes());
-    std::memcpy(Payload + Columns.size_bytes(), Intervals.data(), Intervals.size_bytes());
+    CopyBytes(Payload, Columns.data(), Columns.size_bytes());
+    CopyBytes(Payload + Columns.size_bytes(), Intervals.data(), Intervals.size_bytes());
     return true;
 }
 
