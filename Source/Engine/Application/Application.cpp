@@ -163,6 +163,7 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
         while (!FExitRequest::IsExitRequested())
         {
             const float DeltaSeconds = FrameClock.BeginFrame();
+            const auto WorkStart = std::chrono::steady_clock::now();
             Window.PumpEvents(Engine->GetViewport());
             if (FExitRequest::IsForced())
             {
@@ -180,6 +181,8 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
                 DrawHuds(*Engine);
             }
             Engine->EndFrame();
+            Engine->GetFrameStatistics().GameThreadMs = static_cast<float>(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - WorkStart).count());
         }
         ExitCode = FExitRequest::GetExitCode();
     }

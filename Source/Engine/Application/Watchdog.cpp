@@ -16,7 +16,6 @@ void FWatchdog::Start(double LimitSeconds, double GraceSeconds, std::int32_t Exi
     {
         std::lock_guard<std::mutex> Guard(Mutex);
         bStopped = false;
-        bFired = false;
     }
     Thread = std::thread([this, LimitSeconds, GraceSeconds, ExitCode] { Run(LimitSeconds, GraceSeconds, ExitCode); });
 }
@@ -34,12 +33,6 @@ void FWatchdog::Stop()
     }
 }
 
-bool FWatchdog::HasFired() const
-{
-    std::lock_guard<std::mutex> Guard(Mutex);
-    return bFired;
-}
-
 void FWatchdog::Run(double LimitSeconds, double GraceSeconds, std::int32_t ExitCode)
 {
     using FSeconds = std::chrono::duration<double>;
@@ -48,7 +41,6 @@ void FWatchdog::Run(double LimitSeconds, double GraceSeconds, std::int32_t ExitC
     {
         return;
     }
-    bFired = true;
     Lock.unlock();
     FExitRequest::RequestExit(ExitCode, true);
     Lock.lock();

@@ -20,15 +20,12 @@ public:
     void Start(double LimitSeconds, double GraceSeconds, std::int32_t ExitCode);
     // The run ended on its own; the watchdog stands down.
     void Stop();
-    // True once the limit passed.
-    bool HasFired() const;
 
 private:
     void Run(double LimitSeconds, double GraceSeconds, std::int32_t ExitCode);
 
-    mutable std::mutex Mutex;
+    std::mutex Mutex;
     std::condition_variable Wake;
     bool bStopped = false; // guarded by Mutex
-    bool bFired = false;   // guarded by Mutex
     std::thread Thread;
 };

@@ -17,8 +17,7 @@ enum class EEndPlayReason : std::uint8_t
 {
     Destroyed,       // the actor or component was destroyed
     LevelTransition, // the world ended for a level travel
-    RemovedFromWorld,
-    Quit, // the application is shutting down
+    Quit,            // the application is shutting down
 };
 
 enum class EComponentMobility : std::uint8_t
@@ -49,10 +48,8 @@ inline bool IsGameWorldType(EWorldType Type)
 
 enum class ETravelFailure : std::uint8_t
 {
-    NoLevel,
-    LoadMapFailure,
-    InvalidURL,
-    PackageMissing,
+    LoadMapFailure, // the map exists but could not be loaded
+    PackageMissing, // no map of that name
 };
 
 // Whether a move carries velocity into the physics body (None) or jumps it there (TeleportPhysics).
@@ -60,7 +57,6 @@ enum class ETeleportType : std::uint8_t
 {
     None,
     TeleportPhysics,
-    ResetPhysics,
 };
 
 enum class EAttachmentRule : std::uint8_t

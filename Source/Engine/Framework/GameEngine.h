@@ -21,6 +21,16 @@ struct FGameViewport
     bool bHasFocus = true;     // the game window is the one in front and receives keyboard input
 };
 
+// Timings and counts of the last completed frame; zero where nothing measured them (no renderer, no GPU timer).
+struct FFrameStatistics
+{
+    float GameThreadMs = 0.0f;   // ms, the game thread's work in the frame (events, tick, draw, end of frame)
+    float RenderThreadMs = 0.0f; // ms
+    float GpuMs = 0.0f;          // ms
+    std::uint32_t DrawCalls = 0;
+    std::uint32_t Primitives = 0;
+};
+
 class UGameEngine : public UObject
 {
     DROVANE_CLASS(UGameEngine, UObject)
@@ -58,6 +68,9 @@ public:
     const FGameViewport& GetViewport() const { return Viewport; }
     // Frames ticked so far.
     std::uint64_t GetFrameCounter() const { return FrameCounter; }
+    // Filled by the application (game thread) and the renderer at the end of each frame.
+    FFrameStatistics& GetFrameStatistics() { return FrameStatistics; }
+    const FFrameStatistics& GetFrameStatistics() const { return FrameStatistics; }
 
     // How the application runs the engine: headless (no window; the viewport is virtual and counts as in front)
     // and with the null renderer (nothing is drawn). Set by the application before Start.
@@ -81,6 +94,7 @@ private:
     UWorld* CurrentWorld = nullptr;
     std::optional<FPendingTravel> PendingTravel;
     FGameViewport Viewport;
+    FFrameStatistics FrameStatistics;
     std::uint64_t FrameCounter = 0;
     bool bShutDown = false;
     bool bHeadless = true;

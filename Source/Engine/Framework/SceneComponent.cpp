@@ -309,8 +309,6 @@ FTransform USceneComponent::GetSocketTransform(std::string_view SocketName, ERel
     }
     case ERelativeTransformSpace::Component:
         return FTransform::Identity;
-    case ERelativeTransformSpace::ParentBoneSpace:
-        return GetRelativeTransform();
     case ERelativeTransformSpace::World:
         break;
     }

@@ -17,7 +17,6 @@ enum class ERelativeTransformSpace : std::uint8_t
     World,
     Actor,     // relative to the owner's root component
     Component, // relative to this component
-    ParentBoneSpace,
 };
 
 class USceneComponent : public UActorComponent

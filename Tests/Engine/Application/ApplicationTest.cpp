@@ -9,6 +9,7 @@
 #include "Engine/Framework/MapRegistry.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Framework/WorldDelegates.h"
+#include "Engine/Object/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,12 @@ protected:
     }
     void TearDown() override
     {
+        // A forced exit leaves its world to the ending process; here the process goes on.
+        for (UWorld* World : GetObjectsOfClass<UWorld>())
+        {
+            World->DestroyWorld(EEndPlayReason::Quit);
+        }
+        CollectGarbage();
         FMapRegistry::UnregisterMap(TestMap);
         FExitRequest::Reset();
     }
