@@ -152,9 +152,13 @@ struct FChord
 
 bool FindChord(const FKorvathPatchQuadrature& Record, double GroundHeight, FChord& Chord)
 {
+    if (!Record.Enters)
+    {
+        return false;
+    }
     const double GroundT = GroundHeight - Record.Shape->Center.Z;
     const double Top = std::min(Record.ExitHeight, GroundT);
-    if (!Record.Enters || !(Record.EntryHeight < Top))
+    if (!(Record.EntryHeight < Top))
     {
         return false;
     }

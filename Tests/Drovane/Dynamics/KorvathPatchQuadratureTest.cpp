@@ -200,6 +200,14 @@ TEST(KorvathPatchQuadrature, MissedColumnsAndGroundOutsideTheChordGiveZeros)
         }
     }
 
+    const FKorvathPatchQuadrature Unprepared;
+    EXPECT_EQ(IntegratePatch(Unprepared, 1.0).Penetration, 0.0);
+    EXPECT_EQ(IntegratePatchSse(Unprepared, 1.0).Penetration, 0.0);
+    if (CpuHasAvx())
+    {
+        EXPECT_EQ(IntegratePatchAvx(Unprepared, 1.0).Penetration, 0.0);
+    }
+
     const FKorvathWheelShape Shape = Tyre(Unit({0.0, 1.0, 0.2}));
     FKorvathPatchQuadrature Column;
     PreparePatchQuadrature(Column, Shape, 0.55, -1.0);
