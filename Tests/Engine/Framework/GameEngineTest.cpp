@@ -213,3 +213,29 @@ TEST_F(GameEngineFixture, SubsystemsAndTickablesFollowTheGameInstanceAndPause)
     EXPECT_EQ(Subsystem->Ticks, 3);
     EXPECT_EQ(UGameplayStatics::GetCurrentLevelName(Subsystem), "MapB");
 }
+
+TEST_F(GameEngineFixture, RelativeTravelKeepsTheCurrentOptionsAndShortNamesResolve)
+{
+    ASSERT_TRUE(Engine->Start(nullptr, MapA, "TrackSelection"));
+    EXPECT_TRUE(Engine->GetWorld()->HasOption("TrackSelection"));
+    struct FCase
+    {
+        const char* Name;
+        const char* Map;
+        bool bAbsolute;
+        const char* Options;
+        std::vector<std::string> Expected;
+    };
+    const FCase Cases[] = {
+        {"relative keeps the options", "MapB", false, "Laps=2", {"TrackSelection", "Laps=2"}},
+        {"absolute takes only its own", "mapa", true, "?Night", {"Night"}},
+        {"absolute without options", MapB, true, "", {}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Engine->OpenLevel(Case.Map, Case.bAbsolute, Case.Options);
+        Engine->EndFrame();
+        EXPECT_EQ(Engine->GetWorld()->GetOptions(), Case.Expected) << Case.Name;
+    }
+    EXPECT_EQ(Engine->GetWorld()->GetMapPath(), MapB);
+}
