@@ -89,6 +89,8 @@ std::optional<FWaveData> ParseWaveFile(std::string_view Text)
     std::uint32_t Rate = 0;
     std::uint16_t Bits = 0;
     bool bHaveFormat = false;
+    bool bLooping = false;
+    std::optional<FWaveData> Result;
     std::size_t Offset = 12;
     while (Offset + 8 <= Size)
     {
@@ -112,6 +114,15 @@ std::optional<FWaveData> ParseWaveFile(std::string_view Text)
             }
             bHaveFormat = true;
         }
+        else if (std::memcmp(Bytes + Offset, "smpl", 4) == 0)
+        {
+            // The loop count is the eighth 32-bit field of the sampler chunk.
+            bLooping = ChunkSize >= 36 && Available >= 36 && ReadU32(Body + 28) > 0;
+        }
+        else if (Result.has_value())
+        {
+            // Chunks after the data are read only for the sampler chunk.
+        }
         else if (std::memcmp(Bytes + Offset, "data", 4) == 0)
         {
             const bool bSupported = (Format == FormatPcm && (Bits == 8 || Bits == 16 || Bits == 24 || Bits == 32)) ||
@@ -132,27 +143,33 @@ std::optional<FWaveData> ParseWaveFile(std::string_view Text)
             {
                 Wave.Pcm[Index] = DecodeSample(Body + Index * BytesPerSample, Format, Bits);
             }
-            return Wave;
+            Result = std::move(Wave);
         }
         // Chunks are padded to an even size.
         Offset += 8 + static_cast<std::size_t>(ChunkSize) + (ChunkSize & 1u);
     }
-    return std::nullopt;
+    if (Result)
+    {
+        Result->bLooping = bLooping;
+    }
+    return Result;
 }
 
 std::string EncodeWaveFile(const FWaveData& Wave)
 {
     if (!IsValidLayout(Wave.NumChannels, Wave.SampleRate) || Wave.Pcm.size() % Wave.NumChannels != 0 ||
-        Wave.Pcm.size() * 2 > 0xFFFFFFFFull - 36)
+        Wave.Pcm.size() * 2 > 0xFFFFFFFFull - 36 - 68)
     {
         return {};
     }
     const auto DataBytes = static_cast<std::uint32_t>(Wave.Pcm.size() * 2);
     const auto BlockAlign = static_cast<std::uint16_t>(Wave.NumChannels * 2);
+    // Sampler chunk: 36 bytes of header and one 24-byte loop.
+    const std::uint32_t SamplerBytes = Wave.bLooping ? 8 + 36 + 24 : 0;
     std::string Out;
-    Out.reserve(44 + DataBytes);
+    Out.reserve(44 + DataBytes + SamplerBytes);
     Out.append("RIFF");
-    AppendU32(Out, 36 + DataBytes);
+    AppendU32(Out, 36 + DataBytes + SamplerBytes);
     Out.append("WAVEfmt ");
     AppendU32(Out, 16);
     AppendU16(Out, FormatPcm);
@@ -166,6 +183,27 @@ std::string EncodeWaveFile(const FWaveData& Wave)
     for (const std::int16_t Sample : Wave.Pcm)
     {
         AppendU16(Out, static_cast<std::uint16_t>(Sample));
+    }
+    if (Wave.bLooping)
+    {
+        const std::int64_t Frames = Wave.GetNumFrames();
+        Out.append("smpl");
+        AppendU32(Out, 36 + 24);
+        AppendU32(Out, 0);                                                         // manufacturer
+        AppendU32(Out, 0);                                                         // product
+        AppendU32(Out, static_cast<std::uint32_t>(1000000000u / Wave.SampleRate)); // sample period, ns
+        AppendU32(Out, 60);                                                        // MIDI unity note
+        AppendU32(Out, 0);                                                         // pitch fraction
+        AppendU32(Out, 0);                                                         // SMPTE format
+        AppendU32(Out, 0);                                                         // SMPTE offset
+        AppendU32(Out, 1);                                                         // loops
+        AppendU32(Out, 0);                                                         // sampler data
+        AppendU32(Out, 0);                                                         // loop id
+        AppendU32(Out, 0);                                                         // forward loop
+        AppendU32(Out, 0);                                                         // first frame
+        AppendU32(Out, static_cast<std::uint32_t>(Frames > 0 ? Frames - 1 : 0));   // last frame, inclusive
+        AppendU32(Out, 0);                                                         // fraction
+        AppendU32(Out, 0);                                                         // play count: forever
     }
     return Out;
 }

@@ -1,5 +1,6 @@
 // RIFF/WAVE files: reading PCM (8, 16, 24, 32 bits) and 32-bit float waves into 16-bit samples, and writing the
-// canonical 16-bit PCM form (one "fmt " chunk, then one "data" chunk).
+// canonical 16-bit PCM form (one "fmt " chunk, then one "data" chunk). A looping wave carries the standard sampler
+// chunk ("smpl") with one loop over the whole wave after its data.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ struct FWaveData
     std::int32_t NumChannels = 0;  // 1..8
     std::int32_t SampleRate = 0;   // Hz, 1000..384000
     std::vector<std::int16_t> Pcm; // frames x channels, interleaved
+    bool bLooping = false;         // read from, and written as, a sampler chunk with at least one loop
 
     std::int64_t GetNumFrames() const
     {

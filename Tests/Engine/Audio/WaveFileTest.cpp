@@ -76,6 +76,24 @@ TEST(WaveFile, SixteenBitWaveRoundTripsThroughAFile)
     EXPECT_EQ(Loaded->Pcm, Wave.Pcm);
     EXPECT_EQ(Loaded->GetNumFrames(), 3);
     EXPECT_DOUBLE_EQ(Loaded->GetDuration(), 3.0 / 48000.0);
+    EXPECT_FALSE(Loaded->bLooping);
+}
+
+TEST(WaveFile, LoopFlagTravelsInASamplerChunkAfterTheData)
+{
+    FWaveData Wave;
+    Wave.NumChannels = 1;
+    Wave.SampleRate = 22050;
+    Wave.Pcm = {5, 6, 7};
+    Wave.bLooping = true;
+    const std::string Bytes = EncodeWaveFile(Wave);
+    ASSERT_EQ(Bytes.size(), 44u + 6u + 68u);
+    EXPECT_EQ(Bytes.substr(44 + 6, 4), "smpl");
+    const std::optional<FWaveData> Parsed = ParseWaveFile(Bytes);
+    ASSERT_TRUE(Parsed.has_value());
+    EXPECT_TRUE(Parsed->bLooping);
+    EXPECT_EQ(Parsed->Pcm, Wave.Pcm);
+    EXPECT_EQ(Parsed->SampleRate, 22050);
 }
 
 TEST(WaveFile, OtherSampleFormatsReadAsSixteenBits)
