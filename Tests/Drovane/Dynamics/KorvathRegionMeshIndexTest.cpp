@@ -267,6 +267,18 @@ TEST(KorvathRegionMeshIndex, EdgeIndexAcceptsCleanPatchesAndUsesEdgeIdsWhenStamp
     EXPECT_EQ(MeshIndex.StampReuses, 1u);
     EXPECT_EQ(MeshIndex.StampedEdgeKeys, 24u);
 
+    // On the standard maps (budget too small for the open index) the same set passes, keyed by coordinates.
+    FKorvathRegionMeshIndex Small;
+    Small.BudgetBytes = 1000;
+    ASSERT_TRUE(
+        BuildRegionEdgeIndex(Region.CacheTriangles, Region.MeshTriangles, Patches, Small, &Stamp, Region.Triangles));
+    EXPECT_EQ(Small.Fallbacks, 1u);
+    EXPECT_FALSE(Small.bUsedEdgeIds);
+    EXPECT_EQ(Small.Edges, 18u);
+    const std::vector<FKorvathMeshPatch> Overlapping = {Patch({0, 1, 2, 3, 4}), Patch({4, 5, 6, 7})};
+    EXPECT_FALSE(BuildRegionEdgeIndex(Region.CacheTriangles, Region.MeshTriangles, Overlapping, Small, nullptr,
+                                      Region.Triangles));
+
     // A copy that differs in one bit is not the stamped source any more.
     Region.CacheTriangles[5].V0.Z = std::nextafter(Region.CacheTriangles[5].V0.Z, 1.0);
     EXPECT_FALSE(EdgeIndexSourceMatches(Region.CacheTriangles, &Stamp, Region.Triangles));
