@@ -141,6 +141,15 @@ public:
         bElevated = IsElevatedCourseSegment(Layout, static_cast<std::int32_t>(Index));
     }
 
+    // Upper estimates of the triangles the segment adds (quads, undersides and walls; stones and humps apart).
+    void CountQuads(std::size_t& Tops, std::size_t& Sides)
+    {
+        ChooseSampling();
+        const std::size_t Quads = static_cast<std::size_t>(std::max(AlongCount, 0)) * std::max(LateralCount, 0);
+        Tops += 2 * Quads;
+        Sides += (bElevated ? 2 * Quads : 0) + 4 * static_cast<std::size_t>(std::max(AlongCount, 0));
+    }
+
     void Emit()
     {
         ChooseSampling();
@@ -615,6 +624,15 @@ void EmitJumpGapWalls(FKorvathCourseSurface& Surface, const FKorvathCenterline& 
     }
 }
 
+// Gives back the spare capacity of a list when it is more than a tenth of its size.
+template <typename T> void ShrinkIfSlack(std::vector<T>& List)
+{
+    if (List.capacity() - List.size() > List.size() / 10)
+    {
+        List.shrink_to_fit();
+    }
+}
+
 bool TakesPartInSmoothing(EKorvathCourseKind Kind, std::int32_t Section, std::int32_t SurfaceKind)
 {
     switch (Kind)
@@ -782,6 +800,21 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
     Surface.CoarseCellCountX = static_cast<std::int32_t>(Layout.MaxX - Layout.MinX) + 1;
     Surface.CoarseCellCountY = static_cast<std::int32_t>(Layout.MaxY - Layout.MinY) + 1;
     const FKorvathCenterline& Points = GetCourseCenterline(Layout);
+    // Reserving up front saves the copies and fresh pages of repeated growth of the two largest lists.
+    std::size_t Tops = 0;
+    std::size_t Sides = 0;
+    for (std::size_t I = 0; I + 1 < Points.size(); ++I)
+    {
+        if (!IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)))
+        {
+            FSegmentBuilder(Surface, Points, I).CountQuads(Tops, Sides);
+        }
+    }
+    // Stones (obstacle course), humps, strip and gap walls come on top of the quads.
+    const std::size_t ExtraTriangles = Layout.Kind == EKorvathCourseKind::ObstacleCourse ? 30000 : 4000;
+    Surface.TopTriangles.reserve(Tops + ExtraTriangles);
+    Surface.CoarseCellBounds.reserve(Tops + ExtraTriangles);
+    Surface.SideTriangles.reserve(Sides + ExtraTriangles);
     for (std::size_t I = 0; I + 1 < Points.size(); ++I)
     {
         if (IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)))
@@ -794,14 +827,14 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
     {
         EmitJumpGapWalls(Surface, Points);
     }
-    // The lists grew by doubling; a built surface keeps no slack.
-    Surface.TopTriangles.shrink_to_fit();
-    Surface.SideTriangles.shrink_to_fit();
-    Surface.CoarseCellBounds.shrink_to_fit();
+    // A built surface keeps little slack.
+    ShrinkIfSlack(Surface.TopTriangles);
+    ShrinkIfSlack(Surface.SideTriangles);
+    ShrinkIfSlack(Surface.CoarseCellBounds);
     SmoothCourseVertexNormals(Surface);
     BuildCourseSurfaceIndex(Surface);
-    Surface.SubCellTriangles.shrink_to_fit();
-    Surface.SubCells.shrink_to_fit();
+    ShrinkIfSlack(Surface.SubCellTriangles);
+    ShrinkIfSlack(Surface.SubCells);
     MarkIsolatedTriangles(Surface);
     Surface.TriangleIndex = BuildCourseTriangleIndex(Surface.TopTriangles);
     return Surface;

@@ -16,7 +16,7 @@ public:
         {
             Capacity *= 2;
         }
-        Slots.assign(Capacity, -1);
+        Slots.assign(Capacity, Empty);
         Hashes.reserve(Expected);
     }
 
@@ -25,13 +25,16 @@ public:
     std::int32_t FindOrAdd(std::uint64_t Hash, FMatches&& Matches, FAdd&& Add)
     {
         const std::size_t Mask = Slots.size() - 1;
+        // Each slot keeps the upper half of its key's hash next to the id, so that most mismatches are rejected
+        // without touching the caller's keys.
+        const std::uint64_t Tag = Hash & 0xffffffff00000000ull;
         for (std::size_t Slot = static_cast<std::size_t>(Hash) & Mask;; Slot = (Slot + 1) & Mask)
         {
-            const std::int32_t Id = Slots[Slot];
-            if (Id < 0)
+            const std::uint64_t Entry = Slots[Slot];
+            if (Entry == Empty)
             {
                 const std::int32_t NewId = static_cast<std::int32_t>(Hashes.size());
-                Slots[Slot] = NewId;
+                Slots[Slot] = Tag | static_cast<std::uint32_t>(NewId);
                 Hashes.push_back(Hash);
                 Add();
                 if (Hashes.size() * 2 > Slots.size())
@@ -40,7 +43,8 @@ public:
                 }
                 return NewId;
             }
-            if (Hashes[static_cast<std::size_t>(Id)] == Hash && Matches(Id))
+            const std::int32_t Id = static_cast<std::int32_t>(Entry & 0xffffffffu);
+            if ((Entry & 0xffffffff00000000ull) == Tag && Matches(Id))
             {
                 return Id;
             }
@@ -48,21 +52,23 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t Empty = ~0ull;
+
     void Grow()
     {
-        Slots.assign(Slots.size() * 2, -1);
+        Slots.assign(Slots.size() * 2, Empty);
         const std::size_t Mask = Slots.size() - 1;
         for (std::size_t Id = 0; Id < Hashes.size(); ++Id)
         {
             std::size_t Slot = static_cast<std::size_t>(Hashes[Id]) & Mask;
-            while (Slots[Slot] >= 0)
+            while (Slots[Slot] != Empty)
             {
                 Slot = (Slot + 1) & Mask;
             }
-            Slots[Slot] = static_cast<std::int32_t>(Id);
+            Slots[Slot] = (Hashes[Id] & 0xffffffff00000000ull) | static_cast<std::uint32_t>(Id);
         }
     }
 
-    std::vector<std::int32_t> Slots;
+    std::vector<std::uint64_t> Slots;  // hash tag in the upper half, id in the lower; all ones = empty
     std::vector<std::uint64_t> Hashes; // per id
 };
