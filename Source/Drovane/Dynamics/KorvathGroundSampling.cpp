@@ -172,19 +172,19 @@ FKorvathSurfaceSample SampleTestArea(double X, double Y)
         Sample.Height = KorvathNoGroundHeight;
         return Sample;
     }
-    const FTestAreaCell Cell = MakeCell(X, Y);
     // The area's bounds are multiples of 0.5, so a cell below its upper bounds lies wholly inside it.
-    const bool bFlatCell = Cell.H00 == 0.0 && Cell.H10 == 0.0 && Cell.H01 == 0.0 && Cell.H11 == 0.0;
-    const bool bStencilInCell = X - 0.001 >= Cell.X0 && X + 0.001 < Cell.X0 + 0.5 && Y - 0.001 >= Cell.Y0 &&
-                                Y + 0.001 < Cell.Y0 + 0.5 && Cell.X0 < 150.0 && Cell.Y0 < 65.0;
-    if (bFlatCell && bStencilInCell)
+    const double X0 = FloorInArea(2.0 * X) / 2.0;
+    const double Y0 = FloorInArea(2.0 * Y) / 2.0;
+    const bool bStencilInCell =
+        X - 0.001 >= X0 && X + 0.001 < X0 + 0.5 && Y - 0.001 >= Y0 && Y + 0.001 < Y0 + 0.5 && X0 < 150.0 && Y0 < 65.0;
+    if (bStencilInCell && CellMissesRelief(X0, Y0))
     {
         // Most of the area: every stencil height is exactly 0, so the differences below would give this.
-        Sample.Height = 0.0;
         Sample.Normal = {-0.0, -0.0, 1.0};
     }
     else
     {
+        const FTestAreaCell Cell = MakeCell(X, Y);
         Sample.Height = CellHeight(Cell, X, Y);
         const double Gx = HeightNear(Cell, X + 0.001, Y) - HeightNear(Cell, X - 0.001, Y);
         const double Gy = HeightNear(Cell, X, Y + 0.001) - HeightNear(Cell, X, Y - 0.001);
