@@ -33,6 +33,13 @@ UWorld* AActor::GetWorld() const
 
 void AActor::BeginPlay()
 {
+    if (bAsyncPhysicsTickEnabled)
+    {
+        if (UWorld* World = GetWorld())
+        {
+            World->AddAsyncPhysicsActor(this);
+        }
+    }
     if (PrimaryActorTick.bCanEverTick)
     {
         if (!PrimaryActorTick.IsTickFunctionRegistered())
@@ -156,6 +163,12 @@ void AActor::RouteEndPlay(EEndPlayReason Reason)
     if (!bActorHasBegunPlay)
     {
         return;
+    }
+    // First, so that the physics thread is done with the actor before its EndPlay runs.
+    // The outer is read directly: a world being torn down is garbage already, but its list must still let go.
+    if (UWorld* World = dynamic_cast<UWorld*>(GetOuter()))
+    {
+        World->RemoveAsyncPhysicsActor(this);
     }
     EndPlay(Reason);
     PrimaryActorTick.UnRegisterTickFunction();

@@ -31,9 +31,9 @@ public:
     virtual void EndPlay(EEndPlayReason Reason);
     // Every frame while begun play, when PrimaryActorTick can tick and is enabled.
     virtual void Tick(float DeltaSeconds);
-    // Runs on the physics thread once per fixed step, before the step integrates, while bAsyncPhysicsTickEnabled
-    // is set and the actor has begun play. DeltaTime is the step in seconds; SimTime the physics scene's
-    // simulated time in seconds. The physics module calls it.
+    // Runs on the physics thread once per fixed step, before the step integrates, from BeginPlay to EndPlay of an
+    // actor that had bAsyncPhysicsTickEnabled set when it began play. DeltaTime is the step in seconds; SimTime
+    // the physics scene's simulated time in seconds. The physics module calls it through the world.
     virtual void AsyncPhysicsTickActor(float DeltaTime, float SimTime) {}
     // Once the actor has its place and registered components, before BeginPlay.
     virtual void OnConstruction(const FTransform& Transform) {}
@@ -105,7 +105,7 @@ public:
     bool ActorHasTag(std::string_view Tag) const;
 
     FActorTickFunction PrimaryActorTick;
-    // Makes the physics thread call AsyncPhysicsTickActor.
+    // Makes the physics thread call AsyncPhysicsTickActor; read when the actor begins play.
     bool bAsyncPhysicsTickEnabled = false;
     // Whether CalcCamera looks for a component that provides a camera view.
     bool bFindCameraComponentWhenViewTarget = true;

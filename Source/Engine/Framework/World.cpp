@@ -333,3 +333,28 @@ void UWorld::RunTickGroups(float Delta)
         OnPhysicsHandOff.Broadcast(this, Delta);
     }
 }
+
+void UWorld::RunAsyncPhysicsTick(float DeltaTime, float SimTime)
+{
+    std::lock_guard<std::mutex> Guard(AsyncPhysicsMutex);
+    for (AActor* Actor : AsyncPhysicsActors)
+    {
+        Actor->AsyncPhysicsTickActor(DeltaTime, SimTime);
+    }
+}
+
+void UWorld::AddAsyncPhysicsActor(AActor* Actor)
+{
+    std::lock_guard<std::mutex> Guard(AsyncPhysicsMutex);
+    if (std::find(AsyncPhysicsActors.begin(), AsyncPhysicsActors.end(), Actor) == AsyncPhysicsActors.end())
+    {
+        AsyncPhysicsActors.push_back(Actor);
+    }
+}
+
+void UWorld::RemoveAsyncPhysicsActor(AActor* Actor)
+{
+    std::lock_guard<std::mutex> Guard(AsyncPhysicsMutex);
+    AsyncPhysicsActors.erase(std::remove(AsyncPhysicsActors.begin(), AsyncPhysicsActors.end(), Actor),
+                             AsyncPhysicsActors.end());
+}

@@ -9,6 +9,7 @@
 #include "Engine/Object/Object.h"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,6 +114,13 @@ public:
     // advances the physics scene here (and does nothing while the world is paused).
     TMulticastDelegate<void(UWorld*, float)> OnPhysicsHandOff;
 
+    // The physics thread's per-step hook: calls AsyncPhysicsTickActor of every actor that has begun play with
+    // bAsyncPhysicsTickEnabled set, in begin-play order. Safe from the physics thread while the game thread
+    // spawns and destroys: an actor joins the list in its BeginPlay and leaves it in its EndPlay, and leaving
+    // waits for a call in progress, so no actor is called after its EndPlay. Code that ends an actor's play must
+    // therefore not hold a lock its AsyncPhysicsTickActor takes.
+    void RunAsyncPhysicsTick(float DeltaTime, float SimTime);
+
     void SetPaused(bool bPaused) { bIsPaused = bPaused; }
     bool IsPaused() const { return bIsPaused; }
     // The delta of the frame in progress (or last), seconds.
@@ -134,6 +142,8 @@ private:
     void AddTickFunction(FTickFunction* Function);
     void RemoveTickFunction(FTickFunction* Function);
     void RunTickGroups(float Delta);
+    void AddAsyncPhysicsActor(AActor* Actor);
+    void RemoveAsyncPhysicsActor(AActor* Actor);
 
     EWorldType WorldType = EWorldType::None;
     UGameInstance* OwningGameInstance = nullptr;
@@ -142,6 +152,8 @@ private:
     FTransform PlayerStart;
     std::vector<AActor*> Actors;
     std::vector<FTickFunction*> TickFunctions; // in registration order
+    std::mutex AsyncPhysicsMutex;              // held while the physics thread calls the actors below
+    std::vector<AActor*> AsyncPhysicsActors;   // guarded by AsyncPhysicsMutex
     AGameModeBase* GameMode = nullptr;
     float DeltaSeconds = 0.0f;
     double TimeSeconds = 0.0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using FrameworkTest::Log;
 using Strings = std::vector<std::string>;
@@ -189,4 +191,66 @@ TEST_F(WorldFixture, MapNameAndOptions)
     EXPECT_TRUE(World->IsGameWorld());
     EXPECT_FALSE(IsGameWorldType(EWorldType::Editor));
     EXPECT_TRUE(IsGameWorldType(EWorldType::PIE));
+}
+
+namespace
+{
+std::atomic<int> GPhysicsCalls{0};
+std::atomic<bool> GCalledAfterEndPlay{false};
+
+class ATestPhysicsActor : public AActor
+{
+    DROVANE_CLASS(ATestPhysicsActor, AActor)
+public:
+    ATestPhysicsActor() { bAsyncPhysicsTickEnabled = true; }
+    void AsyncPhysicsTickActor(float DeltaTime, float SimTime) override
+    {
+        if (bEnded.load())
+        {
+            GCalledAfterEndPlay = true;
+        }
+        LastStep.store(DeltaTime);
+        GPhysicsCalls.fetch_add(1);
+    }
+    void EndPlay(EEndPlayReason Reason) override
+    {
+        bEnded = true;
+        AActor::EndPlay(Reason);
+    }
+    std::atomic<bool> bEnded{false};
+    std::atomic<float> LastStep{0.0f};
+};
+} // namespace
+
+TEST_F(WorldFixture, PhysicsThreadCallsPlayingActorsUntilTheirEndPlay)
+{
+    ATestPhysicsActor* Early = World->SpawnActor<ATestPhysicsActor>();
+    World->RunAsyncPhysicsTick(0.005f, 0.0f);
+    EXPECT_EQ(GPhysicsCalls.load(), 0) << "not before BeginPlay";
+    World->BeginPlay();
+    World->RunAsyncPhysicsTick(0.005f, 0.005f);
+    EXPECT_EQ(GPhysicsCalls.load(), 1);
+    EXPECT_EQ(Early->LastStep.load(), 0.005f);
+
+    // Actors come and go on the game thread while the physics thread steps.
+    std::atomic<bool> bStop{false};
+    std::thread Physics(
+        [&]
+        {
+            while (!bStop.load())
+            {
+                World->RunAsyncPhysicsTick(0.005f, 0.0f);
+            }
+        });
+    for (int Round = 0; Round < 200; ++Round)
+    {
+        World->SpawnActor<ATestPhysicsActor>()->Destroy();
+    }
+    Early->Destroy();
+    const int AfterDestroy = GPhysicsCalls.load();
+    bStop = true;
+    Physics.join();
+    EXPECT_FALSE(GCalledAfterEndPlay.load());
+    EXPECT_GE(AfterDestroy, 1);
+    GPhysicsCalls = 0;
 }
