@@ -172,6 +172,43 @@ TEST(CourseSurface, SectionRulesShowInTheGround)
     EXPECT_LT(Under.Height, 2.0);
 }
 
+TEST(CourseSurface, RoadCentreFollowsTheCenterlineFrames)
+{
+    for (const EKorvathCourseKind Kind :
+         {EKorvathCourseKind::Exhibition, EKorvathCourseKind::BasicTest, EKorvathCourseKind::ObstacleCourse})
+    {
+        const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
+        const FKorvathCourseLayout& Layout = *Surface.Layout;
+        const FKorvathCenterline& Points = GetCourseCenterline(Layout);
+        double Worst = 0.0;
+        int Checked = 0;
+        for (std::size_t I = 0; I + 1 < Points.size(); ++I)
+        {
+            const FKorvathCenterlinePoint& P = Points[I];
+            // Not compared: the humps and the open middle of the double track (nothing follows the centre line
+            // there), the steps (their 0.12 m bevels are finer than the 0.2 m tessellation) and the rock field.
+            const bool bSkip =
+                IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)) ||
+                (Kind == EKorvathCourseKind::Exhibition && (P.Section == 3 || P.Section == 4 || P.Section == 7)) ||
+                (Kind == EKorvathCourseKind::ObstacleCourse && P.Section == 12);
+            if (bSkip)
+            {
+                continue;
+            }
+            const double Length = GetSegmentPlanLength(Points, I);
+            for (const double F : {0.25, 0.5, 0.75})
+            {
+                const FKorvathCenterlineFrame Frame =
+                    GetCenterlineFrame(Layout, static_cast<std::int32_t>(I), F * Length);
+                const FKorvathSurfaceSample Sample = SampleCourseSurface(Surface, Frame.X, Frame.Y, Frame.Z + 0.5);
+                Worst = std::max(Worst, std::abs(Sample.Height - Frame.Z));
+                ++Checked;
+            }
+        }
+        EXPECT_LT(Worst, 0.01) << Layout.Id << " over " << Checked << " points";
+    }
+}
+
 TEST(CourseSurface, AdderDropsDegenerateTrianglesAndAppliesGrip)
 {
     struct FCase
