@@ -1,11 +1,11 @@
 #include "Engine/Application/Application.h"
 
-#include "Engine/Application/FrameHooks.h"
 #include "Engine/Application/PlatformWindow.h"
 #include "Engine/Application/Watchdog.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
 #include "Engine/Core/ThreadIdentity.h"
+#include "Engine/Framework/FrameHooks.h"
 #include "Engine/Framework/GameEngine.h"
 #include "Engine/Framework/HUD.h"
 #include "Engine/Framework/World.h"

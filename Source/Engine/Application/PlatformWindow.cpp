@@ -1,7 +1,7 @@
 #include "Engine/Application/PlatformWindow.h"
 
-#include "Engine/Application/FrameHooks.h"
 #include "Engine/Core/ExitRequest.h"
+#include "Engine/Framework/FrameHooks.h"
 #include "Engine/Framework/GameEngine.h"
 
 #include <SDL.h>

@@ -1,7 +1,7 @@
 #include "Engine/Application/Application.h"
-#include "Engine/Application/FrameHooks.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
+#include "Engine/Framework/FrameHooks.h"
 #include "Engine/Framework/GameEngine.h"
 #include "Engine/Framework/GameInstance.h"
 #include "Engine/Framework/GameModeBase.h"

@@ -1,5 +1,5 @@
-// The places in the application's frame where the platform layers plug in: native events, the start of the
-// frame (input), and drawing.
+// The places in the application's frame where the platform layers plug in: native window events, the start of
+// the frame (input), and drawing. The modules above Framework bind here; the application raises them.
 #pragma once
 
 #include "Engine/Object/MulticastDelegate.h"

@@ -1,4 +1,4 @@
-#include "Engine/Application/FrameHooks.h"
+#include "Engine/Framework/FrameHooks.h"
 
 TMulticastDelegate<void(const SDL_Event&)>& FFrameHooks::OnNativeEvent()
 {
