@@ -33,6 +33,26 @@ void BM_HeightFieldContactFlat(benchmark::State& State)
     HeightFieldContact(State, 100.0, 0.0, 0.4);
 }
 
+// The ground samples alone of one flat-ground contact (the same 22 x 7 nodes and the centre), to separate
+// the sampler's share from the contact's own work.
+void BM_GroundSamplesOfOneFootprint(benchmark::State& State)
+{
+    FKorvathVehicleModel Model;
+    double HeightLimit = 1e100;
+    const FKorvathGroundSampleContext Context{&Model, &HeightLimit, nullptr};
+    for (auto _ : State)
+    {
+        benchmark::DoNotOptimize(SampleGround(Context, {100.0, 0.0, 0.4}));
+        for (int J = -3; J <= 3; ++J)
+        {
+            for (int I = 2490; I <= 2510; ++I)
+            {
+                benchmark::DoNotOptimize(SampleGround(Context, {0.04 * I, 0.04 * J, 0.4}));
+            }
+        }
+    }
+}
+
 // The corrugated strip: every node its own plane, so every column is integrated.
 void BM_HeightFieldContactCorrugations(benchmark::State& State)
 {
@@ -111,6 +131,7 @@ void BM_PlaneIntegral(benchmark::State& State)
 } // namespace
 
 BENCHMARK(BM_HeightFieldContactFlat);
+BENCHMARK(BM_GroundSamplesOfOneFootprint);
 BENCHMARK(BM_HeightFieldContactCorrugations);
 BENCHMARK(BM_QuadratureAvxPerColumn);
 BENCHMARK(BM_QuadratureSsePerColumn);

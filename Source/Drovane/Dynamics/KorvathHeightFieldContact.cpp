@@ -206,28 +206,28 @@ void SolveWheelHeightFieldContact(FKorvathWheelContactResult& Result, const FKor
 
     std::vector<FGridNode> Nodes;
     Nodes.reserve(static_cast<std::size_t>(CountI * CountJ));
-    bool bSinglePlane = true;
-    FKorvathCourseVector ReferenceNormal;
-    double ReferenceOffset = 0.0;
     for (std::int64_t J = FirstJ; J <= LastJ; ++J)
     {
         for (std::int64_t I = FirstI; I <= LastI; ++I)
         {
             const double X = NodeSpacing * static_cast<double>(I);
             const double Y = NodeSpacing * static_cast<double>(J);
-            const FGridNode& Node = Nodes.emplace_back(Context, X, Y, Center.Z);
-            if (Nodes.size() == 1)
-            {
-                ReferenceNormal = UnitNormal(Node.Sample.Normal);
-                ReferenceOffset = Dot(ReferenceNormal, Node.Point);
-            }
-            if (bSinglePlane)
-            {
-                bSinglePlane = ContinuesPlane(Nodes.front(), ReferenceNormal, ReferenceOffset, Node);
-            }
+            Nodes.emplace_back(Context, X, Y, Center.Z);
         }
     }
-    bSinglePlane = bSinglePlane && !Nodes.empty();
+    // Checked once all samples are in: reading a sample right after the sampler wrote it stalls on every field.
+    bool bSinglePlane = !Nodes.empty();
+    FKorvathCourseVector ReferenceNormal;
+    double ReferenceOffset = 0.0;
+    if (bSinglePlane)
+    {
+        ReferenceNormal = UnitNormal(Nodes.front().Sample.Normal);
+        ReferenceOffset = Dot(ReferenceNormal, Nodes.front().Point);
+    }
+    for (std::size_t Index = 0; bSinglePlane && Index < Nodes.size(); ++Index)
+    {
+        bSinglePlane = ContinuesPlane(Nodes.front(), ReferenceNormal, ReferenceOffset, Nodes[Index]);
+    }
 
     FKorvathPatchIntegral Total;
     FZoneSums Zones[3];
