@@ -342,3 +342,34 @@ TEST(KorvathCellGeometry, ReuseTestsNeverMatchNotANumber)
     const FKorvathMeshIndexStamp Empty{nullptr, Stored.data(), Stored.size()};
     EXPECT_FALSE(IndexStampMatches(&Empty, nullptr, Stored.data(), 2));
 }
+
+TEST(KorvathCellGeometry, SlabBandsAndPointEquality)
+{
+    struct FCase
+    {
+        const char* Name;
+        double DirX, DirY, X0, Y0, Low, High;
+        bool bOutside;
+    };
+    // A 0.04 m cell at (1, 2) seen along x (1 .. 1.04) and along the diagonal.
+    const double D = 1.0 / std::sqrt(2.0);
+    const FCase Cases[] = {{"band holds the cell", 1.0, 0.0, 1.0, 2.0, 0.9, 1.1, false},
+                           {"band below the cell", 1.0, 0.0, 1.0, 2.0, 0.0, 0.99, true},
+                           {"band touches within the slack", 1.0, 0.0, 1.0, 2.0, 1.04 + 5e-10, 2.0, false},
+                           {"band above the cell", 1.0, 0.0, 1.0, 2.0, 1.05, 2.0, true},
+                           {"diagonal band through a corner", D, D, 1.0, 2.0, 3.0 * D - 0.01, 3.0 * D + 0.01, false},
+                           {"bounds not a number", 1.0, 0.0, 1.0, 2.0, NaN, 2.0, true},
+                           {"cell not a number", 1.0, 0.0, NaN, 2.0, 0.0, 2.0, true}};
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_EQ(CellOutsideSlab(Case.DirX, Case.DirY, Case.X0, Case.Y0, 0.04, Case.Low, Case.High), Case.bOutside)
+            << Case.Name;
+    }
+
+    EXPECT_GT(Orient2D({0.0, 0.0}, {1.0, 0.0}, {0.5, 1.0}), 0.0) << "left of the edge is positive";
+    EXPECT_TRUE(PointsEqual({1.0, 2.0, 3.0}, {1.0, 2.0, 3.0}));
+    EXPECT_FALSE(PointsEqual({1.0, 2.0, 3.0}, {1.0, 2.0, 3.0000001}));
+    EXPECT_FALSE(PointsEqual({NaN, 2.0, 3.0}, {NaN, 2.0, 3.0})) << "a point holding a NaN never matches";
+    const FKorvathCourseVector Z = Cross3({1.0, 0.0, 0.0}, {0.0, 1.0, 0.0});
+    EXPECT_EQ(Z.Z, 1.0);
+}
