@@ -128,6 +128,12 @@ TEST(KorvathWheelShape, SectionCutMatchesBruteForceOverTheDisc)
         EXPECT_NEAR(Got.Value, Expected, 2e-6 * std::max(Expected, 1e-3)) << "z=" << Z << " q=" << Q;
         EXPECT_NEAR(Got.Rate, Q < Reach ? Strip(Q) : 0.0, 1e-5) << "z=" << Z << " q=" << Q;
     }
+    // A cut beyond the section's outer circle (smaller near the tread edge) takes nothing.
+    const double Outer = Shape.RimRadius + Shape.SidewallRadius * std::sqrt(1.0 - 0.12 * 0.12 / (0.1325 * 0.1325));
+    const FKorvathValueRate Missed = TyreSectionCut(Shape, 0.12, -Outer - 1e-9);
+    EXPECT_EQ(Missed.Value, 0.0);
+    EXPECT_EQ(Missed.Rate, 0.0);
+    EXPECT_GT(TyreSectionCut(Shape, 0.12, -Outer + 1e-3).Value, 0.0);
 }
 
 TEST(KorvathWheelShape, PlaneIntegralMatchesColumnsAndFiniteDifferences)
