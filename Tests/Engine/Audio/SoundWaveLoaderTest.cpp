@@ -88,3 +88,29 @@ TEST_F(SoundWaveLoaderFixture, LoadedWavesAreNamedSharedAndCarryTheirLoopFlag)
     EXPECT_FALSE(Reloaded->IsGarbage());
     Reloaded->MarkAsGarbage();
 }
+
+TEST(SoundWaveLoader, GeneratedSoundtracksLoadByTheGamesPathsAndLoopWithoutEnding)
+{
+    struct FCase
+    {
+        const char* Path;
+        const char* Name;
+    };
+    const FCase Cases[] = {{"/Game/Audio/Soundtracks/Track01.Track01", "Track01"},
+                           {"/Game/Audio/Soundtracks/Track03.Track03", "Track03"},
+                           {"/Game/Audio/Soundtracks/Track04.Track04", "Track04"},
+                           {"/Game/Audio/Soundtracks/Track05.Track05", "Track05"}};
+    for (const FCase& Case : Cases)
+    {
+        USoundWave* Wave = FSoundWaveLoader::Load(Case.Path);
+        ASSERT_NE(Wave, nullptr) << Case.Path;
+        EXPECT_EQ(Wave->GetName(), Case.Name);
+        EXPECT_TRUE(Wave->bLooping) << Case.Path;
+        EXPECT_GE(Wave->GetDuration(), 120.0f) << Case.Path;
+        ASSERT_NE(Wave->GetWaveData(), nullptr);
+        EXPECT_EQ(Wave->GetWaveData()->SampleRate, 48000) << Case.Path;
+        EXPECT_EQ(Wave->GetWaveData()->NumChannels, 2) << Case.Path;
+        Wave->MarkAsGarbage();
+    }
+    CollectGarbage();
+}
