@@ -26,7 +26,7 @@ constexpr double MaximumTyreSize = 5.0;   // m, radius or width
 
 struct FGridNode
 {
-    // Samples straight into the node: the sample record is large and copying it costs more than the sample.
+    // Samples straight into the node, so the large sample record is never copied.
     FGridNode(const FKorvathGroundSampleContext& Context, double X, double Y, double Z)
         : Sample(SampleGround(Context, {X, Y, Z})), Point{X, Y, Sample.Height}
     {
@@ -215,7 +215,7 @@ void SolveWheelHeightFieldContact(FKorvathWheelContactResult& Result, const FKor
             Nodes.emplace_back(Context, X, Y, Center.Z);
         }
     }
-    // Checked once all samples are in: reading a sample right after the sampler wrote it stalls on every field.
+    // Checked after the node pass, which keeps the sampling loop tight and stops at the first node off the plane.
     bool bSinglePlane = !Nodes.empty();
     FKorvathCourseVector ReferenceNormal;
     double ReferenceOffset = 0.0;
