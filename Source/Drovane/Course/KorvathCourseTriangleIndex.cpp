@@ -212,9 +212,30 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         return Index;
     }
     Index->Edges.resize(Count);
-    std::vector<std::array<std::int64_t, 6>> EdgeKeys;
-    EdgeKeys.reserve(Count * 2);
-    FKorvathIdTable EdgeTable(Count * 2);
+    // Edge endpoints are vertices rounded to 1e-8 m. Rounded points get ids of their own (one look-up per exact
+    // vertex); an edge is then the pair of its endpoints' ids. Ids follow first sight, which follows the road, so
+    // hashing an edge by its first endpoint's id keeps the table accesses of neighbouring triangles close.
+    std::vector<std::array<std::int64_t, 3>> RoundedKeys;
+    RoundedKeys.reserve(VertexCount);
+    std::vector<std::int32_t> RoundedOf(VertexCount);
+    {
+        FKorvathIdTable Table(VertexCount);
+        for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
+        {
+            const std::array<std::int64_t, 3> Key = RoundedEndpoint(Positions[Vertex]);
+            std::uint64_t Seed = 0;
+            for (const std::int64_t Part : Key)
+            {
+                KorvathCombineHash(Seed, KorvathMix64(Part));
+            }
+            RoundedOf[Vertex] = Table.FindOrAdd(
+                Seed, [&](std::int32_t Id) { return RoundedKeys[static_cast<std::size_t>(Id)] == Key; },
+                [&] { RoundedKeys.push_back(Key); });
+        }
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> EdgeEnds;
+    EdgeEnds.reserve(Count * 2);
+    FKorvathIdTable EdgeTable(std::max<std::size_t>(RoundedKeys.size() * 2, Count * 2));
     for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
     {
         const FKorvathCourseTriangle& T = TopTriangles[Triangle];
@@ -241,22 +262,19 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
         for (int Edge = 0; Edge < 3; ++Edge)
         {
-            std::array<std::int64_t, 3> From = RoundedEndpoint(VertexOf(T, Edge));
-            std::array<std::int64_t, 3> To = RoundedEndpoint(VertexOf(T, (Edge + 1) % 3));
-            if (To < From)
+            std::int32_t From = RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + Edge])];
+            std::int32_t To = RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + (Edge + 1) % 3])];
+            if (RoundedKeys[static_cast<std::size_t>(To)] < RoundedKeys[static_cast<std::size_t>(From)])
             {
                 std::swap(From, To);
                 Record.EdgeFlags = static_cast<std::uint8_t>(Record.EdgeFlags | (1u << Edge));
             }
-            const std::array<std::int64_t, 6> Key{From[0], From[1], From[2], To[0], To[1], To[2]};
-            std::uint64_t Seed = 0;
-            for (const std::int64_t Part : Key)
-            {
-                KorvathCombineHash(Seed, KorvathMix64(Part));
-            }
+            const std::uint64_t Hash = (static_cast<std::uint64_t>(KorvathMix64(To)) & 0xffffffff00000000ull) |
+                                       (static_cast<std::uint64_t>(static_cast<std::uint32_t>(From)) * 4u);
+            const std::pair<std::int32_t, std::int32_t> Ends{From, To};
             Record.EdgeIds[static_cast<std::size_t>(Edge)] = EdgeTable.FindOrAdd(
-                Seed, [&](std::int32_t Id) { return EdgeKeys[static_cast<std::size_t>(Id)] == Key; },
-                [&] { EdgeKeys.push_back(Key); });
+                Hash, [&](std::int32_t Id) { return EdgeEnds[static_cast<std::size_t>(Id)] == Ends; },
+                [&] { EdgeEnds.push_back(Ends); });
         }
     }
     return Index;
