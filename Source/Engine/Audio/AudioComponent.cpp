@@ -191,7 +191,7 @@ void UAudioComponent::UpdateOnGameThread()
 
 void UAudioComponent::StopSource()
 {
-    if (Device != nullptr)
+    if (FAudioDevice::IsAlive(Device))
     {
         Device->RemoveClient(this);
         if (Source != nullptr)

@@ -6,20 +6,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 namespace
 {
 std::unique_ptr<FAudioDevice> OwnedMainDevice;
 FAudioDevice* MainDevice = nullptr;
+
+std::mutex LiveDevicesMutex;
+std::unordered_set<const FAudioDevice*>& LiveDevices()
+{
+    // Never destroyed, so sounds freed during the program's exit can still ask.
+    static auto* Devices = new std::unordered_set<const FAudioDevice*>();
+    return *Devices;
+}
 } // namespace
 
 FAudioDevice::FAudioDevice(std::unique_ptr<IAudioOutput> InOutput, std::int32_t SampleRate, std::int32_t InBlockFrames)
     : Mixer(SampleRate), Output(std::move(InOutput)), BlockFrames(std::clamp(InBlockFrames, 16, 8192))
 {
+    const std::lock_guard Lock(LiveDevicesMutex);
+    LiveDevices().insert(this);
 }
 
 FAudioDevice::~FAudioDevice()
 {
+    {
+        const std::lock_guard Lock(LiveDevicesMutex);
+        LiveDevices().erase(this);
+    }
     Stop();
     if (MainDevice == this)
     {
@@ -144,4 +160,10 @@ void FAudioDevice::SetMainDevice(FAudioDevice* Device)
 {
     ShutdownMainDevice();
     MainDevice = Device;
+}
+
+bool FAudioDevice::IsAlive(const FAudioDevice* Device)
+{
+    const std::lock_guard Lock(LiveDevicesMutex);
+    return Device != nullptr && LiveDevices().count(Device) != 0;
 }

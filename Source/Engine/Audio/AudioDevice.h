@@ -68,6 +68,8 @@ public:
     static void ShutdownMainDevice();
     // Makes Device (owned by the caller, may be nullptr) the main device in place of any started one (tests).
     static void SetMainDevice(FAudioDevice* Device);
+    // True while Device has not been destroyed; sounds check it before they let go of a device they played on.
+    static bool IsAlive(const FAudioDevice* Device);
 
 private:
     void RunAudioThread();
