@@ -115,6 +115,38 @@ std::shared_ptr<const FImplicitObject> FImplicitObject::MakeInstanced(std::share
     return Object;
 }
 
+std::shared_ptr<const FImplicitObject>
+FImplicitObject::ApplyScale(const std::shared_ptr<const FImplicitObject>& Geometry, const FVector& Scale)
+{
+    if (!Geometry || Scale.ContainsNaN() || Scale.X == 0.0 || Scale.Y == 0.0 || Scale.Z == 0.0)
+    {
+        return nullptr;
+    }
+    switch (Geometry->Type)
+    {
+    case EImplicitObjectType::Box:
+    {
+        const FVector P = Geometry->A * Scale;
+        const FVector Q = Geometry->B * Scale;
+        return MakeBox(FVector(std::min(P.X, Q.X), std::min(P.Y, Q.Y), std::min(P.Z, Q.Z)),
+                       FVector(std::max(P.X, Q.X), std::max(P.Y, Q.Y), std::max(P.Z, Q.Z)));
+    }
+    case EImplicitObjectType::Sphere:
+        return MakeSphere(Geometry->A * Scale, Geometry->Radius * Scale.GetAbsMax());
+    case EImplicitObjectType::Capsule:
+        return MakeCapsule(Geometry->A * Scale, Geometry->B * Scale,
+                           Geometry->Radius * std::max(std::abs(Scale.X), std::abs(Scale.Y)));
+    case EImplicitObjectType::Convex:
+    case EImplicitObjectType::TriangleMesh:
+        return MakeScaled(Geometry, Scale);
+    case EImplicitObjectType::Instanced:
+        return MakeScaled(Geometry->Inner, Scale);
+    case EImplicitObjectType::Scaled:
+        return MakeScaled(Geometry->Inner, Geometry->Scale * Scale);
+    }
+    return nullptr;
+}
+
 FBox FImplicitObject::CalculateBounds() const
 {
     switch (Type)

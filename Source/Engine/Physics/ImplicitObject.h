@@ -36,6 +36,11 @@ public:
     static std::shared_ptr<const FImplicitObject> MakeScaled(std::shared_ptr<const FImplicitObject> Inner,
                                                              const FVector& Scale);
     static std::shared_ptr<const FImplicitObject> MakeInstanced(std::shared_ptr<const FImplicitObject> Inner);
+    // Geometry under Scale: boxes, spheres and capsules are made at their scaled size (spheres and capsules take
+    // the largest relevant scale), hulls and meshes get a scaled (or, at scale one, instanced) wrapper. nullptr
+    // for a zero or non-finite scale.
+    static std::shared_ptr<const FImplicitObject> ApplyScale(const std::shared_ptr<const FImplicitObject>& Geometry,
+                                                             const FVector& Scale);
 
     EImplicitObjectType GetType() const { return Type; }
 

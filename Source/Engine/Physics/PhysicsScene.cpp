@@ -856,8 +856,8 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Sweep(const FPhysicsQueryShape& Q
             return std::nullopt;
         }
         auto Box = std::make_unique<btBoxShape>(ToBulletPosition(QueryShape.HalfExtent));
-        const btVector3 Half = ToBulletPosition(QueryShape.HalfExtent);
-        Box->setMargin(std::min(ConvexMarginMetres, 0.5f * Half[Half.minAxis()]));
+        // No margin: a rounded box would reach a corner-first surface late.
+        Box->setMargin(0.0f);
         const FVector AxisX = QueryRotation.GetAxisX() * QueryShape.HalfExtent.X;
         const FVector AxisY = QueryRotation.GetAxisY() * QueryShape.HalfExtent.Y;
         const FVector AxisZ = QueryRotation.GetAxisZ() * QueryShape.HalfExtent.Z;
@@ -938,7 +938,7 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Sweep(const FPhysicsQueryShape& Q
                 Hit.bStartPenetrating = true;
                 Hit.PenetrationDepth = Depth;
                 Hit.Position = Start;
-                Hit.Normal = -FromBulletVector(NormalOnB).GetSafeNormal(0.0);
+                Hit.Normal = FromBulletVector(NormalOnB).GetSafeNormal(0.0);
                 if (Hit.Normal.IsNearlyZero(0.0))
                 {
                     Hit.Normal = Length > 0.0 ? (Start - End) / Length : FVector::UpVector;

@@ -1,0 +1,208 @@
+#include "Engine/Scene/ProceduralMeshComponent.h"
+
+namespace
+{
+template <typename T> void CopyStream(std::vector<T>& Out, std::span<const T> In, std::size_t VertexCount)
+{
+    if (In.size() == VertexCount)
+    {
+        Out.assign(In.begin(), In.end());
+    }
+    else
+    {
+        Out.clear();
+    }
+}
+
+FBox BoundsOf(const std::vector<FVector>& Positions)
+{
+    FBox Box;
+    for (const FVector& Position : Positions)
+    {
+        Box += Position;
+    }
+    return Box;
+}
+} // namespace
+
+void UProceduralMeshComponent::CreateMeshSection_LinearColor(
+    std::int32_t SectionIndex, std::span<const FVector> Positions, std::span<const std::int32_t> Triangles,
+    std::span<const FVector> Normals, std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
+    std::span<const FProcMeshTangent> Tangents, bool bCreateCollision)
+{
+    if (SectionIndex < 0)
+    {
+        return;
+    }
+    if (static_cast<std::size_t>(SectionIndex) >= Sections.size())
+    {
+        Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
+        Cooked.resize(Sections.size());
+    }
+    FProcMeshSection& Section = Sections[static_cast<std::size_t>(SectionIndex)];
+    Section = FProcMeshSection();
+    Section.Positions.assign(Positions.begin(), Positions.end());
+    Section.Triangles.assign(Triangles.begin(), Triangles.end() - static_cast<std::ptrdiff_t>(Triangles.size() % 3));
+    CopyStream(Section.Normals, Normals, Positions.size());
+    CopyStream(Section.UV0, UV0, Positions.size());
+    CopyStream(Section.Colors, Colors, Positions.size());
+    CopyStream(Section.Tangents, Tangents, Positions.size());
+    Section.SectionLocalBox = BoundsOf(Section.Positions);
+    Section.bEnableCollision = bCreateCollision;
+    CookSection(SectionIndex);
+    ++RenderStateRevision;
+    if (IsRegistered())
+    {
+        RefreshCollisionShapes();
+    }
+}
+
+void UProceduralMeshComponent::CreateMeshSection(std::int32_t SectionIndex, std::span<const FVector> Positions,
+                                                 std::span<const std::int32_t> Triangles,
+                                                 std::span<const FVector> Normals, std::span<const FVector2D> UV0,
+                                                 std::span<const FColor> Colors,
+                                                 std::span<const FProcMeshTangent> Tangents, bool bCreateCollision)
+{
+    std::vector<FLinearColor> Linear;
+    Linear.reserve(Colors.size());
+    for (const FColor& Color : Colors)
+    {
+        Linear.emplace_back(Color.R / 255.0f, Color.G / 255.0f, Color.B / 255.0f, Color.A / 255.0f);
+    }
+    CreateMeshSection_LinearColor(SectionIndex, Positions, Triangles, Normals, UV0, Linear, Tangents, bCreateCollision);
+}
+
+bool UProceduralMeshComponent::UpdateMeshSection_LinearColor(
+    std::int32_t SectionIndex, std::span<const FVector> Positions, std::span<const FVector> Normals,
+    std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors, std::span<const FProcMeshTangent> Tangents)
+{
+    if (SectionIndex < 0 || static_cast<std::size_t>(SectionIndex) >= Sections.size())
+    {
+        return false;
+    }
+    FProcMeshSection& Section = Sections[static_cast<std::size_t>(SectionIndex)];
+    const std::size_t Count = Section.Positions.size();
+    auto Fits = [Count](std::size_t Size) { return Size == 0 || Size == Count; };
+    if (!Fits(Positions.size()) || !Fits(Normals.size()) || !Fits(UV0.size()) || !Fits(Colors.size()) ||
+        !Fits(Tangents.size()))
+    {
+        return false;
+    }
+    const bool bMoved = !Positions.empty();
+    if (bMoved)
+    {
+        Section.Positions.assign(Positions.begin(), Positions.end());
+        Section.SectionLocalBox = BoundsOf(Section.Positions);
+    }
+    if (!Normals.empty())
+    {
+        Section.Normals.assign(Normals.begin(), Normals.end());
+    }
+    if (!UV0.empty())
+    {
+        Section.UV0.assign(UV0.begin(), UV0.end());
+    }
+    if (!Colors.empty())
+    {
+        Section.Colors.assign(Colors.begin(), Colors.end());
+    }
+    if (!Tangents.empty())
+    {
+        Section.Tangents.assign(Tangents.begin(), Tangents.end());
+    }
+    ++RenderStateRevision;
+    if (bMoved && Section.bEnableCollision)
+    {
+        CookSection(SectionIndex);
+        if (IsRegistered())
+        {
+            RefreshCollisionShapes();
+        }
+    }
+    return true;
+}
+
+void UProceduralMeshComponent::ClearMeshSection(std::int32_t SectionIndex)
+{
+    if (SectionIndex < 0 || static_cast<std::size_t>(SectionIndex) >= Sections.size())
+    {
+        return;
+    }
+    const bool bHadCollision = Cooked[static_cast<std::size_t>(SectionIndex)] != nullptr;
+    Sections[static_cast<std::size_t>(SectionIndex)] = FProcMeshSection();
+    Cooked[static_cast<std::size_t>(SectionIndex)].reset();
+    ++RenderStateRevision;
+    if (bHadCollision && IsRegistered())
+    {
+        RefreshCollisionShapes();
+    }
+}
+
+void UProceduralMeshComponent::ClearAllMeshSections()
+{
+    Sections.clear();
+    Cooked.clear();
+    ++RenderStateRevision;
+    if (IsRegistered())
+    {
+        RefreshCollisionShapes();
+    }
+}
+
+void UProceduralMeshComponent::SetMeshSectionVisible(std::int32_t SectionIndex, bool bVisible)
+{
+    if (SectionIndex >= 0 && static_cast<std::size_t>(SectionIndex) < Sections.size())
+    {
+        Sections[static_cast<std::size_t>(SectionIndex)].bSectionVisible = bVisible;
+        ++RenderStateRevision;
+    }
+}
+
+bool UProceduralMeshComponent::IsMeshSectionVisible(std::int32_t SectionIndex) const
+{
+    const FProcMeshSection* Section = GetProcMeshSection(SectionIndex);
+    return Section != nullptr && Section->bSectionVisible;
+}
+
+const FProcMeshSection* UProceduralMeshComponent::GetProcMeshSection(std::int32_t SectionIndex) const
+{
+    return SectionIndex >= 0 && static_cast<std::size_t>(SectionIndex) < Sections.size()
+               ? &Sections[static_cast<std::size_t>(SectionIndex)]
+               : nullptr;
+}
+
+FBox UProceduralMeshComponent::GetLocalBounds() const
+{
+    FBox Bounds;
+    for (const FProcMeshSection& Section : Sections)
+    {
+        if (Section.SectionLocalBox.bIsValid)
+        {
+            Bounds += Section.SectionLocalBox;
+        }
+    }
+    return Bounds;
+}
+
+void UProceduralMeshComponent::CookSection(std::int32_t SectionIndex)
+{
+    const FProcMeshSection& Section = Sections[static_cast<std::size_t>(SectionIndex)];
+    Cooked[static_cast<std::size_t>(SectionIndex)] =
+        Section.bEnableCollision
+            ? FImplicitObject::MakeTriangleMesh(BuildTriangleMesh(Section.Positions, Section.Triangles))
+            : nullptr;
+}
+
+void UProceduralMeshComponent::BuildCollisionShapes(std::vector<FPhysicsShape>& Out, const FVector& Scale) const
+{
+    for (const std::shared_ptr<const FImplicitObject>& Mesh : Cooked)
+    {
+        if (Mesh)
+        {
+            if (auto Scaled = FImplicitObject::ApplyScale(Mesh, Scale))
+            {
+                Out.push_back(MakeShape(std::move(Scaled), FTransform::Identity));
+            }
+        }
+    }
+}

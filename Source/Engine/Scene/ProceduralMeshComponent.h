@@ -1,0 +1,62 @@
+// A mesh built by code from sections of vertices and triangles. A section made with collision is cooked at once
+// (never in the background), so traces hit it the moment the call returns; updates re-cook it.
+#pragma once
+
+#include "Engine/Physics/PrimitiveComponent.h"
+#include "Engine/Physics/TriangleMeshGeometry.h"
+#include "Engine/Scene/ProcMeshSection.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+class UProceduralMeshComponent : public UPrimitiveComponent
+{
+    DROVANE_CLASS(UProceduralMeshComponent, UPrimitiveComponent)
+
+public:
+    UProceduralMeshComponent() = default;
+
+    // Creates or replaces the section at SectionIndex (>= 0). Streams other than Positions may be empty or as long
+    // as Positions; Colors are taken as linear values.
+    void CreateMeshSection_LinearColor(std::int32_t SectionIndex, std::span<const FVector> Positions,
+                                       std::span<const std::int32_t> Triangles, std::span<const FVector> Normals,
+                                       std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
+                                       std::span<const FProcMeshTangent> Tangents, bool bCreateCollision);
+    // The same with 8-bit colours, each channel divided by 255 (no sRGB decoding).
+    void CreateMeshSection(std::int32_t SectionIndex, std::span<const FVector> Positions,
+                           std::span<const std::int32_t> Triangles, std::span<const FVector> Normals,
+                           std::span<const FVector2D> UV0, std::span<const FColor> Colors,
+                           std::span<const FProcMeshTangent> Tangents, bool bCreateCollision);
+    // Replaces the streams of an existing section whose vertex count matches; an empty stream keeps the old one.
+    // False for a missing section or a count mismatch.
+    bool UpdateMeshSection_LinearColor(std::int32_t SectionIndex, std::span<const FVector> Positions,
+                                       std::span<const FVector> Normals, std::span<const FVector2D> UV0,
+                                       std::span<const FLinearColor> Colors,
+                                       std::span<const FProcMeshTangent> Tangents);
+    void ClearMeshSection(std::int32_t SectionIndex);
+    void ClearAllMeshSections();
+    void SetMeshSectionVisible(std::int32_t SectionIndex, bool bVisible);
+    bool IsMeshSectionVisible(std::int32_t SectionIndex) const;
+
+    // The number of section slots (a cleared slot below the last one still counts).
+    std::int32_t GetNumSections() const { return static_cast<std::int32_t>(Sections.size()); }
+    // nullptr for an index out of range.
+    const FProcMeshSection* GetProcMeshSection(std::int32_t SectionIndex) const;
+    // Union of the sections' boxes in component space (cm).
+    FBox GetLocalBounds() const;
+
+    // Kept for call compatibility; cooking is always synchronous.
+    bool bUseAsyncCooking = false;
+    // Bumped whenever something the renderer draws changed.
+    std::uint64_t GetRenderStateRevision() const { return RenderStateRevision; }
+
+    void BuildCollisionShapes(std::vector<FPhysicsShape>& Out, const FVector& Scale) const override;
+
+private:
+    void CookSection(std::int32_t SectionIndex);
+
+    std::vector<FProcMeshSection> Sections;
+    std::vector<std::shared_ptr<const FImplicitObject>> Cooked; // parallel to Sections; null without collision
+    std::uint64_t RenderStateRevision = 0;
+};
