@@ -13,7 +13,8 @@
 namespace
 {
 // One wheel of the default tyre at static load on the built-in test ground at (X, Y).
-void HeightFieldContact(benchmark::State& State, double X, double Y, double Height)
+void HeightFieldContact(benchmark::State& State, double X, double Y, double Height,
+                        const FKorvathCourseVector& WheelAxis = {0.0, 1.0, 0.0})
 {
     GetTyreProfileTable();
     FKorvathVehicleModel Model;
@@ -22,7 +23,7 @@ void HeightFieldContact(benchmark::State& State, double X, double Y, double Heig
     FKorvathWheelContactResult Result;
     for (auto _ : State)
     {
-        FKorvathCourseVector Axis{0.0, 1.0, 0.0};
+        FKorvathCourseVector Axis = WheelAxis;
         SolveWheelHeightFieldContact(Result, {X, Y, Height}, Axis, 0.435, 0.265, Context);
         benchmark::DoNotOptimize(Result.Depth);
     }
@@ -57,6 +58,12 @@ void BM_GroundSamplesOfOneFootprint(benchmark::State& State)
 void BM_HeightFieldContactCorrugations(benchmark::State& State)
 {
     HeightFieldContact(State, 40.0, 14.0, 0.45);
+}
+
+// The same with a steered, rolled wheel: the columns' chord ends need the iterative search.
+void BM_HeightFieldContactCorrugationsTilted(benchmark::State& State)
+{
+    HeightFieldContact(State, 40.0, 14.0, 0.45, {0.2, 0.98, 0.04});
 }
 
 // The columns under a cambered, steered tyre with the ground cutting each one.
@@ -133,6 +140,7 @@ void BM_PlaneIntegral(benchmark::State& State)
 BENCHMARK(BM_HeightFieldContactFlat);
 BENCHMARK(BM_GroundSamplesOfOneFootprint);
 BENCHMARK(BM_HeightFieldContactCorrugations);
+BENCHMARK(BM_HeightFieldContactCorrugationsTilted);
 BENCHMARK(BM_QuadratureAvxPerColumn);
 BENCHMARK(BM_QuadratureSsePerColumn);
 BENCHMARK(BM_PrepareColumn);
