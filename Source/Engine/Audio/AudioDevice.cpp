@@ -167,3 +167,13 @@ bool FAudioDevice::IsAlive(const FAudioDevice* Device)
     const std::lock_guard Lock(LiveDevicesMutex);
     return Device != nullptr && LiveDevices().count(Device) != 0;
 }
+
+FAudioDevice* FAudioDevice::GetAudioMixerDevice(const UWorld* World)
+{
+    return World != nullptr ? MainDevice : nullptr;
+}
+
+bool FAudioDevice::AllowsAudioPlayback(const UWorld* World)
+{
+    return GetAudioMixerDevice(World) != nullptr;
+}

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+class UWorld;
+
 class FAudioDevice
 {
 public:
@@ -68,6 +70,12 @@ public:
     static void ShutdownMainDevice();
     // Makes Device (owned by the caller, may be nullptr) the main device in place of any started one (tests).
     static void SetMainDevice(FAudioDevice* Device);
+    // The mixer device that plays a world's sounds: the main device for any world, nullptr without a world or
+    // before start-up. Every device here is a mixer (the null one too), so its master mix can be recorded.
+    static FAudioDevice* GetAudioMixerDevice(const UWorld* World);
+    // Whether sounds can play in World at all: it exists and a main device runs. Answers the engine-uses-sound and
+    // world-allows-audio questions together.
+    static bool AllowsAudioPlayback(const UWorld* World);
     // True while Device has not been destroyed; sounds check it before they let go of a device they played on.
     static bool IsAlive(const FAudioDevice* Device);
 

@@ -2,6 +2,7 @@
 
 #include "Engine/Audio/NullAudioOutput.h"
 #include "Engine/Audio/SynthMixerSource.h"
+#include "Engine/Framework/World.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,20 @@ TEST(AudioDevice, UpdateRunsEachClientOnceAndMainDeviceCanBeReplaced)
 
     FAudioDevice::SetMainDevice(&Device);
     EXPECT_EQ(FAudioDevice::GetMainDevice(), &Device);
+    UWorld* World = UWorld::CreateWorld(EWorldType::Game);
+    EXPECT_EQ(FAudioDevice::GetAudioMixerDevice(World), &Device);
+    EXPECT_EQ(FAudioDevice::GetAudioMixerDevice(nullptr), nullptr);
+    EXPECT_TRUE(FAudioDevice::AllowsAudioPlayback(World));
+    EXPECT_TRUE(FAudioDevice::IsAlive(&Device));
     FAudioDevice::SetMainDevice(nullptr);
     EXPECT_EQ(FAudioDevice::GetMainDevice(), nullptr);
+    EXPECT_FALSE(FAudioDevice::AllowsAudioPlayback(World));
+    World->DestroyWorld(EEndPlayReason::Quit);
+    CollectGarbage();
+
+    auto Gone = std::make_unique<FAudioDevice>(std::make_unique<FNullAudioOutput>());
+    const FAudioDevice* Address = Gone.get();
+    EXPECT_TRUE(FAudioDevice::IsAlive(Address));
+    Gone.reset();
+    EXPECT_FALSE(FAudioDevice::IsAlive(Address));
 }
