@@ -89,30 +89,29 @@ void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRan
         }
     }
 }
-// Per-triangle inputs of the tree build: widened bounds and the split keys (vertex coordinate sums).
-struct FTreeInputs
+// The tree build works on its own array of triangles with their split keys and bounds, permuted in place, so
+// that every level reads memory in order; BvhOrder is written from it at the end.
+struct FTreeItem
 {
-    std::vector<FKorvathPlanBox> Bounds;
-    std::vector<double> KeyX;
-    std::vector<double> KeyY;
-
-    explicit FTreeInputs(const FKorvathCourseSurface& Surface)
-    {
-        const std::size_t Count = Surface.TopTriangles.size();
-        Bounds.resize(Count);
-        KeyX.resize(Count);
-        KeyY.resize(Count);
-        for (std::size_t I = 0; I < Count; ++I)
-        {
-            const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
-            Bounds[I] = GetWidenedTriangleBounds(T);
-            KeyX[I] = T.V0.X + T.V1.X + T.V2.X;
-            KeyY[I] = T.V0.Y + T.V1.Y + T.V2.Y;
-        }
-    }
+    double KeyX;
+    double KeyY;
+    FKorvathPlanBox Bounds;
+    std::int32_t Triangle;
 };
 
-std::int32_t BuildSubtree(FKorvathCourseSurface& Surface, const FTreeInputs& Inputs, std::int32_t Start,
+std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface)
+{
+    std::vector<FTreeItem> Items(Surface.BvhOrder.size());
+    for (std::size_t I = 0; I < Items.size(); ++I)
+    {
+        const std::int32_t Triangle = Surface.BvhOrder[I];
+        const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
+        Items[I] = {T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y, GetWidenedTriangleBounds(T), Triangle};
+    }
+    return Items;
+}
+
+std::int32_t BuildSubtree(FKorvathCourseSurface& Surface, std::vector<FTreeItem>& Items, std::int32_t Start,
                           std::int32_t Count)
 {
     FKorvathBvhNode Node;
@@ -120,7 +119,7 @@ std::int32_t BuildSubtree(FKorvathCourseSurface& Surface, const FTreeInputs& Inp
     Node.MaxX = Node.MaxY = -std::numeric_limits<double>::infinity();
     for (std::int32_t I = Start; I < Start + Count; ++I)
     {
-        const FKorvathPlanBox& Bounds = Inputs.Bounds[static_cast<std::size_t>(Surface.BvhOrder[I])];
+        const FKorvathPlanBox& Bounds = Items[static_cast<std::size_t>(I)].Bounds;
         Node.MinX = std::min(Node.MinX, Bounds.MinX);
         Node.MinY = std::min(Node.MinY, Bounds.MinY);
         Node.MaxX = std::max(Node.MaxX, Bounds.MaxX);
@@ -135,23 +134,31 @@ std::int32_t BuildSubtree(FKorvathCourseSurface& Surface, const FTreeInputs& Inp
         return Number;
     }
     const bool bAlongX = (Node.MaxX - Node.MinX) >= (Node.MaxY - Node.MinY);
-    const std::vector<double>& Keys = bAlongX ? Inputs.KeyX : Inputs.KeyY;
-    const auto Key = [&](std::int32_t Triangle) { return Keys[static_cast<std::size_t>(Triangle)]; };
-    const auto Begin = Surface.BvhOrder.begin() + Start;
+    const auto Begin = Items.begin() + Start;
     std::nth_element(Begin, Begin + Count / 2, Begin + Count,
-                     [&](std::int32_t A, std::int32_t B)
+                     [bAlongX](const FTreeItem& A, const FTreeItem& B)
                      {
-                         const double KeyA = Key(A);
-                         const double KeyB = Key(B);
-                         return KeyA < KeyB || (KeyA == KeyB && A < B);
+                         const double KeyA = bAlongX ? A.KeyX : A.KeyY;
+                         const double KeyB = bAlongX ? B.KeyX : B.KeyY;
+                         return KeyA < KeyB || (KeyA == KeyB && A.Triangle < B.Triangle);
                      });
-    const std::int32_t Left = BuildSubtree(Surface, Inputs, Start, Count / 2);
-    const std::int32_t Right = BuildSubtree(Surface, Inputs, Start + Count / 2, Count - Count / 2);
+    const std::int32_t Left = BuildSubtree(Surface, Items, Start, Count / 2);
+    const std::int32_t Right = BuildSubtree(Surface, Items, Start + Count / 2, Count - Count / 2);
     Surface.BvhNodes[Number].First = Left;
     Surface.BvhNodes[Number].Right = Right;
     return Number;
 }
 
+std::int32_t BuildTree(FKorvathCourseSurface& Surface, std::int32_t Start, std::int32_t Count)
+{
+    std::vector<FTreeItem> Items = MakeTreeItems(Surface);
+    const std::int32_t Root = BuildSubtree(Surface, Items, Start, Count);
+    for (std::int32_t I = Start; I < Start + Count; ++I)
+    {
+        Surface.BvhOrder[static_cast<std::size_t>(I)] = Items[static_cast<std::size_t>(I)].Triangle;
+    }
+    return Root;
+}
 } // namespace
 
 bool IsFineCourseSection(const FKorvathCourseLayout& Layout, std::int32_t Section)
@@ -193,7 +200,7 @@ FKorvathCellRange GetTriangleCellRange(const FKorvathCourseSurface& Surface, std
 
 std::int32_t BuildBvhSubtree(FKorvathCourseSurface& Surface, std::int32_t Start, std::int32_t Count)
 {
-    return BuildSubtree(Surface, FTreeInputs(Surface), Start, Count);
+    return BuildTree(Surface, Start, Count);
 }
 
 FKorvathTopTrianglePlane GetCellReferencePlane(const FKorvathCourseSurface& Surface,
@@ -250,13 +257,16 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
     {
         Surface.BvhOrder[I] = static_cast<std::int32_t>(I);
     }
-    const FTreeInputs Inputs(Surface);
-    const std::vector<FKorvathPlanBox>& TriangleBounds = Inputs.Bounds;
+    std::vector<FKorvathPlanBox> TriangleBounds(Count);
+    for (std::size_t I = 0; I < Count; ++I)
+    {
+        TriangleBounds[I] = GetWidenedTriangleBounds(Surface.TopTriangles[I]);
+    }
     Surface.BvhNodes.clear();
     Surface.BvhNodes.reserve(Count / 4 + 32);
     if (Count > 0)
     {
-        BuildSubtree(Surface, Inputs, 0, static_cast<std::int32_t>(Count));
+        BuildTree(Surface, 0, static_cast<std::int32_t>(Count));
     }
 
     Surface.TreeWalkRank.assign(Count, 0);
@@ -404,30 +414,60 @@ void MarkIsolatedTriangles(FKorvathCourseSurface& Surface)
         const double MinY = std::min({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
         const double MaxY = std::max({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
         bool bOverlapped = false;
-        WalkCourseTree(
-            Surface,
-            [&](const FKorvathBvhNode& Node)
-            { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
-            [&](std::int32_t Other)
+        const auto Test = [&](std::int32_t Other)
+        {
+            if (static_cast<std::size_t>(Other) == I)
             {
-                if (static_cast<std::size_t>(Other) == I)
+                return true;
+            }
+            const FKorvathCourseTriangle& U = Surface.TopTriangles[static_cast<std::size_t>(Other)];
+            if (!BoxesOverlap(GetWidenedTriangleBounds(U), MinX, MinY, MaxX, MaxY))
+            {
+                return true;
+            }
+            FKorvathCourseTriangle Grown = U;
+            const FKorvathCourseVector F1 = U.V1 - U.V0;
+            const FKorvathCourseVector F2 = U.V2 - U.V0;
+            Grown.V0 = U.V0 - F1 * 1e-8 - F2 * 1e-8;
+            Grown.V1 = U.V0 + F1 * 1.00000002 - F2 * 1e-8;
+            Grown.V2 = U.V0 - F1 * 1e-8 + F2 * 1.00000002;
+            bOverlapped = !TrianglesSeparatedInPlan(Inset, Grown) && !TrianglesSeparatedInPlan(Grown, Inset);
+            return !bOverlapped;
+        };
+        if (Surface.Cells.empty())
+        {
+            WalkCourseTree(
+                Surface,
+                [&](const FKorvathBvhNode& Node)
+                { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
+                Test);
+        }
+        else
+        {
+            // The cells under the box list every triangle whose bounds reach it: the same candidates as a walk
+            // of the tree, found faster.
+            const FKorvathCourseLayout& Layout = *Surface.Layout;
+            const auto Cell = [](double Value, double Origin, std::int32_t Cells)
+            {
+                const double Index = std::floor((Value - Origin) * 10.0);
+                return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(Cells - 1)));
+            };
+            const std::int32_t X0 = Cell(MinX, Layout.MinX, Surface.CellCountX);
+            const std::int32_t X1 = Cell(MaxX, Layout.MinX, Surface.CellCountX);
+            const std::int32_t Y0 = Cell(MinY, Layout.MinY, Surface.CellCountY);
+            const std::int32_t Y1 = Cell(MaxY, Layout.MinY, Surface.CellCountY);
+            for (std::int32_t Y = Y0; Y <= Y1 && !bOverlapped; ++Y)
+            {
+                for (std::int32_t X = X0; X <= X1 && !bOverlapped; ++X)
                 {
-                    return true;
+                    const FKorvathSurfaceCell& C = Surface.Cells[static_cast<std::size_t>(X + Surface.CellCountX * Y)];
+                    for (std::int32_t K = C.First; K < C.First + C.Count && !bOverlapped; ++K)
+                    {
+                        Test(Surface.CellTriangles[static_cast<std::size_t>(K)]);
+                    }
                 }
-                const FKorvathCourseTriangle& U = Surface.TopTriangles[static_cast<std::size_t>(Other)];
-                if (!BoxesOverlap(GetWidenedTriangleBounds(U), MinX, MinY, MaxX, MaxY))
-                {
-                    return true;
-                }
-                FKorvathCourseTriangle Grown = U;
-                const FKorvathCourseVector F1 = U.V1 - U.V0;
-                const FKorvathCourseVector F2 = U.V2 - U.V0;
-                Grown.V0 = U.V0 - F1 * 1e-8 - F2 * 1e-8;
-                Grown.V1 = U.V0 + F1 * 1.00000002 - F2 * 1e-8;
-                Grown.V2 = U.V0 - F1 * 1e-8 + F2 * 1.00000002;
-                bOverlapped = !TrianglesSeparatedInPlan(Inset, Grown) && !TrianglesSeparatedInPlan(Grown, Inset);
-                return !bOverlapped;
-            });
+            }
+        }
         Surface.IsolatedTriangles[I] = bOverlapped ? 0 : 1;
     }
 }
