@@ -42,7 +42,6 @@ UAudioComponent* UAudioComponent::CreateSound2D(const UObject* WorldContext, USo
     Component->SetSound(InSound);
     Component->SetVolumeMultiplier(InVolumeMultiplier);
     Component->PitchMultiplier = std::isfinite(InPitchMultiplier) ? InPitchMultiplier : 1.0f;
-    Component->bIsUISound = true;
     Component->Play(StartTime);
     if (!Component->IsPlaying())
     {

@@ -61,9 +61,8 @@ public:
     // Once per playback, when it ends for any reason.
     TMulticastDelegate<void(UAudioComponent*)> OnAudioFinishedNative;
 
+    // Destroy the component once its playback ends or is stopped (a restart through Play or FadeIn is no end).
     bool bAutoDestroy = false;
-    bool bIsUISound = false;
-    bool bAllowSpatialization = false;
 
     // Plays Generator instead of the sound (the synth component's voice). Not owned; must outlive playback.
     void SetGenerator(IAudioGenerator* Generator);

@@ -203,9 +203,13 @@ private:
 
 FSdlJoystickBackend::~FSdlJoystickBackend()
 {
+    if (bHapticInitialized)
+    {
+        SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    }
     if (bInitialized)
     {
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 }
 
@@ -213,7 +217,9 @@ bool FSdlJoystickBackend::Initialize()
 {
     if (!bInitialized)
     {
-        bInitialized = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC) == 0;
+        bInitialized = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        // Without haptics the devices still read; they only never offer force feedback.
+        bHapticInitialized = bInitialized && SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
     }
     return bInitialized;
 }

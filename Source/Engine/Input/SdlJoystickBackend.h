@@ -20,5 +20,6 @@ private:
         std::int32_t DeviceIndex = -1; // SDL's index at the time of listing
     };
     std::vector<FListed> Listed;
-    bool bInitialized = false;
+    bool bInitialized = false;       // the joystick subsystem runs
+    bool bHapticInitialized = false; // force feedback is available at all
 };
