@@ -32,6 +32,10 @@ endfunction()
 # One Google Benchmark program per source file under Bench/.
 function(drovane_bench Name)
     cmake_parse_arguments(ARG "" "SOURCE" "LINK" ${ARGN})
+    # A benchmark declared before its source is written is skipped rather than breaking everyone's configure.
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE})
+        return()
+    endif()
     add_executable(${Name} ${ARG_SOURCE})
     target_include_directories(${Name} PRIVATE ${PROJECT_SOURCE_DIR}/Source)
     target_link_libraries(${Name} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
