@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -235,4 +238,47 @@ TEST_F(AudioComponentFixture, SynthComponentPlaysThroughItsAudioComponentSampleE
     Advance(2);
     EXPECT_EQ(Synth->Produced, Before) << "a destroyed synth is never asked again";
     EXPECT_EQ(Device.GetMixer().GetNumSources(), 0u);
+}
+
+TEST(AudioComponentRealTime, EventsFollowTheRunningDeviceAndAFadeOutEndsOnItsOwn)
+{
+    FAudioDevice Device(std::make_unique<FNullAudioOutput>());
+    FAudioDevice::SetMainDevice(&Device);
+    ASSERT_TRUE(Device.Start());
+    auto Data = std::make_shared<FWaveData>();
+    Data->NumChannels = 1;
+    Data->SampleRate = 48000;
+    Data->Pcm.assign(48000 * 10, 1000);
+    Data->bLooping = true;
+    USoundWave* Wave = NewObject<USoundWave>();
+    Wave->SetWaveData(Data);
+    UAudioComponent* Component = UAudioComponent::CreateSound2D(nullptr, Wave, 1.0f, 1.0f, 2.0f, true, true);
+    ASSERT_NE(Component, nullptr);
+    std::vector<float> Seen;
+    Component->OnAudioPlaybackPercentNative.Add([&](const UAudioComponent*, const USoundWave*, float Percent)
+                                                { Seen.push_back(Percent); });
+    const auto Start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(200))
+    {
+        Device.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    ASSERT_FALSE(Seen.empty());
+    EXPECT_TRUE(std::is_sorted(Seen.begin(), Seen.end()));
+    EXPECT_GT(Seen.front(), 0.2f);
+    // 2 s into a 10 s wave, then about 0.2 s of real time.
+    EXPECT_GT(Seen.back() * 10.0f, 2.1f);
+    EXPECT_LT(Seen.back() * 10.0f, 2.5f);
+
+    Component->FadeOut(0.05f, 0.0f, EAudioFaderCurve::SCurve);
+    for (int Frame = 0; Frame < 50 && IsValid(Component); ++Frame)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Device.Update();
+    }
+    EXPECT_FALSE(IsValid(Component)) << "auto-destroyed after its fade-out";
+    Device.Stop();
+    FAudioDevice::SetMainDevice(nullptr);
+    Wave->MarkAsGarbage();
+    CollectGarbage();
 }
