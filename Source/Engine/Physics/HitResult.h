@@ -28,6 +28,6 @@ struct FHitResult
     TWeakObjectPtr<UPrimitiveComponent> Component;
     TWeakObjectPtr<AActor> HitActor;
 
-    UPrimitiveComponent* GetComponent() const { return Component.Get(); }
+    UPrimitiveComponent* GetComponent() const;
     AActor* GetActor() const { return HitActor.Get(); }
 };

@@ -100,6 +100,7 @@ void FPhysicsBody::BuildSolverBody()
 
 void FPhysicsBody::RebuildSolverShapes()
 {
+    bShapeWorldCacheValid = false;
     SolverShapes.clear();
     SolverShapes.reserve(Shapes.size());
     for (std::size_t Index = 0; Index < Shapes.size(); ++Index)
@@ -158,6 +159,7 @@ void FPhysicsBody::ApplyMassToSolver()
 
 void FPhysicsBody::PushPoseToSolver()
 {
+    bShapeWorldCacheValid = false;
     btTransform Transform;
     if (Compound)
     {
@@ -182,6 +184,7 @@ void FPhysicsBody::PushPoseToSolver()
 
 void FPhysicsBody::PullFromSolver()
 {
+    bShapeWorldCacheValid = false;
     const btTransform& Transform = Solver->getWorldTransform();
     const FQuat SolverRotation = FromBulletQuat(Transform.getRotation()).GetNormalized();
     R = (SolverRotation * RotationOfMass.Inverse()).GetNormalized();
@@ -277,13 +280,28 @@ void FPhysicsBody::VisitLeafGeometry(
     Visitor(*Shape.Geometry, Local * GetTransform());
 }
 
-FTransform FPhysicsBody::GetShapeWorldTransform(std::int32_t Index) const
+const FPhysicsBody::FShapeWorld& FPhysicsBody::GetShapeWorld(std::int32_t Index) const
 {
-    const FPhysicsShape& Shape = Shapes[static_cast<std::size_t>(Index)];
-    const FSolverShape& Made = SolverShapes[static_cast<std::size_t>(Index)];
-    const FQuat ShapeRotation = Shape.LocalTransform.GetRotation().GetNormalized();
-    const FVector InBody = Shape.LocalTransform.GetLocation() + ShapeRotation.RotateVector(Made.OffsetTranslation);
-    return FTransform(R * ShapeRotation * Made.OffsetRotation, X + R.RotateVector(InBody));
+    if (!bShapeWorldCacheValid)
+    {
+        ShapeWorldCache.resize(Shapes.size());
+        for (std::size_t Slot = 0; Slot < Shapes.size(); ++Slot)
+        {
+            const FPhysicsShape& Shape = Shapes[Slot];
+            const FSolverShape& Made = SolverShapes[Slot];
+            const FQuat ShapeRotation = Shape.LocalTransform.GetRotation().GetNormalized();
+            const FVector InBody =
+                Shape.LocalTransform.GetLocation() + ShapeRotation.RotateVector(Made.OffsetTranslation);
+            FShapeWorld& World = ShapeWorldCache[Slot];
+            World.Transform = FTransform(R * ShapeRotation * Made.OffsetRotation, X + R.RotateVector(InBody));
+            const FBox Local = Shape.Geometry->CalculateBounds();
+            World.Center = Shape.LocalTransform.TransformPositionNoScale(Local.GetCenter());
+            World.Center = X + R.RotateVector(World.Center);
+            World.Radius = Local.GetExtent().Size();
+        }
+        bShapeWorldCacheValid = true;
+    }
+    return ShapeWorldCache[static_cast<std::size_t>(Index)];
 }
 
 FQuat FPhysicsBody::GetShapeOffsetRotation(std::int32_t Index) const

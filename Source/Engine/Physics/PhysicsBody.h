@@ -159,7 +159,16 @@ private:
     void ApplyCcd();
     void ApplyStagedWrites(FStagedWrites& Writes);
     void PublishGameView();
-    FTransform GetShapeWorldTransform(std::int32_t Index) const; // cm, the solver shape's own frame
+    // The solver shape's own frame in the world (cm), with a sphere around the shape, cached until the body moves
+    // or its shapes change.
+    struct FShapeWorld
+    {
+        FTransform Transform;
+        FVector Center;
+        double Radius = 0.0;
+    };
+    const FShapeWorld& GetShapeWorld(std::int32_t Index) const;
+    FTransform GetShapeWorldTransform(std::int32_t Index) const { return GetShapeWorld(Index).Transform; }
     FQuat GetShapeOffsetRotation(std::int32_t Index) const;
 
     FPhysicsScene* Scene = nullptr;
@@ -198,6 +207,9 @@ private:
     double AngularDamping = 0.0;
     bool bUseCCD = false;
     bool bEnableGravity = true;
+
+    mutable std::vector<FShapeWorld> ShapeWorldCache; // valid while bShapeWorldCacheValid; scene lock
+    mutable bool bShapeWorldCacheValid = false;
 
     // Guarded by the scene's marshal mutex.
     FGameView GameView;

@@ -169,6 +169,24 @@ const FTriangleMeshGeometry* GetMesh(const FImplicitObject& Geometry, FVector& O
     }
 }
 
+// A hull shape's inner hull and its scale.
+const FConvexHullGeometry* GetHull(const FImplicitObject& Geometry, FVector& OutScale)
+{
+    OutScale = FVector::OneVector;
+    switch (Geometry.GetType())
+    {
+    case EImplicitObjectType::Convex:
+        return Geometry.GetConvex();
+    case EImplicitObjectType::Instanced:
+        return Geometry.GetInner()->GetConvex();
+    case EImplicitObjectType::Scaled:
+        OutScale = Geometry.GetScale();
+        return Geometry.GetInner()->GetConvex();
+    default:
+        return nullptr;
+    }
+}
+
 FVector MeshVertex(const FTriangleMeshGeometry& Mesh, std::uint32_t Index)
 {
     const FFloatVertex& V = Mesh.Vertices[Index];
@@ -655,11 +673,18 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Raycast(const FVector& Start, con
         for (std::int32_t Index = 0; Index < Body->GetShapeCount(); ++Index)
         {
             const FPhysicsShape& Shape = Body->GetShape(Index);
-            if (!Shape.IsQueryEnabled() || Filter.PreFilter(Shape, *Body) == EQueryHitType::None)
+            if (!Shape.IsQueryEnabled())
             {
                 continue;
             }
-            const FTransform SolverFrame = Body->GetShapeWorldTransform(Index);
+            const FPhysicsBody::FShapeWorld& ShapeWorld = Body->GetShapeWorld(Index);
+            const double Along = std::clamp((ShapeWorld.Center - Start) | Direction, 0.0, BestDistance);
+            if ((Start + Direction * Along - ShapeWorld.Center).SizeSquared() > ShapeWorld.Radius * ShapeWorld.Radius ||
+                Filter.PreFilter(Shape, *Body) == EQueryHitType::None)
+            {
+                continue;
+            }
+            const FTransform& SolverFrame = ShapeWorld.Transform;
             std::optional<FRayHitLocal> Hit;
             std::int32_t Face = -1;
             const FImplicitObject& Geometry = *Shape.Geometry;
@@ -678,6 +703,23 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Raycast(const FVector& Start, con
             else if (Geometry.GetType() == EImplicitObjectType::Sphere)
             {
                 Hit = RaySphere(Start, Direction, BestDistance, SolverFrame.GetLocation(), Geometry.GetRadius());
+            }
+            else if (const FConvexHullGeometry* Hull = GetHull(Geometry, MeshScale))
+            {
+                // In the hull's unscaled frame the ray keeps its parameter; the normal goes back through the
+                // inverse transpose of the scale.
+                const FQuat& Rotation = SolverFrame.GetRotation();
+                const FVector LocalStart = Rotation.UnrotateVector(Start - SolverFrame.GetLocation()) / MeshScale;
+                const FVector LocalDirection = Rotation.UnrotateVector(Direction) / MeshScale;
+                Hit = RayConvex(LocalStart, LocalDirection, BestDistance, Hull->Planes);
+                if (Hit && !Hit->bStartInside)
+                {
+                    Hit->Normal = Rotation.RotateVector(Hit->Normal / MeshScale).GetSafeNormal(0.0);
+                }
+                else if (Hit)
+                {
+                    Hit->Normal = -Direction;
+                }
             }
             else
             {
@@ -764,12 +806,21 @@ bool FPhysicsScene::OverlapBox(const FVector& Center, const FVector& HalfExtent,
             {
                 continue;
             }
+            const FPhysicsBody::FShapeWorld& ShapeWorld = Body->GetShapeWorld(Index);
+            const FVector InQuery = QueryRotation.UnrotateVector(ShapeWorld.Center - Center);
+            const FVector Outside(std::max(std::abs(InQuery.X) - HalfExtent.X, 0.0),
+                                  std::max(std::abs(InQuery.Y) - HalfExtent.Y, 0.0),
+                                  std::max(std::abs(InQuery.Z) - HalfExtent.Z, 0.0));
+            if (Outside.SizeSquared() > ShapeWorld.Radius * ShapeWorld.Radius)
+            {
+                continue;
+            }
             const EQueryHitType Verdict = Filter.PreFilter(Shape, *Body);
             if (Verdict == EQueryHitType::None)
             {
                 continue;
             }
-            const FTransform SolverFrame = Body->GetShapeWorldTransform(Index);
+            const FTransform& SolverFrame = ShapeWorld.Transform;
             const FImplicitObject& Geometry = *Shape.Geometry;
             bool bOverlaps = false;
             FVector MeshScale;

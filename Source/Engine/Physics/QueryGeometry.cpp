@@ -79,6 +79,48 @@ std::optional<FRayHitLocal> RaySphere(const FVector& Start, const FVector& Direc
     return FRayHitLocal{std::max(T, 0.0), (M + Direction * T).GetSafeNormal(0.0), false};
 }
 
+std::optional<FRayHitLocal> RayConvex(const FVector& Start, const FVector& Direction, double Length,
+                                      const std::vector<FConvexHullPlane>& Planes)
+{
+    double Enter = -std::numeric_limits<double>::max();
+    double Exit = Length;
+    const FConvexHullPlane* EnterPlane = nullptr;
+    bool bInside = true;
+    for (const FConvexHullPlane& Plane : Planes)
+    {
+        const double Distance = (Start - Plane.Point) | Plane.Normal;
+        const double Denominator = Direction | Plane.Normal;
+        bInside = bInside && Distance <= 0.0;
+        if (Denominator == 0.0)
+        {
+            if (Distance > 0.0)
+            {
+                return std::nullopt;
+            }
+            continue;
+        }
+        const double T = -Distance / Denominator;
+        if (Denominator < 0.0 && T > Enter)
+        {
+            Enter = T;
+            EnterPlane = &Plane;
+        }
+        else if (Denominator > 0.0)
+        {
+            Exit = std::min(Exit, T);
+        }
+    }
+    if (bInside)
+    {
+        return FRayHitLocal{0.0, -Direction.GetSafeNormal(0.0), true};
+    }
+    if (EnterPlane == nullptr || Enter < 0.0 || Enter > Exit)
+    {
+        return std::nullopt;
+    }
+    return FRayHitLocal{Enter, EnterPlane->Normal, false};
+}
+
 std::optional<FRayHitLocal> RayTriangle(const FVector& Start, const FVector& Direction, double Length, const FVector& A,
                                         const FVector& B, const FVector& C)
 {

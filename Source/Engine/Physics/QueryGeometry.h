@@ -5,7 +5,10 @@
 #include "Engine/Core/Quat.h"
 #include "Engine/Core/Vector.h"
 
+#include "Engine/Physics/ConvexHullGeometry.h"
+
 #include <optional>
+#include <vector>
 
 struct FRayHitLocal
 {
@@ -19,6 +22,10 @@ struct FRayHitLocal
 std::optional<FRayHitLocal> RayBox(const FVector& Start, const FVector& Direction, double Length, const FVector& Half);
 std::optional<FRayHitLocal> RaySphere(const FVector& Start, const FVector& Direction, double Length,
                                       const FVector& Center, double Radius);
+// A ray against the convex region behind Planes (each plane's normal points out). Direction need not be unit:
+// distances are in units of its length. The normal is the hit plane's, unnormalised frame-wise (local).
+std::optional<FRayHitLocal> RayConvex(const FVector& Start, const FVector& Direction, double Length,
+                                      const std::vector<FConvexHullPlane>& Planes);
 // Both faces count; the normal faces the start.
 std::optional<FRayHitLocal> RayTriangle(const FVector& Start, const FVector& Direction, double Length, const FVector& A,
                                         const FVector& B, const FVector& C);
