@@ -78,6 +78,10 @@ double GetRollerTop(double S)
 // Hashed elliptical stones of 0.045..0.095 m, one per 0.97 x 0.82 m cell; no stored state.
 double GetStoneBumps(double S, double Y)
 {
+    if (!(std::abs(S) < 1e6 && std::abs(Y) < 1e6))
+    {
+        return 0.0;
+    }
     const int CellI = static_cast<int>(std::floor(S * 1.0309278350515465));
     const int CellJ = static_cast<int>(std::floor(Y * 1.2195121951219512));
     double Highest = 0.0;

@@ -110,16 +110,25 @@ void RaiseBoxMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double 
     Result = std::max(Result, PlaneMaximum(Plane, MinX, MinY, MaxX, MaxY) + 1e-8 + Tolerance);
 }
 
+// Grid column or row of a coordinate, clamped to the grid; a non-number gives 0.
 std::int32_t CellIndexOf(double Value, double Origin, std::int32_t Count)
 {
     const double Index = std::floor((Value - Origin) * 10.0);
-    return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(Count - 1)));
+    if (!(Index >= 0.0))
+    {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::min(Index, static_cast<double>(Count - 1)));
 }
 
 std::int32_t SubCellIndexOf(double Value, double Corner)
 {
     const double Index = std::floor((Value - Corner) * 40.0);
-    return static_cast<std::int32_t>(std::clamp(Index, 0.0, 3.0));
+    if (!(Index >= 0.0))
+    {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::min(Index, 3.0));
 }
 } // namespace
 

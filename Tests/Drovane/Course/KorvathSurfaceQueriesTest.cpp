@@ -213,6 +213,15 @@ TEST(SurfaceQueries, DefaultsOutsideAndBelowTheLimit)
         EXPECT_EQ(Sample.SurfaceKind, 0) << Case.Name;
     }
     EXPECT_EQ(GetSurfaceFriction(12), 0.22);
+
+    // Values that are not numbers never index the grid.
+    const double NaN = std::nan("");
+    EXPECT_EQ(SampleCourseSurface(Surface, NaN, 0.0, 10.0).Height, 0.0);
+    EXPECT_GE(GetMaxSurfaceHeightInBox(Surface, NaN, -20.0, -37.0, NaN, 10.0), 0.0);
+    EXPECT_FALSE(IsAboveSurfaceInBox(Surface, -37.6, NaN, -37.4, -20.0, NaN, 10.0));
+    std::vector<FKorvathTriangleCandidate> Found{{}};
+    QueryCourseTrianglesInBox(Surface, NaN, 0.0, 1.0, 1.0, 0.0, 1.0, Found);
+    EXPECT_TRUE(Found.empty());
 }
 
 TEST(SurfaceQueries, HitFlagHoldsOverItsSquare)
