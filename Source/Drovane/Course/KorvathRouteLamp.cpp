@@ -12,14 +12,16 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace
 {
 constexpr double Pi = 3.14159265358979323846;
 constexpr double RadiansToDegrees = 180.0 / Pi;
-constexpr double NoHeight = 1e9;             // projection height meaning "any road"
-constexpr double ElevatedRoadHeight = 6.28;  // projection height that selects the exhibition's bridge road
-constexpr double BeamFootprintArea = 120.0;  // m^2 each exhibition beam is opened to light
+constexpr double NoHeight = 1e9;            // projection height meaning "any road"
+constexpr double ElevatedRoadHeight = 6.28; // projection height that selects the exhibition's bridge road
+constexpr double BeamFootprintArea = 120.0; // m^2 each exhibition beam is opened to light
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 std::int32_t Mod(std::int32_t K, std::int32_t M)
@@ -144,7 +146,8 @@ std::vector<FAimPoint> BuildExhibitionAimPoints(const FKorvathCourseSurface& Sur
         const bool bTwin = Points[I].Section == 7;
         for (std::int64_t M = 0; static_cast<double>(M) < SegmentLength; ++M)
         {
-            FKorvathCenterlineFrame F = GetExhibitionCenterlineFrame(static_cast<std::int32_t>(I), static_cast<double>(M));
+            FKorvathCenterlineFrame F =
+                GetExhibitionCenterlineFrame(static_cast<std::int32_t>(I), static_cast<double>(M));
             if (F.SegmentIndex < 0)
             {
                 continue;
@@ -428,8 +431,8 @@ bool TryPlaceRouteLamp(FKorvathLampPlacementContext& Context, const FKorvathCour
     }
 
     const FKorvathCenterline& Points = GetExhibitionCenterline();
-    const double Inside = Projection.SegmentFraction *
-                          GetSegmentPlanLength(Points, static_cast<std::size_t>(Projection.SegmentIndex));
+    const double Inside =
+        Projection.SegmentFraction * GetSegmentPlanLength(Points, static_cast<std::size_t>(Projection.SegmentIndex));
     const double Side = MastSide(K);
     const double Across = static_cast<double>(Mod(K, 3) - 1);
     static constexpr std::array<double, 5> AimOffsets{0.0, 3.5, 7.0, 10.5, 14.0};
@@ -557,8 +560,7 @@ std::vector<FKorvathRouteLamp> BuildBasicTestRouteLamps(const FKorvathCourseSurf
     {
         const FKorvathRouteLamp& T = Exhibition[static_cast<std::size_t>(K < 10 ? K + 20 : K + 10)];
         const double R = 0.56 * TowerRadius(T);
-        const FKorvathCourseVector Reference =
-            FramePosition(GetCenterlineFrame(Layout, 0, (K + 0.5) * Loop / Count));
+        const FKorvathCourseVector Reference = FramePosition(GetCenterlineFrame(Layout, 0, (K + 0.5) * Loop / Count));
         bool bFound = false;
         double BestX = 0.0;
         double BestY = 0.0;
@@ -693,8 +695,8 @@ std::vector<FKorvathRouteLamp> BuildObstacleCourseRouteLamps(const FKorvathCours
             {
                 for (double X = Layout.MinX + 1.0 + R; X < Layout.MaxX - 1.0 - R; X += 2.0)
                 {
-                    const double Score = PlanDistance(X, Y, Reference.X, Reference.Y) +
-                                         2.0 * DistanceToRoadEdge(Points, {X, Y, 0.0}, R);
+                    const double Score =
+                        PlanDistance(X, Y, Reference.X, Reference.Y) + 2.0 * DistanceToRoadEdge(Points, {X, Y, 0.0}, R);
                     if (Score < BestScore && QualifiesForObstacleCourse(Points, Lamps, T, X, Y, R))
                     {
                         bFound = true;
@@ -779,6 +781,32 @@ std::vector<FKorvathRouteLamp> BuildObstacleCourseRouteLamps(const FKorvathCours
     return Lamps;
 }
 
+namespace
+{
+// The exhibition list is a function of the surface alone, and a built surface never changes, so the list of the
+// surface asked last is kept and handed out again while that surface lives. The surface is known by its triangle
+// index: a weak reference to it cannot match a later surface, even one built at the same address.
+std::vector<FKorvathRouteLamp> GetExhibitionRouteLamps(const FKorvathCourseSurface& Surface)
+{
+    if (!Surface.TriangleIndex)
+    {
+        return BuildExhibitionRouteLamps(Surface);
+    }
+    static std::mutex Mutex;
+    static std::weak_ptr<const FKorvathCourseTriangleIndex> Owner;
+    static std::vector<FKorvathRouteLamp> Lamps;
+    const std::lock_guard<std::mutex> Lock(Mutex);
+    const bool bSameSurface =
+        !Owner.expired() && !Owner.owner_before(Surface.TriangleIndex) && !Surface.TriangleIndex.owner_before(Owner);
+    if (!bSameSurface)
+    {
+        Lamps = BuildExhibitionRouteLamps(Surface);
+        Owner = Surface.TriangleIndex;
+    }
+    return Lamps;
+}
+} // namespace
+
 std::vector<FKorvathRouteLamp> GetRouteLamps(const FKorvathCourseSurface& Surface)
 {
     if (Surface.Layout == nullptr)
@@ -788,7 +816,7 @@ std::vector<FKorvathRouteLamp> GetRouteLamps(const FKorvathCourseSurface& Surfac
     switch (Surface.Layout->Kind)
     {
     case EKorvathCourseKind::Exhibition:
-        return BuildExhibitionRouteLamps(Surface);
+        return GetExhibitionRouteLamps(Surface);
     case EKorvathCourseKind::BasicTest:
     {
         static const std::vector<FKorvathRouteLamp> Lamps = BuildBasicTestRouteLamps(Surface);

@@ -16,11 +16,11 @@ namespace
 {
 constexpr double Pi = 3.14159265358979323846;
 constexpr double DegreesToRadians = Pi / 180.0;
-constexpr double SolverSampleSpacing = 2.0;       // m
-constexpr double Cos45 = 0.7071067811865476;      // outer edge of the solver's 45/30 degree cone
-constexpr double ConeRamp = 6.292528739883944;    // 1 / (cos 30 degrees - cos 45 degrees)
-constexpr double ContributionFloor = 0.001;       // lux; smaller contributions do not score
-constexpr double ExtendedRange = 70.0;            // m
+constexpr double SolverSampleSpacing = 2.0;    // m
+constexpr double Cos45 = 0.7071067811865476;   // outer edge of the solver's 45/30 degree cone
+constexpr double ConeRamp = 6.292528739883944; // 1 / (cos 30 degrees - cos 45 degrees)
+constexpr double ContributionFloor = 0.001;    // lux; smaller contributions do not score
+constexpr double ExtendedRange = 70.0;         // m
 constexpr int AimPasses = 5;
 constexpr int IntensityPasses = 5;
 constexpr int RangeExtensions = 4;
@@ -90,8 +90,8 @@ std::vector<double> ComputeBareIlluminance(const FKorvathRouteLamp& Lamp, std::s
 }
 
 std::vector<FKorvathAimCandidate> BuildAimCandidates(const FKorvathRouteLamp& Lamp,
-                                                 const std::vector<FKorvathLightingSample>& Samples,
-                                                 const std::vector<double>& Bare)
+                                                     const std::vector<FKorvathLightingSample>& Samples,
+                                                     const std::vector<double>& Bare)
 {
     std::vector<std::int32_t> Lit;
     std::vector<FKorvathCourseVector> Directions;
@@ -235,8 +235,8 @@ void RunAimPasses(std::vector<FKorvathRouteLamp>& Lamps, std::vector<FLampWork>&
     }
 }
 
-void RunIntensityPasses(std::vector<FLampWork>& Work, const std::vector<std::size_t>& Order,
-                        std::vector<double>& Lux, const std::vector<FKorvathLightingSample>& Samples)
+void RunIntensityPasses(std::vector<FLampWork>& Work, const std::vector<std::size_t>& Order, std::vector<double>& Lux,
+                        const std::vector<FKorvathLightingSample>& Samples)
 {
     for (int Pass = 0; Pass < IntensityPasses; ++Pass)
     {
@@ -449,7 +449,8 @@ void SolveRouteLampAiming(std::vector<FKorvathRouteLamp>& Lamps, const FKorvathC
 
     std::vector<std::size_t> Order(Lamps.size());
     std::iota(Order.begin(), Order.end(), std::size_t{0});
-    std::stable_sort(Order.begin(), Order.end(), [&Work](std::size_t A, std::size_t B)
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&Work](std::size_t A, std::size_t B)
                      { return Work[A].Candidates.size() < Work[B].Candidates.size(); });
 
     std::vector<double> Lux(Samples.size(), 0.0);

@@ -13,10 +13,10 @@
 // One possible aim of one lamp and the light it would add to the road samples, kept only where it is not zero.
 struct FKorvathAimCandidate
 {
-    FKorvathCourseVector Point;               // m, on the road surface
-    FKorvathCourseVector Normal{0, 0, 1};     // unit surface normal at Point
-    std::vector<std::int32_t> SampleIndices;  // road samples lit by this aim, ascending
-    std::vector<float> Contributions;         // lux added at each of SampleIndices
+    FKorvathCourseVector Point;              // m, on the road surface
+    FKorvathCourseVector Normal{0, 0, 1};    // unit surface normal at Point
+    std::vector<std::int32_t> SampleIndices; // road samples lit by this aim, ascending
+    std::vector<float> Contributions;        // lux added at each of SampleIndices
 };
 
 // Illuminance (lux) of the lamp at the sample; 0 for a disabled lamp, at the lamp or at or beyond its range.

@@ -372,11 +372,12 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
                         Surface.Cells[static_cast<std::size_t>(IX) + static_cast<std::size_t>(Surface.CellCountX) * IY];
                     for (const std::int32_t Triangle : CellList(Surface.CellTriangles, Cell))
                     {
+                        // Listed in this cell, the triangle's range starts at or before it; past the box's first
+                        // column (row) it must start exactly here. floor(v) >= IX is v >= IX for an integer IX.
                         const FKorvathTopTrianglePlane& Plane =
                             Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
-                        if (!HasPlane(Plane) ||
-                            std::max(CellIndexOf(Plane.MinX, Layout.MinX, Surface.CellCountX), Box.X0) != IX ||
-                            std::max(CellIndexOf(Plane.MinY, Layout.MinY, Surface.CellCountY), Box.Y0) != IY)
+                        if (!HasPlane(Plane) || (IX != Box.X0 && !((Plane.MinX - Layout.MinX) * 10.0 >= IX)) ||
+                            (IY != Box.Y0 && !((Plane.MinY - Layout.MinY) * 10.0 >= IY)))
                         {
                             continue;
                         }
