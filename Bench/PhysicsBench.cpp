@@ -107,8 +107,22 @@ struct FCourseScene
     FPhysicsScene Scene;
     FPhysicsBody* Chassis = nullptr;
 
-    FCourseScene()
+    // ApronBoxes static boxes (an apron's studs and plates) in a grid beside the chassis, as an instanced
+    // component holds them: one static body, one shape per instance.
+    explicit FCourseScene(int ApronBoxes = 0)
     {
+        const int Side = static_cast<int>(std::sqrt(static_cast<double>(ApronBoxes)));
+        std::vector<FPhysicsShape> Studs;
+        for (int Index = 0; Index < ApronBoxes; ++Index)
+        {
+            const double X = 1000.0 + (Index % Side) * 300.0;
+            const double Y = -0.5 * Side * 300.0 + (Index / Side) * 300.0;
+            Studs.push_back(Box({10, 10, 5}, FVector(X, Y, GroundHeight(X, Y) + 5.0)));
+        }
+        if (!Studs.empty())
+        {
+            Scene.CreateBody(FPhysicsBodySettings(), std::move(Studs));
+        }
         FPhysicsBodySettings Ground;
         FPhysicsShape Course;
         Course.Geometry = MakeCourse();
@@ -153,6 +167,18 @@ void PhysicsStepWithChassisOnCourse(benchmark::State& State)
     Course.Scene.TakeHitEvents();
 }
 BENCHMARK(PhysicsStepWithChassisOnCourse)->Unit(benchmark::kMicrosecond);
+
+void PhysicsStepWithChassisAmongStaticBoxes(benchmark::State& State)
+{
+    static FCourseScene Course(4225);
+    for (auto _ : State)
+    {
+        Course.Scene.Step(StepSeconds);
+        benchmark::DoNotOptimize(Course.Chassis->GetX());
+    }
+    Course.Scene.TakeHitEvents();
+}
+BENCHMARK(PhysicsStepWithChassisAmongStaticBoxes)->Unit(benchmark::kMicrosecond);
 
 void DownwardGroundRay(benchmark::State& State)
 {

@@ -113,19 +113,12 @@ void FPhysicsBody::RebuildSolverShapes()
     Compound.reset();
     if (Type == EParticleType::Rigid || Shapes.size() > 1)
     {
-        Compound = std::make_unique<btCompoundShape>(Shapes.size() > 8, static_cast<int>(Shapes.size()));
-        const FQuat InverseMassRotation = RotationOfMass.Inverse();
+        // Static compounds grow shape by shape (instances), so they always keep a tree over their children.
+        Compound = std::make_unique<btCompoundShape>(Type == EParticleType::Static || Shapes.size() > 8,
+                                                     static_cast<int>(Shapes.size()));
         for (std::size_t Index = 0; Index < Shapes.size(); ++Index)
         {
-            const FPhysicsShape& Shape = Shapes[Index];
-            const FSolverShape& Made = SolverShapes[Index];
-            // Body frame -> mass frame, then the shape's placement and the solver shape's offset within it.
-            const FQuat ShapeRotation = Shape.LocalTransform.GetRotation().GetNormalized();
-            const FVector InBody =
-                Shape.LocalTransform.GetLocation() + ShapeRotation.RotateVector(Made.OffsetTranslation);
-            const FQuat Rotation = InverseMassRotation * ShapeRotation * Made.OffsetRotation;
-            const FVector Translation = InverseMassRotation.RotateVector(InBody - CenterOfMass);
-            Compound->addChildShape(MakeSolverTransform(Rotation, Translation), Made.Shape.get());
+            Compound->addChildShape(ComputeChildTransform(Index), SolverShapes[Index].Shape.get());
         }
     }
     if (Solver)
@@ -133,6 +126,17 @@ void FPhysicsBody::RebuildSolverShapes()
         Solver->setCollisionShape(Compound ? static_cast<btCollisionShape*>(Compound.get())
                                            : (SolverShapes.empty() ? nullptr : SolverShapes[0].Shape.get()));
     }
+}
+
+btTransform FPhysicsBody::ComputeChildTransform(std::size_t Index) const
+{
+    const FPhysicsShape& Shape = Shapes[Index];
+    const FSolverShape& Made = SolverShapes[Index];
+    const FQuat InverseMassRotation = RotationOfMass.Inverse();
+    const FQuat ShapeRotation = Shape.LocalTransform.GetRotation().GetNormalized();
+    const FVector InBody = Shape.LocalTransform.GetLocation() + ShapeRotation.RotateVector(Made.OffsetTranslation);
+    return MakeSolverTransform(InverseMassRotation * ShapeRotation * Made.OffsetRotation,
+                               InverseMassRotation.RotateVector(InBody - CenterOfMass));
 }
 
 void FPhysicsBody::ApplyMassToSolver()
@@ -280,28 +284,83 @@ void FPhysicsBody::VisitLeafGeometry(
     Visitor(*Shape.Geometry, Local * GetTransform());
 }
 
+FPhysicsBody::FShapeWorld FPhysicsBody::ComputeShapeWorld(std::int32_t Index) const
+{
+    const FPhysicsShape& Shape = Shapes[static_cast<std::size_t>(Index)];
+    const FSolverShape& Made = SolverShapes[static_cast<std::size_t>(Index)];
+    const FQuat ShapeRotation = Shape.LocalTransform.GetRotation().GetNormalized();
+    const FVector InBody = Shape.LocalTransform.GetLocation() + ShapeRotation.RotateVector(Made.OffsetTranslation);
+    FShapeWorld World;
+    World.Transform = FTransform(R * ShapeRotation * Made.OffsetRotation, X + R.RotateVector(InBody));
+    const FBox Local = Shape.Geometry->CalculateBounds();
+    World.Center = X + R.RotateVector(Shape.LocalTransform.TransformPositionNoScale(Local.GetCenter()));
+    World.Radius = Local.GetExtent().Size();
+    return World;
+}
+
 const FPhysicsBody::FShapeWorld& FPhysicsBody::GetShapeWorld(std::int32_t Index) const
 {
     if (!bShapeWorldCacheValid)
     {
-        ShapeWorldCache.resize(Shapes.size());
-        for (std::size_t Slot = 0; Slot < Shapes.size(); ++Slot)
+        ShapeWorldCache.clear();
+        ShapeWorldCache.reserve(Shapes.size());
+        for (std::int32_t Slot = 0; Slot < GetShapeCount(); ++Slot)
         {
-            const FPhysicsShape& Shape = Shapes[Slot];
-            const FSolverShape& Made = SolverShapes[Slot];
-            const FQuat ShapeRotation = Shape.LocalTransform.GetRotation().GetNormalized();
-            const FVector InBody =
-                Shape.LocalTransform.GetLocation() + ShapeRotation.RotateVector(Made.OffsetTranslation);
-            FShapeWorld& World = ShapeWorldCache[Slot];
-            World.Transform = FTransform(R * ShapeRotation * Made.OffsetRotation, X + R.RotateVector(InBody));
-            const FBox Local = Shape.Geometry->CalculateBounds();
-            World.Center = Shape.LocalTransform.TransformPositionNoScale(Local.GetCenter());
-            World.Center = X + R.RotateVector(World.Center);
-            World.Radius = Local.GetExtent().Size();
+            ShapeWorldCache.push_back(ComputeShapeWorld(Slot));
         }
         bShapeWorldCacheValid = true;
     }
     return ShapeWorldCache[static_cast<std::size_t>(Index)];
+}
+
+namespace
+{
+struct FLeafCollector : btDbvt::ICollide
+{
+    std::vector<std::int32_t>* Out = nullptr;
+    void Process(const btDbvtNode* Leaf) override { Out->push_back(Leaf->dataAsInt); }
+};
+
+constexpr std::int32_t TreeSearchShapeCount = 16;
+} // namespace
+
+void FPhysicsBody::GatherShapes(const FVector& WorldMin, const FVector& WorldMax, std::vector<std::int32_t>& Out) const
+{
+    Out.clear();
+    const btDbvt* Tree = Compound ? Compound->getDynamicAabbTree() : nullptr;
+    if (Tree == nullptr || GetShapeCount() <= TreeSearchShapeCount)
+    {
+        for (std::int32_t Index = 0; Index < GetShapeCount(); ++Index)
+        {
+            Out.push_back(Index);
+        }
+        return;
+    }
+    // The world box as a box in the compound's frame.
+    const btTransform Inverse = Solver->getWorldTransform().inverse();
+    const btVector3 Centre = Inverse(ToBulletPosition((WorldMin + WorldMax) * 0.5));
+    const btVector3 Half = ToBulletPosition((WorldMax - WorldMin) * 0.5);
+    const btMatrix3x3 Basis = Inverse.getBasis().absolute();
+    const btVector3 LocalHalf(Basis[0].dot(Half), Basis[1].dot(Half), Basis[2].dot(Half));
+    FLeafCollector Collector;
+    Collector.Out = &Out;
+    Tree->collideTV(Tree->m_root, btDbvtVolume::FromCE(Centre, LocalHalf), Collector);
+}
+
+void FPhysicsBody::GatherShapesAlongSegment(const FVector& Start, const FVector& End,
+                                            std::vector<std::int32_t>& Out) const
+{
+    const btDbvt* Tree = Compound ? Compound->getDynamicAabbTree() : nullptr;
+    if (Tree == nullptr || GetShapeCount() <= TreeSearchShapeCount)
+    {
+        GatherShapes(Start, End, Out);
+        return;
+    }
+    Out.clear();
+    const btTransform Inverse = Solver->getWorldTransform().inverse();
+    FLeafCollector Collector;
+    Collector.Out = &Out;
+    btDbvt::rayTest(Tree->m_root, Inverse(ToBulletPosition(Start)), Inverse(ToBulletPosition(End)), Collector);
 }
 
 FQuat FPhysicsBody::GetShapeOffsetRotation(std::int32_t Index) const

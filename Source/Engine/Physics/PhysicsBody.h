@@ -23,6 +23,7 @@ class FPhysicsScene;
 class btRigidBody;
 class btCollisionShape;
 class btCompoundShape;
+class btTransform;
 struct btDefaultMotionState;
 
 // What a body is made as. Damping follows v' = v / (1 + Damping dt) per step.
@@ -168,6 +169,13 @@ private:
         double Radius = 0.0;
     };
     const FShapeWorld& GetShapeWorld(std::int32_t Index) const;
+    FShapeWorld ComputeShapeWorld(std::int32_t Index) const;
+    // The indices of the shapes whose bounds may meet the world box (cm) or the segment; every shape of a body
+    // with few shapes, a search of the compound's tree for bodies with many.
+    void GatherShapes(const FVector& WorldMin, const FVector& WorldMax, std::vector<std::int32_t>& Out) const;
+    void GatherShapesAlongSegment(const FVector& Start, const FVector& End, std::vector<std::int32_t>& Out) const;
+    // The child's placement in the compound (metres): body frame -> mass frame, then shape and solver offset.
+    btTransform ComputeChildTransform(std::size_t Index) const;
     FTransform GetShapeWorldTransform(std::int32_t Index) const { return GetShapeWorld(Index).Transform; }
     FQuat GetShapeOffsetRotation(std::int32_t Index) const;
 

@@ -335,6 +335,10 @@ FPhysicsBody* FPhysicsScene::CreateBody(const FPhysicsBodySettings& Settings, st
     AddToWorld(*Raw);
     Bodies.push_back(std::move(Body));
     BodiesById[Id] = Raw;
+    if (Raw->Type != EParticleType::Static)
+    {
+        MovingBodies.push_back(Raw);
+    }
     return Raw;
 }
 
@@ -351,6 +355,7 @@ void FPhysicsScene::DestroyBody(FPhysicsBody* Body)
         std::erase(StagedBodies, Body);
     }
     BodiesById.erase(Body->UniqueId);
+    std::erase(MovingBodies, Body);
     std::erase_if(Bodies, [Body](const std::unique_ptr<FPhysicsBody>& Owned) { return Owned.get() == Body; });
 }
 
@@ -361,6 +366,24 @@ std::int32_t FPhysicsScene::AddShape(FPhysicsBody& Body, FPhysicsShape Shape)
         return -1;
     }
     FScopeLock Lock(SceneLock);
+    if (Body.Type == EParticleType::Static && Body.Compound && Body.bInWorld)
+    {
+        // A static compound grows in place: the tree takes the child, the broadphase the new bounds.
+        const auto Index = static_cast<std::int32_t>(Body.Shapes.size());
+        FBulletShape Made = CreateBulletShape(*Shape.Geometry);
+        Made.Shape->setUserPointer(&Body);
+        Made.Shape->setUserIndex(Index);
+        Body.Shapes.push_back(std::move(Shape));
+        Body.SolverShapes.push_back({std::move(Made.Shape), Made.OffsetRotation, Made.OffsetTranslation});
+        Body.Compound->addChildShape(Body.ComputeChildTransform(static_cast<std::size_t>(Index)),
+                                     Body.SolverShapes.back().Shape.get());
+        if (Body.bShapeWorldCacheValid)
+        {
+            Body.ShapeWorldCache.push_back(Body.ComputeShapeWorld(Index));
+        }
+        RefreshBounds(Body);
+        return Index;
+    }
     RemoveFromWorld(Body);
     Body.Shapes.push_back(std::move(Shape));
     Body.RebuildSolverShapes();
@@ -378,10 +401,32 @@ bool FPhysicsScene::UpdateShape(FPhysicsBody& Body, std::int32_t ShapeIndex,
         return false;
     }
     FScopeLock Lock(SceneLock);
-    RemoveFromWorld(Body);
     FPhysicsShape& Shape = Body.Shapes[static_cast<std::size_t>(ShapeIndex)];
     Shape.Geometry = std::move(Geometry);
     Shape.LocalTransform = FTransform(LocalTransform.GetRotation().GetNormalized(), LocalTransform.GetLocation());
+    if (Body.Type == EParticleType::Static && Body.Compound && Body.bInWorld)
+    {
+        // One child of a static compound is replaced in place; pairs are rebuilt against the new child.
+        const auto Index = static_cast<std::size_t>(ShapeIndex);
+        FBulletShape Made = CreateBulletShape(*Shape.Geometry);
+        Made.Shape->setUserPointer(&Body);
+        Made.Shape->setUserIndex(ShapeIndex);
+        btCompoundShapeChild& Child = Body.Compound->getChildList()[ShapeIndex];
+        Child.m_childShape = Made.Shape.get();
+        Child.m_childShapeType = Made.Shape->getShapeType();
+        Child.m_childMargin = Made.Shape->getMargin();
+        Body.SolverShapes[Index] = {std::move(Made.Shape), Made.OffsetRotation, Made.OffsetTranslation};
+        Body.Compound->updateChildTransform(ShapeIndex, Body.ComputeChildTransform(Index), true);
+        if (Body.bShapeWorldCacheValid)
+        {
+            Body.ShapeWorldCache[Index] = Body.ComputeShapeWorld(ShapeIndex);
+        }
+        World->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(Body.Solver->getBroadphaseHandle(),
+                                                                               Dispatcher.get());
+        RefreshBounds(Body);
+        return true;
+    }
+    RemoveFromWorld(Body);
     Body.RebuildSolverShapes();
     Body.ApplyCcd();
     Body.PushPoseToSolver();
@@ -494,7 +539,7 @@ void FPhysicsScene::Step(double DeltaSeconds)
     if (DeltaSeconds != LastStepSeconds)
     {
         LastStepSeconds = DeltaSeconds;
-        for (const std::unique_ptr<FPhysicsBody>& Body : Bodies)
+        for (FPhysicsBody* Body : MovingBodies)
         {
             if (Body->Type == EParticleType::Rigid)
             {
@@ -515,7 +560,7 @@ void FPhysicsScene::Step(double DeltaSeconds)
     {
         Entry.second(DeltaSeconds, SimulatedTime);
     }
-    for (const std::unique_ptr<FPhysicsBody>& Body : Bodies)
+    for (FPhysicsBody* Body : MovingBodies)
     {
         if (Body->Type != EParticleType::Rigid || !Body->bInWorld)
         {
@@ -531,7 +576,7 @@ void FPhysicsScene::Step(double DeltaSeconds)
         }
     }
     World->stepSimulation(static_cast<btScalar>(DeltaSeconds), 0, static_cast<btScalar>(DeltaSeconds));
-    for (const std::unique_ptr<FPhysicsBody>& Body : Bodies)
+    for (FPhysicsBody* Body : MovingBodies)
     {
         if (Body->Type == EParticleType::Rigid)
         {
@@ -552,12 +597,9 @@ void FPhysicsScene::Step(double DeltaSeconds)
     SimulatedTime += DeltaSeconds;
     ++StepCount;
     std::lock_guard Guard(MarshalMutex);
-    for (const std::unique_ptr<FPhysicsBody>& Body : Bodies)
+    for (FPhysicsBody* Body : MovingBodies)
     {
-        if (Body->Type != EParticleType::Static)
-        {
-            Body->PublishGameView();
-        }
+        Body->PublishGameView();
     }
 }
 
@@ -667,10 +709,12 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Raycast(const FVector& Start, con
 
     std::optional<FPhysicsQueryHit> Best;
     double BestDistance = Length;
+    std::vector<std::int32_t> ShapeIndices;
     for (btCollisionObject* Object : Candidates)
     {
         auto* Body = static_cast<FPhysicsBody*>(Object->getUserPointer());
-        for (std::int32_t Index = 0; Index < Body->GetShapeCount(); ++Index)
+        Body->GatherShapesAlongSegment(Start, End, ShapeIndices);
+        for (std::int32_t Index : ShapeIndices)
         {
             const FPhysicsShape& Shape = Body->GetShape(Index);
             if (!Shape.IsQueryEnabled())
@@ -796,10 +840,12 @@ bool FPhysicsScene::OverlapBox(const FVector& Center, const FVector& HalfExtent,
     const std::vector<btCollisionObject*> Candidates = GatherCandidates(Center - Reach, Center + Reach);
     const std::size_t Before = Out.size();
     std::unique_ptr<btBoxShape> QueryShape;
+    std::vector<std::int32_t> ShapeIndices;
     for (btCollisionObject* Object : Candidates)
     {
         auto* Body = static_cast<FPhysicsBody*>(Object->getUserPointer());
-        for (std::int32_t Index = 0; Index < Body->GetShapeCount(); ++Index)
+        Body->GatherShapes(Center - Reach, Center + Reach, ShapeIndices);
+        for (std::int32_t Index : ShapeIndices)
         {
             const FPhysicsShape& Shape = Body->GetShape(Index);
             if (!Shape.IsQueryEnabled())
@@ -935,10 +981,12 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Sweep(const FPhysicsQueryShape& Q
     const double Length = (End - Start).Size();
 
     std::optional<FPhysicsQueryHit> Best;
+    std::vector<std::int32_t> ShapeIndices;
     for (btCollisionObject* Object : Candidates)
     {
         auto* Body = static_cast<FPhysicsBody*>(Object->getUserPointer());
-        for (std::int32_t Index = 0; Index < Body->GetShapeCount(); ++Index)
+        Body->GatherShapes(Min - Reach, Max + Reach, ShapeIndices);
+        for (std::int32_t Index : ShapeIndices)
         {
             const FPhysicsShape& Shape = Body->GetShape(Index);
             if (!Shape.IsQueryEnabled() || Filter.PreFilter(Shape, *Body) == EQueryHitType::None)

@@ -111,6 +111,7 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> World;
 
     std::vector<std::unique_ptr<FPhysicsBody>> Bodies; // creation order, which fixes the solver's order
+    std::vector<FPhysicsBody*> MovingBodies;           // the kinematic and rigid ones, in creation order
     std::unordered_map<std::uint64_t, FPhysicsBody*> BodiesById;
     std::uint64_t NextBodyId = 1;
     std::vector<std::pair<std::int32_t, FPreStepCallback>> PreStepCallbacks;

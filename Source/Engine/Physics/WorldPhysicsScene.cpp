@@ -24,6 +24,10 @@ UWorldPhysicsScene* UWorldPhysicsScene::Get(UWorld* World)
     {
         return Existing;
     }
+    if (World->IsTearingDown())
+    {
+        return nullptr;
+    }
     auto* Made = NewObject<UWorldPhysicsScene>(World, SceneObjectName);
     if (Made != nullptr)
     {

@@ -14,10 +14,9 @@ std::int32_t UInstancedStaticMeshComponent::AddInstance(const FTransform& Transf
     Instances.push_back(bWorldSpace ? Transform.GetRelativeTransform(GetComponentTransform()) : Transform);
     CustomData.resize(Instances.size() * static_cast<std::size_t>(NumCustomDataFloats), 0.0f);
     const auto Index = static_cast<std::int32_t>(Instances.size()) - 1;
-    if (IsRegistered())
+    if (Scene)
     {
-        InstanceBodies.push_back(nullptr);
-        CreateInstanceBody(Index);
+        AddInstanceShapes(Index);
     }
     MarkRenderStateDirty();
     return Index;
@@ -44,14 +43,28 @@ bool UInstancedStaticMeshComponent::UpdateInstanceTransform(std::int32_t Index, 
     }
     Instances[static_cast<std::size_t>(Index)] =
         bWorldSpace ? Transform.GetRelativeTransform(GetComponentTransform()) : Transform;
-    if (IsRegistered())
+    if (Scene && InstanceBody != nullptr)
     {
-        if (FPhysicsBody* Body = InstanceBodies[static_cast<std::size_t>(Index)])
+        std::vector<std::int32_t> Owned;
+        for (std::int32_t Shape = 0; Shape < InstanceBody->GetShapeCount(); ++Shape)
         {
-            Scene->DestroyBody(Body);
-            InstanceBodies[static_cast<std::size_t>(Index)] = nullptr;
+            if (InstanceBody->GetShape(Shape).InstanceIndex == Index)
+            {
+                Owned.push_back(Shape);
+            }
         }
-        CreateInstanceBody(Index);
+        std::vector<FPhysicsShape> Shapes = MakeInstanceShapes(Index);
+        if (Shapes.size() == Owned.size())
+        {
+            for (std::size_t Slot = 0; Slot < Owned.size(); ++Slot)
+            {
+                Scene->UpdateShape(*InstanceBody, Owned[Slot], Shapes[Slot].Geometry, Shapes[Slot].LocalTransform);
+            }
+        }
+        else
+        {
+            RebuildInstanceBody();
+        }
     }
     if (bMarkRenderStateDirty)
     {
@@ -66,17 +79,12 @@ bool UInstancedStaticMeshComponent::RemoveInstance(std::int32_t Index)
     {
         return false;
     }
-    const bool bRegistered = IsRegistered();
-    if (bRegistered)
-    {
-        DestroyInstanceBodies(Index);
-    }
     Instances.erase(Instances.begin() + Index);
     const auto Stride = static_cast<std::ptrdiff_t>(NumCustomDataFloats);
     CustomData.erase(CustomData.begin() + Index * Stride, CustomData.begin() + (Index + 1) * Stride);
-    if (bRegistered)
+    if (Scene)
     {
-        CreateInstanceBodies(Index);
+        RebuildInstanceBody();
     }
     MarkRenderStateDirty();
     return true;
@@ -84,10 +92,7 @@ bool UInstancedStaticMeshComponent::RemoveInstance(std::int32_t Index)
 
 void UInstancedStaticMeshComponent::ClearInstances()
 {
-    if (IsRegistered())
-    {
-        DestroyInstanceBodies(0);
-    }
+    DestroyInstanceBody();
     Instances.clear();
     CustomData.clear();
     MarkRenderStateDirty();
@@ -146,83 +151,110 @@ void UInstancedStaticMeshComponent::SetCullDistances(double Start, double End)
 
 FPhysicsBody* UInstancedStaticMeshComponent::GetInstanceBody(std::int32_t Index) const
 {
-    return Index >= 0 && static_cast<std::size_t>(Index) < InstanceBodies.size()
-               ? InstanceBodies[static_cast<std::size_t>(Index)]
-               : nullptr;
+    return Index >= 0 && Index < GetInstanceCount() ? InstanceBody : nullptr;
 }
 
 void UInstancedStaticMeshComponent::BuildCollisionShapes(std::vector<FPhysicsShape>&, const FVector&) const {}
 
-void UInstancedStaticMeshComponent::CreateInstanceBody(std::int32_t Index)
+std::vector<FPhysicsShape> UInstancedStaticMeshComponent::MakeInstanceShapes(std::int32_t Index) const
 {
-    if (!Scene || StaticMesh == nullptr || !IsCollisionEnabled())
+    std::vector<FPhysicsShape> Shapes;
+    if (StaticMesh == nullptr || !IsCollisionEnabled())
     {
-        return;
+        return Shapes;
     }
     const FTransform World = Instances[static_cast<std::size_t>(Index)] * GetComponentTransform();
-    std::vector<FPhysicsShape> Shapes;
+    const FTransform Frame(GetComponentQuat().GetNormalized(), GetComponentLocation());
+    const FTransform Local =
+        FTransform(World.GetRotation().GetNormalized(), World.GetLocation()).GetRelativeTransform(Frame);
     for (const std::shared_ptr<const FImplicitObject>& Element : StaticMesh->CollisionElements)
     {
         if (auto Scaled = FImplicitObject::ApplyScale(Element, World.GetScale3D()))
         {
-            FPhysicsShape Shape = MakeShape(std::move(Scaled), FTransform::Identity);
+            FPhysicsShape Shape = MakeShape(std::move(Scaled), Local);
             Shape.InstanceIndex = Index;
             Shapes.push_back(std::move(Shape));
         }
     }
-    FPhysicsBodySettings Settings;
-    Settings.Type = EParticleType::Static;
-    Settings.Transform = FTransform(World.GetRotation().GetNormalized(), World.GetLocation());
-    Settings.OwnerComponent = this;
-    InstanceBodies[static_cast<std::size_t>(Index)] = Scene->CreateBody(Settings, std::move(Shapes));
+    return Shapes;
 }
 
-void UInstancedStaticMeshComponent::DestroyInstanceBodies(std::int32_t From)
+void UInstancedStaticMeshComponent::AddInstanceShapes(std::int32_t Index)
 {
-    for (std::size_t Index = static_cast<std::size_t>(std::max(From, 0)); Index < InstanceBodies.size(); ++Index)
+    std::vector<FPhysicsShape> Shapes = MakeInstanceShapes(Index);
+    if (Shapes.empty())
     {
-        if (InstanceBodies[Index] != nullptr)
+        return;
+    }
+    if (InstanceBody == nullptr)
+    {
+        FPhysicsBodySettings Settings;
+        Settings.Type = EParticleType::Static;
+        Settings.Transform = FTransform(GetComponentQuat().GetNormalized(), GetComponentLocation());
+        Settings.OwnerComponent = this;
+        InstanceBody = Scene->CreateBody(Settings, std::move(Shapes));
+        BuiltComponentScale = GetComponentScale();
+        return;
+    }
+    for (FPhysicsShape& Shape : Shapes)
+    {
+        Scene->AddShape(*InstanceBody, std::move(Shape));
+    }
+}
+
+void UInstancedStaticMeshComponent::RebuildInstanceBody()
+{
+    DestroyInstanceBody();
+    if (!Scene)
+    {
+        return;
+    }
+    std::vector<FPhysicsShape> Shapes;
+    for (std::int32_t Index = 0; Index < GetInstanceCount(); ++Index)
+    {
+        for (FPhysicsShape& Shape : MakeInstanceShapes(Index))
         {
-            Scene->DestroyBody(InstanceBodies[Index]);
+            Shapes.push_back(std::move(Shape));
         }
     }
-    InstanceBodies.resize(std::min(InstanceBodies.size(), static_cast<std::size_t>(std::max(From, 0))));
+    BuiltComponentScale = GetComponentScale();
+    if (Shapes.empty())
+    {
+        return;
+    }
+    FPhysicsBodySettings Settings;
+    Settings.Type = EParticleType::Static;
+    Settings.Transform = FTransform(GetComponentQuat().GetNormalized(), GetComponentLocation());
+    Settings.OwnerComponent = this;
+    InstanceBody = Scene->CreateBody(Settings, std::move(Shapes));
 }
 
-void UInstancedStaticMeshComponent::CreateInstanceBodies(std::int32_t From)
+void UInstancedStaticMeshComponent::DestroyInstanceBody()
 {
-    BuiltComponentScale = GetComponentScale();
-    InstanceBodies.resize(Instances.size(), nullptr);
-    for (std::int32_t Index = std::max(From, 0); Index < GetInstanceCount(); ++Index)
+    if (Scene && InstanceBody != nullptr)
     {
-        CreateInstanceBody(Index);
+        Scene->DestroyBody(InstanceBody);
     }
+    InstanceBody = nullptr;
 }
 
 void UInstancedStaticMeshComponent::OnRegister()
 {
     UStaticMeshComponent::OnRegister();
     Scene = UWorldPhysicsScene::GetScene(GetWorld());
-    InstanceBodies.clear();
-    CreateInstanceBodies(0);
+    RebuildInstanceBody();
 }
 
 void UInstancedStaticMeshComponent::OnUnregister()
 {
-    if (Scene)
-    {
-        DestroyInstanceBodies(0);
-    }
+    DestroyInstanceBody();
     Scene.reset();
     UStaticMeshComponent::OnUnregister();
 }
 
 void UInstancedStaticMeshComponent::BeginDestroy()
 {
-    if (Scene)
-    {
-        DestroyInstanceBodies(0);
-    }
+    DestroyInstanceBody();
     Scene.reset();
     UStaticMeshComponent::BeginDestroy();
 }
@@ -236,17 +268,11 @@ void UInstancedStaticMeshComponent::OnUpdateTransform(ETeleportType Teleport)
     }
     if (GetComponentScale() != BuiltComponentScale)
     {
-        DestroyInstanceBodies(0);
-        CreateInstanceBodies(0);
-        return;
+        RebuildInstanceBody();
     }
-    for (std::int32_t Index = 0; Index < GetInstanceCount(); ++Index)
+    else if (InstanceBody != nullptr)
     {
-        if (FPhysicsBody* Body = InstanceBodies[static_cast<std::size_t>(Index)])
-        {
-            const FTransform World = Instances[static_cast<std::size_t>(Index)] * GetComponentTransform();
-            Body->GameSetTransform(FTransform(World.GetRotation(), World.GetLocation()));
-        }
+        InstanceBody->GameSetTransform(FTransform(GetComponentQuat().GetNormalized(), GetComponentLocation()));
     }
 }
 
@@ -254,7 +280,6 @@ void UInstancedStaticMeshComponent::OnCollisionSettingsChanged(bool)
 {
     if (Scene)
     {
-        DestroyInstanceBodies(0);
-        CreateInstanceBodies(0);
+        RebuildInstanceBody();
     }
 }

@@ -1,6 +1,6 @@
 // Many copies of one static mesh: per-instance transforms (component space) and custom data floats for the
-// renderer, and one static collision body per instance in the physics scene, present the moment the instance is
-// added.
+// renderer, and collision for every instance in the physics scene the moment it is added (one static body for the
+// component, one shape per instance and collision element, each carrying its instance index).
 #pragma once
 
 #include "Engine/Scene/StaticMeshComponent.h"
@@ -44,7 +44,7 @@ public:
     double GetCullStartDistance() const { return CullStartDistance; }
     double GetCullEndDistance() const { return CullEndDistance; }
 
-    // The collision body of an instance, or nullptr.
+    // The collision body holding the instance's shapes, or nullptr.
     FPhysicsBody* GetInstanceBody(std::int32_t Index) const;
 
     // The component itself has no body; its instances have theirs.
@@ -58,16 +58,17 @@ protected:
     void OnCollisionSettingsChanged(bool bEnabledChanged) override;
 
 private:
-    void CreateInstanceBody(std::int32_t Index);
-    void DestroyInstanceBodies(std::int32_t From);
-    void CreateInstanceBodies(std::int32_t From);
+    std::vector<FPhysicsShape> MakeInstanceShapes(std::int32_t Index) const;
+    void AddInstanceShapes(std::int32_t Index);
+    void RebuildInstanceBody();
+    void DestroyInstanceBody();
 
     std::vector<FTransform> Instances; // component space
     std::int32_t NumCustomDataFloats = 0;
     std::vector<float> CustomData;
     double CullStartDistance = 0.0;
     double CullEndDistance = 0.0;
-    std::shared_ptr<FPhysicsScene> Scene;
-    std::vector<FPhysicsBody*> InstanceBodies;        // parallel to Instances while registered
-    FVector BuiltComponentScale = FVector::OneVector; // the scale the instance bodies were made with
+    std::shared_ptr<FPhysicsScene> Scene; // set while registered
+    FPhysicsBody* InstanceBody = nullptr;
+    FVector BuiltComponentScale = FVector::OneVector; // the scale the instance shapes were made with
 };
