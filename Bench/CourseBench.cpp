@@ -3,6 +3,7 @@
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathCenterlineFrame.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Course/KorvathCourseSurfaceIndex.h"
 #include "Drovane/Course/KorvathSurfaceQueries.h"
 
 #include <benchmark/benchmark.h>
@@ -125,22 +126,47 @@ const FKorvathCourseSurface& SharedSurface(const benchmark::State& State)
     return *Surface;
 }
 
-// Build time of one surface; the counter is the resident memory the finished surface holds.
+template <typename T> double CapacityBytes(const std::vector<T>& List)
+{
+    return static_cast<double>(List.capacity() * sizeof(T));
+}
+
+// Bytes a built surface holds: its triangle lists, its index and its adjacency index.
+double HeldBytes(const FKorvathCourseSurface& Surface)
+{
+    double Bytes = CapacityBytes(Surface.TopTriangles) + CapacityBytes(Surface.SideTriangles) +
+                   static_cast<double>(GetCourseSurfaceMemoryBytes(Surface));
+    if (Surface.TriangleIndex)
+    {
+        Bytes += CapacityBytes(Surface.TriangleIndex->Neighbours) + CapacityBytes(Surface.TriangleIndex->Edges);
+        for (const std::vector<std::int64_t>& List : Surface.TriangleIndex->Neighbours)
+        {
+            Bytes += CapacityBytes(List);
+        }
+    }
+    return Bytes;
+}
+
+// Build time of one surface. Counters: the bytes the finished surface holds, and the growth of the process's
+// resident memory over the first build.
 void BM_BuildSurface(benchmark::State& State)
 {
     const FKorvathCourseLayout& Layout = LayoutOf(State);
     double Held = 0.0;
+    double Resident = 0.0;
     for (auto _ : State)
     {
         const double Before = ResidentBytes();
         auto Surface = std::make_unique<FKorvathCourseSurface>();
         BuildCourseSurface(*Surface, Layout);
-        Held = ResidentBytes() - Before;
         State.PauseTiming();
+        Resident = std::max(Resident, ResidentBytes() - Before);
+        Held = HeldBytes(*Surface);
         Surface.reset();
         State.ResumeTiming();
     }
-    State.counters["ResidentMB"] = Held / 1e6;
+    State.counters["HeldMB"] = Held / 1e6;
+    State.counters["ResidentGrowthMB"] = Resident / 1e6;
 }
 BENCHMARK(BM_BuildSurface)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
