@@ -514,6 +514,15 @@ void FPhysicsScene::RemovePreStepCallback(std::int32_t Handle)
     std::erase_if(PreStepCallbacks, [Handle](const auto& Entry) { return Entry.first == Handle; });
 }
 
+void FPhysicsScene::EnqueueCommand(std::function<void()> Command)
+{
+    if (Command)
+    {
+        std::lock_guard Guard(MarshalMutex);
+        QueuedCommands.push_back(std::move(Command));
+    }
+}
+
 std::vector<FPhysicsHitEvent> FPhysicsScene::TakeHitEvents()
 {
     std::lock_guard Guard(MarshalMutex);
@@ -547,6 +556,7 @@ void FPhysicsScene::Step(double DeltaSeconds)
             }
         }
     }
+    std::vector<std::function<void()>> Commands;
     {
         std::lock_guard Guard(MarshalMutex);
         for (FPhysicsBody* Body : StagedBodies)
@@ -554,6 +564,11 @@ void FPhysicsScene::Step(double DeltaSeconds)
             Body->ApplyStagedWrites(Body->Staged);
         }
         StagedBodies.clear();
+        Commands.swap(QueuedCommands);
+    }
+    for (const std::function<void()>& Command : Commands)
+    {
+        Command();
     }
     const std::vector<std::pair<std::int32_t, FPreStepCallback>> Callbacks = PreStepCallbacks;
     for (const auto& Entry : Callbacks)

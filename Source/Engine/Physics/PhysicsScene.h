@@ -68,6 +68,9 @@ public:
     std::uint64_t GetStepCount() const { return StepCount; }
     std::int32_t AddPreStepCallback(FPreStepCallback Callback);
     void RemovePreStepCallback(std::int32_t Handle);
+    // Game thread: Command runs on the physics thread at the start of the next step, after the bodies' staged
+    // writes and before the pre-step callbacks, in the order queued; it may use the physics-thread interface.
+    void EnqueueCommand(std::function<void()> Command);
     // The hit reports of the steps since the last call, in step order (game thread, after the steps).
     std::vector<FPhysicsHitEvent> TakeHitEvents();
     // The solver's iteration count: the larger of its default and every body's request (position iterations).
@@ -103,6 +106,7 @@ private:
     // Guards every body's game view and staged writes, and StagedBodies; never held while waiting for SceneLock.
     mutable std::mutex MarshalMutex;
     std::vector<FPhysicsBody*> StagedBodies;
+    std::vector<std::function<void()>> QueuedCommands; // guarded by MarshalMutex
 
     std::unique_ptr<btDefaultCollisionConfiguration> Configuration;
     std::unique_ptr<btCollisionDispatcher> Dispatcher;

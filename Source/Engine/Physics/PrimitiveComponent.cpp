@@ -166,6 +166,22 @@ void UPrimitiveComponent::SetUseCCD(bool bUseCCD)
     }
 }
 
+void UPrimitiveComponent::ApplyBodySettings()
+{
+    if (!IsSimulatingPhysics())
+    {
+        return;
+    }
+    FPhysicsBody& Body = *BodyInstance.Body;
+    Body.GameSetDamping(BodyInstance.LinearDamping, BodyInstance.AngularDamping);
+    Body.GameSetEnableGravity(BodyInstance.bEnableGravity);
+    Body.GameSetUseCCD(BodyInstance.bUseCCD);
+    if (BodyInstance.bOverrideSolverIterations)
+    {
+        Body.GetScene().RequestSolverIterations(BodyInstance.PositionSolverIterationCount);
+    }
+}
+
 void UPrimitiveComponent::SetMassOverrideInKg(double MassInKg, bool bOverrideMass)
 {
     BodyInstance.bOverrideMass = bOverrideMass;

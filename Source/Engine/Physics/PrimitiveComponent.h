@@ -63,6 +63,9 @@ public:
     double GetAngularDamping() const { return BodyInstance.AngularDamping; }
     void SetEnableGravity(bool bEnable);
     void SetUseCCD(bool bUseCCD);
+    // Re-applies BodyInstance's damping, gravity, CCD and solver iterations to the body after direct edits of
+    // those fields.
+    void ApplyBodySettings();
     void SetMassOverrideInKg(double MassInKg, bool bOverrideMass = true);
     // Offset of the centre of mass from the one the shapes give (cm).
     void SetCenterOfMass(const FVector& Offset);

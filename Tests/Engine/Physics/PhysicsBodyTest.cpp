@@ -191,3 +191,31 @@ TEST(PhysicsBody, LeafVisitReportsEachGeometryWithItsWorldTransform)
     EXPECT_EQ(Mesh->GetTriangleMesh()->GetTriangleCount(), 1);
     EXPECT_FALSE(Mesh->GetTriangleMesh()->bLargeIndices);
 }
+
+TEST(PhysicsBody, QueuedCommandsRunAfterTheStagedWritesOfTheirStep)
+{
+    // The chassis set-up: a staged mass override, then a direct write of the centre and inertia that must win.
+    FPhysicsScene Scene;
+    FPhysicsBody* Body = MakeFloatingBox(Scene);
+    const FVector ComputedCentre = Body->GetCenterOfMass();
+    FPhysicsMassProperties Staged;
+    Staged.Mass = 1850.0;
+    Staged.CenterOfMass = FVector(5.0, 0.0, 0.0);
+    Staged.PrincipalInertia = FVector(1.0e7, 3.0e7, 3.5e7);
+    Body->GameSetMassProperties(Staged);
+    const FVector Written(-12.5, 0.25, 31.0);
+    const FVector WrittenInertia(1.2e7, 3.9e7, 4.4e7);
+    Scene.EnqueueCommand(
+        [&]
+        {
+            Body->SetCenterOfMass(Written);
+            Body->SetI(WrittenInertia);
+        });
+    EXPECT_EQ(Body->GetCenterOfMass(), ComputedCentre);
+    EXPECT_EQ(Body->GameGetMassProperties().Mass, 1850.0);
+    Scene.Step(StepSeconds);
+    EXPECT_EQ(Body->GetM(), 1850.0);
+    EXPECT_EQ(Body->GetCenterOfMass(), Written);
+    EXPECT_EQ(Body->GetI(), WrittenInertia);
+    EXPECT_EQ(Body->GameGetMassProperties().CenterOfMass, Written);
+}
