@@ -149,10 +149,11 @@ struct FRegistry
     bool bBasicShapesMade = false;
 };
 
+// Never destroyed: the meshes live for the process, and objects must not outlive the registry of objects.
 FRegistry& GetRegistry()
 {
-    static FRegistry Registry;
-    return Registry;
+    static FRegistry* const Registry = new FRegistry();
+    return *Registry;
 }
 } // namespace
 
