@@ -99,14 +99,16 @@ struct FTreeItem
     std::int32_t Triangle;
 };
 
-std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface)
+std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface,
+                                     const std::vector<FKorvathPlanBox>& TriangleBounds)
 {
     std::vector<FTreeItem> Items(Surface.BvhOrder.size());
     for (std::size_t I = 0; I < Items.size(); ++I)
     {
         const std::int32_t Triangle = Surface.BvhOrder[I];
         const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
-        Items[I] = {T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y, GetWidenedTriangleBounds(T), Triangle};
+        Items[I] = {T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y,
+                    TriangleBounds[static_cast<std::size_t>(Triangle)], Triangle};
     }
     return Items;
 }
@@ -149,9 +151,10 @@ std::int32_t BuildSubtree(FKorvathCourseSurface& Surface, std::vector<FTreeItem>
     return Number;
 }
 
-std::int32_t BuildTree(FKorvathCourseSurface& Surface, std::int32_t Start, std::int32_t Count)
+std::int32_t BuildTree(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanBox>& TriangleBounds,
+                       std::int32_t Start, std::int32_t Count)
 {
-    std::vector<FTreeItem> Items = MakeTreeItems(Surface);
+    std::vector<FTreeItem> Items = MakeTreeItems(Surface, TriangleBounds);
     const std::int32_t Root = BuildSubtree(Surface, Items, Start, Count);
     for (std::int32_t I = Start; I < Start + Count; ++I)
     {
@@ -159,6 +162,18 @@ std::int32_t BuildTree(FKorvathCourseSurface& Surface, std::int32_t Start, std::
     }
     return Root;
 }
+FKorvathCellRange CellRangeOf(const FKorvathCourseSurface& Surface, const FKorvathPlanBox& Bounds)
+{
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    const auto Cell = [](double Value, double Origin, std::int32_t Count)
+    {
+        const double Index = std::floor((Value - Origin) * 10.0);
+        return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(std::max(Count - 1, 0))));
+    };
+    return {Cell(Bounds.MinX, Layout.MinX, Surface.CellCountX), Cell(Bounds.MaxX, Layout.MinX, Surface.CellCountX),
+            Cell(Bounds.MinY, Layout.MinY, Surface.CellCountY), Cell(Bounds.MaxY, Layout.MinY, Surface.CellCountY)};
+}
+
 } // namespace
 
 bool IsFineCourseSection(const FKorvathCourseLayout& Layout, std::int32_t Section)
@@ -187,20 +202,17 @@ FKorvathPlanBox GetWidenedTriangleBounds(const FKorvathCourseTriangle& Triangle)
 
 FKorvathCellRange GetTriangleCellRange(const FKorvathCourseSurface& Surface, std::int32_t Triangle)
 {
-    const FKorvathPlanBox Bounds = GetWidenedTriangleBounds(Surface.TopTriangles[static_cast<std::size_t>(Triangle)]);
-    const FKorvathCourseLayout& Layout = *Surface.Layout;
-    const auto Cell = [](double Value, double Origin, std::int32_t Count)
-    {
-        const double Index = std::floor((Value - Origin) * 10.0);
-        return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(std::max(Count - 1, 0))));
-    };
-    return {Cell(Bounds.MinX, Layout.MinX, Surface.CellCountX), Cell(Bounds.MaxX, Layout.MinX, Surface.CellCountX),
-            Cell(Bounds.MinY, Layout.MinY, Surface.CellCountY), Cell(Bounds.MaxY, Layout.MinY, Surface.CellCountY)};
+    return CellRangeOf(Surface, GetWidenedTriangleBounds(Surface.TopTriangles[static_cast<std::size_t>(Triangle)]));
 }
 
 std::int32_t BuildBvhSubtree(FKorvathCourseSurface& Surface, std::int32_t Start, std::int32_t Count)
 {
-    return BuildTree(Surface, Start, Count);
+    std::vector<FKorvathPlanBox> Bounds(Surface.TopTriangles.size());
+    for (std::size_t I = 0; I < Bounds.size(); ++I)
+    {
+        Bounds[I] = GetWidenedTriangleBounds(Surface.TopTriangles[I]);
+    }
+    return BuildTree(Surface, Bounds, Start, Count);
 }
 
 FKorvathTopTrianglePlane GetCellReferencePlane(const FKorvathCourseSurface& Surface,
@@ -266,7 +278,7 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
     Surface.BvhNodes.reserve(Count / 4 + 32);
     if (Count > 0)
     {
-        BuildTree(Surface, 0, static_cast<std::int32_t>(Count));
+        BuildTree(Surface, TriangleBounds, 0, static_cast<std::int32_t>(Count));
     }
 
     Surface.TreeWalkRank.assign(Count, 0);
@@ -285,7 +297,7 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
     std::vector<FKorvathCellRange> Ranges(Count);
     for (std::size_t I = 0; I < Count; ++I)
     {
-        Ranges[I] = GetTriangleCellRange(Surface, static_cast<std::int32_t>(I));
+        Ranges[I] = CellRangeOf(Surface, TriangleBounds[I]);
     }
     if (!Surface.Cells.empty())
     {
@@ -421,7 +433,11 @@ void MarkIsolatedTriangles(FKorvathCourseSurface& Surface)
                 return true;
             }
             const FKorvathCourseTriangle& U = Surface.TopTriangles[static_cast<std::size_t>(Other)];
-            if (!BoxesOverlap(GetWidenedTriangleBounds(U), MinX, MinY, MaxX, MaxY))
+            const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Other)];
+            const FKorvathPlanBox Bounds = HasPlane(Plane)
+                                               ? FKorvathPlanBox{Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY}
+                                               : GetWidenedTriangleBounds(U);
+            if (!BoxesOverlap(Bounds, MinX, MinY, MaxX, MaxY))
             {
                 return true;
             }

@@ -258,6 +258,15 @@ double RoadClearance(const FKorvathCenterline& Points, std::size_t I, double X, 
     return PlanDistance(X, Y, A.X + T * Dx, A.Y + T * Dy) - 0.5 * Width;
 }
 
+// A grid point of the basic test's tower search, with its plan distance to the wanted place.
+struct FGridPoint
+{
+    double Distance = 0.0;
+    std::int32_t ScanIndex = 0; // position in row order (Y outer, X inner)
+    double X = 0.0;
+    double Y = 0.0;
+};
+
 bool QualifiesForBasicTest(const FKorvathCenterline& Points, const std::vector<FKorvathRecoveryPoint>& Recovery,
                            const std::vector<FKorvathRouteLamp>& Placed, double X, double Y, double R)
 {
@@ -561,28 +570,29 @@ std::vector<FKorvathRouteLamp> BuildBasicTestRouteLamps(const FKorvathCourseSurf
         const FKorvathRouteLamp& T = Exhibition[static_cast<std::size_t>(K < 10 ? K + 20 : K + 10)];
         const double R = 0.56 * TowerRadius(T);
         const FKorvathCourseVector Reference = FramePosition(GetCenterlineFrame(Layout, 0, (K + 0.5) * Loop / Count));
-        bool bFound = false;
-        double BestX = 0.0;
-        double BestY = 0.0;
-        double BestDistance = Infinity;
+        // The nearest qualifying grid point, the earliest in row order among equally near ones: testing the points
+        // nearest first finds it without testing the rest.
+        std::vector<FGridPoint> Grid;
+        std::int32_t ScanIndex = 0;
         for (double Y = Layout.MinY + 0.2 + R; Y <= Layout.MaxY - 0.2 - R; Y += 0.75)
         {
             for (double X = Layout.MinX + 0.2 + R; X <= Layout.MaxX - 0.2 - R; X += 0.75)
             {
-                const double Distance = PlanDistance(X, Y, Reference.X, Reference.Y);
-                if (Distance < BestDistance && QualifiesForBasicTest(Points, Recovery, Lamps, X, Y, R))
-                {
-                    bFound = true;
-                    BestDistance = Distance;
-                    BestX = X;
-                    BestY = Y;
-                }
+                Grid.push_back({PlanDistance(X, Y, Reference.X, Reference.Y), ScanIndex++, X, Y});
             }
         }
-        if (!bFound)
+        std::sort(Grid.begin(), Grid.end(),
+                  [](const FGridPoint& A, const FGridPoint& B)
+                  { return A.Distance < B.Distance || (A.Distance == B.Distance && A.ScanIndex < B.ScanIndex); });
+        const auto Found = std::find_if(Grid.begin(), Grid.end(),
+                                        [&](const FGridPoint& P)
+                                        { return QualifiesForBasicTest(Points, Recovery, Lamps, P.X, P.Y, R); });
+        if (Found == Grid.end())
         {
             break;
         }
+        const double BestX = Found->X;
+        const double BestY = Found->Y;
         FKorvathRouteLamp& Lamp = Lamps.emplace_back(T);
         Lamp.Base = {BestX, BestY, 0.0};
         Lamp.bLargeTower = false;
