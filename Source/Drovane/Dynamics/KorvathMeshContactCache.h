@@ -1,5 +1,120 @@
-// The per-wheel cache of the mesh contact solver (prepared geometry, its history and the cell-result
-// cache). The vehicle model only holds it through a shared handle; the solver that fills it defines it.
+// The per-wheel cache of the mesh contact solver: the prepared geometry of the last triangle set (mesh
+// triangles, patches, per-cell lists and columns), up to three earlier sets for reuse, the cell-result cache and
+// the scratch of one solve, all kept so that a steady stream of calls allocates nothing.
 #pragma once
 
-struct FKorvathMeshContactCache;
+#include "Drovane/Course/KorvathCourseVector.h"
+#include "Drovane/Dynamics/KorvathColumnInterval.h"
+#include "Drovane/Dynamics/KorvathContactCandidate.h"
+#include "Drovane/Dynamics/KorvathContactTriangle.h"
+#include "Drovane/Dynamics/KorvathMeshColumn.h"
+#include "Drovane/Dynamics/KorvathMeshPatch.h"
+#include "Drovane/Dynamics/KorvathMeshTriangle.h"
+#include "Drovane/Dynamics/KorvathOpenHashIndex.h"
+#include "Drovane/Dynamics/KorvathPatchIntegral.h"
+#include "Drovane/Dynamics/KorvathPlanPoint.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct FKorvathCellResultCache;
+
+// One edge use while a patch's open edges are counted: its key, its end points in key order and when it was
+// first seen.
+struct FKorvathPatchEdgeUse
+{
+    std::array<std::int64_t, 6> Key{};
+    double Ends[4] = {}; // m: x1, y1, x2, y2
+    std::uint32_t Order = 0;
+};
+
+// One plan polygon of a triangle clipped to a cell: a triangle cut by four half-planes has at most seven corners.
+struct FKorvathCellPolygon
+{
+    FKorvathPlanPoint Points[8];
+    std::int32_t Count = 0;
+};
+
+// One wheel's cache, used by one thread at a time. The "set" fields describe the prepared set and move between
+// the record and its history as a whole; everything else stays with the record and is rebuilt when needed.
+struct FKorvathMeshContactCache
+{
+    std::vector<FKorvathContactTriangle> Triangles; // copy of the set's input triangles
+    std::vector<FKorvathMeshTriangle> MeshTriangles;
+    std::vector<FKorvathMeshPatch> Patches;
+    std::vector<FKorvathMeshColumn> Columns;
+    std::int32_t CellMinX = 0; // cell range of the set (column x, row y), cells of CellSize
+    std::int32_t CellMinY = 0;
+    std::int32_t CellMaxX = -1;
+    std::int32_t CellMaxY = -1;
+    double CellSize = 0.0;                           // m; 0 = no valid set
+    double BaseHeight = 0.0;                         // m; -1e100 without base ground
+    bool UseSlab = false;                            // the set serves only while the whole tyre stays inside the slab
+    FKorvathCourseVector SlabAxis{1.0, 0.0, 0.0};    // horizontal unit vector along the wheel axis
+    FKorvathCourseVector SlabForward{0.0, 1.0, 0.0}; // horizontal unit vector across it
+    double SlabAxisMin = 0.0;                        // m, slab bounds along the two directions
+    double SlabAxisMax = 0.0;
+    double SlabForwardMin = 0.0;
+    double SlabForwardMax = 0.0;
+    std::int32_t FlatPatchTriangle = -1; // mesh triangle of the one flat patch covering every cell, else -1
+
+    std::vector<std::shared_ptr<FKorvathMeshContactCache>> History; // at most 3, most recently used first
+    std::shared_ptr<FKorvathCellResultCache> CellCache;             // created on first need
+
+    // Per input triangle, scratch of the column integration.
+    std::vector<FKorvathPatchIntegral> TriangleIntegrals;
+    std::vector<double> TriangleWeights;
+    std::vector<FKorvathCourseVector> TrianglePoints;
+    std::vector<FKorvathCourseVector> BaseForces;
+    std::vector<FKorvathCourseVector> BaseMoments;
+    std::vector<FKorvathContactCandidate> Candidates;
+
+    // Scratch of the patch joining.
+    FKorvathOpenHashIndex TriangleLookup; // owner row -> mesh-triangle id
+    std::vector<std::size_t> NeighbourScratch;
+    std::vector<std::int32_t> Parents;          // union-find over mesh-triangle ids
+    std::vector<const void*> GroupSources;      // distinct sample sources, in order of first appearance
+    std::vector<std::size_t> GroupMembers;      // mesh-triangle ids of the group being joined
+    std::vector<std::int32_t> RootPatch;        // union-find root -> patch, -1 = none yet
+    std::vector<std::size_t> TrianglePatch;     // mesh-triangle id -> its patch
+    std::vector<FKorvathPatchEdgeUse> EdgeUses; // edge uses of the patch being bounded
+    std::vector<std::pair<std::uint32_t, std::size_t>> OpenEdges; // (first use, edge use) of edges used once
+    const FKorvathCourseTriangleIndex* CommonOwner = nullptr;     // owner of the sourceless group, when it applies
+
+    // The compressed per-cell triangle lists of the set's cell range.
+    std::vector<std::size_t> CellCounts;
+    std::vector<std::size_t> CellOffsets;
+    std::vector<std::size_t> CellCursor;
+    std::vector<std::size_t> CellTriangles;
+    std::vector<std::pair<std::size_t, std::size_t>> CellPairs; // (cell, mesh-triangle id) in creation order
+    std::vector<std::uint8_t> BoundaryMasks;                    // patch-major, one byte per patch and cell
+
+    // Scratch of the column sampling: a cell's patches, its key, its triangles' input positions and the plan
+    // polygons of the non-manifold coverage test.
+    std::vector<std::pair<std::size_t, bool>> CellPatches; // (patch, interior)
+    std::vector<std::uint64_t> CellKey;
+    std::vector<std::uint64_t> CellInputs;
+    std::vector<std::vector<FKorvathPlanPoint>> CoverPolygons;
+    std::vector<FKorvathCellPolygon> CellPolygons; // per triangle of the cell's list
+    // Interval lists of dropped columns, handed to new columns so that their storage is reused.
+    std::vector<std::vector<FKorvathColumnInterval>> SpareIntervals;
+    std::vector<FKorvathMeshPatch> SparePatches;
+
+    FKorvathMeshContactCache();
+    FKorvathMeshContactCache(const FKorvathMeshContactCache&) = delete;
+    FKorvathMeshContactCache& operator=(const FKorvathMeshContactCache&) = delete;
+    ~FKorvathMeshContactCache();
+
+    // Empties every list, drops the set (empty cell range, no slab), the history and the cell-result cache.
+    void Reset();
+};
+
+// Exchanges the prepared-set fields of two records; history, cell-result cache and scratch stay put.
+void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCache& B);
+
+// Empties Columns and Patches, keeping their inner storage in the record's spares for the next rebuild.
+void RecycleMeshContactSet(FKorvathMeshContactCache& Cache);

@@ -7,6 +7,8 @@
 #include "Drovane/Dynamics/KorvathDriveLine.h"
 #include "Drovane/Dynamics/KorvathGroundSampling.h"
 #include "Drovane/Dynamics/KorvathHeightFieldContact.h"
+#include "Drovane/Dynamics/KorvathMeshContact.h"
+#include "Drovane/Dynamics/KorvathMeshContactCache.h"
 #include "Drovane/Dynamics/KorvathTireForces.h"
 #include "Drovane/Dynamics/KorvathTyreProfileTable.h"
 #include "Drovane/Dynamics/KorvathWheelContactResult.h"
@@ -362,12 +364,34 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
         K.DriveTorque = Drive.WheelTorques[I];
         K.Handbrake = Input.Handbrake;
 
-        FKorvathSurfaceSampleCache SampleCache;
-        FKorvathGroundSampleContext Ground;
-        Ground.Model = this;
-        Ground.HeightLimit = &HeightLimit;
-        Ground.Cache = &SampleCache;
-        SolveWheelHeightFieldContact(Contact, W.WorldPosition, Axis, C.Radius, C.TireWidth, Ground);
+        // Without a course, gathered triangles go to the mesh solver over a flat base ground at z = 0.
+        const bool bMeshContact =
+            World == nullptr && WheelContactTriangles && (!IsWheelRegionUnsupported || !IsWheelRegionUnsupported(I));
+        if (bMeshContact)
+        {
+            std::vector<FKorvathContactTriangle> Triangles;
+            WheelContactTriangles(W.WorldPosition, Axis, C.Radius, C.TireWidth, Triangles);
+            std::shared_ptr<FKorvathMeshContactCache>& MeshCache = MeshContactCaches[I];
+            if (!MeshCache)
+            {
+                MeshCache = std::make_shared<FKorvathMeshContactCache>();
+            }
+            FKorvathSurfaceSample Base;
+            Base.Friction = 0.95;
+            Base.RollingResistance = 0.014;
+            Base.Normal = {0.0, 0.0, 1.0};
+            SolveWheelMeshContact(Contact, W.WorldPosition, Axis, C.Radius, C.TireWidth, Base, Triangles, 0.04,
+                                  MeshCache.get(), ContactStatsSink, nullptr, nullptr);
+        }
+        else
+        {
+            FKorvathSurfaceSampleCache SampleCache;
+            FKorvathGroundSampleContext Ground;
+            Ground.Model = this;
+            Ground.HeightLimit = &HeightLimit;
+            Ground.Cache = &SampleCache;
+            SolveWheelHeightFieldContact(Contact, W.WorldPosition, Axis, C.Radius, C.TireWidth, Ground);
+        }
 
         Tires[I] = StepWheel(H, C, State, I, Contact, K, World != nullptr);
         Out.Torque = Out.Torque + Tires[I].ReactionTorque;

@@ -1,0 +1,696 @@
+#include "Drovane/Dynamics/KorvathMeshColumnSampling.h"
+
+#include "Drovane/Course/KorvathCourseTriangleIndex.h"
+#include "Drovane/Dynamics/KorvathCellGeometry.h"
+#include "Drovane/Dynamics/KorvathCellResultCache.h"
+#include "Drovane/Dynamics/KorvathMeshPatches.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <xmmintrin.h>
+
+namespace
+{
+constexpr std::uint64_t PlainTag = 0x43454C4C00000001;
+constexpr std::uint64_t StampedTag = 0x43454C4C00000002;
+constexpr std::uint64_t SourcedTag = 0x43454C4C00000003;
+constexpr std::uint64_t SourcedSceneTag = 0x43454C4C00000004;
+constexpr std::uint64_t CellCacheBudget = 8388608;
+constexpr std::size_t MaximumCachedTriangles = 256;
+
+// The degree-5 seven-point triangle rule (barycentric b0, b1, b2 and weight): the centroid, then the orbit whose
+// distinct coordinate is small, then the one whose distinct coordinate is large.
+struct FRulePoint
+{
+    double B0;
+    double B1;
+    double B2;
+    double Weight;
+};
+constexpr double A1 = 0.05971587178976981;
+constexpr double C1 = 0.47014206410511505;
+constexpr double W1 = 0.13239415278850616;
+constexpr double A2 = 0.7974269853530872;
+constexpr double C2 = 0.10128650732345633;
+constexpr double W2 = 0.12593918054482717;
+constexpr FRulePoint SevenPointRule[7] = {{1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 0.225},
+                                          {A1, C1, C1, W1},
+                                          {C1, A1, C1, W1},
+                                          {C1, C1, A1, W1},
+                                          {A2, C2, C2, W2},
+                                          {C2, A2, C2, W2},
+                                          {C2, C2, A2, W2}};
+
+bool Finite(const FKorvathCourseVector& V)
+{
+    return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+}
+
+std::uint64_t Bits(double Value)
+{
+    return std::bit_cast<std::uint64_t>(Value);
+}
+
+std::uint64_t Word(std::int64_t Value)
+{
+    return static_cast<std::uint64_t>(Value);
+}
+
+std::uint64_t Word(const void* Pointer)
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Pointer));
+}
+
+// One Sutherland-Hodgman pass in place, with the arithmetic of ClipPolygonToHalfPlane but no allocation.
+void ClipInPlace(FKorvathCellPolygon& Polygon, bool bAlongX, double Threshold, bool bKeepUpper)
+{
+    if (Polygon.Count == 0)
+    {
+        return;
+    }
+    const auto Distance = [&](const FKorvathPlanPoint& P)
+    {
+        const double Offset = (bAlongX ? P.X : P.Y) - Threshold;
+        return bKeepUpper ? Offset : -Offset;
+    };
+    FKorvathCellPolygon Out;
+    FKorvathPlanPoint C = Polygon.Points[Polygon.Count - 1];
+    double Dc = Distance(C);
+    for (std::int32_t Index = 0; Index < Polygon.Count; ++Index)
+    {
+        const FKorvathPlanPoint E = Polygon.Points[Index];
+        const double De = Distance(E);
+        const bool bCInside = Dc >= 0.0;
+        const bool bEInside = De >= 0.0;
+        if (bCInside != bEInside && Out.Count < 8)
+        {
+            const double F = Dc / (Dc - De);
+            Out.Points[Out.Count++] = {C.X + (E.X - C.X) * F, C.Y + (E.Y - C.Y) * F};
+        }
+        if (bEInside && Out.Count < 8)
+        {
+            Out.Points[Out.Count++] = E;
+        }
+        C = E;
+        Dc = De;
+    }
+    Polygon = Out;
+}
+
+class FColumnSampler
+{
+public:
+    FColumnSampler(FKorvathMeshContactCache& InCache, const FKorvathMeshContactQuery& InQuery)
+        : Cache(InCache), Query(InQuery), Size(InCache.CellSize), Pad(MeshContactPadding(InCache.CellSize)),
+          Nx(std::int64_t{InCache.CellMaxX} - InCache.CellMinX + 1),
+          Ny(std::int64_t{InCache.CellMaxY} - InCache.CellMinY + 1)
+    {
+    }
+
+    void Run()
+    {
+        if (Nx <= 0 || Ny <= 0)
+        {
+            return;
+        }
+        DecideSet();
+        for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
+        {
+            for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J)
+            {
+                VisitCell(J, I);
+            }
+        }
+        if (bFlatCandidate && Cache.Patches.size() == 1)
+        {
+            Cache.FlatPatchTriangle = static_cast<std::int32_t>(Cache.Patches[0].Reference);
+        }
+    }
+
+private:
+    FKorvathMeshContactCache& Cache;
+    const FKorvathMeshContactQuery& Query;
+    double Size;
+    std::int32_t Pad;
+    std::int64_t Nx;
+    std::int64_t Ny;
+    bool bFlatCandidate = false;
+    bool bSourcedSet = false;
+    bool bMixedSources = false;
+    bool bUseCellCache = false;
+    bool bMasksReady = false;
+    bool bStampedKey = false;
+    const FKorvathCourseTriangleIndex* SetOwner = nullptr;
+    std::uint64_t RoundingWord = 0;
+    std::uint64_t ControlWord = 0;
+
+    const FKorvathContactTriangle& Input(std::size_t Id) const { return *Cache.MeshTriangles[Id].Triangle; }
+
+    const void* ReferenceSource(const FKorvathMeshPatch& Patch) const { return Input(Patch.Reference).Sample.Source; }
+
+    void DecideSet()
+    {
+        const std::vector<FKorvathMeshPatch>& Patches = Cache.Patches;
+        bool bAnySourced = false;
+        bool bAnySourceless = false;
+        for (const FKorvathMeshTriangle& M : Cache.MeshTriangles)
+        {
+            (M.Triangle->Sample.Source != nullptr ? bAnySourced : bAnySourceless) = true;
+        }
+        bFlatCandidate = Patches.size() == 1 && Patches[0].bCoplanar && ReferenceSource(Patches[0]) == nullptr;
+        bSourcedSet = !Query.bHasCellRange && Patches.size() >= 2 && bAnySourced;
+        bMixedSources = !Query.bHasCellRange && bAnySourced && bAnySourceless;
+        bUseCellCache = DecideCellCache();
+        if (bUseCellCache || bMixedSources)
+        {
+            bMasksReady = RasterisePatchBoundaryMasks(Patches, static_cast<std::int32_t>(Nx),
+                                                      static_cast<std::int32_t>(Ny), Cache.CellMinX, Cache.CellMinY,
+                                                      Size, Pad, Cache.BoundaryMasks, KorvathBoundaryMaskLimit);
+        }
+        if (bUseCellCache && !Cache.CellCache)
+        {
+            Cache.CellCache = std::make_shared<FKorvathCellResultCache>();
+            InitCellResultCache(*Cache.CellCache, CellCacheBudget);
+        }
+        bStampedKey = bUseCellCache && Query.IndexStamp != nullptr &&
+                      IndexStampMatches(Query.IndexStamp, SetOwner, Query.Triangles.data(), Query.Triangles.size());
+    }
+
+    bool DecideCellCache()
+    {
+        if (!(Query.bHasCellRange || bSourcedSet) || !Query.bHasCache || Query.Base->Source != nullptr ||
+            !std::isfinite(Cache.BaseHeight) || Cache.MeshTriangles.empty() || bFlatCandidate)
+        {
+            return false;
+        }
+        SetOwner = bSourcedSet ? Cache.CommonOwner : Cache.MeshTriangles[0].Triangle->Owner;
+        if (SetOwner == nullptr || SetOwner != Cache.CommonOwner || Cache.Patches.empty())
+        {
+            return false;
+        }
+        bool bSomeBent = false;
+        for (const FKorvathMeshPatch& Patch : Cache.Patches)
+        {
+            if (bSourcedSet && ReferenceSource(Patch) != nullptr)
+            {
+                continue;
+            }
+            if (!Patch.bManifold)
+            {
+                return false;
+            }
+            bSomeBent = bSomeBent || !Patch.bCoplanar;
+        }
+        if (!bSomeBent)
+        {
+            return false;
+        }
+        for (const FKorvathMeshTriangle& M : Cache.MeshTriangles)
+        {
+            const FKorvathContactTriangle& T = *M.Triangle;
+            if (T.Sample.Source != nullptr)
+            {
+                if (!bSourcedSet)
+                {
+                    return false;
+                }
+                continue;
+            }
+            if (T.Owner != SetOwner || T.TriangleIndex >= SetOwner->Neighbours.size() ||
+                T.TriangleIndex >= SetOwner->Edges.size() || SetOwner->Edges[T.TriangleIndex].bNormalValid == 0 ||
+                !SlabFinite(M))
+            {
+                return false;
+            }
+        }
+        if (bSourcedSet)
+        {
+            const int Rounding = std::fegetround();
+            if (Rounding < 0)
+            {
+                return false;
+            }
+            RoundingWord = Word(std::int64_t{Rounding});
+            ControlWord = _mm_getcsr() & 0xFFC0u;
+        }
+        return true;
+    }
+
+    static bool SlabFinite(const FKorvathMeshTriangle& M)
+    {
+        const FKorvathContactTriangle& T = *M.Triangle;
+        return std::isfinite(T.Thickness) && std::isfinite(T.BottomPlane[0]) && std::isfinite(T.BottomPlane[1]) &&
+               std::isfinite(T.BottomPlane[2]) && std::isfinite(T.BottomPlane[3]) && Finite(M.Plane.Normal) &&
+               std::isfinite(M.Plane.Offset) && M.Plane.Normal.Z > 0.0 && Finite(T.V0) && Finite(T.V1) && Finite(T.V2);
+    }
+
+    std::span<const std::size_t> CellList(std::size_t Cell) const
+    {
+        return {Cache.CellTriangles.data() + Cache.CellOffsets[Cell], Cache.CellCounts[Cell]};
+    }
+
+    bool SegmentsNear(const FKorvathMeshPatch& Patch, double X0, double Y0) const
+    {
+        const double Low = Pad * Size + 1e-10;
+        const double High = (Pad + 1.0) * Size + 1e-10;
+        for (const std::array<double, 4>& S : Patch.Boundary)
+        {
+            if (SegmentMeetsBox(S, X0 - Low, Y0 - Low, X0 + High, Y0 + High))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool BoundaryNear(std::size_t PatchIndex, std::size_t Cell, double X0, double Y0, bool bUseMask) const
+    {
+        if (bUseMask)
+        {
+            const std::size_t Cells = static_cast<std::size_t>(Nx * Ny);
+            return Cache.BoundaryMasks[PatchIndex * Cells + Cell] != 0;
+        }
+        return SegmentsNear(Cache.Patches[PatchIndex], X0, Y0);
+    }
+
+    std::vector<FKorvathColumnInterval> TakeIntervals()
+    {
+        if (Cache.SpareIntervals.empty())
+        {
+            return {};
+        }
+        std::vector<FKorvathColumnInterval> Intervals = std::move(Cache.SpareIntervals.back());
+        Cache.SpareIntervals.pop_back();
+        Intervals.clear();
+        return Intervals;
+    }
+
+    void AddColumn(double X, double Y, double Weight, std::span<const std::size_t> List,
+                   std::optional<std::size_t> Single)
+    {
+        std::vector<FKorvathColumnInterval> Intervals = TakeIntervals();
+        BuildColumnIntervals(X, Y, List, Cache.BaseHeight, Query.bHasGround, Single, Cache.MeshTriangles,
+                             Cache.Triangles.data(), Intervals);
+        if (Intervals.empty())
+        {
+            Cache.SpareIntervals.push_back(std::move(Intervals));
+            return;
+        }
+        FKorvathMeshColumn& Column = Cache.Columns.emplace_back();
+        Column.X = X;
+        Column.Y = Y;
+        Column.Weight = Weight;
+        Column.Intervals = std::move(Intervals);
+    }
+
+    std::uint64_t InputPosition(std::size_t Id) const
+    {
+        return static_cast<std::uint64_t>(Cache.MeshTriangles[Id].Triangle - Cache.Triangles.data());
+    }
+
+    void VisitCell(std::int64_t J, std::int64_t I)
+    {
+        const std::size_t Cell = static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (J - Cache.CellMinX));
+        const double X0 = static_cast<double>(J) * Size;
+        const double Y0 = static_cast<double>(I) * Size;
+        const double Cx = X0 + Size / 2.0;
+        const double Cy = Y0 + Size / 2.0;
+        if (Cache.UseSlab &&
+            (CellOutsideSlab(Cache.SlabAxis.X, Cache.SlabAxis.Y, X0, Y0, Size, Cache.SlabAxisMin, Cache.SlabAxisMax) ||
+             CellOutsideSlab(Cache.SlabForward.X, Cache.SlabForward.Y, X0, Y0, Size, Cache.SlabForwardMin,
+                             Cache.SlabForwardMax)))
+        {
+            return;
+        }
+        const std::span<const std::size_t> List = CellList(Cell);
+        if (bUseCellCache && List.empty())
+        {
+            return;
+        }
+        bool bCacheable = bUseCellCache && List.size() <= MaximumCachedTriangles;
+        bool bHasSourced = false;
+        for (std::size_t Id : List)
+        {
+            const FKorvathContactTriangle& T = Input(Id);
+            if (T.Sample.Source != nullptr)
+            {
+                bHasSourced = true;
+                if (bSourcedSet)
+                {
+                    const FKorvathCourseVector Zero{};
+                    bCacheable = bCacheable && T.Sample.Velocity == Zero && T.Sample.AngularVelocity == Zero &&
+                                 SlabFinite(Cache.MeshTriangles[Id]);
+                }
+            }
+            else if (bSourcedSet)
+            {
+                bCacheable = bCacheable && T.Owner == SetOwner;
+            }
+        }
+        if (bCacheable)
+        {
+            VisitCacheableCell(J, I, Cell, List, X0, Y0, Cx, Cy, bHasSourced);
+            return;
+        }
+        VisitPlainCell(Cell, List, X0, Y0, Cx, Cy);
+    }
+
+    void VisitCacheableCell(std::int64_t J, std::int64_t I, std::size_t Cell, std::span<const std::size_t> List,
+                            double X0, double Y0, double Cx, double Cy, bool bHasSourced)
+    {
+        std::vector<std::pair<std::size_t, bool>>& Patches = Cache.CellPatches;
+        Patches.clear();
+        for (std::size_t Id : List)
+        {
+            const std::size_t P = Cache.TrianglePatch[Id];
+            auto Found =
+                std::find_if(Patches.begin(), Patches.end(), [P](const auto& Entry) { return Entry.first == P; });
+            if (Found == Patches.end())
+            {
+                Patches.emplace_back(P, false);
+                Found = Patches.end() - 1;
+            }
+            if (Input(Id).Sample.Source == nullptr && PointInTriangle2D(Cache.MeshTriangles[Id], Cx, Cy))
+            {
+                Found->second = true;
+            }
+        }
+        bool bAllInterior = !Patches.empty();
+        for (auto& [P, bInterior] : Patches)
+        {
+            bInterior = bInterior && !BoundaryNear(P, Cell, X0, Y0, bMasksReady);
+            bAllInterior = bAllInterior && bInterior;
+        }
+        if (bAllInterior)
+        {
+            AddColumn(Cx, Cy, Size * Size, List, std::nullopt);
+            return;
+        }
+        BuildKey(J, I, List, bHasSourced);
+        FKorvathCellResultCache& CellCache = *Cache.CellCache;
+        const FKorvathCellCacheProbe Probe = ProbeCellResultCache(CellCache, Cache.CellKey, false);
+        if (Probe.bHit)
+        {
+            for (std::uint32_t C = 0; C < Probe.ColumnCount; ++C)
+            {
+                const FKorvathCachedCellColumn& Stored = Probe.Columns[C];
+                FKorvathMeshColumn& Column = Cache.Columns.emplace_back();
+                Column.X = Stored.X;
+                Column.Y = Stored.Y;
+                Column.Weight = Stored.Weight;
+                Column.Intervals = TakeIntervals();
+                for (std::int32_t K = 0; K < Stored.IntervalCount; ++K)
+                {
+                    const FKorvathCachedColumnInterval& S = Probe.Intervals[Stored.FirstInterval + K];
+                    FKorvathColumnInterval& Interval = Column.Intervals.emplace_back();
+                    Interval.Bottom = S.Bottom;
+                    Interval.Top = S.Top;
+                    Interval.InputTriangle = InputPosition(List[static_cast<std::size_t>(S.CellTriangle)]);
+                    Interval.bRestsOnGround = S.bRestsOnGround != 0;
+                }
+            }
+            return;
+        }
+        const std::size_t First = Cache.Columns.size();
+        ComputeCell(Cell, List, X0, Y0, Cx, Cy, true);
+        Cache.CellInputs.clear();
+        for (std::size_t Id : List)
+        {
+            Cache.CellInputs.push_back(InputPosition(Id));
+        }
+        StoreCellColumns(CellCache, Cache.Columns, First, Cache.CellKey, Cache.CellInputs);
+    }
+
+    void BuildKey(std::int64_t J, std::int64_t I, std::span<const std::size_t> List, bool bHasSourced)
+    {
+        std::vector<std::uint64_t>& Key = Cache.CellKey;
+        Key.clear();
+        if (bSourcedSet)
+        {
+            Key.push_back(bHasSourced ? SourcedSceneTag : SourcedTag);
+            Key.push_back(Word(SetOwner));
+            Key.push_back(RoundingWord);
+            Key.push_back(ControlWord);
+        }
+        else
+        {
+            Key.push_back(bStampedKey ? StampedTag : PlainTag);
+            Key.push_back(Word(SetOwner));
+        }
+        Key.push_back(Word(J));
+        Key.push_back(Word(I));
+        Key.push_back(Bits(Size));
+        Key.push_back(Bits(Cache.BaseHeight));
+        Key.push_back(Query.bHasGround ? 1 : 0);
+        Key.push_back(Word(std::int64_t{Pad}));
+        Key.push_back(static_cast<std::uint64_t>(List.size()));
+        for (std::size_t Id : List)
+        {
+            const FKorvathMeshTriangle& M = Cache.MeshTriangles[Id];
+            const FKorvathContactTriangle& T = *M.Triangle;
+            Key.push_back(static_cast<std::uint64_t>(T.TriangleIndex));
+            if (bSourcedSet)
+            {
+                Key.push_back(Word(T.Sample.Source));
+            }
+            if (!bStampedKey)
+            {
+                Key.push_back(Bits(T.Thickness));
+                Key.push_back(T.bHasBottomPlane ? 1 : 0);
+                for (double Value : T.BottomPlane)
+                {
+                    Key.push_back(Bits(Value));
+                }
+                for (double Value : {M.Plane.Normal.X, M.Plane.Normal.Y, M.Plane.Normal.Z, M.Plane.Offset, M.Plane.MinX,
+                                     M.Plane.MaxX, M.Plane.MinY, M.Plane.MaxY, T.V0.X, T.V0.Y, T.V0.Z, T.V1.X, T.V1.Y,
+                                     T.V1.Z, T.V2.X, T.V2.Y, T.V2.Z})
+                {
+                    Key.push_back(Bits(Value));
+                }
+            }
+            const std::size_t P = Cache.TrianglePatch[Id];
+            std::size_t Position = 0;
+            while (Cache.CellPatches[Position].first != P)
+            {
+                ++Position;
+            }
+            Key.push_back(Position);
+            Key.push_back(Cache.CellPatches[Position].second ? 1 : 0);
+        }
+    }
+
+    void VisitPlainCell(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0, double Cx, double Cy)
+    {
+        if (List.empty())
+        {
+            bFlatCandidate = false;
+        }
+        const bool bMaskForPlain = bMixedSources && bMasksReady;
+        bool bAnyPresent = false;
+        bool bAllInterior = true;
+        for (std::size_t P = 0; P < Cache.Patches.size(); ++P)
+        {
+            bool bPresent = false;
+            bool bContains = false;
+            for (std::size_t Id : List)
+            {
+                if (Cache.TrianglePatch[Id] == P)
+                {
+                    bPresent = true;
+                    bContains = bContains || PointInTriangle2D(Cache.MeshTriangles[Id], Cx, Cy);
+                }
+            }
+            if (!bPresent)
+            {
+                bFlatCandidate = false;
+                continue;
+            }
+            bAnyPresent = true;
+            const FKorvathMeshPatch& Patch = Cache.Patches[P];
+            const bool bInterior = bContains && Patch.bManifold && ReferenceSource(Patch) == nullptr &&
+                                   !BoundaryNear(P, Cell, X0, Y0, bMaskForPlain);
+            bAllInterior = bAllInterior && bInterior;
+        }
+        if (bAnyPresent && bAllInterior)
+        {
+            AddColumn(Cx, Cy, Size * Size, List, std::nullopt);
+            return;
+        }
+        ComputeCell(Cell, List, X0, Y0, Cx, Cy, false);
+    }
+
+    // Clipping and quadrature of one cell. bCacheable: the patches' interior flags are in Cache.CellPatches.
+    void ComputeCell(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0, double Cx, double Cy,
+                     bool bCacheable)
+    {
+        std::vector<FKorvathCellPolygon>& Polygons = Cache.CellPolygons;
+        Polygons.resize(List.size());
+        bool bAnyKept = false;
+        for (std::size_t K = 0; K < List.size(); ++K)
+        {
+            const FKorvathMeshTriangle& M = Cache.MeshTriangles[List[K]];
+            FKorvathCellPolygon& Polygon = Polygons[K];
+            Polygon.Count = 0;
+            if (M.Plane.MaxX < X0 || M.Plane.MinX > X0 + Size || M.Plane.MaxY < Y0 || M.Plane.MinY > Y0 + Size)
+            {
+                continue;
+            }
+            Polygon.Points[0] = M.P0;
+            Polygon.Points[1] = M.P1;
+            Polygon.Points[2] = M.P2;
+            Polygon.Count = 3;
+            ClipInPlace(Polygon, true, X0, true);
+            ClipInPlace(Polygon, true, X0 + Size, false);
+            ClipInPlace(Polygon, false, Y0, true);
+            ClipInPlace(Polygon, false, Y0 + Size, false);
+            if (Polygon.Count < 3 || !(PolygonArea(std::span<const FKorvathPlanPoint>(
+                                           Polygon.Points, static_cast<std::size_t>(Polygon.Count))) > 1e-18))
+            {
+                Polygon.Count = 0;
+                continue;
+            }
+            bAnyKept = true;
+        }
+        if (!bAnyKept)
+        {
+            bFlatCandidate = false;
+            return;
+        }
+        const bool bRefine = bCacheable ? RefineCacheable(List) : RefinePlain(Cell, List, X0, Y0, Cx, Cy);
+        if (!bRefine)
+        {
+            AddColumn(Cx, Cy, Size * Size, List, std::nullopt);
+            return;
+        }
+        bFlatCandidate = false;
+        for (std::size_t K = 0; K < List.size(); ++K)
+        {
+            const FKorvathCellPolygon& Q = Polygons[K];
+            for (std::int32_t V = 1; V + 1 < Q.Count; ++V)
+            {
+                const FKorvathPlanPoint& Q0 = Q.Points[0];
+                const FKorvathPlanPoint& Qk = Q.Points[V];
+                const FKorvathPlanPoint& Ql = Q.Points[V + 1];
+                const double Area = std::fabs(Orient2D(Q0, Qk, Ql)) / 2.0;
+                if (Area < 1e-18)
+                {
+                    continue;
+                }
+                for (const FRulePoint& R : SevenPointRule)
+                {
+                    AddColumn(R.B0 * Q0.X + R.B1 * Qk.X + R.B2 * Ql.X, R.B0 * Q0.Y + R.B1 * Qk.Y + R.B2 * Ql.Y,
+                              Area * R.Weight, List, List[K]);
+                }
+            }
+        }
+    }
+
+    bool RefineCacheable(std::span<const std::size_t> List) const
+    {
+        for (std::size_t K = 0; K < List.size(); ++K)
+        {
+            if (Cache.CellPolygons[K].Count == 0)
+            {
+                continue;
+            }
+            const std::size_t P = Cache.TrianglePatch[List[K]];
+            for (const auto& [Patch, bInterior] : Cache.CellPatches)
+            {
+                if (Patch == P && !bInterior)
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool RefinePlain(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0, double Cx, double Cy)
+    {
+        const bool bMaskForPlain = bMixedSources && bMasksReady;
+        bool bRefine = false;
+        for (std::size_t P = 0; P < Cache.Patches.size(); ++P)
+        {
+            bool bHasKept = false;
+            bool bContains = false;
+            for (std::size_t K = 0; K < List.size(); ++K)
+            {
+                if (Cache.TrianglePatch[List[K]] != P)
+                {
+                    continue;
+                }
+                bHasKept = bHasKept || Cache.CellPolygons[K].Count > 0;
+                bContains = bContains || PointInTriangle2D(Cache.MeshTriangles[List[K]], Cx, Cy);
+            }
+            if (!bHasKept)
+            {
+                bFlatCandidate = false;
+                continue;
+            }
+            const FKorvathMeshPatch& Patch = Cache.Patches[P];
+            if (ReferenceSource(Patch) != nullptr)
+            {
+                bRefine = true;
+            }
+            else if (Patch.bManifold)
+            {
+                bRefine = bRefine || !(bContains && !BoundaryNear(P, Cell, X0, Y0, bMaskForPlain));
+            }
+            else
+            {
+                bRefine = bRefine || !PaddedSquareCovered(Patch, X0, Y0);
+            }
+        }
+        return bRefine;
+    }
+
+    // The padded square around the cell is covered by the patch's members that meet it. The members are passed
+    // counter-clockwise whatever their input winding, since the coverage test needs that orientation.
+    bool PaddedSquareCovered(const FKorvathMeshPatch& Patch, double X0, double Y0)
+    {
+        const double Side = (2.0 * Pad + 1.0) * Size;
+        const double Left = X0 - Pad * Size;
+        const double Bottom = Y0 - Pad * Size;
+        std::size_t Used = 0;
+        for (std::size_t Id : Patch.Members)
+        {
+            const FKorvathMeshTriangle& M = Cache.MeshTriangles[Id];
+            if (M.Plane.MaxX < Left || M.Plane.MinX > Left + Side || M.Plane.MaxY < Bottom ||
+                M.Plane.MinY > Bottom + Side)
+            {
+                continue;
+            }
+            if (Cache.CoverPolygons.size() <= Used)
+            {
+                Cache.CoverPolygons.emplace_back();
+            }
+            std::vector<FKorvathPlanPoint>& Polygon = Cache.CoverPolygons[Used++];
+            if (Orient2D(M.P0, M.P1, M.P2) >= 0.0)
+            {
+                Polygon.assign({M.P0, M.P1, M.P2});
+            }
+            else
+            {
+                Polygon.assign({M.P0, M.P2, M.P1});
+            }
+        }
+        return CellCoveredByPolygons(std::span<const FKorvathPlanPolygon>(Cache.CoverPolygons.data(), Used), Left,
+                                     Bottom, Side);
+    }
+};
+} // namespace
+
+std::int32_t MeshContactPadding(double CellSize)
+{
+    const double Cells = std::ceil(0.08 / CellSize);
+    return Cells >= 2147483646.0 ? 2147483646 : std::max(static_cast<std::int32_t>(Cells), 2);
+}
+
+void SampleMeshColumns(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
+{
+    FColumnSampler Sampler(Cache, Query);
+    Sampler.Run();
+}

@@ -1,0 +1,645 @@
+#include "Drovane/Dynamics/KorvathMeshContact.h"
+
+#include "Drovane/Dynamics/KorvathCellGeometry.h"
+#include "Drovane/Dynamics/KorvathMeshContactQuery.h"
+#include "Drovane/Dynamics/KorvathPatchQuadrature.h"
+#include "Drovane/Dynamics/KorvathPreparedMeshSet.h"
+#include "Drovane/Dynamics/KorvathSplitTimer.h"
+#include "Drovane/Dynamics/KorvathTyreProfileTable.h"
+#include "Drovane/Dynamics/KorvathWheelShape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace
+{
+constexpr double GroundPresent = -9999.0; // m: a base height above this is ground
+constexpr double NoGroundHeight = -1e100; // m: the floor of the solids without base ground
+constexpr std::size_t CandidateReserve = 16;
+
+bool Finite(const FKorvathCourseVector& V)
+{
+    return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+}
+
+std::int32_t FootprintCell(double Scaled)
+{
+    constexpr double Limit = 1e9; // keeps every later range sum and padding inside 32 bits
+    const double Cell = std::floor(Scaled);
+    if (!(Cell > -Limit))
+    {
+        return static_cast<std::int32_t>(-Limit);
+    }
+    return Cell >= Limit ? static_cast<std::int32_t>(Limit) : static_cast<std::int32_t>(Cell);
+}
+
+// The seven values of an integral that the flat-patch blend weighs: penetration and the six gradients.
+struct FSeven
+{
+    double V[7] = {};
+
+    void Add(const FKorvathPatchIntegral& P, double Scale)
+    {
+        const double Values[7] = {P.Penetration,        P.CenterGradient.X,   P.CenterGradient.Y,  P.CenterGradient.Z,
+                                  P.RotationGradient.X, P.RotationGradient.Y, P.RotationGradient.Z};
+        for (int K = 0; K < 7; ++K)
+        {
+            V[K] += Values[K] * Scale;
+        }
+    }
+};
+
+FKorvathPatchIntegral Difference(const FKorvathPatchIntegral& A, const FKorvathPatchIntegral& B)
+{
+    FKorvathPatchIntegral D = A;
+    AddScaledPatchIntegral(D, B, -1.0);
+    return D;
+}
+
+// Where the result takes its zone and surface from when no candidate carries weight: the point under the wheel
+// on the surface that contributed, with that surface's sample.
+struct FFallbackContact
+{
+    const FKorvathSurfaceSample* Sample = nullptr;
+    FKorvathCourseVector SamplePoint;
+    FKorvathCourseVector Point;
+};
+
+class FMeshContactSolve
+{
+public:
+    FMeshContactSolve(FKorvathWheelContactResult& InResult, FKorvathMeshContactCache& InCache,
+                      const FKorvathMeshContactQuery& InQuery, FKorvathMeshContactCounters* InCounters)
+        : Result(InResult), Cache(InCache), Query(InQuery), Shape(*InQuery.Shape), Counters(InCounters)
+    {
+    }
+
+    FKorvathPatchIntegral Accumulated;
+    FFallbackContact Fallback;
+
+    void AddBaseGround()
+    {
+        FKorvathCourseVector Up{0.0, 0.0, 1.0};
+        const FKorvathSurfaceSample& Base = *Query.Base;
+        const FKorvathPatchIntegral P = IntegrateSectionAgainstPlane(Shape, Up, Base.Height);
+        const FKorvathCourseVector Point{Shape.Center.X, Shape.Center.Y, Base.Height};
+        AccumulateContactSample(Accumulated, Result, Shape.Center, P, Base, Point, Point, P.Penetration);
+        if (P.Penetration > 0.0)
+        {
+            Cache.Candidates.push_back({Base, Point, Point, P.Penetration});
+        }
+        BasePenetration = P.Penetration;
+    }
+
+    double BasePenetration = 0.0;
+
+    void Integrate()
+    {
+        if (Cache.FlatPatchTriangle >= 0 && SolveFlatPatch())
+        {
+            return;
+        }
+        IntegrateColumns();
+        BlendFlatPatch();
+    }
+
+    void Assemble();
+
+private:
+    FKorvathWheelContactResult& Result;
+    FKorvathMeshContactCache& Cache;
+    const FKorvathMeshContactQuery& Query;
+    const FKorvathWheelShape& Shape;
+    FKorvathMeshContactCounters* Counters;
+
+    std::size_t InputOf(const FKorvathMeshTriangle& Mesh) const
+    {
+        return static_cast<std::size_t>(Mesh.Triangle - Cache.Triangles.data());
+    }
+
+    // The call's own record of a mesh triangle: surface samples are read here, never from the cached copy.
+    const FKorvathContactTriangle& CallTriangle(const FKorvathMeshTriangle& Mesh) const
+    {
+        return Query.Triangles[InputOf(Mesh)];
+    }
+
+    void AddCandidate(const FKorvathContactTriangle& T, const FKorvathCourseVector& Point, double Weight)
+    {
+        Cache.Candidates.push_back({T.Sample, T.SamplePoint, Point, Weight});
+        Result.HasSource = Result.HasSource || T.Sample.Source != nullptr;
+    }
+
+    bool SlabSolve(const FKorvathMeshTriangle& Mesh, FKorvathPatchIntegral& Out) const
+    {
+        return CellSlabPenetration(Cache.CellMinX, Cache.CellMaxX, Cache.CellMinY, Cache.CellMaxY, Cache.CellSize,
+                                   Cache.BaseHeight, Shape, Mesh, Out);
+    }
+
+    bool SolveFlatPatch()
+    {
+        const FKorvathMeshTriangle& Flat = Cache.MeshTriangles[static_cast<std::size_t>(Cache.FlatPatchTriangle)];
+        const FKorvathContactTriangle& R = CallTriangle(Flat);
+        const FKorvathSurfaceSample& Rs = R.Sample;
+        for (const FKorvathMeshTriangle& Mesh : Cache.MeshTriangles)
+        {
+            const FKorvathContactTriangle& T = CallTriangle(Mesh);
+            const FKorvathSurfaceSample& Ts = T.Sample;
+            const FKorvathCourseVector Slip =
+                (Ts.Velocity - Rs.Velocity) - Cross(Rs.AngularVelocity, T.SamplePoint - R.SamplePoint);
+            if (!(Ts.Friction == Rs.Friction) || !(Ts.RollingResistance == Rs.RollingResistance) ||
+                Ts.SurfaceKind != Rs.SurfaceKind || !(Ts.Reserved == Rs.Reserved) ||
+                !(Ts.AngularVelocity == Rs.AngularVelocity) || !(Length(Slip) <= 1e-10))
+            {
+                return false;
+            }
+        }
+        FKorvathPatchIntegral I;
+        if (!SlabSolve(Flat, I))
+        {
+            return false;
+        }
+        if (Counters != nullptr)
+        {
+            ++Counters->ExactCalls;
+        }
+        const double Cx = Shape.Center.X;
+        const double Cy = Shape.Center.Y;
+        double Zc = std::max(BottomHeightAt(Flat, Cx, Cy), Cache.BaseHeight);
+        if (!(Zc > Shape.Center.Z))
+        {
+            Zc = PlaneHeightAt(Flat.Plane, Cx, Cy);
+        }
+        const FKorvathCourseVector Point{Cx, Cy, Zc};
+        AccumulateContactSample(Accumulated, Result, Shape.Center, I, Rs, R.SamplePoint, Point, I.Penetration);
+        if (I.Penetration > 0.0)
+        {
+            AddCandidate(R, Point, I.Penetration);
+        }
+        Fallback = {&Rs, R.SamplePoint, Point};
+        return true;
+    }
+
+    void IntegrateColumns()
+    {
+        const std::size_t Count = Query.Triangles.size();
+        Cache.TriangleIntegrals.assign(Count, FKorvathPatchIntegral{});
+        Cache.TriangleWeights.assign(Count, 0.0);
+        Cache.TrianglePoints.assign(Count, FKorvathCourseVector{});
+        Cache.BaseForces.clear();
+        Cache.BaseMoments.clear();
+        bool bBaseSized = false;
+        const double Cz = Shape.Center.Z;
+        const double Reach = TyreSupportExtent(Shape, Shape.Axis.Z);
+        const double ZTop = Cz + Reach;
+        const double ZBottom = Cz - Reach;
+        const double MinX = Shape.Center.X - Query.HalfExtentX - 1e-10;
+        const double MaxX = Shape.Center.X + Query.HalfExtentX + 1e-10;
+        const double MinY = Shape.Center.Y - Query.HalfExtentY - 1e-10;
+        const double MaxY = Shape.Center.Y + Query.HalfExtentY + 1e-10;
+        const void* BaseSource = Query.Base->Source;
+        FKorvathPatchQuadrature Q;
+        for (const FKorvathMeshColumn& Column : Cache.Columns)
+        {
+            if (Query.bHasCellRange && !(Column.X >= MinX && Column.X <= MaxX && Column.Y >= MinY && Column.Y <= MaxY))
+            {
+                continue;
+            }
+            double ZMax = -std::numeric_limits<double>::infinity();
+            bool bAny = false;
+            for (const FKorvathColumnInterval& Interval : Column.Intervals)
+            {
+                if (Interval.Bottom < ZTop && Interval.Top > ZBottom)
+                {
+                    ZMax = bAny ? std::max(ZMax, Interval.Top) : Interval.Top;
+                    bAny = true;
+                }
+            }
+            if (!bAny || !IsWithinTyreReach(Shape, {Column.X, Column.Y, ZMax}))
+            {
+                continue;
+            }
+            PreparePatchQuadrature(Q, Shape, Column.X, Column.Y);
+            if (!Q.Enters)
+            {
+                continue;
+            }
+            if (Counters != nullptr)
+            {
+                ++Counters->ActiveLineNodes;
+            }
+            for (const FKorvathColumnInterval& Interval : Column.Intervals)
+            {
+                if (!(Cz + Q.ExitHeight > Interval.Bottom && Cz + Q.EntryHeight < Interval.Top))
+                {
+                    continue;
+                }
+                const std::size_t T = static_cast<std::size_t>(Interval.InputTriangle);
+                const FKorvathPatchIntegral Top = IntegratePatch(Q, Interval.Top);
+                const FKorvathPatchIntegral Bottom = IntegratePatch(Q, Interval.Bottom);
+                FKorvathPatchIntegral D;
+                AddScaledPatchIntegral(D, Top, Column.Weight);
+                AddScaledPatchIntegral(D, Bottom, -Column.Weight);
+                AddScaledPatchIntegral(Cache.TriangleIntegrals[T], D, 1.0);
+                if (Interval.bRestsOnGround && BaseSource != Query.Triangles[T].Sample.Source)
+                {
+                    if (!bBaseSized)
+                    {
+                        Cache.BaseForces.assign(Count, FKorvathCourseVector{});
+                        Cache.BaseMoments.assign(Count, FKorvathCourseVector{});
+                        bBaseSized = true;
+                    }
+                    const double F = Column.Weight * Bottom.GroundRate;
+                    Cache.BaseForces[T].Z += F;
+                    Cache.BaseMoments[T] =
+                        Cache.BaseMoments[T] + Cross({Column.X, Column.Y, Cache.BaseHeight}, {0.0, 0.0, F});
+                }
+                const double W = std::max(D.Penetration, 0.0);
+                const double Z =
+                    std::fabs(Bottom.GroundRate) <= std::fabs(Top.GroundRate) ? Interval.Top : Interval.Bottom;
+                Cache.TriangleWeights[T] += W;
+                Cache.TrianglePoints[T] = Cache.TrianglePoints[T] + FKorvathCourseVector{Column.X, Column.Y, Z} * W;
+            }
+        }
+        for (std::size_t T = 0; T < Count; ++T)
+        {
+            const double W = Cache.TriangleWeights[T];
+            if (!(W > 0.0))
+            {
+                continue;
+            }
+            const FKorvathContactTriangle& Input = Query.Triangles[T];
+            const FKorvathCourseVector Point = Cache.TrianglePoints[T] * (1.0 / W);
+            AccumulateContactSample(Accumulated, Result, Shape.Center, Cache.TriangleIntegrals[T], Input.Sample,
+                                    Input.SamplePoint, Point, W);
+            AddCandidate(Input, Point, W);
+        }
+        if (!bBaseSized)
+        {
+            return;
+        }
+        const FKorvathCourseVector BasePoint{Shape.Center.X, Shape.Center.Y, Cache.BaseHeight};
+        for (std::size_t T = 0; T < Count; ++T)
+        {
+            const FKorvathCourseVector& Force = Cache.BaseForces[T];
+            if (!(Length(Force) > 0.0))
+            {
+                continue;
+            }
+            const FKorvathContactTriangle& Input = Query.Triangles[T];
+            const std::size_t Own = FindOrAddSampleSurfacePatch(Result, Input.Sample, Input.SamplePoint);
+            Result.Patches[Own].Force = Result.Patches[Own].Force + Force;
+            Result.Patches[Own].Moment = Result.Patches[Own].Moment + Cache.BaseMoments[T];
+            const std::size_t Ground = FindOrAddSampleSurfacePatch(Result, *Query.Base, BasePoint);
+            Result.Patches[Ground].Force = Result.Patches[Ground].Force - Force;
+            Result.Patches[Ground].Moment = Result.Patches[Ground].Moment - Cache.BaseMoments[T];
+        }
+    }
+
+    // One flat patch covering part of the footprint: the sampled slab is pulled towards the exact plane solve by
+    // a smooth weight of the covered share, so that the force does not jump as the patch's edge passes.
+    void BlendFlatPatch()
+    {
+        if (Cache.Patches.size() != 1 || !Cache.Patches[0].bCoplanar)
+        {
+            return;
+        }
+        const FKorvathMeshTriangle& Reference = Cache.MeshTriangles[Cache.Patches[0].Reference];
+        const FKorvathContactTriangle& R = CallTriangle(Reference);
+        FKorvathPatchIntegral A;
+        if (R.Sample.Source != nullptr || !SlabSolve(Reference, A))
+        {
+            return;
+        }
+        const double Size = Cache.CellSize;
+        const double Area = Size * Size;
+        const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
+        FSeven Total;
+        FSeven Covered;
+        for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
+        {
+            for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J)
+            {
+                const double X = (static_cast<double>(J) + 0.5) * Size;
+                const double Y = (static_cast<double>(I) + 0.5) * Size;
+                const FKorvathPatchIntegral C = TyreColumnIntegrals(Shape, X, Y);
+                Total.Add(C, Area);
+                // A member holding the centre meets the cell, so the cell's own list holds it.
+                const std::size_t Cell = static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (J - Cache.CellMinX));
+                const std::size_t* List = Cache.CellTriangles.data() + Cache.CellOffsets[Cell];
+                for (std::size_t K = 0; K < Cache.CellCounts[Cell]; ++K)
+                {
+                    if (PointInTriangle2D(Cache.MeshTriangles[List[K]], X, Y))
+                    {
+                        Covered.Add(C, Area);
+                        break;
+                    }
+                }
+            }
+        }
+        const double T0 = Total.V[0];
+        if (!(T0 > 1e-18))
+        {
+            return;
+        }
+        const double Share = std::clamp(Covered.V[0] / T0, 0.0, 1.0);
+        const double S = std::clamp((Share - 0.1) * 1.25, 0.0, 1.0);
+        const double W = S * S * S * (S * (6.0 * S - 15.0) + 10.0);
+        const double Slope = Share > 0.1 && Share < 0.9 ? 1.25 * 30.0 * S * S * (1.0 - S) * (1.0 - S) : 0.0;
+        FKorvathPatchIntegral N;
+        if (W > 0.0)
+        {
+            FKorvathPatchQuadrature Q;
+            for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
+            {
+                for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J)
+                {
+                    const double X = (static_cast<double>(J) + 0.5) * Size;
+                    const double Y = (static_cast<double>(I) + 0.5) * Size;
+                    PreparePatchQuadrature(Q, Shape, X, Y);
+                    if (!Q.Enters)
+                    {
+                        continue;
+                    }
+                    const double Top = PlaneHeightAt(Reference.Plane, X, Y);
+                    const double Bottom = std::max(BottomHeightAt(Reference, X, Y), Cache.BaseHeight);
+                    AddScaledPatchIntegral(N, IntegratePatch(Q, Top), Area);
+                    AddScaledPatchIntegral(N, IntegratePatch(Q, Bottom), -Area);
+                }
+            }
+        }
+        const FKorvathPatchIntegral D = Difference(A, N);
+        FSeven Exact;
+        Exact.Add(D, 1.0);
+        double Gradients[6];
+        for (int K = 1; K < 7; ++K)
+        {
+            Gradients[K - 1] = W * Exact.V[K] + D.Penetration * Slope * (Covered.V[K] - Share * Total.V[K]) / T0;
+        }
+        FKorvathPatchIntegral Correction;
+        Correction.Penetration = W * D.Penetration;
+        Correction.CenterGradient = {Gradients[0], Gradients[1], Gradients[2]};
+        Correction.RotationGradient = {Gradients[3], Gradients[4], Gradients[5]};
+        Correction.GroundRate = W * D.GroundRate;
+        const FKorvathCourseVector Point{Shape.Center.X, Shape.Center.Y,
+                                         PlaneHeightAt(Reference.Plane, Shape.Center.X, Shape.Center.Y)};
+        AccumulateContactSample(Accumulated, Result, Shape.Center, Correction, R.Sample, R.SamplePoint, Point, 0.0);
+        Fallback = {&R.Sample, R.SamplePoint, Point};
+    }
+};
+
+struct FZoneSums
+{
+    double Weight = 0.0;
+    FKorvathCourseVector PointSum;
+    double Friction = 0.0;
+    double RollingResistance = 0.0;
+    double Reserved = 0.0;
+    FKorvathCourseVector Velocity;
+    FKorvathCourseVector AngularVelocity;
+    double Largest = 0.0;
+    const FKorvathContactCandidate* Heaviest = nullptr;
+};
+
+void FMeshContactSolve::Assemble()
+{
+    const FKorvathCourseVector& Center = Shape.Center;
+    const FKorvathCourseVector& Axis = Shape.Axis;
+    const double R = Shape.Radius;
+    const double Width = 2.0 * Shape.HalfWidth;
+    const double Scale = 2.0 / (Width * R * R);
+
+    const FKorvathValueRate Profile = TyreProfileTable(std::max(Accumulated.Penetration * Scale, 0.0));
+    const double Uncapped = R * Profile.Value;
+    Result.Depth = std::min(Uncapped, 0.3 * R);
+    Result.DepthSquared = Uncapped <= 0.3 * R ? Uncapped * Uncapped : Uncapped * 0.6 * R - 0.09 * R * R;
+    const double K = Scale * R * Profile.Rate;
+    Result.DepthGradient = Accumulated.CenterGradient * K;
+    Result.DepthRotationGradient = Accumulated.RotationGradient * K;
+    const double G = Length(Result.DepthGradient);
+    Result.DepthGradientLength = std::max(G, 1e-9);
+    Result.ContactNormal = G > 1e-9 ? Result.DepthGradient * (-1.0 / G) : FKorvathCourseVector{0.0, 0.0, 1.0};
+
+    double ShareSum = 0.0;
+    for (FKorvathSurfacePatch& Patch : Result.Patches)
+    {
+        Patch.Force = Patch.Force * K;
+        Patch.Moment = Patch.Moment * K;
+        Patch.Centroid = Patch.Weight > 1e-20 ? Patch.Centroid * (1.0 / Patch.Weight) : Patch.SamplePoint;
+        Patch.Sample.Velocity =
+            Patch.Sample.Velocity + Cross(Patch.Sample.AngularVelocity, Patch.Centroid - Patch.SamplePoint);
+        Patch.Moment = Patch.Moment - Cross(Patch.Centroid, Patch.Force);
+        Patch.Share = Length(Patch.Force);
+        ShareSum += Patch.Share;
+    }
+    for (FKorvathSurfacePatch& Patch : Result.Patches)
+    {
+        Patch.Share = ShareSum > 1e-20 ? Patch.Share / ShareSum
+                                       : 1.0 / static_cast<double>(std::max<std::size_t>(Result.Patches.size(), 1));
+    }
+
+    FZoneSums Zones[3];
+    const double HalfWidth = std::max(Width / 2.0, 1e-6);
+    for (const FKorvathContactCandidate& Candidate : Cache.Candidates)
+    {
+        const double M = Candidate.Weight;
+        const double U = Dot(Candidate.Point - Center, Axis) / HalfWidth;
+        FZoneSums& Zone = Zones[U < -0.333333333333 ? 0 : (U > 0.333333333333 ? 2 : 1)];
+        const FKorvathSurfaceSample& S = Candidate.Sample;
+        Zone.Weight += M;
+        Zone.PointSum = Zone.PointSum + Candidate.Point * M;
+        Zone.Friction += M * S.Friction;
+        Zone.RollingResistance += M * S.RollingResistance;
+        Zone.Reserved += M * S.Reserved;
+        Zone.Velocity =
+            Zone.Velocity + (S.Velocity + Cross(S.AngularVelocity, Candidate.Point - Candidate.SamplePoint)) * M;
+        Zone.AngularVelocity = Zone.AngularVelocity + S.AngularVelocity * M;
+        if (Zone.Heaviest == nullptr || M > Zone.Largest)
+        {
+            Zone.Largest = M;
+            Zone.Heaviest = &Candidate;
+        }
+    }
+
+    FKorvathSurfaceSample& Surface = Result.Surface;
+    Surface = FKorvathSurfaceSample{};
+    Surface.Normal = {0.0, 0.0, 1.0};
+    Result.ContactPoint = {};
+    const double WeightSum = Zones[0].Weight + Zones[1].Weight + Zones[2].Weight;
+    double LargestFraction = 0.0;
+    for (int Z = 0; Z < 3; ++Z)
+    {
+        const FZoneSums& Sums = Zones[Z];
+        if (!(Sums.Weight > 0.0))
+        {
+            continue;
+        }
+        FKorvathTreadZoneContact& Zone = Result.Zones[static_cast<std::size_t>(Z)];
+        const double Inverse = 1.0 / Sums.Weight;
+        Zone.Fraction = Sums.Weight / WeightSum;
+        Zone.Centroid = Sums.PointSum * Inverse;
+        Zone.Sample.Height = 0.0;
+        Zone.Sample.Normal = {0.0, 0.0, 1.0};
+        Zone.Sample.Friction = Sums.Friction * Inverse;
+        Zone.Sample.RollingResistance = Sums.RollingResistance * Inverse;
+        Zone.Sample.Reserved = Sums.Reserved * Inverse;
+        Zone.Sample.Velocity = Sums.Velocity * Inverse;
+        Zone.Sample.AngularVelocity = Sums.AngularVelocity * Inverse;
+        Zone.Sample.Source = Sums.Heaviest->Sample.Source;
+        Zone.Sample.SurfaceKind = Sums.Heaviest->Sample.SurfaceKind;
+        Zone.Normal = Result.ContactNormal;
+        Zone.Depth = Result.Depth;
+        Zone.DepthSquared = Result.DepthSquared;
+        ++Result.ActiveZones;
+        const double F = Zone.Fraction;
+        Result.ContactPoint = Result.ContactPoint + Zone.Centroid * F;
+        Surface.Friction += F * Zone.Sample.Friction;
+        Surface.RollingResistance += F * Zone.Sample.RollingResistance;
+        Surface.Reserved += F * Zone.Sample.Reserved;
+        Surface.Velocity = Surface.Velocity + Zone.Sample.Velocity * F;
+        Surface.AngularVelocity = Surface.AngularVelocity + Zone.Sample.AngularVelocity * F;
+        if (F > LargestFraction)
+        {
+            LargestFraction = F;
+            Surface.Source = Zone.Sample.Source;
+            Surface.SurfaceKind = Zone.Sample.SurfaceKind;
+        }
+    }
+    if (Result.ActiveZones == 0)
+    {
+        // Penetration without a weighted candidate (a blend correction alone): the middle zone sits under the
+        // wheel on the surface that contributed, never at the world origin with zero friction.
+        const FKorvathSurfaceSample& Sample = Fallback.Sample != nullptr ? *Fallback.Sample : *Query.Base;
+        const FKorvathCourseVector SamplePoint = Fallback.Sample != nullptr
+                                                     ? Fallback.SamplePoint
+                                                     : FKorvathCourseVector{Center.X, Center.Y, Query.Base->Height};
+        const FKorvathCourseVector Point = Fallback.Sample != nullptr ? Fallback.Point : SamplePoint;
+        FKorvathTreadZoneContact& Middle = Result.Zones[1];
+        Middle.Sample = Sample;
+        Middle.Sample.Velocity = Sample.Velocity + Cross(Sample.AngularVelocity, Point - SamplePoint);
+        Middle.SamplePoint = SamplePoint;
+        Middle.Centroid = Point;
+        Middle.Normal = Result.ContactNormal;
+        Middle.Fraction = 1.0;
+        Middle.Depth = Result.Depth;
+        Middle.DepthSquared = Result.DepthSquared;
+        Result.ActiveZones = 1;
+        Surface = Middle.Sample;
+        Result.ContactPoint = Point;
+        Result.HasSource = Result.HasSource || Sample.Source != nullptr;
+    }
+    Surface.Height = Result.ContactPoint.Z;
+    Surface.Normal = Result.ContactNormal;
+    const double Along = Dot(Result.ContactNormal, Axis);
+    Result.CamberFactor = std::sqrt(std::max(1.0 - Along * Along, 0.0));
+    Result.ContactMoment = Result.DepthRotationGradient * (-1.0 / Result.DepthGradientLength) -
+                           Cross(Result.ContactPoint - Center, Result.ContactNormal);
+}
+} // namespace
+
+FKorvathWheelContactResult&
+SolveWheelMeshContact(FKorvathWheelContactResult& Result, const FKorvathCourseVector& Center,
+                      FKorvathCourseVector& Axis, double Radius, double TireWidth, const FKorvathSurfaceSample& Base,
+                      std::span<const FKorvathContactTriangle> Triangles, double CellSize,
+                      FKorvathMeshContactCache* Cache, FKorvathMeshContactCounters* Counters,
+                      const FKorvathMeshCellRange* CellRange, const FKorvathMeshIndexStamp* IndexStamp)
+{
+    FKorvathSplitTimer Timer(Counters != nullptr ? &Counters->PrepareMilliseconds : nullptr,
+                             Counters != nullptr ? &Counters->EvaluateMilliseconds : nullptr);
+    if (Counters != nullptr)
+    {
+        ++Counters->Calls;
+        for (const FKorvathContactTriangle& T : Triangles)
+        {
+            ++(T.Sample.Source != nullptr ? Counters->SceneFacets : Counters->TerrainFacets);
+        }
+    }
+    ResetWheelContactResult(Result);
+    Result.Surface = Base;
+    Result.ContactPoint = {Center.X, Center.Y, Base.Height};
+    if (!(Radius > 0.0) || !(TireWidth > 0.0) || !std::isfinite(CellSize) || !(CellSize > 0.0) || !Finite(Center) ||
+        !Finite(Axis))
+    {
+        return Result;
+    }
+    Axis = Axis * (1.0 / std::max(Length(Axis), 1e-12));
+    const FKorvathWheelShape Shape = MakeWheelShape(Center, Axis, Radius, TireWidth);
+
+    std::optional<FKorvathMeshContactCache> LocalCache;
+    if (Cache == nullptr)
+    {
+        LocalCache.emplace();
+    }
+    FKorvathMeshContactCache& Work = Cache != nullptr ? *Cache : *LocalCache;
+    Work.Candidates.clear();
+    if (Work.Candidates.capacity() < CandidateReserve)
+    {
+        Work.Candidates.reserve(std::min(Triangles.size() + 1, CandidateReserve));
+    }
+
+    FKorvathMeshContactQuery Query;
+    Query.Shape = &Shape;
+    Query.Base = &Base;
+    Query.Triangles = Triangles;
+    Query.CellSize = CellSize;
+    Query.bHasGround = Base.Height > GroundPresent;
+    Query.BaseHeight = Query.bHasGround ? Base.Height : NoGroundHeight;
+    Query.HalfExtentX = TyreSupportExtent(Shape, Axis.X);
+    Query.HalfExtentY = TyreSupportExtent(Shape, Axis.Y);
+    Query.IndexStamp = IndexStamp;
+    Query.bHasCache = Cache != nullptr;
+
+    FMeshContactSolve Solve(Result, Work, Query, Counters);
+    if (Query.bHasGround)
+    {
+        Solve.AddBaseGround();
+        const double Lowest = Center.Z - TyreSupportExtent(Shape, Axis.Z) - 1e-9;
+        const auto Below = [Lowest](const FKorvathCourseVector& V)
+        { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z) && V.Z < Lowest; };
+        bool bAllBelow = Base.Source == nullptr && Solve.BasePenetration == 0.0;
+        for (std::size_t I = 0; I < Triangles.size() && bAllBelow; ++I)
+        {
+            bAllBelow = Below(Triangles[I].V0) && Below(Triangles[I].V1) && Below(Triangles[I].V2);
+        }
+        if (bAllBelow)
+        {
+            return Result;
+        }
+    }
+
+    if (CellRange != nullptr)
+    {
+        Query.CellMinX = CellRange->MinX;
+        Query.CellMinY = CellRange->MinY;
+        Query.CellMaxX = CellRange->MaxX;
+        Query.CellMaxY = CellRange->MaxY;
+        Query.bHasCellRange = true;
+    }
+    else
+    {
+        const double S = 1.0 / CellSize;
+        Query.CellMinX = FootprintCell((Center.X - Query.HalfExtentX) * S);
+        Query.CellMaxX = FootprintCell((Center.X + Query.HalfExtentX) * S);
+        Query.CellMinY = FootprintCell((Center.Y - Query.HalfExtentY) * S);
+        Query.CellMaxY = FootprintCell((Center.Y + Query.HalfExtentY) * S);
+    }
+
+    if (Counters != nullptr)
+    {
+        Timer.SplitBegin = NowMilliseconds();
+    }
+    PrepareMeshContactSet(Work, Query, Cache != nullptr, Counters);
+    if (Counters != nullptr)
+    {
+        Counters->PlannedNodes += Work.Columns.size();
+        Timer.SplitEnd = NowMilliseconds();
+    }
+    Solve.Integrate();
+    if (!(Solve.Accumulated.Penetration > 1e-18))
+    {
+        return Result;
+    }
+    Solve.Assemble();
+    return Result;
+}

@@ -1,0 +1,99 @@
+#include "Drovane/Dynamics/KorvathMeshContactCache.h"
+
+#include "Drovane/Dynamics/KorvathCellResultCache.h"
+
+FKorvathMeshContactCache::FKorvathMeshContactCache() = default;
+
+FKorvathMeshContactCache::~FKorvathMeshContactCache() = default;
+
+void FKorvathMeshContactCache::Reset()
+{
+    Triangles.clear();
+    MeshTriangles.clear();
+    Patches.clear();
+    Columns.clear();
+    CellMinX = 0;
+    CellMinY = 0;
+    CellMaxX = -1;
+    CellMaxY = -1;
+    CellSize = 0.0;
+    BaseHeight = 0.0;
+    UseSlab = false;
+    SlabAxis = {1.0, 0.0, 0.0};
+    SlabForward = {0.0, 1.0, 0.0};
+    SlabAxisMin = 0.0;
+    SlabAxisMax = 0.0;
+    SlabForwardMin = 0.0;
+    SlabForwardMax = 0.0;
+    FlatPatchTriangle = -1;
+    History.clear();
+    CellCache.reset();
+    TriangleIntegrals.clear();
+    TriangleWeights.clear();
+    TrianglePoints.clear();
+    BaseForces.clear();
+    BaseMoments.clear();
+    Candidates.clear();
+    NeighbourScratch.clear();
+    Parents.clear();
+    GroupSources.clear();
+    GroupMembers.clear();
+    RootPatch.clear();
+    TrianglePatch.clear();
+    EdgeUses.clear();
+    OpenEdges.clear();
+    CommonOwner = nullptr;
+    CellCounts.clear();
+    CellOffsets.clear();
+    CellCursor.clear();
+    CellTriangles.clear();
+    CellPairs.clear();
+    BoundaryMasks.clear();
+    CellPatches.clear();
+    CellKey.clear();
+    CellInputs.clear();
+    CoverPolygons.clear();
+    CellPolygons.clear();
+    SpareIntervals.clear();
+    SparePatches.clear();
+}
+
+void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCache& B)
+{
+    using std::swap;
+    swap(A.Triangles, B.Triangles);
+    swap(A.MeshTriangles, B.MeshTriangles);
+    swap(A.Patches, B.Patches);
+    swap(A.Columns, B.Columns);
+    swap(A.CellMinX, B.CellMinX);
+    swap(A.CellMinY, B.CellMinY);
+    swap(A.CellMaxX, B.CellMaxX);
+    swap(A.CellMaxY, B.CellMaxY);
+    swap(A.CellSize, B.CellSize);
+    swap(A.BaseHeight, B.BaseHeight);
+    swap(A.UseSlab, B.UseSlab);
+    swap(A.SlabAxis, B.SlabAxis);
+    swap(A.SlabForward, B.SlabForward);
+    swap(A.SlabAxisMin, B.SlabAxisMin);
+    swap(A.SlabAxisMax, B.SlabAxisMax);
+    swap(A.SlabForwardMin, B.SlabForwardMin);
+    swap(A.SlabForwardMax, B.SlabForwardMax);
+    swap(A.FlatPatchTriangle, B.FlatPatchTriangle);
+}
+
+void RecycleMeshContactSet(FKorvathMeshContactCache& Cache)
+{
+    for (FKorvathMeshColumn& Column : Cache.Columns)
+    {
+        Column.Intervals.clear();
+        Cache.SpareIntervals.push_back(std::move(Column.Intervals));
+    }
+    Cache.Columns.clear();
+    for (FKorvathMeshPatch& Patch : Cache.Patches)
+    {
+        Patch.Members.clear();
+        Patch.Boundary.clear();
+        Cache.SparePatches.push_back(std::move(Patch));
+    }
+    Cache.Patches.clear();
+}

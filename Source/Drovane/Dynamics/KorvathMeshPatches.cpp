@@ -1,0 +1,421 @@
+#include "Drovane/Dynamics/KorvathMeshPatches.h"
+
+#include "Drovane/Course/KorvathCourseTriangleIndex.h"
+#include "Drovane/Dynamics/KorvathCellGeometry.h"
+#include "Drovane/Dynamics/KorvathMeshPrimitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Two mesh triangles may belong to one patch: same source, same slab, plan boxes touching within 1e-9 m.
+bool Compatible(const FKorvathMeshTriangle& A, const FKorvathMeshTriangle& B)
+{
+    const FKorvathContactTriangle& S = *A.Triangle;
+    const FKorvathContactTriangle& T = *B.Triangle;
+    if (S.Sample.Source != T.Sample.Source || !(S.Thickness == T.Thickness) || S.bHasBottomPlane != T.bHasBottomPlane)
+    {
+        return false;
+    }
+    if (S.bHasBottomPlane && !std::equal(std::begin(S.BottomPlane), std::end(S.BottomPlane), std::begin(T.BottomPlane)))
+    {
+        return false;
+    }
+    return A.Plane.MaxX + 1e-9 >= B.Plane.MinX && A.Plane.MinX - 1e-9 <= B.Plane.MaxX &&
+           A.Plane.MaxY + 1e-9 >= B.Plane.MinY && A.Plane.MinY - 1e-9 <= B.Plane.MaxY;
+}
+
+void Join(std::vector<std::int32_t>& Parents, std::size_t A, std::size_t B)
+{
+    const std::int32_t Ra = FindRoot(Parents, static_cast<std::int32_t>(A));
+    const std::int32_t Rb = FindRoot(Parents, static_cast<std::int32_t>(B));
+    if (Ra != Rb)
+    {
+        Parents[std::max(Ra, Rb)] = std::min(Ra, Rb);
+    }
+}
+
+const FKorvathCourseVector& Vertex(const FKorvathContactTriangle& T, int K)
+{
+    return K == 0 ? T.V0 : (K == 1 ? T.V1 : T.V2);
+}
+
+// How many vertex pairs of the two triangles coincide exactly or lie closer than 1e-8 m.
+int SharedVertexCount(const FKorvathContactTriangle& A, const FKorvathContactTriangle& B)
+{
+    int Count = 0;
+    for (int I = 0; I < 3; ++I)
+    {
+        for (int J = 0; J < 3; ++J)
+        {
+            const FKorvathCourseVector D = Vertex(A, I) - Vertex(B, J);
+            if (Vertex(A, I) == Vertex(B, J) || Dot(D, D) < 1e-16)
+            {
+                ++Count;
+            }
+        }
+    }
+    return Count;
+}
+
+// The owner path: neighbour lists and rows of the course's index, no vertex hashing. False when the group does
+// not qualify (the generic path then joins it).
+bool JoinByOwner(FKorvathMeshContactCache& Cache)
+{
+    const std::vector<std::size_t>& Members = Cache.GroupMembers;
+    const FKorvathCourseTriangleIndex* Owner = Cache.MeshTriangles[Members.front()].Triangle->Owner;
+    if (Owner == nullptr)
+    {
+        return false;
+    }
+    for (std::size_t Id : Members)
+    {
+        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
+        if (T.Owner != Owner || T.TriangleIndex >= Owner->Neighbours.size())
+        {
+            return false;
+        }
+    }
+    if (!BuildOpenHashIndex(Cache.TriangleLookup, Members.size(), KorvathPatchLookupBudget))
+    {
+        return false;
+    }
+    for (std::size_t Id : Members)
+    {
+        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
+        if (!InsertOrFindKey(Cache.TriangleLookup, T.TriangleIndex, static_cast<std::int64_t>(Id)).bInserted)
+        {
+            return false;
+        }
+    }
+    for (std::size_t Id : Members)
+    {
+        const FKorvathMeshTriangle& M = Cache.MeshTriangles[Id];
+        Cache.NeighbourScratch.clear();
+        for (std::int64_t Row : Owner->Neighbours[M.Triangle->TriangleIndex])
+        {
+            const std::int64_t Other = FindKey(Cache.TriangleLookup, static_cast<std::uint64_t>(Row));
+            if (Other >= 0 && static_cast<std::size_t>(Other) < Id)
+            {
+                Cache.NeighbourScratch.push_back(static_cast<std::size_t>(Other));
+            }
+        }
+        std::sort(Cache.NeighbourScratch.begin(), Cache.NeighbourScratch.end());
+        for (std::size_t Other : Cache.NeighbourScratch)
+        {
+            if (Compatible(M, Cache.MeshTriangles[Other]))
+            {
+                Join(Cache.Parents, Id, Other);
+            }
+        }
+    }
+    return true;
+}
+
+// The generic path: triangles sharing two vertices (exactly or within 1e-8 m) join. Pairs are found by a sweep
+// over the plan boxes, which gives the same pairs as hashing the vertices without any per-call allocation.
+void JoinByVertices(FKorvathMeshContactCache& Cache)
+{
+    std::vector<std::size_t>& Members = Cache.NeighbourScratch;
+    Members = Cache.GroupMembers;
+    const std::vector<FKorvathMeshTriangle>& Mesh = Cache.MeshTriangles;
+    std::sort(Members.begin(), Members.end(),
+              [&](std::size_t A, std::size_t B) {
+                  return Mesh[A].Plane.MinX < Mesh[B].Plane.MinX || (Mesh[A].Plane.MinX == Mesh[B].Plane.MinX && A < B);
+              });
+    for (std::size_t I = 0; I < Members.size(); ++I)
+    {
+        const FKorvathMeshTriangle& A = Mesh[Members[I]];
+        for (std::size_t J = I + 1; J < Members.size() && Mesh[Members[J]].Plane.MinX <= A.Plane.MaxX + 1e-9; ++J)
+        {
+            const FKorvathMeshTriangle& B = Mesh[Members[J]];
+            if (Compatible(A, B) && SharedVertexCount(*A.Triangle, *B.Triangle) >= 2)
+            {
+                Join(Cache.Parents, Members[I], Members[J]);
+            }
+        }
+    }
+}
+
+std::int64_t RoundedKey(double Coordinate)
+{
+    return SaturatingInt64(std::round(1e8 * Coordinate));
+}
+
+// Counts the uses of every edge of the patch; edges used once become its boundary, edges used more than twice
+// make it non-manifold.
+void BoundPatch(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch)
+{
+    const FKorvathCourseTriangleIndex* Owner = Cache.MeshTriangles[Patch.Members.front()].Triangle->Owner;
+    bool bOwnerEdges = Owner != nullptr;
+    for (std::size_t Id : Patch.Members)
+    {
+        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
+        bOwnerEdges = bOwnerEdges && T.Owner == Owner && T.TriangleIndex < Owner->Edges.size() &&
+                      Owner->Edges[T.TriangleIndex].bNormalValid != 0;
+    }
+    std::vector<FKorvathPatchEdgeUse>& Uses = Cache.EdgeUses;
+    Uses.clear();
+    for (std::size_t Id : Patch.Members)
+    {
+        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
+        for (int K = 0; K < 3; ++K)
+        {
+            FKorvathCourseVector P = Vertex(T, K);
+            FKorvathCourseVector Q = Vertex(T, (K + 1) % 3);
+            FKorvathPatchEdgeUse& Use = Uses.emplace_back();
+            Use.Order = static_cast<std::uint32_t>(Uses.size() - 1);
+            if (bOwnerEdges)
+            {
+                const FKorvathTriangleEdgeRecord& Row = Owner->Edges[T.TriangleIndex];
+                Use.Key = {Row.EdgeIds[static_cast<std::size_t>(K)], 0, 0, 0, 0, 0};
+                if ((Row.EdgeFlags >> K) & 1)
+                {
+                    std::swap(P, Q);
+                }
+            }
+            else
+            {
+                std::array<std::int64_t, 3> Kp = {RoundedKey(P.X), RoundedKey(P.Y), RoundedKey(P.Z)};
+                std::array<std::int64_t, 3> Kq = {RoundedKey(Q.X), RoundedKey(Q.Y), RoundedKey(Q.Z)};
+                if (CompareQuantisedPoints(Kq, Kp) < 0)
+                {
+                    std::swap(Kp, Kq);
+                    std::swap(P, Q);
+                }
+                Use.Key = {Kp[0], Kp[1], Kp[2], Kq[0], Kq[1], Kq[2]};
+            }
+            Use.Ends[0] = P.X;
+            Use.Ends[1] = P.Y;
+            Use.Ends[2] = Q.X;
+            Use.Ends[3] = Q.Y;
+        }
+    }
+    std::sort(Uses.begin(), Uses.end(),
+              [](const FKorvathPatchEdgeUse& A, const FKorvathPatchEdgeUse& B)
+              { return A.Key < B.Key || (A.Key == B.Key && A.Order < B.Order); });
+    Cache.OpenEdges.clear();
+    for (std::size_t Begin = 0; Begin < Uses.size();)
+    {
+        std::size_t End = Begin + 1;
+        while (End < Uses.size() && Uses[End].Key == Uses[Begin].Key)
+        {
+            ++End;
+        }
+        if (End - Begin == 1)
+        {
+            Cache.OpenEdges.emplace_back(Uses[Begin].Order, Begin);
+        }
+        else if (End - Begin > 2)
+        {
+            Patch.bManifold = false;
+        }
+        Begin = End;
+    }
+    // Segments in the order their edges were first used.
+    std::sort(Cache.OpenEdges.begin(), Cache.OpenEdges.end());
+    for (const auto& [Order, Index] : Cache.OpenEdges)
+    {
+        const FKorvathPatchEdgeUse& Use = Uses[Index];
+        Patch.Boundary.push_back({Use.Ends[0], Use.Ends[1], Use.Ends[2], Use.Ends[3]});
+    }
+}
+} // namespace
+
+bool SegmentMeetsBox(const std::array<double, 4>& Segment, double MinX, double MinY, double MaxX, double MaxY)
+{
+    const double X1 = Segment[0];
+    const double Y1 = Segment[1];
+    const double X2 = Segment[2];
+    const double Y2 = Segment[3];
+    if (std::max(X1, X2) < MinX || std::min(X1, X2) > MaxX || std::max(Y1, Y2) < MinY || std::min(Y1, Y2) > MaxY)
+    {
+        return false;
+    }
+    // The box meets the segment's line unless all four corners lie strictly on one side of it.
+    const double Dx = X2 - X1;
+    const double Dy = Y2 - Y1;
+    const auto Side = [&](double X, double Y) { return Dx * (Y - Y1) - Dy * (X - X1); };
+    const double A = Side(MinX, MinY);
+    const double B = Side(MaxX, MinY);
+    const double C = Side(MinX, MaxY);
+    const double D = Side(MaxX, MaxY);
+    return !((A > 0.0 && B > 0.0 && C > 0.0 && D > 0.0) || (A < 0.0 && B < 0.0 && C < 0.0 && D < 0.0));
+}
+
+int CompareQuantisedPoints(const std::array<std::int64_t, 3>& A, const std::array<std::int64_t, 3>& B)
+{
+    for (std::size_t I = 0; I < 3; ++I)
+    {
+        if (A[I] != B[I])
+        {
+            return A[I] < B[I] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+void BuildMeshPatches(FKorvathMeshContactCache& Cache, bool bHasCellRange)
+{
+    const std::size_t Count = Cache.MeshTriangles.size();
+    Cache.CommonOwner = nullptr;
+    Cache.Parents.resize(Count);
+    for (std::size_t I = 0; I < Count; ++I)
+    {
+        Cache.Parents[I] = static_cast<std::int32_t>(I);
+    }
+    Cache.GroupSources.clear();
+    for (const FKorvathMeshTriangle& M : Cache.MeshTriangles)
+    {
+        if (std::find(Cache.GroupSources.begin(), Cache.GroupSources.end(), M.Triangle->Sample.Source) ==
+            Cache.GroupSources.end())
+        {
+            Cache.GroupSources.push_back(M.Triangle->Sample.Source);
+        }
+    }
+    for (const void* Source : Cache.GroupSources)
+    {
+        Cache.GroupMembers.clear();
+        for (std::size_t I = 0; I < Count; ++I)
+        {
+            if (Cache.MeshTriangles[I].Triangle->Sample.Source == Source)
+            {
+                Cache.GroupMembers.push_back(I);
+            }
+        }
+        if (JoinByOwner(Cache))
+        {
+            const FKorvathContactTriangle& First = *Cache.MeshTriangles[Cache.GroupMembers.front()].Triangle;
+            if ((Cache.GroupMembers.size() == Count || !bHasCellRange) && First.Sample.Source == nullptr)
+            {
+                Cache.CommonOwner = First.Owner;
+            }
+        }
+        else
+        {
+            JoinByVertices(Cache);
+        }
+    }
+
+    Cache.RootPatch.assign(Count, -1);
+    Cache.TrianglePatch.resize(Count);
+    for (std::size_t T = 0; T < Count; ++T)
+    {
+        const std::int32_t Root = FindRoot(Cache.Parents, static_cast<std::int32_t>(T));
+        if (Cache.RootPatch[static_cast<std::size_t>(Root)] < 0)
+        {
+            Cache.RootPatch[static_cast<std::size_t>(Root)] = static_cast<std::int32_t>(Cache.Patches.size());
+            if (Cache.SparePatches.empty())
+            {
+                Cache.Patches.emplace_back();
+            }
+            else
+            {
+                Cache.Patches.push_back(std::move(Cache.SparePatches.back()));
+                Cache.SparePatches.pop_back();
+            }
+            FKorvathMeshPatch& Patch = Cache.Patches.back();
+            Patch.Members.clear();
+            Patch.Boundary.clear();
+            Patch.bCoplanar = true;
+            Patch.bManifold = true;
+            Patch.Reference = T;
+        }
+        const std::size_t PatchIndex = static_cast<std::size_t>(Cache.RootPatch[static_cast<std::size_t>(Root)]);
+        FKorvathMeshPatch& Patch = Cache.Patches[PatchIndex];
+        Patch.Members.push_back(T);
+        Cache.TrianglePatch[T] = PatchIndex;
+        const FKorvathTrianglePlane& Own = Cache.MeshTriangles[T].Plane;
+        const FKorvathTrianglePlane& Reference = Cache.MeshTriangles[Patch.Reference].Plane;
+        if (Dot(Own.Normal, Reference.Normal) < 0.9999999999 || std::fabs(Own.Offset - Reference.Offset) > 1e-8)
+        {
+            Patch.bCoplanar = false;
+        }
+    }
+    for (FKorvathMeshPatch& Patch : Cache.Patches)
+    {
+        BoundPatch(Cache, Patch);
+    }
+}
+
+bool RasterisePatchBoundaryMasks(std::span<const FKorvathMeshPatch> Patches, std::int32_t Nx, std::int32_t Ny,
+                                 std::int32_t CellMinX, std::int32_t CellMinY, double CellSize, std::int32_t Pad,
+                                 std::vector<std::uint8_t>& Masks, std::uint64_t ByteLimit)
+{
+    Masks.clear();
+    if (Nx <= 0 || Ny <= 0 || !std::isfinite(CellSize) || !(CellSize > 0.0) || Pad > 2147483646)
+    {
+        return false;
+    }
+    if (Patches.empty())
+    {
+        return true;
+    }
+    const std::uint64_t Cells = static_cast<std::uint64_t>(Nx) * static_cast<std::uint64_t>(Ny);
+    if (Cells > ByteLimit || Cells * Patches.size() > ByteLimit || !CellRangeIsValid(CellMinX, Nx, CellSize, Pad) ||
+        !CellRangeIsValid(CellMinY, Ny, CellSize, Pad))
+    {
+        return false;
+    }
+    for (const FKorvathMeshPatch& Patch : Patches)
+    {
+        for (const std::array<double, 4>& Segment : Patch.Boundary)
+        {
+            for (double Value : Segment)
+            {
+                if (!std::isfinite(Value))
+                {
+                    return false;
+                }
+            }
+        }
+    }
+    Masks.assign(Cells * Patches.size(), 0);
+    for (std::size_t P = 0; P < Patches.size(); ++P)
+    {
+        std::uint8_t* Mask = Masks.data() + P * Cells;
+        std::uint64_t Marked = 0;
+        for (const std::array<double, 4>& Segment : Patches[P].Boundary)
+        {
+            if (Marked == Cells)
+            {
+                break;
+            }
+            const double X0 = std::min(Segment[0], Segment[2]);
+            const double X1 = std::max(Segment[0], Segment[2]);
+            const double Y0 = std::min(Segment[1], Segment[3]);
+            const double Y1 = std::max(Segment[1], Segment[3]);
+            const FKorvathCellIndexRange Columns = CellIndexRangeOf(CellMinX, Nx, CellSize, Pad, X0, X1);
+            const FKorvathCellIndexRange Rows = CellIndexRangeOf(CellMinY, Ny, CellSize, Pad, Y0, Y1);
+            for (std::int32_t Row = Rows.Begin; Row < Rows.End; ++Row)
+            {
+                const double CellY = static_cast<double>(std::int64_t{CellMinY} + Row);
+                const double Low = (CellY - Pad) * CellSize - 1e-10;
+                const double High = (CellY + Pad + 1.0) * CellSize + 1e-10;
+                if (Y1 < Low || Y0 > High)
+                {
+                    continue;
+                }
+                for (std::int32_t Column = Columns.Begin; Column < Columns.End; ++Column)
+                {
+                    std::uint8_t& Byte = Mask[static_cast<std::uint64_t>(Row) * static_cast<std::uint64_t>(Nx) +
+                                              static_cast<std::uint64_t>(Column)];
+                    if (Byte != 0)
+                    {
+                        continue;
+                    }
+                    const double CellX = static_cast<double>(std::int64_t{CellMinX} + Column);
+                    if (SegmentMeetsBox(Segment, (CellX - Pad) * CellSize - 1e-10, Low,
+                                        (CellX + Pad + 1.0) * CellSize + 1e-10, High))
+                    {
+                        Byte = 1;
+                        ++Marked;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,286 @@
+#include "Drovane/Dynamics/KorvathPreparedMeshSet.h"
+
+#include "Drovane/Course/KorvathCourseTriangleIndex.h"
+#include "Drovane/Dynamics/KorvathCellResultCache.h"
+#include "Drovane/Dynamics/KorvathMeshColumnSampling.h"
+#include "Drovane/Dynamics/KorvathMeshPatches.h"
+#include "Drovane/Dynamics/KorvathPreparedSetKey.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr std::size_t HistoryLength = 3;
+constexpr double SlabMargin = 0.04; // m beyond the footprint a set stays valid for
+
+FKorvathPreparedSetKey QueryKey(const FKorvathMeshContactQuery& Query)
+{
+    FKorvathPreparedSetKey Key;
+    Key.CellSize = Query.CellSize;
+    Key.BaseHeight = Query.BaseHeight;
+    Key.CellMinX = Query.CellMinX;
+    Key.CellMinY = Query.CellMinY;
+    Key.CellMaxX = Query.CellMaxX;
+    Key.CellMaxY = Query.CellMaxY;
+    Key.Triangles = Query.Triangles;
+    return Key;
+}
+
+FKorvathPreparedSetKey StoredKey(const FKorvathMeshContactCache& Cache)
+{
+    FKorvathPreparedSetKey Key;
+    Key.CellSize = Cache.CellSize;
+    Key.BaseHeight = Cache.BaseHeight;
+    Key.CellMinX = Cache.CellMinX;
+    Key.CellMinY = Cache.CellMinY;
+    Key.CellMaxX = Cache.CellMaxX;
+    Key.CellMaxY = Cache.CellMaxY;
+    Key.UseSlab = Cache.UseSlab;
+    Key.SlabAxis = Cache.SlabAxis;
+    Key.SlabForward = Cache.SlabForward;
+    Key.SlabAxisMin = Cache.SlabAxisMin;
+    Key.SlabAxisMax = Cache.SlabAxisMax;
+    Key.SlabForwardMin = Cache.SlabForwardMin;
+    Key.SlabForwardMax = Cache.SlabForwardMax;
+    Key.Triangles = Cache.Triangles;
+    return Key;
+}
+
+bool Serves(const FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
+{
+    return PreparedSetMatches(QueryKey(Query), *Query.Shape, StoredKey(Cache));
+}
+
+bool Finite(const FKorvathCourseVector& V)
+{
+    return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+}
+
+// The upward plane and plan box of an input triangle, from its owner's row when it has one; false drops it.
+bool MakeMeshTriangle(const FKorvathContactTriangle& Input, FKorvathMeshTriangle& Mesh)
+{
+    const FKorvathCourseTriangleIndex* Owner = Input.Owner;
+    if (Owner != nullptr && Input.TriangleIndex < Owner->Edges.size())
+    {
+        const FKorvathTriangleEdgeRecord& Row = Owner->Edges[Input.TriangleIndex];
+        if (Row.bNormalValid == 0)
+        {
+            return false;
+        }
+        Mesh.Plane.Normal = Row.Normal;
+        Mesh.Plane.Offset = Row.PlaneOffset;
+        Mesh.Plane.MinX = Row.MinX;
+        Mesh.Plane.MinY = Row.MinY;
+        Mesh.Plane.MaxX = Row.MaxX;
+        Mesh.Plane.MaxY = Row.MaxY;
+    }
+    else
+    {
+        // Scene triangles are checked here: a non-finite one would poison every sum and every reuse test.
+        if (!Finite(Input.V0) || !Finite(Input.V1) || !Finite(Input.V2) || std::isnan(Input.Thickness))
+        {
+            return false;
+        }
+        FKorvathCourseVector N = Cross(Input.V1 - Input.V0, Input.V2 - Input.V0);
+        if (!(std::fabs(N.Z) >= 1e-12) || !Finite(N))
+        {
+            return false;
+        }
+        if (N.Z < 0.0)
+        {
+            N = N * -1.0;
+        }
+        Mesh.Plane.Normal = N * (1.0 / std::max(Length(N), 1e-12));
+        Mesh.Plane.Offset = Dot(Mesh.Plane.Normal, Input.V0);
+        Mesh.Plane.MinX = std::min({Input.V0.X, Input.V1.X, Input.V2.X});
+        Mesh.Plane.MinY = std::min({Input.V0.Y, Input.V1.Y, Input.V2.Y});
+        Mesh.Plane.MaxX = std::max({Input.V0.X, Input.V1.X, Input.V2.X});
+        Mesh.Plane.MaxY = std::max({Input.V0.Y, Input.V1.Y, Input.V2.Y});
+    }
+    if (Input.bHasBottomPlane && (!(std::fabs(Input.BottomPlane[2]) >= 1e-12) || !std::isfinite(Input.BottomPlane[0]) ||
+                                  !std::isfinite(Input.BottomPlane[1]) || !std::isfinite(Input.BottomPlane[2]) ||
+                                  !std::isfinite(Input.BottomPlane[3])))
+    {
+        return false;
+    }
+    Mesh.P0 = {Input.V0.X, Input.V0.Y};
+    Mesh.P1 = {Input.V1.X, Input.V1.Y};
+    Mesh.P2 = {Input.V2.X, Input.V2.Y};
+    return true;
+}
+
+// Cell index of a coordinate already scaled to cells, clamped so that every later range sum stays in 32 bits.
+std::int64_t ClampedCell(double Scaled)
+{
+    constexpr double Limit = 1e9;
+    const double Cell = std::floor(Scaled);
+    return Cell >= Limit ? static_cast<std::int64_t>(Limit)
+                         : (Cell > -Limit ? static_cast<std::int64_t>(Cell) : static_cast<std::int64_t>(-Limit));
+}
+
+void BuildSlab(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
+{
+    const bool bPlainFlat = Cache.Patches.size() == 1 && Cache.Patches[0].bCoplanar &&
+                            Cache.MeshTriangles[Cache.Patches[0].Reference].Triangle->Sample.Source == nullptr;
+    Cache.UseSlab = !(Query.bHasCellRange || bPlainFlat);
+    if (!Cache.UseSlab)
+    {
+        return;
+    }
+    const FKorvathWheelShape& Shape = *Query.Shape;
+    const double H = std::sqrt(Shape.Axis.X * Shape.Axis.X + Shape.Axis.Y * Shape.Axis.Y);
+    Cache.SlabAxis =
+        H > 0.0 ? FKorvathCourseVector{Shape.Axis.X / H, Shape.Axis.Y / H, 0.0} : FKorvathCourseVector{1.0, 0.0, 0.0};
+    Cache.SlabForward = {-Cache.SlabAxis.Y, Cache.SlabAxis.X, 0.0};
+    const double A = Dot(Shape.Center, Cache.SlabAxis);
+    const double Ea = TyreSupportExtent(Shape, Dot(Shape.Axis, Cache.SlabAxis));
+    Cache.SlabAxisMin = A - SlabMargin - Ea;
+    Cache.SlabAxisMax = A + SlabMargin + Ea;
+    const double F = Dot(Shape.Center, Cache.SlabForward);
+    const double Ef = TyreSupportExtent(Shape, Dot(Shape.Axis, Cache.SlabForward));
+    Cache.SlabForwardMin = F - SlabMargin - Ef;
+    Cache.SlabForwardMax = F + SlabMargin + Ef;
+}
+
+void BuildCellLists(FKorvathMeshContactCache& Cache)
+{
+    const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
+    const std::int64_t Ny = std::int64_t{Cache.CellMaxY} - Cache.CellMinY + 1;
+    const std::size_t Cells = Nx > 0 && Ny > 0 ? static_cast<std::size_t>(Nx * Ny) : 0;
+    Cache.CellCounts.assign(Cells, 0);
+    Cache.CellPairs.clear();
+    const double S = 1.0 / Cache.CellSize;
+    if (Cells > 0)
+    {
+        for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
+        {
+            const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
+            const std::int64_t J0 = std::max(ClampedCell((Box.MinX - 1e-10) * S) - 1, std::int64_t{Cache.CellMinX});
+            const std::int64_t J1 = std::min(ClampedCell((Box.MaxX + 1e-10) * S) + 1, std::int64_t{Cache.CellMaxX});
+            const std::int64_t I0 = std::max(ClampedCell((Box.MinY - 1e-10) * S) - 1, std::int64_t{Cache.CellMinY});
+            const std::int64_t I1 = std::min(ClampedCell((Box.MaxY + 1e-10) * S) + 1, std::int64_t{Cache.CellMaxY});
+            for (std::int64_t I = I0; I <= I1; ++I)
+            {
+                const double Y0 = static_cast<double>(I) * Cache.CellSize - 1e-10;
+                const double Y1 = static_cast<double>(I + 1) * Cache.CellSize + 1e-10;
+                if (Box.MaxY < Y0 || Box.MinY > Y1)
+                {
+                    continue;
+                }
+                for (std::int64_t J = J0; J <= J1; ++J)
+                {
+                    const double X0 = static_cast<double>(J) * Cache.CellSize - 1e-10;
+                    const double X1 = static_cast<double>(J + 1) * Cache.CellSize + 1e-10;
+                    if (Box.MaxX < X0 || Box.MinX > X1)
+                    {
+                        continue;
+                    }
+                    const std::size_t Cell = static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (J - Cache.CellMinX));
+                    Cache.CellPairs.emplace_back(Cell, T);
+                    ++Cache.CellCounts[Cell];
+                }
+            }
+        }
+    }
+    Cache.CellOffsets.resize(Cells + 1);
+    Cache.CellOffsets[0] = 0;
+    for (std::size_t Cell = 0; Cell < Cells; ++Cell)
+    {
+        Cache.CellOffsets[Cell + 1] = Cache.CellOffsets[Cell] + Cache.CellCounts[Cell];
+    }
+    Cache.CellCursor.assign(Cache.CellOffsets.begin(), Cache.CellOffsets.begin() + static_cast<std::ptrdiff_t>(Cells));
+    Cache.CellTriangles.resize(Cache.CellPairs.size());
+    for (const auto& [Cell, T] : Cache.CellPairs)
+    {
+        Cache.CellTriangles[Cache.CellCursor[Cell]++] = T;
+    }
+}
+} // namespace
+
+void RebuildMeshContactSet(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
+{
+    Cache.Triangles.assign(Query.Triangles.begin(), Query.Triangles.end());
+    Cache.MeshTriangles.clear();
+    RecycleMeshContactSet(Cache);
+    Cache.FlatPatchTriangle = -1;
+    Cache.CellMinX = Query.CellMinX;
+    Cache.CellMinY = Query.CellMinY;
+    Cache.CellMaxX = Query.CellMaxX;
+    Cache.CellMaxY = Query.CellMaxY;
+    Cache.CellSize = Query.CellSize;
+    Cache.BaseHeight = Query.BaseHeight;
+    Cache.UseSlab = false;
+
+    for (const FKorvathContactTriangle& Input : Cache.Triangles)
+    {
+        FKorvathMeshTriangle Mesh;
+        Mesh.Triangle = &Input;
+        if (MakeMeshTriangle(Input, Mesh))
+        {
+            Cache.MeshTriangles.push_back(Mesh);
+        }
+    }
+    BuildMeshPatches(Cache, Query.bHasCellRange);
+    BuildSlab(Cache, Query);
+    const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
+    const std::int64_t Ny = std::int64_t{Cache.CellMaxY} - Cache.CellMinY + 1;
+    if (Nx > 0 && Ny > 0 &&
+        static_cast<std::uint64_t>(Nx) * static_cast<std::uint64_t>(Ny) > KorvathMaximumMeshContactCells)
+    {
+        // Too many cells to sample: the set keeps its triangles but has no cells, and so never serves a later
+        // call either.
+        Cache.CellMinX = 0;
+        Cache.CellMaxX = -1;
+    }
+    BuildCellLists(Cache);
+    SampleMeshColumns(Cache, Query);
+}
+
+void PrepareMeshContactSet(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query, bool bKeepHistory,
+                           FKorvathMeshContactCounters* Counters)
+{
+    if (Cache.CellCache)
+    {
+        CellResultCacheUpkeep(*Cache.CellCache);
+    }
+    if (Serves(Cache, Query))
+    {
+        return;
+    }
+    if (bKeepHistory)
+    {
+        for (std::size_t Index = 0; Index < Cache.History.size(); ++Index)
+        {
+            if (!Serves(*Cache.History[Index], Query))
+            {
+                continue;
+            }
+            if (Counters != nullptr)
+            {
+                ++Counters->Restores;
+            }
+            ExchangeMeshContactSets(Cache, *Cache.History[Index]);
+            std::rotate(Cache.History.begin(), Cache.History.begin() + static_cast<std::ptrdiff_t>(Index),
+                        Cache.History.begin() + static_cast<std::ptrdiff_t>(Index) + 1);
+            return;
+        }
+        if (Cache.CellSize > 0.0)
+        {
+            if (Cache.History.size() < HistoryLength)
+            {
+                Cache.History.insert(Cache.History.begin(), std::make_shared<FKorvathMeshContactCache>());
+            }
+            else
+            {
+                std::rotate(Cache.History.begin(), Cache.History.end() - 1, Cache.History.end());
+            }
+            ExchangeMeshContactSets(Cache, *Cache.History.front());
+        }
+    }
+    if (Counters != nullptr)
+    {
+        ++Counters->Misses;
+    }
+    RebuildMeshContactSet(Cache, Query);
+}

@@ -1,0 +1,88 @@
+// Ground built from contact triangles for the mesh contact tests: single triangles, flat grids of small
+// triangles and slab boxes, plus the plain calls of the solver that the tests repeat.
+#pragma once
+
+#include "Drovane/Dynamics/KorvathContactTriangle.h"
+#include "Drovane/Dynamics/KorvathMeshContact.h"
+#include "Drovane/Dynamics/KorvathMeshContactCache.h"
+#include "Drovane/Dynamics/KorvathMeshContactCounters.h"
+#include "Drovane/Dynamics/KorvathPhysicsSurfaceSample.h"
+
+#include <vector>
+
+namespace MeshContactTest
+{
+inline constexpr double Radius = 0.435;
+inline constexpr double Width = 0.265;
+inline constexpr double Cell = 0.04;
+
+inline FKorvathContactTriangle Triangle(const FKorvathCourseVector& A, const FKorvathCourseVector& B,
+                                        const FKorvathCourseVector& C, double Thickness = 1e100,
+                                        const void* Source = nullptr)
+{
+    FKorvathContactTriangle T;
+    T.V0 = A;
+    T.V1 = B;
+    T.V2 = C;
+    T.Thickness = Thickness;
+    T.Sample.Friction = 0.8;
+    T.Sample.RollingResistance = 0.02;
+    T.Sample.Source = Source;
+    T.SamplePoint = A;
+    return T;
+}
+
+// The square [X0, X0 + Size] x [Y0, Y0 + Size] at height Z as two triangles sharing its diagonal.
+inline void AddSquare(std::vector<FKorvathContactTriangle>& Out, double X0, double Y0, double Size, double Z,
+                      double Thickness = 1e100, const void* Source = nullptr)
+{
+    Out.push_back(Triangle({X0, Y0, Z}, {X0 + Size, Y0, Z}, {X0 + Size, Y0 + Size, Z}, Thickness, Source));
+    Out.push_back(Triangle({X0, Y0, Z}, {X0 + Size, Y0 + Size, Z}, {X0, Y0 + Size, Z}, Thickness, Source));
+}
+
+// A flat grid of Count x Count squares of side Size at height Z, centred on (Cx, Cy).
+inline std::vector<FKorvathContactTriangle> FlatGrid(double Cx, double Cy, int Count, double Size, double Z)
+{
+    std::vector<FKorvathContactTriangle> Out;
+    const double X0 = Cx - Count * Size / 2.0;
+    const double Y0 = Cy - Count * Size / 2.0;
+    for (int I = 0; I < Count; ++I)
+    {
+        for (int J = 0; J < Count; ++J)
+        {
+            AddSquare(Out, X0 + J * Size, Y0 + I * Size, Size, Z);
+        }
+    }
+    return Out;
+}
+
+inline FKorvathSurfaceSample BaseAt(double Height, const void* Source = nullptr)
+{
+    FKorvathSurfaceSample Base = MakePhysicsSurfaceSample();
+    Base.Height = Height;
+    Base.Source = Source;
+    return Base;
+}
+
+inline FKorvathSurfaceSample NoBase()
+{
+    return BaseAt(-10000.0);
+}
+
+struct FSolver
+{
+    FKorvathMeshContactCache Cache;
+    FKorvathMeshContactCounters Counters;
+
+    FKorvathWheelContactResult Solve(const FKorvathCourseVector& Center,
+                                     const std::vector<FKorvathContactTriangle>& Tris,
+                                     const FKorvathSurfaceSample& Base, FKorvathCourseVector Axis = {0.0, 1.0, 0.0},
+                                     double CellSize = Cell, const FKorvathMeshCellRange* Range = nullptr)
+    {
+        FKorvathWheelContactResult Result;
+        SolveWheelMeshContact(Result, Center, Axis, Radius, Width, Base, Tris, CellSize, &Cache, &Counters, Range,
+                              nullptr);
+        return Result;
+    }
+};
+} // namespace MeshContactTest
