@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -76,6 +77,55 @@ void AddTowerBody(FKorvathOccluderSet& Set, const FKorvathRouteLamp& Lamp)
 double Axis(const FKorvathCourseVector& V, int A)
 {
     return A == 0 ? V.X : (A == 1 ? V.Y : V.Z);
+}
+
+// A triangle's place in the tree build, kept next to its neighbours so that the partitions stay in cache.
+struct FBuildItem
+{
+    FKorvathCourseVector Centroid;
+    FKorvathCourseVector Min;
+    FKorvathCourseVector Max;
+    std::int32_t Index = 0;
+};
+
+// Builds the subtree over Items[Begin, Begin + Count), whose first item sits at Order position OrderStart + Begin.
+std::int32_t BuildItems(FKorvathOccluderSet& Set, std::vector<FBuildItem>& Items, std::int32_t Begin,
+                        std::int32_t Count, std::int32_t OrderStart)
+{
+    const std::int32_t NodeIndex = static_cast<std::int32_t>(Set.Nodes.size());
+    const auto First = Items.begin() + Begin;
+    const auto Last = First + Count;
+    FKorvathOccluderNode Node;
+    Node.Min = First->Min;
+    Node.Max = First->Max;
+    FKorvathCourseVector CentroidMin = First->Centroid;
+    FKorvathCourseVector CentroidMax = First->Centroid;
+    for (auto It = First + 1; It != Last; ++It)
+    {
+        Node.Min = Min3(Node.Min, It->Min);
+        Node.Max = Max3(Node.Max, It->Max);
+        CentroidMin = Min3(CentroidMin, It->Centroid);
+        CentroidMax = Max3(CentroidMax, It->Centroid);
+    }
+    Node.First = OrderStart + Begin;
+    Node.Count = Count;
+    Set.Nodes.push_back(Node);
+    if (Count <= KorvathOccluderLeafSize)
+    {
+        return NodeIndex;
+    }
+    const FKorvathCourseVector Extent = CentroidMax - CentroidMin;
+    const int SplitAxis = (Extent.X > Extent.Y && Extent.X > Extent.Z) ? 0 : (Extent.Y > Extent.Z ? 1 : 2);
+    const std::int32_t Half = Count / 2;
+    std::nth_element(First, First + Half, Last,
+                     [SplitAxis](const FBuildItem& A, const FBuildItem& B)
+                     { return Axis(A.Centroid, SplitAxis) < Axis(B.Centroid, SplitAxis); });
+    BuildItems(Set, Items, Begin, Half, OrderStart);
+    const std::int32_t Right = BuildItems(Set, Items, Begin + Half, Count - Half, OrderStart);
+    FKorvathOccluderNode& Inner = Set.Nodes[static_cast<std::size_t>(NodeIndex)];
+    Inner.Count = 0;
+    Inner.Right = Right;
+    return NodeIndex;
 }
 
 // Clips the segment's parameter interval to the box widened by 1e-7; true when something is left.
@@ -175,45 +225,19 @@ FKorvathOccluderSet BuildLampOccluders(const FKorvathCourseSurface& Surface, std
 
 std::int32_t BuildOccluderSubtree(FKorvathOccluderSet& Set, std::int32_t Start, std::int32_t Count)
 {
-    const std::int32_t NodeIndex = static_cast<std::int32_t>(Set.Nodes.size());
-    FKorvathOccluderNode Node;
-    const auto First = Set.Order.begin() + Start;
-    const auto Last = First + Count;
-    const FKorvathOccluderTriangle& T0 = Set.Triangles[static_cast<std::size_t>(*First)];
-    Node.Min = T0.Min;
-    Node.Max = T0.Max;
-    FKorvathCourseVector CentroidMin = T0.Centroid;
-    FKorvathCourseVector CentroidMax = T0.Centroid;
-    for (auto It = First + 1; It != Last; ++It)
+    std::vector<FBuildItem> Items(static_cast<std::size_t>(Count));
+    for (std::size_t I = 0; I < Items.size(); ++I)
     {
-        const FKorvathOccluderTriangle& T = Set.Triangles[static_cast<std::size_t>(*It)];
-        Node.Min = Min3(Node.Min, T.Min);
-        Node.Max = Max3(Node.Max, T.Max);
-        CentroidMin = Min3(CentroidMin, T.Centroid);
-        CentroidMax = Max3(CentroidMax, T.Centroid);
+        const std::int32_t Index = Set.Order[static_cast<std::size_t>(Start) + I];
+        const FKorvathOccluderTriangle& T = Set.Triangles[static_cast<std::size_t>(Index)];
+        Items[I] = {T.Centroid, T.Min, T.Max, Index};
     }
-    Node.First = Start;
-    Node.Count = Count;
-    Set.Nodes.push_back(Node);
-    if (Count <= KorvathOccluderLeafSize)
+    const std::int32_t Node = BuildItems(Set, Items, 0, Count, Start);
+    for (std::size_t I = 0; I < Items.size(); ++I)
     {
-        return NodeIndex;
+        Set.Order[static_cast<std::size_t>(Start) + I] = Items[I].Index;
     }
-    const FKorvathCourseVector Extent = CentroidMax - CentroidMin;
-    const int SplitAxis = (Extent.X > Extent.Y && Extent.X > Extent.Z) ? 0 : (Extent.Y > Extent.Z ? 1 : 2);
-    const std::int32_t Half = Count / 2;
-    std::nth_element(First, First + Half, Last,
-                     [&Set, SplitAxis](std::int32_t A, std::int32_t B)
-                     {
-                         return Axis(Set.Triangles[static_cast<std::size_t>(A)].Centroid, SplitAxis) <
-                                Axis(Set.Triangles[static_cast<std::size_t>(B)].Centroid, SplitAxis);
-                     });
-    BuildOccluderSubtree(Set, Start, Half);
-    const std::int32_t Right = BuildOccluderSubtree(Set, Start + Half, Count - Half);
-    FKorvathOccluderNode& Inner = Set.Nodes[static_cast<std::size_t>(NodeIndex)];
-    Inner.Count = 0;
-    Inner.Right = Right;
-    return NodeIndex;
+    return Node;
 }
 
 bool IsSegmentVisible(const FKorvathOccluderSet& Set, const FKorvathCourseVector& From, const FKorvathCourseVector& To)

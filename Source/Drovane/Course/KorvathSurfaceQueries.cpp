@@ -11,6 +11,21 @@ namespace
 // Boxes over at most this many 0.1 m cells are answered from the grid rather than the tree.
 constexpr std::int32_t KorvathGridBoxCellLimit = 64;
 
+// Rejects, without a division, points that lie outside the triangle by far more than the containment
+// tolerance; whatever this lets through gets the exact test, so answers are unchanged.
+bool ClearlyOutside(const FKorvathCourseTriangle& T, double X, double Y)
+{
+    const FKorvathCourseVector& A = T.V0;
+    const FKorvathCourseVector& B = T.V1;
+    const FKorvathCourseVector& C = T.V2;
+    const double D = (C.Y - A.Y) * (B.X - A.X) - (C.X - A.X) * (B.Y - A.Y);
+    const double Sign = D < 0.0 ? -1.0 : 1.0;
+    const double Margin = 1e-6 * std::abs(D);
+    const double U = Sign * ((X - A.X) * (C.Y - A.Y) - (Y - A.Y) * (C.X - A.X));
+    const double V = Sign * ((Y - A.Y) * (B.X - A.X) - (X - A.X) * (B.Y - A.Y));
+    return U < -Margin || V < -Margin || U + V > std::abs(D) + Margin;
+}
+
 struct FBestTop
 {
     FKorvathSurfaceSample& Sample;
@@ -22,7 +37,7 @@ struct FBestTop
     {
         double Height = 0.0;
         const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
-        if (!GetTriangleHeightAt(T, X, Y, Height) || !(Height <= Limit))
+        if (ClearlyOutside(T, X, Y) || !GetTriangleHeightAt(T, X, Y, Height) || !(Height <= Limit))
         {
             return;
         }
