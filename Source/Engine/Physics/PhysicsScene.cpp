@@ -252,6 +252,50 @@ double ConvexSignedDepth(const btConvexShape* A, const btTransform& TransformA, 
     return -static_cast<double>(Output.m_distance) * CentimetresPerMetre;
 }
 
+// Per-thread buffers for the candidate lists of queries, so a query allocates nothing once they have grown; a
+// query nested in another's filter gets buffers of its own.
+struct FQueryScratch
+{
+    std::vector<btCollisionObject*> Objects;
+    std::vector<std::int32_t> Shapes;
+    bool bInUse = false;
+};
+
+class FScratchLease
+{
+public:
+    FScratchLease()
+    {
+        static thread_local FQueryScratch Shared;
+        if (!Shared.bInUse)
+        {
+            Scratch = &Shared;
+            Shared.bInUse = true;
+        }
+        else
+        {
+            Scratch = &Own;
+        }
+        Scratch->Objects.clear();
+        Scratch->Shapes.clear();
+    }
+    ~FScratchLease()
+    {
+        if (Scratch != &Own)
+        {
+            Scratch->bInUse = false;
+        }
+    }
+    FScratchLease(const FScratchLease&) = delete;
+    FScratchLease& operator=(const FScratchLease&) = delete;
+    std::vector<btCollisionObject*>& Objects() { return Scratch->Objects; }
+    std::vector<std::int32_t>& Shapes() { return Scratch->Shapes; }
+
+private:
+    FQueryScratch Own;
+    FQueryScratch* Scratch = nullptr;
+};
+
 btTransform ToSolver(const FTransform& Transform)
 {
     return ToBulletTransform(Transform.GetRotation(), Transform.GetLocation());
@@ -696,13 +740,11 @@ void FPhysicsScene::CollectHitEvents()
     }
 }
 
-std::vector<btCollisionObject*> FPhysicsScene::GatherCandidates(const FVector& Min, const FVector& Max) const
+void FPhysicsScene::GatherCandidates(const FVector& Min, const FVector& Max, std::vector<btCollisionObject*>& Out) const
 {
-    std::vector<btCollisionObject*> Candidates;
     FAabbCollector Collector;
-    Collector.Out = &Candidates;
+    Collector.Out = &Out;
     Broadphase->aabbTest(ToBulletPosition(Min), ToBulletPosition(Max), Collector);
-    return Candidates;
 }
 
 std::optional<FPhysicsQueryHit> FPhysicsScene::Raycast(const FVector& Start, const FVector& Direction, double Length,
@@ -717,14 +759,15 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Raycast(const FVector& Start, con
     const FVector End = Start + Direction * Length;
     const btVector3 From = ToBulletPosition(Start);
     const btVector3 To = ToBulletPosition(End);
-    std::vector<btCollisionObject*> Candidates;
+    FScratchLease Scratch;
+    std::vector<btCollisionObject*>& Candidates = Scratch.Objects();
     FRayCollector Collector(From, To);
     Collector.Out = &Candidates;
     Broadphase->rayTest(From, To, Collector);
 
     std::optional<FPhysicsQueryHit> Best;
     double BestDistance = Length;
-    std::vector<std::int32_t> ShapeIndices;
+    std::vector<std::int32_t>& ShapeIndices = Scratch.Shapes();
     for (btCollisionObject* Object : Candidates)
     {
         auto* Body = static_cast<FPhysicsBody*>(Object->getUserPointer());
@@ -852,10 +895,12 @@ bool FPhysicsScene::OverlapBox(const FVector& Center, const FVector& HalfExtent,
     const FVector Reach(std::abs(AxisX.X) + std::abs(AxisY.X) + std::abs(AxisZ.X),
                         std::abs(AxisX.Y) + std::abs(AxisY.Y) + std::abs(AxisZ.Y),
                         std::abs(AxisX.Z) + std::abs(AxisY.Z) + std::abs(AxisZ.Z));
-    const std::vector<btCollisionObject*> Candidates = GatherCandidates(Center - Reach, Center + Reach);
+    FScratchLease Scratch;
+    std::vector<btCollisionObject*>& Candidates = Scratch.Objects();
+    GatherCandidates(Center - Reach, Center + Reach, Candidates);
     const std::size_t Before = Out.size();
     std::unique_ptr<btBoxShape> QueryShape;
-    std::vector<std::int32_t> ShapeIndices;
+    std::vector<std::int32_t>& ShapeIndices = Scratch.Shapes();
     for (btCollisionObject* Object : Candidates)
     {
         auto* Body = static_cast<FPhysicsBody*>(Object->getUserPointer());
@@ -990,13 +1035,15 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Sweep(const FPhysicsQueryShape& Q
     FScopeLock Lock(SceneLock);
     const FVector Min(std::min(Start.X, End.X), std::min(Start.Y, End.Y), std::min(Start.Z, End.Z));
     const FVector Max(std::max(Start.X, End.X), std::max(Start.Y, End.Y), std::max(Start.Z, End.Z));
-    const std::vector<btCollisionObject*> Candidates = GatherCandidates(Min - Reach, Max + Reach);
+    FScratchLease Scratch;
+    std::vector<btCollisionObject*>& Candidates = Scratch.Objects();
+    GatherCandidates(Min - Reach, Max + Reach, Candidates);
     const btTransform From = ToBulletTransform(QueryRotation, Start);
     const btTransform To = ToBulletTransform(QueryRotation, End);
     const double Length = (End - Start).Size();
 
     std::optional<FPhysicsQueryHit> Best;
-    std::vector<std::int32_t> ShapeIndices;
+    std::vector<std::int32_t>& ShapeIndices = Scratch.Shapes();
     for (btCollisionObject* Object : Candidates)
     {
         auto* Body = static_cast<FPhysicsBody*>(Object->getUserPointer());

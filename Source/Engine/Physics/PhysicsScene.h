@@ -100,7 +100,7 @@ private:
     void MarkStaged(FPhysicsBody& Body); // caller holds MarshalMutex
     void RefreshBounds(FPhysicsBody& Body);
     void CollectHitEvents();
-    std::vector<btCollisionObject*> GatherCandidates(const FVector& Min, const FVector& Max) const;
+    void GatherCandidates(const FVector& Min, const FVector& Max, std::vector<btCollisionObject*>& Out) const;
 
     mutable FCriticalSection SceneLock;
     // Guards every body's game view and staged writes, and StagedBodies; never held while waiting for SceneLock.
