@@ -209,6 +209,60 @@ TEST(CourseSurface, RoadCentreFollowsTheCenterlineFrames)
     }
 }
 
+TEST(CourseSurface, SegmentDensityAndUndersides)
+{
+    const auto CountBySegment = [](const std::vector<FKorvathCourseTriangle>& Triangles, std::int32_t Segment)
+    {
+        return std::count_if(Triangles.begin(), Triangles.end(),
+                             [Segment](const FKorvathCourseTriangle& T) { return T.Segment == Segment; });
+    };
+    // Basic test: 1 along interval per metre before station 53, 4 once a segment's end passes it; 8 across.
+    const FKorvathCourseSurface& Basic = SharedCourseSurface(EKorvathCourseKind::BasicTest);
+    const FKorvathCenterline& BasicPoints = GetCourseCenterline(*Basic.Layout);
+    int Checked = 0;
+    for (std::size_t I = 0; I + 1 < BasicPoints.size(); ++I)
+    {
+        const FKorvathCenterlinePoint& P = BasicPoints[I];
+        const double W = GetSegmentPlanLength(BasicPoints, I);
+        if (P.Section != 0 || P.SectionStation > 60.0)
+        {
+            continue;
+        }
+        const double PerMetre = P.SectionStation + W > 53.00000001 ? 4.0 : 1.0;
+        EXPECT_EQ(CountBySegment(Basic.TopTriangles, static_cast<std::int32_t>(I)), 2 * 8 * std::ceil(W * PerMetre))
+            << "segment " << I << " from station " << P.SectionStation;
+        ++Checked;
+    }
+    EXPECT_GT(Checked, 20);
+
+    // Exhibition ramp: a segment elevated at its end only still gets the full underside.
+    const FKorvathCourseSurface& Exhibition = SharedCourseSurface(EKorvathCourseKind::Exhibition);
+    const FKorvathCenterline& Points = GetExhibitionCenterline();
+    int OneEnd = 0;
+    for (std::size_t I = 0; I + 1 < Points.size(); ++I)
+    {
+        const bool bStartLow = Points[I].Z <= 0.5;
+        const bool bEndHigh = Points[I + 1].Z > 0.5;
+        if (!(bStartLow && bEndHigh) || Points[I].Section == 15)
+        {
+            continue;
+        }
+        ++OneEnd;
+        const std::int32_t Segment = static_cast<std::int32_t>(I);
+        const auto Tops = CountBySegment(Exhibition.TopTriangles, Segment);
+        // Undersides (one per top) plus the two edge walls.
+        EXPECT_GE(CountBySegment(Exhibition.SideTriangles, Segment), Tops) << "segment " << I;
+        for (const FKorvathCourseTriangle& T : Exhibition.SideTriangles)
+        {
+            if (T.Segment == Segment)
+            {
+                EXPECT_GE(std::min({T.V0.Z, T.V1.Z, T.V2.Z}), 0.0);
+            }
+        }
+    }
+    EXPECT_GE(OneEnd, 1);
+}
+
 TEST(CourseSurface, AdderDropsDegenerateTrianglesAndAppliesGrip)
 {
     struct FCase
