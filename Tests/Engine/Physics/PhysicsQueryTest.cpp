@@ -116,6 +116,18 @@ TEST(PhysicsQuery, BoxOverlapReportsThePreFilterVerdict)
             EXPECT_EQ(Hit.HitType, Case.Verdict) << Case.Name;
         }
     }
+    // The same query from inside a step, where the physics thread already holds the scene.
+    std::size_t InStep = 0;
+    Scene.AddPreStepCallback(
+        [&](double, double)
+        {
+            FFixedFilter Filter;
+            std::vector<FPhysicsQueryHit> Hits;
+            Scene.OverlapBox(FVector(140, 0, 0), FVector(100, 10, 10), FQuat::Identity, Filter, Hits);
+            InStep = Hits.size();
+        });
+    Scene.Step(StepSeconds);
+    EXPECT_EQ(InStep, 2u);
 }
 
 TEST(PhysicsQuery, SweepsReportHitTimeAndInitialOverlap)

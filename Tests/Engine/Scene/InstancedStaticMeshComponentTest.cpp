@@ -155,7 +155,81 @@ TEST_F(InstancedStaticMeshComponentTest, BasicShapesCollideAtTheirSurfaces)
         EXPECT_NEAR(Hit->ImpactPoint.Z, Case.TopZ, 0.01) << Case.Path;
         EXPECT_EQ(Hit->GetActor(), Component->GetOwner()) << Case.Path;
     }
+    // A stack: a trace that ignores the upper actor (or only its component) stops on the lower one.
+    auto* Lower = SpawnWithRoot<UStaticMeshComponent>("Lower", FTransform(FVector(-1000, 0, 0)));
+    auto* Upper = SpawnWithRoot<UStaticMeshComponent>("Upper", FTransform(FVector(-1000, 0, 200)));
+    for (UStaticMeshComponent* Component : {Lower, Upper})
+    {
+        Component->SetStaticMesh(UStaticMesh::Find("/Engine/BasicShapes/Cube"));
+        Component->SetCollisionProfileName("BlockAll");
+        Component->RegisterComponent();
+    }
+    struct FIgnoreCase
+    {
+        const char* Name;
+        const AActor* IgnoredActor;
+        const UPrimitiveComponent* IgnoredComponent;
+        const UPrimitiveComponent* Expected;
+    };
+    const FIgnoreCase IgnoreCases[] = {
+        {"nothing ignored", nullptr, nullptr, Upper},
+        {"upper actor ignored", Upper->GetOwner(), nullptr, Lower},
+        {"upper component ignored", nullptr, Upper, Lower},
+        {"both ignored", Upper->GetOwner(), Lower, nullptr},
+    };
+    for (const FIgnoreCase& Case : IgnoreCases)
+    {
+        FCollisionQueryParams Params("BarrierFootGroundValidation", true, Case.IgnoredActor);
+        Params.AddIgnoredComponent(Case.IgnoredComponent);
+        FHitResult Hit;
+        const bool bHit = LineTraceSingleByChannel(World, Hit, FVector(-1000, 0, 1000), FVector(-1000, 0, -1000),
+                                                   ECollisionChannel::Visibility, Params);
+        EXPECT_EQ(bHit, Case.Expected != nullptr) << Case.Name;
+        EXPECT_EQ(Hit.GetComponent(), Case.Expected) << Case.Name;
+    }
     EXPECT_EQ(UStaticMesh::Find("/Game/Missing/SM_Nothing.SM_Nothing"), nullptr);
     EXPECT_TRUE(
         UStaticMesh::Find("/Engine/BasicShapes/Cube")->GetBoundingBox().Equals(FBox(FVector(-50), FVector(50)), 0.0));
+}
+
+TEST_F(InstancedStaticMeshComponentTest, ManyInstancesAreFoundThroughTheirTreeAsTheyAreAddedAndMoved)
+{
+    auto* Apron = SpawnWithRoot<UHierarchicalInstancedStaticMeshComponent>("SceneApron", FTransform(FVector(0, 0, 0)));
+    Apron->SetStaticMesh(UStaticMesh::Find("/Engine/BasicShapes/Cube"));
+    Apron->SetCollisionProfileName("BlockAll");
+    Apron->RegisterComponent();
+    constexpr int Side = 20;
+    for (int Index = 0; Index < Side * Side; ++Index)
+    {
+        const FVector At((Index % Side) * 200.0, (Index / Side) * 200.0, Index * 0.5);
+        ASSERT_EQ(Apron->AddInstance(FTransform(FRotator::ZeroRotator, At, FVector(0.5, 0.5, 0.2))), Index);
+        const std::optional<FHitResult> Hit = TraceDown(World, At + FVector(10, -10, 0));
+        ASSERT_TRUE(Hit.has_value()) << Index;
+        EXPECT_EQ(Hit->Item, Index);
+        EXPECT_NEAR(Hit->ImpactPoint.Z, At.Z + 10.0, 1e-9) << Index;
+        // Between instances nothing blocks.
+        EXPECT_FALSE(TraceDown(World, At + FVector(100, 100, 0)).has_value()) << Index;
+    }
+    // One instance moves and grows in place; the others stay where they were.
+    ASSERT_TRUE(Apron->UpdateInstanceTransform(
+        137, FTransform(FRotator::ZeroRotator, FVector(-500, -500, 0), FVector(1, 1, 1))));
+    EXPECT_FALSE(TraceDown(World, FVector((137 % Side) * 200.0, (137 / Side) * 200.0, 0)).has_value());
+    const std::optional<FHitResult> Moved = TraceDown(World, FVector(-500, -500, 0));
+    ASSERT_TRUE(Moved.has_value());
+    EXPECT_EQ(Moved->Item, 137);
+    EXPECT_NEAR(Moved->ImpactPoint.Z, 50.0, 1e-9);
+    ASSERT_TRUE(TraceDown(World, FVector(138 % Side * 200.0, 138 / Side * 200.0, 0)).has_value());
+    EXPECT_EQ(TraceDown(World, FVector(138 % Side * 200.0, 138 / Side * 200.0, 0))->Item, 138);
+    // A box overlap and a sweep search the same tree.
+    EXPECT_TRUE(OverlapBlockingTestByChannel(World, FVector(-500, -500, 40), FQuat::Identity,
+                                             ECollisionChannel::Visibility,
+                                             FCollisionShape::MakeBox(FVector(5, 5, 5))));
+    EXPECT_FALSE(OverlapBlockingTestByChannel(World, FVector(-500, -500, 80), FQuat::Identity,
+                                              ECollisionChannel::Visibility,
+                                              FCollisionShape::MakeBox(FVector(5, 5, 5))));
+    FHitResult Swept;
+    ASSERT_TRUE(SweepSingleByChannel(World, Swept, FVector(-1000, -500, 0), FVector(0, -500, 0), FQuat::Identity,
+                                     ECollisionChannel::Visibility, FCollisionShape::MakeSphere(14.0)));
+    EXPECT_EQ(Swept.Item, 137);
+    EXPECT_NEAR(Swept.Location.X, -550.0 - 14.0, 0.02);
 }
