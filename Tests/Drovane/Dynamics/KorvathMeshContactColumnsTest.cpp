@@ -1,0 +1,199 @@
+#include "Drovane/Dynamics/KorvathMeshColumnSampling.h"
+
+#include "Drovane/Course/KorvathCourseTriangle.h"
+#include "Drovane/Course/KorvathCourseTriangleIndex.h"
+#include "Drovane/Dynamics/KorvathCellGeometry.h"
+#include "Drovane/Dynamics/KorvathCellResultCache.h"
+#include "MeshContactTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <map>
+#include <utility>
+
+using namespace MeshContactTest;
+
+namespace
+{
+const FKorvathCourseVector Wheel{0.3, 0.1, Radius - 0.01};
+
+std::pair<std::int64_t, std::int64_t> CellOf(double X, double Y)
+{
+    return {static_cast<std::int64_t>(std::floor(X / Cell)), static_cast<std::int64_t>(std::floor(Y / Cell))};
+}
+
+// Area of the triangle's part inside the cell, by the plain clipping routines.
+double ClippedArea(const FKorvathContactTriangle& T, std::int64_t J, std::int64_t I)
+{
+    FKorvathPlanPolygon P = {{T.V0.X, T.V0.Y}, {T.V1.X, T.V1.Y}, {T.V2.X, T.V2.Y}};
+    P = ClipPolygonToHalfPlane(P, true, J * Cell, true);
+    P = ClipPolygonToHalfPlane(P, true, (J + 1) * Cell, false);
+    P = ClipPolygonToHalfPlane(P, false, I * Cell, true);
+    P = ClipPolygonToHalfPlane(P, false, (I + 1) * Cell, false);
+    return PolygonArea(P);
+}
+
+// Two rectangles of course triangles meeting at a crease along x = 0.3, owned by a course index; their edge at
+// y = 0.1 runs under the wheel.
+struct FCrease
+{
+    std::vector<FKorvathCourseTriangle> Course;
+    std::shared_ptr<FKorvathCourseTriangleIndex> Index;
+    std::vector<FKorvathContactTriangle> Tris;
+
+    FCrease()
+    {
+        const auto Add = [&](FKorvathCourseVector A, FKorvathCourseVector B, FKorvathCourseVector C)
+        {
+            FKorvathCourseTriangle& T = Course.emplace_back();
+            T.V0 = A;
+            T.V1 = B;
+            T.V2 = C;
+        };
+        Add({-1.0, -1.0, 0.0}, {0.3, -1.0, 0.0}, {0.3, 0.1, 0.0});
+        Add({-1.0, -1.0, 0.0}, {0.3, 0.1, 0.0}, {-1.0, 0.1, 0.0});
+        Add({0.3, -1.0, 0.0}, {1.6, -1.0, 0.05}, {1.6, 0.1, 0.05});
+        Add({0.3, -1.0, 0.0}, {1.6, 0.1, 0.05}, {0.3, 0.1, 0.0});
+        Index = BuildCourseTriangleIndex(Course);
+        for (std::size_t I = 0; I < Course.size(); ++I)
+        {
+            FKorvathContactTriangle& T = Tris.emplace_back(Triangle(Course[I].V0, Course[I].V1, Course[I].V2));
+            T.Owner = Index.get();
+            T.TriangleIndex = I;
+        }
+    }
+};
+} // namespace
+
+TEST(KorvathMeshContactColumns, OneLargeFlatTriangleGivesOneCentreColumnPerCell)
+{
+    FSolver Solver;
+    Solver.Solve(Wheel, {Triangle({-30.0, -30.0, 0.0}, {30.0, -30.0, 0.0}, {0.0, 30.0, 0.0})}, NoBase());
+    const FKorvathMeshContactCache& Cache = Solver.Cache;
+    const std::size_t Cells =
+        static_cast<std::size_t>((Cache.CellMaxX - Cache.CellMinX + 1) * (Cache.CellMaxY - Cache.CellMinY + 1));
+    ASSERT_EQ(Cache.Columns.size(), Cells);
+    EXPECT_EQ(Cache.FlatPatchTriangle, 0);
+    for (const FKorvathMeshColumn& Column : Cache.Columns)
+    {
+        const auto [J, I] = CellOf(Column.X, Column.Y);
+        EXPECT_NEAR(Column.X, (J + 0.5) * Cell, 1e-12);
+        EXPECT_NEAR(Column.Y, (I + 0.5) * Cell, 1e-12);
+        EXPECT_DOUBLE_EQ(Column.Weight, Cell * Cell);
+        ASSERT_EQ(Column.Intervals.size(), 1u);
+        EXPECT_EQ(Column.Intervals[0].Top, 0.0);
+    }
+}
+
+TEST(KorvathMeshContactColumns, RefinedCellsWeighTheClippedArea)
+{
+    struct FCase
+    {
+        const char* Name;
+        FKorvathContactTriangle Tri;
+    };
+    const FCase Cases[] = {
+        {"edge across the footprint", Triangle({-3.0, -3.0, 0.0}, {0.37, -3.0, 0.0}, {0.13, 3.0, 0.0})},
+        {"corner under the wheel", Triangle({0.21, 0.03, 0.0}, {3.0, 0.05, 0.0}, {0.3, 3.0, 0.0})},
+        {"sliver", Triangle({-3.0, 0.101, 0.0}, {3.0, 0.113, 0.0}, {3.0, 0.127, 0.0})},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FSolver Solver;
+        Solver.Solve(Wheel, {Case.Tri}, NoBase());
+        const FKorvathMeshContactCache& Cache = Solver.Cache;
+        EXPECT_EQ(Cache.FlatPatchTriangle, -1) << Case.Name;
+        std::map<std::pair<std::int64_t, std::int64_t>, double> Weights;
+        std::size_t Refined = 0;
+        for (const FKorvathMeshColumn& Column : Cache.Columns)
+        {
+            Weights[CellOf(Column.X, Column.Y)] += Column.Weight;
+            Refined += Column.Weight < Cell * Cell ? 1 : 0;
+        }
+        EXPECT_GT(Refined, 0u) << Case.Name;
+        for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
+        {
+            for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J)
+            {
+                EXPECT_NEAR((Weights[{J, I}]), ClippedArea(Case.Tri, J, I), 1e-15)
+                    << Case.Name << " " << J << ", " << I;
+            }
+        }
+    }
+}
+
+TEST(KorvathMeshContactColumns, OverlappingSlabsCountOnceWithTheLowerNumberFirst)
+{
+    FSolver Solver;
+    Solver.Solve(Wheel,
+                 {Triangle({-3.0, -3.0, 0.0}, {3.0, -3.0, 0.0}, {0.0, 3.0, 0.0}, 0.2),
+                  Triangle({-3.0, -3.0, 0.03}, {3.0, -3.0, 0.03}, {0.0, 3.0, 0.03}, 0.1)},
+                 BaseAt(-0.5));
+    ASSERT_FALSE(Solver.Cache.Columns.empty());
+    for (const FKorvathMeshColumn& Column : Solver.Cache.Columns)
+    {
+        ASSERT_EQ(Column.Intervals.size(), 2u);
+        EXPECT_EQ(Column.Intervals[0].InputTriangle, 0u);
+        EXPECT_NEAR(Column.Intervals[0].Bottom, -0.2, 1e-15);
+        EXPECT_NEAR(Column.Intervals[0].Top, 0.0, 1e-15);
+        EXPECT_EQ(Column.Intervals[1].InputTriangle, 1u);
+        EXPECT_NEAR(Column.Intervals[1].Bottom, 0.0, 1e-15);
+        EXPECT_NEAR(Column.Intervals[1].Top, 0.03, 1e-15);
+        EXPECT_FALSE(Column.Intervals[0].bRestsOnGround);
+    }
+}
+
+TEST(KorvathMeshContactColumns, CreaseCellsComeBackFromTheCellResultCache)
+{
+    FCrease Crease;
+    const FKorvathMeshCellRange First{0, -3, 14, 3};
+    const FKorvathMeshCellRange Shifted{1, -3, 15, 3};
+    FSolver Cached;
+    const FKorvathSurfaceSample Base = BaseAt(-1.0);
+    Cached.Solve(Wheel, Crease.Tris, Base, {0.0, 1.0, 0.0}, Cell, &First);
+    ASSERT_NE(Cached.Cache.CellCache, nullptr);
+    const std::uint64_t Inserts = Cached.Cache.CellCache->Inserts;
+    EXPECT_GT(Inserts, 0u);
+    const FKorvathCourseVector Moved = Wheel + FKorvathCourseVector{0.04, 0.0, 0.0};
+    const FKorvathWheelContactResult Hit = Cached.Solve(Moved, Crease.Tris, Base, {0.0, 1.0, 0.0}, Cell, &Shifted);
+    EXPECT_EQ(Cached.Counters.Misses, 2u);
+    EXPECT_GT(Cached.Cache.CellCache->Hits, 0u);
+
+    // The same call without a cache computes every cell afresh and must agree exactly.
+    FKorvathWheelContactResult Fresh;
+    FKorvathCourseVector Axis{0.0, 1.0, 0.0};
+    SolveWheelMeshContact(Fresh, Moved, Axis, Radius, Width, Base, Crease.Tris, Cell, nullptr, nullptr, &Shifted,
+                          nullptr);
+    ASSERT_GT(Fresh.Depth, 0.0);
+    EXPECT_EQ(Hit.Depth, Fresh.Depth);
+    EXPECT_EQ(Hit.DepthGradient, Fresh.DepthGradient);
+    EXPECT_EQ(Hit.ContactPoint, Fresh.ContactPoint);
+}
+
+TEST(KorvathMeshContactColumns, SourcedCellsAreKeyedByTheRoundingMode)
+{
+    // A course crease with a resting body beside it: a set with several patches and a source.
+    FCrease Crease;
+    std::vector<FKorvathContactTriangle> Tris = Crease.Tris;
+    const int Body = 0;
+    Tris.push_back(Triangle({0.25, -0.05, 0.02}, {0.35, -0.05, 0.02}, {0.35, 0.0, 0.02}, 0.02, &Body));
+    FSolver Solver;
+    const FKorvathSurfaceSample Base = BaseAt(-1.0);
+    Solver.Solve(Wheel, Tris, Base);
+    ASSERT_NE(Solver.Cache.CellCache, nullptr);
+    const std::uint64_t Hits = Solver.Cache.CellCache->Hits;
+    // A different set over the same cells reuses the cells' columns, except under another rounding mode.
+    Tris.back().V2.Y += 0.001;
+    Solver.Solve(Wheel, Tris, Base);
+    Tris.back().V2.Y -= 0.001;
+    const std::uint64_t HitsAfterRebuild = Solver.Cache.CellCache->Hits;
+    EXPECT_GT(HitsAfterRebuild, Hits);
+    const int Saved = std::fegetround();
+    Tris.back().V2.Y += 0.002;
+    std::fesetround(FE_UPWARD);
+    Solver.Solve(Wheel, Tris, Base);
+    std::fesetround(Saved);
+    EXPECT_EQ(Solver.Cache.CellCache->Hits, HitsAfterRebuild);
+}
