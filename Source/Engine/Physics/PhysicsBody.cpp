@@ -363,11 +363,6 @@ void FPhysicsBody::GatherShapesAlongSegment(const FVector& Start, const FVector&
     btDbvt::rayTest(Tree->m_root, Inverse(ToBulletPosition(Start)), Inverse(ToBulletPosition(End)), Collector);
 }
 
-FQuat FPhysicsBody::GetShapeOffsetRotation(std::int32_t Index) const
-{
-    return SolverShapes[static_cast<std::size_t>(Index)].OffsetRotation;
-}
-
 void FPhysicsBody::SetV(const FVector& CentimetresPerSecond)
 {
     if (Type != EParticleType::Rigid || CentimetresPerSecond.ContainsNaN())

@@ -177,7 +177,6 @@ private:
     // The child's placement in the compound (metres): body frame -> mass frame, then shape and solver offset.
     btTransform ComputeChildTransform(std::size_t Index) const;
     FTransform GetShapeWorldTransform(std::int32_t Index) const { return GetShapeWorld(Index).Transform; }
-    FQuat GetShapeOffsetRotation(std::int32_t Index) const;
 
     FPhysicsScene* Scene = nullptr;
     std::uint64_t UniqueId = 0;
