@@ -79,12 +79,11 @@ double Axis(const FKorvathCourseVector& V, int A)
     return A == 0 ? V.X : (A == 1 ? V.Y : V.Z);
 }
 
-// A triangle's place in the tree build, kept next to its neighbours so that the partitions stay in cache.
+// A triangle's place in the tree build, kept small and next to its neighbours so that the partitions stay in
+// cache; the boxes are read from the triangles only at the leaves and merged on the way up.
 struct FBuildItem
 {
     FKorvathCourseVector Centroid;
-    FKorvathCourseVector Min;
-    FKorvathCourseVector Max;
     std::int32_t Index = 0;
 };
 
@@ -95,24 +94,29 @@ std::int32_t BuildItems(FKorvathOccluderSet& Set, std::vector<FBuildItem>& Items
     const std::int32_t NodeIndex = static_cast<std::int32_t>(Set.Nodes.size());
     const auto First = Items.begin() + Begin;
     const auto Last = First + Count;
-    FKorvathOccluderNode Node;
-    Node.Min = First->Min;
-    Node.Max = First->Max;
+    Set.Nodes.emplace_back();
+    if (Count <= KorvathOccluderLeafSize)
+    {
+        FKorvathOccluderNode& Leaf = Set.Nodes.back();
+        const FKorvathOccluderTriangle& T0 = Set.Triangles[static_cast<std::size_t>(First->Index)];
+        Leaf.Min = T0.Min;
+        Leaf.Max = T0.Max;
+        for (auto It = First + 1; It != Last; ++It)
+        {
+            const FKorvathOccluderTriangle& T = Set.Triangles[static_cast<std::size_t>(It->Index)];
+            Leaf.Min = Min3(Leaf.Min, T.Min);
+            Leaf.Max = Max3(Leaf.Max, T.Max);
+        }
+        Leaf.First = OrderStart + Begin;
+        Leaf.Count = Count;
+        return NodeIndex;
+    }
     FKorvathCourseVector CentroidMin = First->Centroid;
     FKorvathCourseVector CentroidMax = First->Centroid;
     for (auto It = First + 1; It != Last; ++It)
     {
-        Node.Min = Min3(Node.Min, It->Min);
-        Node.Max = Max3(Node.Max, It->Max);
         CentroidMin = Min3(CentroidMin, It->Centroid);
         CentroidMax = Max3(CentroidMax, It->Centroid);
-    }
-    Node.First = OrderStart + Begin;
-    Node.Count = Count;
-    Set.Nodes.push_back(Node);
-    if (Count <= KorvathOccluderLeafSize)
-    {
-        return NodeIndex;
     }
     const FKorvathCourseVector Extent = CentroidMax - CentroidMin;
     const int SplitAxis = (Extent.X > Extent.Y && Extent.X > Extent.Z) ? 0 : (Extent.Y > Extent.Z ? 1 : 2);
@@ -120,14 +124,20 @@ std::int32_t BuildItems(FKorvathOccluderSet& Set, std::vector<FBuildItem>& Items
     std::nth_element(First, First + Half, Last,
                      [SplitAxis](const FBuildItem& A, const FBuildItem& B)
                      { return Axis(A.Centroid, SplitAxis) < Axis(B.Centroid, SplitAxis); });
-    BuildItems(Set, Items, Begin, Half, OrderStart);
+    const std::int32_t Left = BuildItems(Set, Items, Begin, Half, OrderStart);
     const std::int32_t Right = BuildItems(Set, Items, Begin + Half, Count - Half, OrderStart);
+    const FKorvathOccluderNode& L = Set.Nodes[static_cast<std::size_t>(Left)];
+    const FKorvathOccluderNode& R = Set.Nodes[static_cast<std::size_t>(Right)];
+    const FKorvathCourseVector Min = Min3(L.Min, R.Min);
+    const FKorvathCourseVector Max = Max3(L.Max, R.Max);
     FKorvathOccluderNode& Inner = Set.Nodes[static_cast<std::size_t>(NodeIndex)];
+    Inner.Min = Min;
+    Inner.Max = Max;
+    Inner.First = OrderStart + Begin;
     Inner.Count = 0;
     Inner.Right = Right;
     return NodeIndex;
 }
-
 // Clips the segment's parameter interval to the box widened by 1e-7; true when something is left.
 bool SegmentMeetsBox(const FKorvathCourseVector& From, const FKorvathCourseVector& Direction,
                      const FKorvathCourseVector& BoxMin, const FKorvathCourseVector& BoxMax)
@@ -230,7 +240,7 @@ std::int32_t BuildOccluderSubtree(FKorvathOccluderSet& Set, std::int32_t Start, 
     {
         const std::int32_t Index = Set.Order[static_cast<std::size_t>(Start) + I];
         const FKorvathOccluderTriangle& T = Set.Triangles[static_cast<std::size_t>(Index)];
-        Items[I] = {T.Centroid, T.Min, T.Max, Index};
+        Items[I] = {T.Centroid, Index};
     }
     const std::int32_t Node = BuildItems(Set, Items, 0, Count, Start);
     for (std::size_t I = 0; I < Items.size(); ++I)
