@@ -2,6 +2,7 @@
 
 #include "Engine/Framework/Actor.h"
 #include "Engine/Framework/World.h"
+#include "Engine/Framework/WorldDelegates.h"
 #include "Engine/Physics/PhysicsScene.h"
 #include "Engine/Physics/PhysicsThread.h"
 #include "Engine/Physics/PrimitiveComponent.h"
@@ -9,7 +10,15 @@
 namespace
 {
 constexpr const char* SceneObjectName = "PhysicsScene";
-}
+
+// Every loaded map gets its physics before it begins play, so actors with a physics callback step even in a world
+// without collision components.
+const bool bBoundToMapLoads = []
+{
+    FWorldDelegates::PostLoadMapWithWorld().Add([](UWorld* World) { UWorldPhysicsScene::Get(World); });
+    return true;
+}();
+} // namespace
 
 UWorldPhysicsScene::UWorldPhysicsScene() = default;
 UWorldPhysicsScene::~UWorldPhysicsScene() = default;
