@@ -24,11 +24,6 @@ constexpr double ElevatedRoadHeight = 6.28; // projection height that selects th
 constexpr double BeamFootprintArea = 120.0; // m^2 each exhibition beam is opened to light
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
-std::int32_t Mod(std::int32_t K, std::int32_t M)
-{
-    return K % M;
-}
-
 double PlanDistance(double Ax, double Ay, double Bx, double By)
 {
     return std::hypot(Ax - Bx, Ay - By);
@@ -404,14 +399,14 @@ bool TryPlaceRouteLamp(FKorvathLampPlacementContext& Context, const FKorvathCour
     double Arm = 0.0;
     if (bLargeTower)
     {
-        const std::int32_t M = Mod(K, 4);
+        const std::int32_t M = K % 4;
         Arm = 1.5460800000000001 + 0.13628999999999997 * M;
         Lamp.TowerLength = 3.2 + 0.35 * M;
         Lamp.TowerWidth = 2.8;
     }
     else
     {
-        const std::int32_t M = Mod(K, 3);
+        const std::int32_t M = K % 3;
         Arm = 1.0788 + 0.03894 * M;
         Lamp.TowerLength = 2.0 + 0.1 * M;
         Lamp.TowerWidth = 1.85;
@@ -443,7 +438,7 @@ bool TryPlaceRouteLamp(FKorvathLampPlacementContext& Context, const FKorvathCour
     const double Inside =
         Projection.SegmentFraction * GetSegmentPlanLength(Points, static_cast<std::size_t>(Projection.SegmentIndex));
     const double Side = MastSide(K);
-    const double Across = static_cast<double>(Mod(K, 3) - 1);
+    const double Across = static_cast<double>(K % 3 - 1);
     static constexpr std::array<double, 5> AimOffsets{0.0, 3.5, 7.0, 10.5, 14.0};
     for (const double Offset : AimOffsets)
     {
@@ -461,11 +456,11 @@ bool TryPlaceRouteLamp(FKorvathLampPlacementContext& Context, const FKorvathCour
         Lamp.AimNormal = Ground.Normal;
         if (Ground.Height <= 3.0)
         {
-            Lamp.TowerHeight = bLargeTower ? 9.0 + 0.7 * Mod(K, 4) : 7.2 + 0.65 * Mod(K, 4);
+            Lamp.TowerHeight = bLargeTower ? 9.0 + 0.7 * (K % 4) : 7.2 + 0.65 * (K % 4);
         }
         else
         {
-            Lamp.TowerHeight = 13.0 + 0.5 * Mod(K, 3);
+            Lamp.TowerHeight = 13.0 + 0.5 * (K % 3);
         }
         Lamp.Yaw = std::atan2(Lamp.Aim.Y - Lamp.Base.Y, Lamp.Aim.X - Lamp.Base.X);
         Lamp.MastOffsetLong = Side * Lamp.TowerLength * 0.07;
@@ -485,11 +480,11 @@ bool TryPlaceRouteLamp(FKorvathLampPlacementContext& Context, const FKorvathCour
         const double Tilt = std::acos(std::min(Incidence, 1.0));
         Lamp.OuterConeDegrees =
             SolveBeamHalfAngleForArea(Dot(Up, Lamp.AimNormal), Tilt, BeamFootprintArea) * RadiansToDegrees;
-        Lamp.AimIlluminance = 110.0 + 20.0 * Mod(K, 4);
+        Lamp.AimIlluminance = 110.0 + 20.0 * (K % 4);
         const double Ratio = D / (D + 12.0);
         const double Falloff = 1.0 - Ratio * Ratio * Ratio * Ratio;
         Lamp.Intensity = Lamp.AimIlluminance * D * D / (Falloff * Falloff * Incidence);
-        Lamp.ColorTemperature = 3700.0 + 250.0 * Mod(K, 5);
+        Lamp.ColorTemperature = 3700.0 + 250.0 * (K % 5);
         Context.Lamps.push_back(Lamp);
         return true;
     }
