@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -25,6 +26,27 @@ public:
     int Calls = 0;
     float LastDelta = 0.0f;
     float LastSimTime = -1.0f;
+};
+
+// Pushes its box body from the physics thread, as the vehicle does with the model's force.
+class ATestPushedActor : public AActor
+{
+    DROVANE_CLASS(ATestPushedActor, AActor)
+public:
+    ATestPushedActor() { bAsyncPhysicsTickEnabled = true; }
+    void AsyncPhysicsTickActor(float, float) override
+    {
+        auto* Root = Cast<UPrimitiveComponent>(GetRootComponent());
+        FPhysicsBody* Body = Root != nullptr ? Root->GetPhysicsBody() : nullptr;
+        if (Body != nullptr)
+        {
+            Body->SetObjectState(EObjectStateType::Dynamic);
+            Body->AddAcceleration(FVector(100.0, 0.0, 0.0));
+            Body->AddTorque(FVector(0.0, 0.0, 2.0e5));
+            ++Steps;
+        }
+    }
+    int Steps = 0;
 };
 
 class BoxComponentTest : public SceneTestWorld
@@ -59,6 +81,43 @@ TEST_F(BoxComponentTest, FramesRunFixedStepsWithTheActorsPhysicsCallback)
     World->SetPaused(false);
     RunFrames(3);
     EXPECT_EQ(Actor->Calls, 210);
+}
+
+TEST_F(BoxComponentTest, PhysicsCallbackForcesActInTheirStepAndFrameRunsRepeatExactly)
+{
+    auto Run = []
+    {
+        UWorld* RunWorld = UWorld::CreateWorld(EWorldType::Game);
+        RunWorld->BeginPlay();
+        auto* Actor = RunWorld->SpawnActor<ATestPushedActor>();
+        UBoxComponent* Box = NewObject<UBoxComponent>(Actor, "Crate");
+        Actor->SetRootComponent(Box);
+        Box->SetBoxExtent(FVector(50, 40, 30));
+        Box->SetCollisionProfileName("PhysicsActor");
+        Box->SetSimulatePhysics(true);
+        Box->SetEnableGravity(false);
+        Box->SetLinearDamping(0.0);
+        Box->RegisterComponent();
+        for (int Frame = 0; Frame < 60; ++Frame)
+        {
+            RunWorld->Tick(1.0f / 60.0f);
+        }
+        const FTransform Pose = Box->GetComponentTransform();
+        const FVector Velocity = Box->GetPhysicsLinearVelocity();
+        const int Steps = Actor->Steps;
+        RunWorld->DestroyWorld(EEndPlayReason::Quit);
+        CollectGarbage();
+        return std::make_tuple(Pose, Velocity, Steps);
+    };
+    const auto [FirstPose, FirstVelocity, FirstSteps] = Run();
+    const auto [SecondPose, SecondVelocity, SecondSteps] = Run();
+    EXPECT_EQ(FirstSteps, 200);
+    // Every step's push acted in that step: 200 steps of 100 cm/s2.
+    EXPECT_NEAR(FirstVelocity.X, 100.0 * 200 * 0.005, 0.01);
+    EXPECT_EQ(FirstSteps, SecondSteps);
+    EXPECT_EQ(FirstPose.GetLocation(), SecondPose.GetLocation());
+    EXPECT_EQ(FirstPose.GetRotation(), SecondPose.GetRotation());
+    EXPECT_EQ(FirstVelocity, SecondVelocity);
 }
 
 TEST_F(BoxComponentTest, WeldedChassisRestsOnTheFloorAndItsHitsNameTheChildBox)
