@@ -26,9 +26,10 @@ public:
     // units, a scale for the sky light); a negative or non-finite value is refused.
     void SetIntensity(float NewIntensity);
     float GetIntensity() const { return Intensity; }
-    // With bSRGB the colour is taken as sRGB-encoded (as 8-bit colours of the editor are) and decoded to linear.
+    // A linear colour, stored 8-bit: sRGB-encoded with bSRGB, else quantised as it is.
     void SetLightColor(const FLinearColor& NewColor, bool bSRGB = true);
-    void SetLightFColor(const FColor& NewColor) { SetLightColor(NewColor.ReinterpretAsLinear(), true); }
+    // An 8-bit sRGB colour; the renderer decodes it to linear light.
+    void SetLightFColor(const FColor& NewColor) { LightColor = NewColor; }
     // The colour as given, 8-bit sRGB.
     FColor GetLightFColor() const { return LightColor; }
     // The colour in linear light, with the temperature's tint when it is in use.

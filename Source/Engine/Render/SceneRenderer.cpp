@@ -1,0 +1,720 @@
+#include "Engine/Render/SceneRenderer.h"
+
+#include "Engine/Core/ConsoleVariables.h"
+#include "Engine/Framework/Actor.h"
+#include "Engine/Framework/World.h"
+#include "Engine/Render/GlHeaders.h"
+#include "Engine/Render/RenderTarget.h"
+#include "Engine/Render/Shaders.h"
+#include "Engine/Scene/DirectionalLightComponent.h"
+#include "Engine/Scene/ExponentialHeightFogComponent.h"
+#include "Engine/Scene/InstancedStaticMeshComponent.h"
+#include "Engine/Scene/MaterialInterface.h"
+#include "Engine/Scene/MaterialSlots.h"
+#include "Engine/Scene/ProceduralMeshComponent.h"
+#include "Engine/Scene/SkyLightComponent.h"
+#include "Engine/Scene/SpotLightComponent.h"
+#include "Engine/Scene/StaticMeshComponent.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+struct FMaterialParameters
+{
+    FLinearColor BaseColor{0.5f, 0.5f, 0.5f, 1.0f};
+    FLinearColor EmissiveColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float EmissiveScale = 0.0f;
+    float Roughness = 0.5f;
+    bool bGlowFromCustomData = false;
+    bool bTwoSided = false;
+    bool bUseVertexColor = false;
+    EBlendMode BlendMode = EBlendMode::Opaque;
+};
+
+FMaterialParameters ResolveMaterial(const UMaterialInterface* Material)
+{
+    FMaterialParameters Parameters;
+    if (Material == nullptr)
+    {
+        return Parameters;
+    }
+    if (const FMaterialRecord* Record = Material->GetRecord())
+    {
+        Parameters.BaseColor = Record->BaseColor;
+        Parameters.EmissiveColor = Record->EmissiveColor;
+        Parameters.Roughness = Record->Roughness;
+        Parameters.bGlowFromCustomData = Record->bGlowFromCustomData;
+        float Glow = 0.0f;
+        if (!Record->EmissiveParameter.empty() && Material->GetScalarParameterValue(Record->EmissiveParameter, Glow))
+        {
+            Parameters.EmissiveScale = Glow;
+        }
+    }
+    Parameters.BlendMode = Material->GetBlendMode();
+    Parameters.bTwoSided = Material->IsTwoSided();
+    FLinearColor Color;
+    if (Material->GetVectorParameterValue("BaseColor", Color))
+    {
+        Parameters.BaseColor = Color;
+    }
+    float Value = 0.0f;
+    if (Material->GetScalarParameterValue("Opacity", Value))
+    {
+        Parameters.BaseColor.A = std::clamp(Value, 0.0f, 1.0f);
+    }
+    else if (Material->GetScalarParameterValue("GlassLightTransmission", Value))
+    {
+        // Glass lets the given share of light through; a little of it always shows.
+        Parameters.BaseColor.A = 1.0f - 0.9f * std::clamp(Value, 0.0f, 1.0f);
+    }
+    return Parameters;
+}
+
+bool IsDrawn(const USceneComponent* Component)
+{
+    return Component->IsRegistered() && Component->IsVisible() && !Component->IsHiddenInGame();
+}
+
+FMatrix RelativeTo(const FTransform& Transform, const FVector& Origin)
+{
+    FMatrix Matrix = Transform.ToMatrixWithScale();
+    Matrix.M[3][0] -= Origin.X;
+    Matrix.M[3][1] -= Origin.Y;
+    Matrix.M[3][2] -= Origin.Z;
+    return Matrix;
+}
+
+FLinearColor Mix(const FLinearColor& A, const FLinearColor& B, float T)
+{
+    return FLinearColor(A.R + (B.R - A.R) * T, A.G + (B.G - A.G) * T, A.B + (B.B - A.B) * T, 1.0f);
+}
+
+FLinearColor Scale(const FLinearColor& Color, float Factor)
+{
+    return FLinearColor(Color.R * Factor, Color.G * Factor, Color.B * Factor, Color.A);
+}
+
+float SmoothStep(float Edge0, float Edge1, float X)
+{
+    const float T = std::clamp((X - Edge0) / (Edge1 - Edge0), 0.0f, 1.0f);
+    return T * T * (3.0f - 2.0f * T);
+}
+
+void SetMatrix(FGlProgram& Program, const char* Name, const FMatrix& Matrix)
+{
+    const std::array<float, 16> Values = ToGlMatrix(Matrix);
+    glUniformMatrix4fv(Program.Uniform(Name), 1, GL_FALSE, Values.data());
+}
+
+void SetColor3(FGlProgram& Program, const char* Name, const FLinearColor& Color)
+{
+    glUniform3f(Program.Uniform(Name), Color.R, Color.G, Color.B);
+}
+
+void SetVector3(FGlProgram& Program, const char* Name, const FVector& Vector)
+{
+    glUniform3f(Program.Uniform(Name), static_cast<float>(Vector.X), static_cast<float>(Vector.Y),
+                static_cast<float>(Vector.Z));
+}
+
+std::int32_t ReadIntVariable(const char* Name, std::int32_t Default)
+{
+    const FConsoleVariable* Variable = FConsoleVariables::Get().Find(Name);
+    return Variable != nullptr ? Variable->GetInt() : Default;
+}
+
+constexpr double ShadowHalfSize = 6000.0;  // cm: half the side of the square the sun's shadow map covers
+constexpr double ShadowDepthRange = 1.0e5; // cm each way along the light
+constexpr float SkyFogDistance = 1.0e6f;   // cm: how far the sky's fog is integrated
+} // namespace
+
+struct FSceneRenderer::FDrawItem
+{
+    FGpuMesh* Mesh = nullptr;
+    bool bInstanced = false;
+    FMatrix ComponentToRelativeWorld;
+    FMaterialParameters Material;
+    bool bCastShadow = true;
+    double SortDistance = 0.0; // cm from the view origin, for translucent ordering
+};
+
+struct FSceneRenderer::FFrameLighting
+{
+    bool bSun = false;
+    bool bSunShadow = false;
+    FVector SunDirection{0.0, 0.0, -1.0}; // unit, the way the light travels
+    FLinearColor SunRadiance = FLinearColor::Black;
+    FLinearColor SunDisc = FLinearColor::Black;
+    float SunDiscCos = 1.0f;
+    FMatrix RelativeWorldToShadow;
+    FLinearColor Ambient = FLinearColor::Black;
+    FLinearColor SkyZenith = FLinearColor::Black;
+    FLinearColor SkyHorizon = FLinearColor::Black;
+    std::int32_t LocalLightCount = 0;
+    float LightPositionRadius[MaxLocalLights][4] = {};
+    float LightDirectionCosOuter[MaxLocalLights][4] = {};
+    float LightColorCosInner[MaxLocalLights][4] = {};
+    bool bFog = false;
+    float FogParameters[4] = {};
+    FLinearColor FogColor = FLinearColor::Black;
+    float FogStartDistance = 0.0f;
+};
+
+FSceneRenderer::FSceneRenderer() = default;
+
+FSceneRenderer::~FSceneRenderer()
+{
+    Release();
+}
+
+bool FSceneRenderer::Initialize()
+{
+    if (!SurfaceProgram.Build(SurfaceVertexShader, SurfaceFragmentShader))
+    {
+        Error = "surface shader: " + SurfaceProgram.GetError();
+        return false;
+    }
+    if (!ShadowProgram.Build(ShadowVertexShader, ShadowFragmentShader))
+    {
+        Error = "shadow shader: " + ShadowProgram.GetError();
+        return false;
+    }
+    if (!SkyProgram.Build(SkyVertexShader, SkyFragmentShader))
+    {
+        Error = "sky shader: " + SkyProgram.GetError();
+        return false;
+    }
+    glGenVertexArrays(1, &EmptyVertexArray);
+    glGenQueries(2, TimerQueries);
+    return true;
+}
+
+void FSceneRenderer::Release()
+{
+    StaticMeshes.clear();
+    ProceduralMeshes.clear();
+    InstancedMeshes.clear();
+    SurfaceProgram.Release();
+    ShadowProgram.Release();
+    SkyProgram.Release();
+    if (EmptyVertexArray != 0)
+    {
+        glDeleteVertexArrays(1, &EmptyVertexArray);
+        glDeleteQueries(2, TimerQueries);
+    }
+    if (ShadowTexture != 0)
+    {
+        glDeleteTextures(1, &ShadowTexture);
+        glDeleteFramebuffers(1, &ShadowFramebuffer);
+    }
+    EmptyVertexArray = ShadowTexture = ShadowFramebuffer = 0;
+    TimerQueries[0] = TimerQueries[1] = 0;
+    ShadowSize = 0;
+}
+
+FGpuMesh* FSceneRenderer::GetStaticMeshBuffers(const UStaticMesh* Mesh)
+{
+    std::unique_ptr<FGpuMesh>& Slot = StaticMeshes[Mesh];
+    if (!Slot)
+    {
+        Slot = std::make_unique<FGpuMesh>();
+        const FMeshRenderData& Data = Mesh->RenderData;
+        Slot->Upload(Data.Positions, Data.Normals, Data.Colors, Data.Indices);
+    }
+    return Slot.get();
+}
+
+FSceneRenderer::FProceduralEntry& FSceneRenderer::GetProceduralEntry(UProceduralMeshComponent* Component)
+{
+    FProceduralEntry& Entry = ProceduralMeshes[Component];
+    if (Entry.Component.Get() != Component)
+    {
+        Entry = FProceduralEntry();
+        Entry.Component = Component;
+    }
+    if (Entry.Revision != Component->GetRenderStateRevision())
+    {
+        const auto Count = static_cast<std::size_t>(Component->GetNumSections());
+        Entry.Sections.resize(Count);
+        for (std::size_t Index = 0; Index < Count; ++Index)
+        {
+            const FProcMeshSection* Section = Component->GetProcMeshSection(static_cast<std::int32_t>(Index));
+            if (!Entry.Sections[Index])
+            {
+                Entry.Sections[Index] = std::make_unique<FGpuMesh>();
+            }
+            Entry.Sections[Index]->Upload(Section->Positions, Section->Normals, Section->Colors, Section->Triangles);
+        }
+        Entry.Revision = Component->GetRenderStateRevision();
+    }
+    return Entry;
+}
+
+FSceneRenderer::FInstancedEntry& FSceneRenderer::GetInstancedEntry(UInstancedStaticMeshComponent* Component)
+{
+    FInstancedEntry& Entry = InstancedMeshes[Component];
+    const UStaticMesh* Mesh = Component->GetStaticMesh();
+    if (Entry.Component.Get() != Component || Entry.Mesh != Mesh || !Entry.Buffers)
+    {
+        Entry = FInstancedEntry();
+        Entry.Component = Component;
+        Entry.Mesh = Mesh;
+        Entry.Buffers = std::make_unique<FGpuMesh>();
+        const FMeshRenderData& Data = Mesh->RenderData;
+        Entry.Buffers->Upload(Data.Positions, Data.Normals, Data.Colors, Data.Indices);
+    }
+    return Entry;
+}
+
+void FSceneRenderer::PruneCaches()
+{
+    std::erase_if(ProceduralMeshes, [](const auto& Pair) { return Pair.second.Component.Get() != Pair.first; });
+    std::erase_if(InstancedMeshes, [](const auto& Pair) { return Pair.second.Component.Get() != Pair.first; });
+}
+
+void FSceneRenderer::DrawShadowMap(const std::vector<FDrawItem>& Items, const FFrameLighting& Lighting)
+{
+    const std::int32_t WantedSize = std::clamp(ReadIntVariable("r.Shadow.MaxResolution", 2048), 256, 4096);
+    if (ShadowTexture == 0 || ShadowSize != WantedSize)
+    {
+        if (ShadowTexture == 0)
+        {
+            glGenTextures(1, &ShadowTexture);
+            glGenFramebuffers(1, &ShadowFramebuffer);
+        }
+        glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, WantedSize, WantedSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        ShadowSize = WantedSize;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+    glViewport(0, 0, ShadowSize, ShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    ShadowProgram.Use();
+    SetMatrix(ShadowProgram, "RelativeWorldToClip", Lighting.RelativeWorldToShadow);
+    for (const FDrawItem& Item : Items)
+    {
+        if (!Item.bCastShadow || Item.Material.BlendMode == EBlendMode::Translucent ||
+            Item.Material.BlendMode == EBlendMode::Additive)
+        {
+            continue;
+        }
+        SetMatrix(ShadowProgram, "ComponentToRelativeWorld", Item.ComponentToRelativeWorld);
+        glUniform1i(ShadowProgram.Uniform("bInstanced"), Item.bInstanced ? 1 : 0);
+        if (Item.bInstanced)
+        {
+            Item.Mesh->DrawInstanced();
+        }
+        else
+        {
+            Item.Mesh->Draw();
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& View, FRenderTarget& Target,
+                                              const std::function<void()>& Overlay)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    FSceneRenderStatistics Statistics;
+    const std::uint32_t TimerSlot = FrameIndex++ % 2;
+    if (bTimerPending[TimerSlot])
+    {
+        GLuint64 Nanoseconds = 0;
+        glGetQueryObjectui64v(TimerQueries[TimerSlot], GL_QUERY_RESULT, &Nanoseconds);
+        LastGpuMs = static_cast<float>(static_cast<double>(Nanoseconds) * 1e-6);
+    }
+    glBeginQuery(GL_TIME_ELAPSED, TimerQueries[TimerSlot]);
+    bTimerPending[TimerSlot] = true;
+
+    PruneCaches();
+    const FVector& Origin = View.Origin;
+    const FMatrix ViewRotation = FMatrix::MakeRotation(View.Rotation);
+    const FVector ViewForward = ViewRotation.GetUnitAxis(EAxis::X);
+
+    // Gather what the world shows.
+    std::vector<FDrawItem> Items;
+    const UDirectionalLightComponent* Sun = nullptr;
+    const USkyLightComponent* Sky = nullptr;
+    const UExponentialHeightFogComponent* Fog = nullptr;
+    std::vector<const UPointLightComponent*> LocalLights;
+    const std::vector<AActor*> Actors =
+        World != nullptr ? World->GetActorsOfClass(AActor::StaticClass()) : std::vector<AActor*>();
+    for (AActor* Actor : Actors)
+    {
+        if (Actor->IsActorBeingDestroyed() || Actor->IsHidden())
+        {
+            continue;
+        }
+        for (UActorComponent* Component : Actor->GetComponents())
+        {
+            if (auto* Light = Cast<ULightComponent>(Component))
+            {
+                if (!Light->IsLightShown())
+                {
+                    continue;
+                }
+                if (auto* Directional = Cast<UDirectionalLightComponent>(Light))
+                {
+                    // The brightest light shining downwards is the sun (or the moon at night).
+                    const bool bDown = Directional->GetDirection().Z < 0.0;
+                    if (bDown && Directional->GetIntensity() > 0.0f &&
+                        (Sun == nullptr || Directional->GetIntensity() > Sun->GetIntensity()))
+                    {
+                        Sun = Directional;
+                    }
+                }
+                else if (auto* SkyLight = Cast<USkyLightComponent>(Light))
+                {
+                    Sky = Sky != nullptr ? Sky : SkyLight;
+                }
+                else if (auto* Local = Cast<UPointLightComponent>(Light))
+                {
+                    if (Local->GetIntensity() > 0.0f && Local->GetAttenuationRadius() > 0.0f)
+                    {
+                        LocalLights.push_back(Local);
+                    }
+                }
+                continue;
+            }
+            if (auto* HeightFog = Cast<UExponentialHeightFogComponent>(Component))
+            {
+                if (Fog == nullptr && HeightFog->IsFogShown())
+                {
+                    Fog = HeightFog;
+                }
+                continue;
+            }
+            auto* Primitive = Cast<UPrimitiveComponent>(Component);
+            if (Primitive == nullptr || !IsDrawn(Primitive))
+            {
+                continue;
+            }
+            const FMatrix ComponentMatrix = RelativeTo(Primitive->GetComponentTransform(), Origin);
+            const double Distance = FVector::Dist(Primitive->GetComponentLocation(), Origin);
+            if (auto* Instanced = Cast<UInstancedStaticMeshComponent>(Primitive))
+            {
+                const UStaticMesh* Mesh = Instanced->GetStaticMesh();
+                if (Mesh == nullptr || Mesh->RenderData.Indices.empty() || Instanced->GetInstanceCount() == 0)
+                {
+                    continue;
+                }
+                FInstancedEntry& Entry = GetInstancedEntry(Instanced);
+                std::vector<FTransform> Transforms;
+                std::vector<float> CustomData;
+                Transforms.reserve(static_cast<std::size_t>(Instanced->GetInstanceCount()));
+                const std::int32_t CustomCount = Instanced->GetNumCustomDataFloats();
+                const double CullEnd = Instanced->GetCullEndDistance();
+                const FTransform& ComponentTransform = Instanced->GetComponentTransform();
+                for (std::int32_t Index = 0; Index < Instanced->GetInstanceCount(); ++Index)
+                {
+                    FTransform Transform;
+                    if (!Instanced->GetInstanceTransform(Index, Transform, false))
+                    {
+                        continue;
+                    }
+                    if (CullEnd > 0.0 &&
+                        FVector::Dist(ComponentTransform.TransformPosition(Transform.GetLocation()), Origin) > CullEnd)
+                    {
+                        continue;
+                    }
+                    Transforms.push_back(Transform);
+                    CustomData.push_back(CustomCount > 0 ? Instanced->GetCustomDataValue(Index, 0) : 1.0f);
+                }
+                Entry.Buffers->UploadInstances(Transforms, CustomData);
+                if (Transforms.empty())
+                {
+                    continue;
+                }
+                Items.push_back({Entry.Buffers.get(), true, ComponentMatrix,
+                                 ResolveMaterial(FMaterialSlots::GetMaterial(Instanced, 0)), Instanced->GetCastShadow(),
+                                 Distance});
+            }
+            else if (auto* StaticMesh = Cast<UStaticMeshComponent>(Primitive))
+            {
+                const UStaticMesh* Mesh = StaticMesh->GetStaticMesh();
+                if (Mesh == nullptr || Mesh->RenderData.Indices.empty())
+                {
+                    continue;
+                }
+                Items.push_back({GetStaticMeshBuffers(Mesh), false, ComponentMatrix,
+                                 ResolveMaterial(FMaterialSlots::GetMaterial(StaticMesh, 0)),
+                                 StaticMesh->GetCastShadow(), Distance});
+            }
+            else if (auto* Procedural = Cast<UProceduralMeshComponent>(Primitive))
+            {
+                FProceduralEntry& Entry = GetProceduralEntry(Procedural);
+                for (std::int32_t Index = 0; Index < Procedural->GetNumSections(); ++Index)
+                {
+                    const FProcMeshSection* Section = Procedural->GetProcMeshSection(Index);
+                    FGpuMesh* Buffers = Entry.Sections[static_cast<std::size_t>(Index)].get();
+                    if (Section == nullptr || !Section->bSectionVisible || Buffers->IsEmpty())
+                    {
+                        continue;
+                    }
+                    FMaterialParameters Material = ResolveMaterial(FMaterialSlots::GetMaterial(Procedural, Index));
+                    Material.bUseVertexColor = !Section->Colors.empty();
+                    Items.push_back({Buffers, false, ComponentMatrix, Material, true, Distance});
+                }
+            }
+        }
+    }
+
+    // Lighting of the frame.
+    FFrameLighting Lighting;
+    float Exposure = 1.0f;
+    float DayFactor = 0.0f;
+    if (Sun != nullptr)
+    {
+        Lighting.bSun = true;
+        Lighting.SunDirection = Sun->GetDirection().GetSafeNormal();
+        Exposure = 1.2f / std::max(Sun->GetIntensity(), 1.0f);
+        Lighting.SunRadiance = Scale(Sun->GetLinearLightColor(), Sun->GetIntensity() * Exposure);
+        const float Elevation = static_cast<float>(-Lighting.SunDirection.Z);
+        DayFactor = SmoothStep(-0.05f, 0.25f, Elevation) * SmoothStep(1.0f, 5.0f, Sun->GetIntensity());
+        const float DiscRadians =
+            std::max(Sun->GetLightSourceAngle(), 0.5f) * 2.0f * std::numbers::pi_v<float> / 360.0f;
+        Lighting.SunDiscCos = std::cos(DiscRadians);
+        Lighting.SunDisc = Scale(Sun->GetLinearLightColor(), 4.0f * std::max(DayFactor, 0.1f));
+        Lighting.bSunShadow = Sun->GetCastShadows() && !Items.empty();
+    }
+    const FLinearColor DayZenith(0.18f, 0.36f, 0.85f);
+    const FLinearColor DayHorizon(0.62f, 0.72f, 0.88f);
+    const FLinearColor NightZenith(0.004f, 0.006f, 0.018f);
+    const FLinearColor NightHorizon(0.015f, 0.02f, 0.035f);
+    Lighting.SkyZenith = Mix(NightZenith, DayZenith, DayFactor);
+    Lighting.SkyHorizon = Mix(NightHorizon, DayHorizon, DayFactor);
+    if (Sky != nullptr)
+    {
+        Lighting.Ambient = Scale(Mix(Lighting.SkyZenith, Lighting.SkyHorizon, 0.5f), 0.6f * Sky->GetIntensity());
+        const FLinearColor Tint = Sky->GetLinearLightColor();
+        Lighting.Ambient =
+            FLinearColor(Lighting.Ambient.R * Tint.R, Lighting.Ambient.G * Tint.G, Lighting.Ambient.B * Tint.B, 1.0f);
+    }
+
+    // The nearest local lights, up to the frame's budget.
+    const std::int32_t Budget = std::clamp(ReadIntVariable("r.MaxLocalLights", MaxLocalLights), 0, MaxLocalLights);
+    std::sort(LocalLights.begin(), LocalLights.end(),
+              [&Origin](const UPointLightComponent* A, const UPointLightComponent* B)
+              {
+                  return FVector::DistSquared(A->GetComponentLocation(), Origin) <
+                         FVector::DistSquared(B->GetComponentLocation(), Origin);
+              });
+    for (const UPointLightComponent* Light : LocalLights)
+    {
+        if (Lighting.LocalLightCount >= Budget)
+        {
+            break;
+        }
+        const auto Slot = static_cast<std::size_t>(Lighting.LocalLightCount++);
+        const FVector Position = Light->GetComponentLocation() - Origin;
+        const FVector Forward = Light->GetForwardVector();
+        const FLinearColor Color = Scale(Light->GetLinearLightColor(), Light->GetIntensityInCandelas() * Exposure);
+        float CosOuter = -2.0f; // a point light
+        float CosInner = -2.0f;
+        if (const auto* Spot = Cast<USpotLightComponent>(Light))
+        {
+            CosOuter = std::cos(Spot->GetOuterConeAngle() * std::numbers::pi_v<float> / 180.0f);
+            CosInner = std::cos(Spot->GetInnerConeAngle() * std::numbers::pi_v<float> / 180.0f);
+        }
+        const float PositionRadius[4] = {static_cast<float>(Position.X), static_cast<float>(Position.Y),
+                                         static_cast<float>(Position.Z), Light->GetAttenuationRadius()};
+        const float DirectionCos[4] = {static_cast<float>(Forward.X), static_cast<float>(Forward.Y),
+                                       static_cast<float>(Forward.Z), CosOuter};
+        const float ColorCos[4] = {Color.R, Color.G, Color.B, CosInner};
+        std::copy(PositionRadius, PositionRadius + 4, Lighting.LightPositionRadius[Slot]);
+        std::copy(DirectionCos, DirectionCos + 4, Lighting.LightDirectionCosOuter[Slot]);
+        std::copy(ColorCos, ColorCos + 4, Lighting.LightColorCosInner[Slot]);
+    }
+
+    if (Fog != nullptr && Fog->GetFogDensity() > 0.0f)
+    {
+        Lighting.bFog = true;
+        Lighting.FogParameters[0] = Fog->GetFogDensity() / 1000.0f;
+        Lighting.FogParameters[1] = Fog->GetFogHeightFalloff() / 1000.0f;
+        Lighting.FogParameters[2] = static_cast<float>(Fog->GetComponentLocation().Z);
+        Lighting.FogParameters[3] = Fog->GetFogMaxOpacity();
+        Lighting.FogColor = Scale(Fog->GetFogInscatteringColor(), 0.06f + 0.94f * DayFactor);
+        Lighting.FogStartDistance = Fog->GetStartDistance();
+    }
+
+    if (Lighting.bSunShadow)
+    {
+        const FVector Center = ViewForward * (ShadowHalfSize * 0.6);
+        const FMatrix LightRotation = FMatrix::MakeFromX(Lighting.SunDirection);
+        FMatrix Ortho;
+        Ortho.M[0][0] = 0.0;
+        Ortho.M[1][1] = 0.0;
+        Ortho.M[2][2] = 0.0;
+        Ortho.M[1][0] = 1.0 / ShadowHalfSize;
+        Ortho.M[2][1] = 1.0 / ShadowHalfSize;
+        Ortho.M[0][2] = 1.0 / ShadowDepthRange;
+        Lighting.RelativeWorldToShadow = FMatrix::MakeTranslation(-Center) * LightRotation.GetTransposed() * Ortho;
+        DrawShadowMap(Items, Lighting);
+    }
+
+    // The view.
+    Target.Bind();
+    glDepthMask(GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const double HalfFov = std::clamp(static_cast<double>(View.FieldOfView), 1.0, 179.0) * std::numbers::pi / 360.0;
+    const double TanX = std::tan(HalfFov);
+    const double TanY = TanX * View.Height / std::max(View.Width, 1);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    SkyProgram.Use();
+    SetVector3(SkyProgram, "ViewForward", ViewForward);
+    SetVector3(SkyProgram, "ViewRight", ViewRotation.GetUnitAxis(EAxis::Y) * TanX);
+    SetVector3(SkyProgram, "ViewUp", ViewRotation.GetUnitAxis(EAxis::Z) * TanY);
+    SetColor3(SkyProgram, "SkyZenith", Lighting.SkyZenith);
+    SetColor3(SkyProgram, "SkyHorizon", Lighting.SkyHorizon);
+    SetVector3(SkyProgram, "SunDirection", Lighting.SunDirection);
+    SetColor3(SkyProgram, "SunDiscRadiance", Lighting.bSun ? Lighting.SunDisc : FLinearColor::Black);
+    glUniform1f(SkyProgram.Uniform("SunDiscCos"), Lighting.SunDiscCos);
+    glUniform1i(SkyProgram.Uniform("bFog"), Lighting.bFog ? 1 : 0);
+    glUniform4fv(SkyProgram.Uniform("FogParameters"), 1, Lighting.FogParameters);
+    SetColor3(SkyProgram, "FogColor", Lighting.FogColor);
+    glUniform1f(SkyProgram.Uniform("FogStartDistance"), Lighting.FogStartDistance);
+    glUniform1f(SkyProgram.Uniform("FogViewDistance"), SkyFogDistance);
+    glUniform1f(SkyProgram.Uniform("CameraZ"), static_cast<float>(Origin.Z));
+    glBindVertexArray(EmptyVertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++Statistics.DrawCalls;
+    ++Statistics.Primitives;
+
+    SurfaceProgram.Use();
+    SetMatrix(SurfaceProgram, "RelativeWorldToClip", View.GetRelativeWorldToClip());
+    SetVector3(SurfaceProgram, "SunDirection", Lighting.SunDirection);
+    SetColor3(SurfaceProgram, "SunRadiance", Lighting.bSun ? Lighting.SunRadiance : FLinearColor::Black);
+    glUniform1i(SurfaceProgram.Uniform("bSunShadow"), Lighting.bSunShadow ? 1 : 0);
+    SetMatrix(SurfaceProgram, "RelativeWorldToShadow", Lighting.RelativeWorldToShadow);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+    glUniform1i(SurfaceProgram.Uniform("ShadowMap"), 0);
+    SetColor3(SurfaceProgram, "Ambient", Lighting.Ambient);
+    glUniform1i(SurfaceProgram.Uniform("NumLocalLights"), Lighting.LocalLightCount);
+    glUniform4fv(SurfaceProgram.Uniform("LightPositionRadius"), MaxLocalLights, &Lighting.LightPositionRadius[0][0]);
+    glUniform4fv(SurfaceProgram.Uniform("LightDirectionCosOuter"), MaxLocalLights,
+                 &Lighting.LightDirectionCosOuter[0][0]);
+    glUniform4fv(SurfaceProgram.Uniform("LightColorCosInner"), MaxLocalLights, &Lighting.LightColorCosInner[0][0]);
+    glUniform1i(SurfaceProgram.Uniform("bFog"), Lighting.bFog ? 1 : 0);
+    glUniform4fv(SurfaceProgram.Uniform("FogParameters"), 1, Lighting.FogParameters);
+    SetColor3(SurfaceProgram, "FogColor", Lighting.FogColor);
+    glUniform1f(SurfaceProgram.Uniform("FogStartDistance"), Lighting.FogStartDistance);
+    glUniform1f(SurfaceProgram.Uniform("CameraZ"), static_cast<float>(Origin.Z));
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    const auto DrawItem = [this, &Statistics](const FDrawItem& Item)
+    {
+        const FMaterialParameters& Material = Item.Material;
+        if (Material.bTwoSided)
+        {
+            glDisable(GL_CULL_FACE);
+        }
+        else
+        {
+            glEnable(GL_CULL_FACE);
+        }
+        SetMatrix(SurfaceProgram, "ComponentToRelativeWorld", Item.ComponentToRelativeWorld);
+        glUniform1i(SurfaceProgram.Uniform("bInstanced"), Item.bInstanced ? 1 : 0);
+        glUniform4f(SurfaceProgram.Uniform("BaseColor"), Material.BaseColor.R, Material.BaseColor.G,
+                    Material.BaseColor.B,
+                    Material.BlendMode == EBlendMode::Opaque || Material.BlendMode == EBlendMode::Masked
+                        ? 1.0f
+                        : Material.BaseColor.A);
+        SetColor3(SurfaceProgram, "EmissiveColor", Material.EmissiveColor);
+        glUniform1f(SurfaceProgram.Uniform("EmissiveScale"), Material.EmissiveScale);
+        glUniform1i(SurfaceProgram.Uniform("bGlowFromCustomData"), Material.bGlowFromCustomData ? 1 : 0);
+        glUniform1i(SurfaceProgram.Uniform("bUseVertexColor"), Material.bUseVertexColor ? 1 : 0);
+        glUniform1i(SurfaceProgram.Uniform("bTwoSided"), Material.bTwoSided ? 1 : 0);
+        glUniform1f(SurfaceProgram.Uniform("Roughness"), Material.Roughness);
+        if (Item.bInstanced)
+        {
+            Item.Mesh->DrawInstanced();
+            Statistics.Primitives += static_cast<std::uint32_t>(Item.Mesh->GetIndexCount() / 3) *
+                                     static_cast<std::uint32_t>(Item.Mesh->GetInstanceCount());
+        }
+        else
+        {
+            Item.Mesh->Draw();
+            Statistics.Primitives += static_cast<std::uint32_t>(Item.Mesh->GetIndexCount() / 3);
+        }
+        ++Statistics.DrawCalls;
+    };
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    std::vector<const FDrawItem*> Translucent;
+    for (const FDrawItem& Item : Items)
+    {
+        if (Item.Material.BlendMode == EBlendMode::Translucent || Item.Material.BlendMode == EBlendMode::Additive)
+        {
+            Translucent.push_back(&Item);
+        }
+        else
+        {
+            DrawItem(Item);
+        }
+    }
+    std::sort(Translucent.begin(), Translucent.end(),
+              [](const FDrawItem* A, const FDrawItem* B) { return A->SortDistance > B->SortDistance; });
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    for (const FDrawItem* Item : Translucent)
+    {
+        if (Item->Material.BlendMode == EBlendMode::Additive)
+        {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        }
+        else
+        {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        DrawItem(*Item);
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+
+    if (Overlay)
+    {
+        Target.Bind();
+        Overlay();
+    }
+    glEndQuery(GL_TIME_ELAPSED);
+
+    Statistics.GpuMs = LastGpuMs;
+    Statistics.LocalLights = Lighting.LocalLightCount;
+    Statistics.bSunShadow = Lighting.bSunShadow;
+    Statistics.bFog = Lighting.bFog;
+    Statistics.RenderMs =
+        static_cast<float>(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count());
+    return Statistics;
+}

@@ -1,0 +1,93 @@
+// Draws a world's scene records into a render target: the sky, the sun or moon with a shadow map, sky ambient,
+// the nearest spot and point lights, static, instanced and procedural meshes with their materials (translucent
+// ones blended last), exponential height fog, then an overlay pass (the UI) before the frame is complete.
+// GL thread, with a current context.
+#pragma once
+
+#include "Engine/Object/WeakObjectPtr.h"
+#include "Engine/Render/GlProgram.h"
+#include "Engine/Render/GpuMesh.h"
+#include "Engine/Render/SceneView.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class FRenderTarget;
+class UInstancedStaticMeshComponent;
+class UProceduralMeshComponent;
+class UStaticMesh;
+class UWorld;
+
+struct FSceneRenderStatistics
+{
+    std::uint32_t DrawCalls = 0;
+    std::uint32_t Primitives = 0; // triangles submitted
+    float RenderMs = 0.0f;        // ms, CPU time of the draw
+    float GpuMs = 0.0f;           // ms, GPU time of the last frame whose timer has come back (0 before that)
+    std::int32_t LocalLights = 0; // spot and point lights used
+    bool bSunShadow = false;
+    bool bFog = false;
+};
+
+class FSceneRenderer
+{
+public:
+    FSceneRenderer();
+    ~FSceneRenderer();
+    FSceneRenderer(const FSceneRenderer&) = delete;
+    FSceneRenderer& operator=(const FSceneRenderer&) = delete;
+
+    // Builds the programs; false (reason in GetError) when a shader does not build.
+    bool Initialize();
+    const std::string& GetError() const { return Error; }
+
+    // Draws World (may be null: the sky alone) as View sees it into Target, then calls Overlay with Target
+    // bound. The target must already have the view's size.
+    FSceneRenderStatistics Render(UWorld* World, const FSceneView& View, FRenderTarget& Target,
+                                  const std::function<void()>& Overlay = {});
+
+    // Frees every GPU resource (before the context goes).
+    void Release();
+
+private:
+    struct FDrawItem;
+    struct FFrameLighting;
+    struct FProceduralEntry
+    {
+        TWeakObjectPtr<UProceduralMeshComponent> Component;
+        std::uint64_t Revision = ~0ull;
+        std::vector<std::unique_ptr<FGpuMesh>> Sections;
+    };
+    struct FInstancedEntry
+    {
+        TWeakObjectPtr<UInstancedStaticMeshComponent> Component;
+        const UStaticMesh* Mesh = nullptr;
+        std::unique_ptr<FGpuMesh> Buffers;
+    };
+
+    FGpuMesh* GetStaticMeshBuffers(const UStaticMesh* Mesh);
+    FProceduralEntry& GetProceduralEntry(UProceduralMeshComponent* Component);
+    FInstancedEntry& GetInstancedEntry(UInstancedStaticMeshComponent* Component);
+    void DrawShadowMap(const std::vector<FDrawItem>& Items, const FFrameLighting& Lighting);
+    void PruneCaches();
+
+    FGlProgram SurfaceProgram;
+    FGlProgram ShadowProgram;
+    FGlProgram SkyProgram;
+    unsigned EmptyVertexArray = 0;
+    unsigned ShadowTexture = 0;
+    unsigned ShadowFramebuffer = 0;
+    std::int32_t ShadowSize = 0;
+    unsigned TimerQueries[2] = {0, 0};
+    bool bTimerPending[2] = {false, false};
+    std::uint32_t FrameIndex = 0;
+    float LastGpuMs = 0.0f;
+    std::string Error;
+
+    std::unordered_map<const UStaticMesh*, std::unique_ptr<FGpuMesh>> StaticMeshes; // meshes live for the process
+    std::unordered_map<const UProceduralMeshComponent*, FProceduralEntry> ProceduralMeshes;
+    std::unordered_map<const UInstancedStaticMeshComponent*, FInstancedEntry> InstancedMeshes;
+};

@@ -1,0 +1,7 @@
+#include "Engine/Scene/DirectionalLight.h"
+
+ADirectionalLight::ADirectionalLight()
+{
+    Component = CreateDefaultSubobject<UDirectionalLightComponent>("DirectionalLightComponent");
+    SetRootComponent(Component);
+}

@@ -1,0 +1,7 @@
+#include "Engine/Scene/SkyLight.h"
+
+ASkyLight::ASkyLight()
+{
+    Component = CreateDefaultSubobject<USkyLightComponent>("SkyLightComponent");
+    SetRootComponent(Component);
+}

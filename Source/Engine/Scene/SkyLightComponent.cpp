@@ -1,0 +1,6 @@
+#include "Engine/Scene/SkyLightComponent.h"
+
+USkyLightComponent::USkyLightComponent()
+{
+    Intensity = 1.0f;
+}

@@ -1,0 +1,160 @@
+#include "Engine/Render/ScreenshotRequest.h"
+#include "Engine/Scene/ProceduralMeshComponent.h"
+#include "RenderTestWorld.h"
+
+namespace
+{
+bool IsRed(const FRgbaImage::FPixel& Pixel)
+{
+    return Pixel.R > 90 && Pixel.R > 2 * Pixel.G && Pixel.R > 2 * Pixel.B;
+}
+
+bool IsYellow(const FRgbaImage::FPixel& Pixel)
+{
+    return Pixel.R > 90 && Pixel.G > 70 && Pixel.B * 2 < Pixel.G;
+}
+
+double ColorDistance(const FRgbaImage::FPixel& A, const FRgbaImage::FPixel& B)
+{
+    const double R = A.R - B.R;
+    const double G = A.G - B.G;
+    const double Bl = A.B - B.B;
+    return std::sqrt(R * R + G * G + Bl * Bl);
+}
+
+using SceneRenderer = RenderTestWorld;
+} // namespace
+
+// Ground, a red cube ahead, a yellow marker to the right (+Y), a sun and fog: the saved PNG must show each where
+// the engine frame puts it.
+TEST_F(SceneRenderer, TestSceneScreenshotShowsCubeSkyFogAndMarkerOnItsSide)
+{
+    AddDaylight(0.15f);
+    AddMesh("/Engine/BasicShapes/Plane", "/Game/Materials/M_XFloor",
+            FTransform(FRotator(), FVector(), FVector(2000.0)));
+    AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_SceneBarrier", FTransform(FVector(500.0, 0.0, 50.0)));
+    AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_XSafety",
+            FTransform(FRotator(), FVector(500.0, 350.0, 50.0), FVector(0.6)));
+    View.Origin = FVector(-300.0, 0.0, 150.0);
+    View.Rotation = FRotator(-5.0, 0.0, 0.0);
+
+    FScreenshotRequest::RequestScreenshot("TestScene", true, false);
+    const std::string Path = FScreenshotRequest::GetFilename();
+    ASSERT_TRUE(FRenderModule::Get().DrawWorld(World, View)) << FRenderModule::Get().GetError();
+    ASSERT_EQ(FScreenshotRequest::FlushWrites(), 0);
+    EXPECT_EQ(Path, (SavedDir / "Screenshots" / "TestScene.png").string());
+    FRgbaImage Image;
+    ASSERT_TRUE(ReadPngFile(Path, Image));
+    ASSERT_EQ(Image.Width, Width);
+    ASSERT_EQ(Image.Height, Height);
+
+    const FVector2D Cube = Project(FVector(500.0, 0.0, 50.0));
+    EXPECT_TRUE(IsRed(At(Image, Cube))) << "cube at " << Cube.X << ", " << Cube.Y;
+
+    const FVector2D Marker = Project(FVector(500.0, 350.0, 50.0));
+    EXPECT_GT(Marker.X, Width / 2.0);
+    EXPECT_TRUE(IsYellow(At(Image, Marker))) << "marker at " << Marker.X << ", " << Marker.Y;
+    EXPECT_FALSE(IsYellow(At(Image, FVector2D(Width - 1 - Marker.X, Marker.Y)))) << "marker mirrored";
+
+    const FRgbaImage::FPixel Zenith = Image.GetPixel(Width / 2, 1);
+    EXPECT_GT(Zenith.B, Zenith.R + 30) << "sky above the horizon";
+
+    // Ground near the camera keeps its own colour; far ground fades into the fog, towards the horizon's colour.
+    const FVector2D Horizon = Project(FVector(1.0e6, 0.0, 150.0));
+    const FRgbaImage::FPixel HorizonSky = At(Image, FVector2D(10.0, Horizon.Y - 2.0));
+    const FRgbaImage::FPixel FarGround = At(Image, Project(FVector(40000.0, -4000.0, 0.0)));
+    const FRgbaImage::FPixel NearGround = At(Image, Project(FVector(0.0, -250.0, 0.0)));
+    EXPECT_LT(ColorDistance(FarGround, HorizonSky), 0.5 * ColorDistance(NearGround, HorizonSky));
+}
+
+// A triangle wound by the engine's rule, (b - a) x (c - a) pointing away from the viewer, is drawn; the same
+// triangle wound the other way is its back and is culled. Its corner on the world's right (+Y) shows on the right.
+TEST_F(SceneRenderer, EngineWindingFacesTheViewerWithoutMirroring)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::vector<std::int32_t> Triangle;
+        bool bVisible;
+    };
+    const FCase Cases[] = {
+        {"engine winding", {0, 1, 2}, true},
+        {"reversed winding", {0, 2, 1}, false},
+    };
+    // A right triangle in the plane x = 500: right angle at the lower left, long leg along +Y to the right.
+    const std::vector<FVector> Positions = {{500.0, -300.0, -200.0}, {500.0, 300.0, -200.0}, {500.0, -300.0, 200.0}};
+    const std::vector<FVector> Normals(3, FVector(-1.0, 0.0, 0.0));
+    AddDaylight(0.0f);
+    for (const FCase& Case : Cases)
+    {
+        AActor* Actor = World->SpawnActor<AActor>();
+        auto* Mesh = NewObject<UProceduralMeshComponent>(Actor, "Triangle");
+        Actor->SetRootComponent(Mesh);
+        Register(Mesh);
+        Mesh->CreateMeshSection(0, Positions, Case.Triangle, Normals, {}, {}, {}, false);
+        FMaterialSlots::SetMaterial(Mesh, 0, UMaterial::Load("/Game/Materials/M_XSafety.M_XSafety"));
+
+        const FRgbaImage Image = Draw();
+        // The filled half of the square is towards the lower left corner.
+        const FVector2D LowerLeft = Project(FVector(500.0, -200.0, -100.0));
+        const FVector2D UpperRight = Project(FVector(500.0, 200.0, 100.0));
+        EXPECT_EQ(IsYellow(At(Image, LowerLeft)), Case.bVisible) << Case.Name;
+        EXPECT_FALSE(IsYellow(At(Image, UpperRight))) << Case.Name;
+        EXPECT_LT(LowerLeft.X, Width / 2.0) << Case.Name;
+        Actor->Destroy();
+    }
+}
+
+// A procedural section rewritten every frame: each frame's capture shows the section where that frame put it.
+TEST_F(SceneRenderer, ScreenshotShowsProceduralSectionUpdatedEachFrame)
+{
+    AddDaylight(0.0f);
+    AActor* Actor = World->SpawnActor<AActor>();
+    auto* Mesh = NewObject<UProceduralMeshComponent>(Actor, "Moving");
+    Actor->SetRootComponent(Mesh);
+    Register(Mesh);
+    const auto Quad = [](double Y)
+    {
+        return std::vector<FVector>{
+            {500.0, Y - 60.0, -60.0}, {500.0, Y + 60.0, -60.0}, {500.0, Y + 60.0, 60.0}, {500.0, Y - 60.0, 60.0}};
+    };
+    const std::vector<std::int32_t> Triangles = {0, 1, 2, 0, 2, 3};
+    const std::vector<FLinearColor> Red(4, FLinearColor(1.0f, 0.0f, 0.0f));
+    const std::vector<FVector> Normals(4, FVector(-1.0, 0.0, 0.0));
+    Mesh->CreateMeshSection_LinearColor(0, Quad(-300.0), Triangles, Normals, {}, Red, {}, false);
+
+    const double Offsets[] = {-300.0, -100.0, 100.0, 300.0};
+    for (int Frame = 0; Frame < 4; ++Frame)
+    {
+        ASSERT_TRUE(Mesh->UpdateMeshSection_LinearColor(0, Quad(Offsets[Frame]), {}, {}, {}, {}));
+        const std::string Name = "Frame" + std::to_string(Frame);
+        FScreenshotRequest::RequestScreenshot(Name, true, false);
+        ASSERT_TRUE(FRenderModule::Get().DrawWorld(World, View));
+        ASSERT_EQ(FScreenshotRequest::FlushWrites(), 0);
+        FRgbaImage Image;
+        ASSERT_TRUE(ReadPngFile((SavedDir / "Screenshots" / (Name + ".png")).string(), Image));
+        for (int Place = 0; Place < 4; ++Place)
+        {
+            const bool bHere = Place == Frame;
+            EXPECT_EQ(IsRed(At(Image, Project(FVector(500.0, Offsets[Place], 0.0)))), bHere)
+                << "frame " << Frame << ", place " << Place;
+        }
+    }
+}
+
+// -NullRHI: the same scene runs, nothing is drawn, no GL context is made and a screenshot request lapses.
+TEST_F(SceneRenderer, NullRendererDrawsNothingAndMakesNoContext)
+{
+    FRenderModule::Get().Shutdown();
+    FCommandLine::Set("-NullRHI -SavedDir=" + SavedDir.string());
+    AddDaylight(0.05f);
+    AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_SceneBarrier", FTransform(FVector(500.0, 0.0, 50.0)));
+    FScreenshotRequest::RequestScreenshot("Null", true, false);
+
+    EXPECT_TRUE(FRenderModule::IsNullRenderer());
+    EXPECT_FALSE(FRenderModule::Get().DrawWorld(World, View));
+    EXPECT_FALSE(FRenderModule::Get().HasContext());
+    EXPECT_FALSE(FScreenshotRequest::IsScreenshotRequested());
+    EXPECT_EQ(FScreenshotRequest::FlushWrites(), 0);
+    EXPECT_FALSE(std::filesystem::exists(SavedDir / "Screenshots" / "Null.png"));
+}
