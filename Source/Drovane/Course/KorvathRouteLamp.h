@@ -31,8 +31,9 @@ struct FKorvathRouteLamp
     bool bEnabled = true;
 };
 
-// The lamp list of the surface's course (a copy). The exhibition list is rebuilt on every call; the other two are
-// built once per process from the surface of the first call and kept to the end. Unknown kinds give none.
+// The lamp list of the surface's course (a copy). The exhibition list belongs to the surface asked for: built on
+// its first request and handed out again while that surface lives. The other two are built once per process from
+// the surface of the first call and kept to the end. Unknown kinds give none.
 std::vector<FKorvathRouteLamp> GetRouteLamps(const FKorvathCourseSurface& Surface);
 
 // The road samples of the surface's course at about Spacing metres along the road; unknown kinds give none.

@@ -1,6 +1,7 @@
 #include "Drovane/Course/KorvathRouteLamp.h"
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathCourseSurfaceIndex.h"
+#include "Drovane/Course/KorvathCourseTriangleIndex.h"
 
 #include "CourseSurfaceFixtures.h"
 
@@ -99,6 +100,20 @@ TEST(RouteLamp, RepeatedRequestsGiveTheSameLamps)
         const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
         ExpectSameLamps(GetRouteLamps(Surface), GetRouteLamps(Surface), Surface.Layout->Id);
     }
+}
+
+TEST(RouteLamp, ExhibitionListFollowsTheSurfaceAskedFor)
+{
+    const FKorvathCourseSurface& Exhibition = SharedCourseSurface(EKorvathCourseKind::Exhibition);
+    ExpectSameLamps(GetRouteLamps(Exhibition), ExhibitionLamps(), "exhibition");
+    // Another exhibition surface, here one ridge, gets its own lamps, and the first surface its own ones again.
+    FKorvathCourseSurface Ridge = MakeRidgeSurface();
+    Ridge.TriangleIndex = BuildCourseTriangleIndex(Ridge.TopTriangles);
+    const std::vector<FKorvathRouteLamp> OnRidge = GetRouteLamps(Ridge);
+    ExpectSameLamps(OnRidge, BuildExhibitionRouteLamps(Ridge), "ridge");
+    ASSERT_FALSE(OnRidge.empty());
+    EXPECT_NE(OnRidge.front().Aim, ExhibitionLamps().front().Aim);
+    ExpectSameLamps(GetRouteLamps(Exhibition), ExhibitionLamps(), "exhibition after the ridge");
 }
 
 TEST(RouteLamp, OtherCoursesCopyTheirTemplateTowers)
