@@ -130,21 +130,22 @@ std::shared_ptr<SWidget> FSlateApplication::GetRootWidget() const
     return ViewportLayer;
 }
 
-void FSlateApplication::PaintViewport(FSlateWindowElementList& OutElements)
+std::int32_t FSlateApplication::PaintViewport(FSlateWindowElementList& OutElements, std::int32_t BaseLayer,
+                                              std::optional<FVector2D> Size)
 {
-    PaintWidget(ViewportLayer, GetViewportSize(), OutElements);
+    return PaintWidget(ViewportLayer, Size.value_or(GetViewportSize()), OutElements, BaseLayer);
 }
 
-void FSlateApplication::PaintWidget(const std::shared_ptr<SWidget>& Widget, const FVector2D& Size,
-                                    FSlateWindowElementList& OutElements)
+std::int32_t FSlateApplication::PaintWidget(const std::shared_ptr<SWidget>& Widget, const FVector2D& Size,
+                                            FSlateWindowElementList& OutElements, std::int32_t BaseLayer)
 {
     ++PaintFrame;
     if (Widget == nullptr)
     {
-        return;
+        return BaseLayer;
     }
     Widget->SlatePrepass();
-    Widget->Paint(FGeometry::MakeRoot(Size), OutElements, 0, true);
+    return Widget->Paint(FGeometry::MakeRoot(Size), OutElements, BaseLayer, true);
 }
 
 bool FSlateApplication::SetKeyboardFocus(const std::shared_ptr<SWidget>& Widget, EFocusCause Cause)

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SGameViewportLayer;
@@ -33,11 +34,13 @@ public:
     // The viewport layer's widgets by Z-order (higher above), then the open menus.
     std::shared_ptr<SWidget> GetRootWidget() const;
 
-    // Lays out and paints the viewport's widgets into OutElements at the viewport size.
-    void PaintViewport(FSlateWindowElementList& OutElements);
+    // Lays out and paints the viewport's widgets into OutElements at Size (the viewport's size when none), from
+    // BaseLayer up; returns the highest layer used.
+    std::int32_t PaintViewport(FSlateWindowElementList& OutElements, std::int32_t BaseLayer = 0,
+                               std::optional<FVector2D> Size = std::nullopt);
     // Lays out and paints Widget alone into a Size area (off-screen drawing, tests).
-    void PaintWidget(const std::shared_ptr<SWidget>& Widget, const FVector2D& Size,
-                     FSlateWindowElementList& OutElements);
+    std::int32_t PaintWidget(const std::shared_ptr<SWidget>& Widget, const FVector2D& Size,
+                             FSlateWindowElementList& OutElements, std::int32_t BaseLayer = 0);
     // Counts paint passes; widgets remember the pass that last reached them.
     std::uint64_t GetPaintFrame() const { return PaintFrame; }
 

@@ -9,12 +9,21 @@
 
 namespace
 {
-class FLinearImage
+// The colour channels sRGB-encoded (alpha unchanged), clamped to [0, 1].
+FLinearColor Encode(const FLinearColor& Color)
+{
+    const FLinearColor Clamped = Color.GetClamped();
+    return FLinearColor(static_cast<float>(FLinearColor::LinearToSrgb(Clamped.R)),
+                        static_cast<float>(FLinearColor::LinearToSrgb(Clamped.G)),
+                        static_cast<float>(FLinearColor::LinearToSrgb(Clamped.B)), Clamped.A);
+}
+
+class FEncodedImage
 {
 public:
-    FLinearImage(std::int32_t InWidth, std::int32_t InHeight, const FLinearColor& Background)
+    FEncodedImage(std::int32_t InWidth, std::int32_t InHeight, const FLinearColor& Background)
         : Width(std::max(0, InWidth)), Height(std::max(0, InHeight)),
-          Pixels(static_cast<std::size_t>(Width) * Height, Background)
+          Pixels(static_cast<std::size_t>(Width) * Height, Encode(Background))
     {
     }
 
@@ -45,7 +54,7 @@ public:
         Image.Pixels.resize(static_cast<std::size_t>(Width) * Height * 4);
         for (std::size_t Index = 0; Index < Pixels.size(); ++Index)
         {
-            const FColor Encoded = Pixels[Index].ToFColor(true);
+            const FColor Encoded = Pixels[Index].ToFColor(false);
             Image.Pixels[Index * 4 + 0] = Encoded.R;
             Image.Pixels[Index * 4 + 1] = Encoded.G;
             Image.Pixels[Index * 4 + 2] = Encoded.B;
@@ -66,7 +75,7 @@ double Overlap(double Low, double High, double Pixel)
     return std::clamp(std::min(High, Pixel + 1.0) - std::max(Low, Pixel), 0.0, 1.0);
 }
 
-void DrawBox(FLinearImage& Image, const FSlateDrawElement& Element, const FSlateRect& Clip)
+void DrawBox(FEncodedImage& Image, const FSlateDrawElement& Element, const FSlateRect& Clip)
 {
     const FVector2D Position = Element.Geometry.GetAbsolutePosition();
     const FVector2D Size = Element.Geometry.GetAbsoluteSize();
@@ -85,7 +94,7 @@ void DrawBox(FLinearImage& Image, const FSlateDrawElement& Element, const FSlate
         for (std::int32_t X = std::max(0, X0); X < std::min(Image.Width, X1); ++X)
         {
             const double Coverage = CoverY * Overlap(Position.X, Position.X + Size.X, X);
-            FLinearColor Color = Element.Tint;
+            FLinearColor Color = Encode(Element.Tint);
             if (Texture != nullptr && Texture->GetSizeX() > 0 && Texture->GetSizeY() > 0)
             {
                 const double U = std::clamp((X + 0.5 - Position.X) / Size.X, 0.0, 1.0);
@@ -94,14 +103,15 @@ void DrawBox(FLinearImage& Image, const FSlateDrawElement& Element, const FSlate
                 const auto TY = std::min(Texture->GetSizeY() - 1, static_cast<std::int32_t>(V * Texture->GetSizeY()));
                 const std::uint8_t* Texel =
                     &Texture->GetPixels()[(static_cast<std::size_t>(TY) * Texture->GetSizeX() + TX) * 4];
-                Color = Color * FLinearColor(FColor(Texel[0], Texel[1], Texel[2], Texel[3]));
+                Color =
+                    Color * FLinearColor(Texel[0] / 255.0f, Texel[1] / 255.0f, Texel[2] / 255.0f, Texel[3] / 255.0f);
             }
             Image.Blend(X, Y, Color, Coverage, Clip);
         }
     }
 }
 
-void DrawText(FLinearImage& Image, const FSlateDrawElement& Element, const FSlateRect& Clip)
+void DrawText(FEncodedImage& Image, const FSlateDrawElement& Element, const FSlateRect& Clip)
 {
     FSlateFontCache& Cache = FSlateFontCache::Get();
     const double Scale = Element.Geometry.GetScale();
@@ -109,6 +119,7 @@ void DrawText(FLinearImage& Image, const FSlateDrawElement& Element, const FSlat
     const double LineHeight = Cache.GetLineHeight(Element.Font, Scale);
     const double Ascent = Cache.GetAscent(Element.Font, Scale);
     const FVector2D Origin = Element.Geometry.GetAbsolutePosition();
+    const FLinearColor Color = Encode(Element.Tint);
     const std::u32string CodePoints = DecodeUtf8(Element.Text);
     std::size_t Start = 0;
     for (std::size_t Line = 0; Start <= CodePoints.size(); ++Line)
@@ -135,7 +146,7 @@ void DrawText(FLinearImage& Image, const FSlateDrawElement& Element, const FSlat
                 for (std::int32_t Column = 0; Column < Raster->Region.Width; ++Column)
                 {
                     const std::uint8_t Coverage = Atlas.GetCoverage(Raster->Region.X + Column, Raster->Region.Y + Row);
-                    Image.Blend(Left + Column, Top + Row, Element.Tint, Coverage / 255.0, Clip);
+                    Image.Blend(Left + Column, Top + Row, Color, Coverage / 255.0, Clip);
                 }
             }
         }
@@ -143,9 +154,10 @@ void DrawText(FLinearImage& Image, const FSlateDrawElement& Element, const FSlat
     }
 }
 
-void DrawLines(FLinearImage& Image, const FSlateDrawElement& Element, const FSlateRect& Clip)
+void DrawLines(FEncodedImage& Image, const FSlateDrawElement& Element, const FSlateRect& Clip)
 {
     const double HalfWidth = std::max(0.5, Element.Thickness * Element.Geometry.GetScale() / 2.0);
+    const FLinearColor Color = Encode(Element.Tint);
     for (std::size_t Index = 0; Index + 1 < Element.Points.size(); ++Index)
     {
         const FVector2D A = Element.Geometry.Transform.TransformPoint(Element.Points[Index]);
@@ -165,7 +177,7 @@ void DrawLines(FLinearImage& Image, const FSlateDrawElement& Element, const FSla
                 const double Distance = (P - (A + AB * T)).Size();
                 const double Coverage = Element.bAntialias ? std::clamp(HalfWidth + 0.5 - Distance, 0.0, 1.0)
                                                            : (Distance <= HalfWidth ? 1.0 : 0.0);
-                Image.Blend(X, Y, Element.Tint, Coverage, Clip);
+                Image.Blend(X, Y, Color, Coverage, Clip);
             }
         }
     }
@@ -175,7 +187,7 @@ void DrawLines(FLinearImage& Image, const FSlateDrawElement& Element, const FSla
 FRgbaImage FSlateSoftwareRenderer::Render(const FSlateWindowElementList& Elements, std::int32_t Width,
                                           std::int32_t Height, const FLinearColor& Background)
 {
-    FLinearImage Image(Width, Height, Background);
+    FEncodedImage Image(Width, Height, Background);
     const FSlateRect Whole{0.0, 0.0, static_cast<double>(Image.Width), static_cast<double>(Image.Height)};
     for (const FSlateDrawElement* Element : Elements.GetSortedElements())
     {

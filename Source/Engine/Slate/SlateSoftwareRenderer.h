@@ -1,6 +1,6 @@
 // Draws an element list into an RGBA image on the CPU: boxes with area-coverage edges, textures sampled nearest,
-// text from the glyph atlas, antialiased lines; blending in linear light, the image stored sRGB-encoded. Used
-// where no GL context exists and to check what a paint pass shows.
+// text from the glyph atlas, antialiased lines. Colours are sRGB-encoded before blending, as the GL path blends
+// into the frame's sRGB-encoded target. Used where no GL context exists and to check what a paint pass shows.
 #pragma once
 
 #include "Engine/Core/Color.h"
