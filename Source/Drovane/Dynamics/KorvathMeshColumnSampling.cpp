@@ -164,7 +164,8 @@ private:
         bSourcedSet = !Query.bHasCellRange && Patches.size() >= 2 && bAnySourced;
         bMixedSources = !Query.bHasCellRange && bAnySourced && bAnySourceless;
         bUseCellCache = DecideCellCache();
-        if (bUseCellCache || bMixedSources)
+        // The masks answer the same padded-box question as the segments, one byte read per cell instead of a
+        // walk over every open edge, so they are built for every set whose grid they fit.
         {
             bMasksReady = RasterisePatchBoundaryMasks(Patches, static_cast<std::int32_t>(Nx),
                                                       static_cast<std::int32_t>(Ny), Cache.CellMinX, Cache.CellMinY,
@@ -488,7 +489,6 @@ private:
         {
             bFlatCandidate = false;
         }
-        const bool bMaskForPlain = bMixedSources && bMasksReady;
         bool bAnyPresent = false;
         bool bAllInterior = true;
         for (std::size_t P = 0; P < Cache.Patches.size(); ++P)
@@ -511,7 +511,7 @@ private:
             bAnyPresent = true;
             const FKorvathMeshPatch& Patch = Cache.Patches[P];
             const bool bInterior = bContains && Patch.bManifold && ReferenceSource(Patch) == nullptr &&
-                                   !BoundaryNear(P, Cell, X0, Y0, bMaskForPlain);
+                                   !BoundaryNear(P, Cell, X0, Y0, bMasksReady);
             bAllInterior = bAllInterior && bInterior;
         }
         if (bAnyPresent && bAllInterior)
@@ -610,7 +610,6 @@ private:
 
     bool RefinePlain(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0, double Cx, double Cy)
     {
-        const bool bMaskForPlain = bMixedSources && bMasksReady;
         bool bRefine = false;
         for (std::size_t P = 0; P < Cache.Patches.size(); ++P)
         {
@@ -637,7 +636,7 @@ private:
             }
             else if (Patch.bManifold)
             {
-                bRefine = bRefine || !(bContains && !BoundaryNear(P, Cell, X0, Y0, bMaskForPlain));
+                bRefine = bRefine || !(bContains && !BoundaryNear(P, Cell, X0, Y0, bMasksReady));
             }
             else
             {
