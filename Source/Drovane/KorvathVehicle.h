@@ -1,0 +1,292 @@
+// The player's vehicle: the pawn that carries the engine-free vehicle model, hands the model's forces to its single
+// chassis box on the physics thread and exchanges controls and state with the game thread under one lock.
+#pragma once
+
+#include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Dynamics/KorvathDriverInput.h"
+#include "Drovane/Dynamics/KorvathVehicleModel.h"
+#include "Drovane/Dynamics/KorvathVehicleState.h"
+#include "Drovane/KorvathAppliedMassProperties.h"
+#include "Drovane/KorvathAutoRollState.h"
+#include "Drovane/KorvathAutomationControls.h"
+#include "Drovane/KorvathGroundProbe.h"
+#include "Drovane/KorvathRcsFlightCommand.h"
+#include "Drovane/KorvathRcsFlightState.h"
+#include "Drovane/KorvathRcsSystem.h"
+#include "Drovane/Shared/Records/KorvathCarriedVehicleSettings.h"
+#include "Drovane/Shared/Records/KorvathDrivingProfile.h"
+#include "Drovane/Shared/Records/KorvathRcsAppearance.h"
+#include "Drovane/Shared/Records/KorvathRcsState.h"
+#include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
+#include "Engine/Core/CriticalSection.h"
+#include "Engine/Core/Json.h"
+#include "Engine/Framework/Pawn.h"
+#include "Engine/Object/WeakObjectPtr.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class AKorvathEnvironment;
+class FKorvathDirectInputManager;
+class FPhysicsBody;
+class UBoxComponent;
+class UCameraComponent;
+class UKorvathCameraPivot;
+class UKorvathEngineSound;
+class UKorvathSpringArm;
+class ULightComponent;
+class UPhysicalMaterial;
+class UPrimitiveComponent;
+class USceneComponent;
+class UStaticMesh;
+struct FHitResult;
+
+class AKorvathVehicle : public APawn
+{
+    DROVANE_CLASS(AKorvathVehicle, APawn)
+
+public:
+    AKorvathVehicle();
+    ~AKorvathVehicle() override;
+
+    void BeginPlay() override;
+    void EndPlay(EEndPlayReason Reason) override;
+    // Physics thread, once per fixed step.
+    void AsyncPhysicsTickActor(float DeltaTime, float SimTime) override;
+    void Tick(float DeltaSeconds) override;
+    FVector GetVelocity() const override;
+
+    // ---- Snapshots (game thread; each takes VehicleLock) ----
+    FKorvathVehicleState GetStateSnapshot() const;
+    FKorvathVehicleConfiguration GetConfigurationSnapshot() const;
+    void GetAppliedMassProperties(double& MassKg, FVector& CenterOfMass, FVector& PrincipalInertia,
+                                  FQuat& RotationOfMass) const;
+    // World cm: the applied centre of mass with the thrusters installed, else the chassis body's own.
+    FVector GetCenterOfMassLocation() const;
+    FKorvathRcsState GetPublishedRcsState() const;
+    FKorvathRcsSettings GetRcsSettings() const;
+
+    // ---- Settings and flow (game thread) ----
+    // Sanitises Configuration in place; true when the model took it.
+    bool ApplyConfiguration(FKorvathVehicleConfiguration& Configuration, bool bRequireStopped);
+    void SetSimulationPaused(bool bPaused);
+    bool IsSimulationPaused() const;
+    void ToggleSettingsMenu();
+    void ReturnToMainScreen();
+    std::string GetCurrentTrackId() const;
+
+    // ---- Recovery and automation (game thread) ----
+    void RecoverAtPoint(std::int32_t Index);
+    void ResetInTestArea();
+    void SetAutomationControls(bool bActive, double Throttle, double RcsThrust);
+    void SetObstacleCourseControls(bool bActive, double Throttle, double Brake, double Steering, double RcsThrust);
+    void PlaceForObstacleStage(std::int32_t View);
+    void PlaceForObstacleStageIndex(std::uint8_t View) { PlaceForObstacleStage(View); }
+    void ApplyQualityPreset(std::int32_t Level);
+
+    // ---- Services of the neighbouring parts ----
+    void SetGlassLightTransmission(float Value);
+    FJsonObject BuildGlassReport() const;
+    void SetHeadlights(bool bOn);
+    void StopDeviceFeedback();
+    void ApplyDrivingProfile(const FKorvathDrivingProfile& Profile);
+    void BodyHit(UPrimitiveComponent* HitComponent, AActor* OtherActor, UPrimitiveComponent* OtherComponent,
+                 FVector NormalImpulse, const FHitResult& Hit);
+    // The operating-system handle of the game window; null headless or without a viewport window.
+    static void* GetGameWindowHandle();
+
+    // ---- Components ----
+    UBoxComponent* Chassis = nullptr;
+    UKorvathCameraPivot* CameraPivot = nullptr;
+    UKorvathSpringArm* SpringArm = nullptr;
+    UCameraComponent* ChaseCamera = nullptr;
+    UCameraComponent* DriverCamera = nullptr;
+    UKorvathEngineSound* EngineSound = nullptr;
+    UStaticMesh* CubeMesh = nullptr;     // null when the basic shape is missing
+    UStaticMesh* CylinderMesh = nullptr; // null when the basic shape is missing
+    std::vector<UBoxComponent*> CollisionParts;
+    UPhysicalMaterial* BodyContactMaterial = nullptr;
+    std::vector<UBoxComponent*> PhysicsTestSupports;
+    UBoxComponent* TestObstacle = nullptr;
+    USceneComponent* SteeringPivot = nullptr; // made by the visual assembly
+    std::vector<ULightComponent*> VehicleLights;
+    TWeakObjectPtr<AKorvathEnvironment> SceneController; // checked before every use
+
+    // ---- Shared with the physics step: every member below up to the physics bookkeeping is guarded by VehicleLock
+    mutable FCriticalSection VehicleLock{4000};
+    FKorvathVehicleModel Model;                // physics (step), game (apply, reset, recovery); lock
+    FKorvathDriverInput DriverInput;           // game writes the controls; physics consumes the one-shot fields; lock
+    FKorvathVehicleState StateSnapshot;        // last published state; lock
+    FKorvathRcsSystem RcsSystem;               // both threads; lock
+    FKorvathRcsState PublishedRcsState;        // lock
+    FKorvathRcsFlightState RcsFlightState;     // game thread
+    FKorvathRcsFlightCommand RcsFlightCommand; // game (input, pause), physics (automatic roll); lock
+    double KeyboardRcsThrust = 0.0;            // [0, 1], game thread
+    FKorvathAutoRollState AutoRoll;            // physics; lock
+    bool bAutoRollStartRequested = false;      // game sets, physics consumes; lock
+    bool bAutoRollCancelRequested = false;     // game sets, physics consumes; lock
+    FKorvathGroundProbe GroundProbe;           // physics; lock
+    bool bSimulationPaused = false;            // game; lock: the physics step does nothing while set
+    FKorvathAppliedMassProperties AppliedMassProperties; // physics; lock
+    std::int32_t AppliedMassWriteCount = 0;              // physics; lock
+    double AppliedMassMaxError = 0.0;                    // kg; physics; lock
+    double BodySpeed = 0.0;                              // m/s at the start of the last step; physics; lock
+    double BodyAngularSpeed = 0.0;                       // rad/s at the start of the last step; physics; lock
+    double BrakeLightLevel = 0.0;                        // [0, 1]; physics; lock
+    bool bEntrySpeedApplied = false;                     // profiling launch done; physics; lock
+
+    // The ground the model samples; set by BeginPlay, immutable afterwards.
+    std::unique_ptr<FKorvathCourseSurface> CourseSurface;
+    // The chassis body as the physics step reaches it; null until the end of BeginPlay.
+    std::atomic<FPhysicsBody*> ChassisPhysicsHandle{nullptr};
+    std::unordered_set<std::uint64_t> RoadProxyIds; // the environment's road-section bodies
+    std::uint64_t FloorBodyId = 0;                  // the environment's open floor; 0 = none
+
+    // Physics bookkeeping (physics thread only).
+    double PhysicsStepMsSum = 0.0;
+    std::int32_t PhysicsStepCount = 0;
+
+    // ---- Game thread ----
+    bool bSettingsMenuOpen = false;
+    std::unique_ptr<FKorvathDirectInputManager> InputDeviceManager;
+    FKorvathDrivingProfile DrivingProfile;
+    FKorvathRcsAppearance RcsAppearance;
+    float GlassLightTransmission = 0.5f; // [0, 1]
+    bool AnalogClutch = false;
+    bool HeadlightsOn = true;
+    bool bDriverView = false;
+    bool bRearSpotsOff = false;
+    bool bInstrumentsOff = false;
+    bool bMotionDiagnostics = false;
+    bool bProfileWheel = false;
+    std::string StatusMessage;             // the HUD's one line, shown while StatusMessageSeconds > 0
+    float StatusMessageSeconds = 0.0f;     // s
+    float TelemetryIntervalSeconds = 0.0f; // s of game time since the last telemetry row
+    bool bTelemetryRecording = false;
+    std::string TestProfile;          // KorvathTest=; empty outside self-tests
+    float TestSeconds = 18.0f;        // s, [18, 120]
+    double TestStartLocation[2] = {}; // cm, x and y
+    bool bValidationReportWritten = false;
+    bool bCaptureTaken = false;
+    struct FCameraBasePose
+    {
+        FTransform SpringArmRelative;
+        FTransform DriverCameraRelative;
+        float ArmLength = 900.0f; // cm
+    } CameraBasePose;
+    FKorvathAutomationControls AutomationControls;
+    std::int32_t GamepadIndex = -1;
+    bool bGamepadConnected = false;
+    std::int32_t LastRumblePad = -1;
+    bool bRcsPadSeen = false;
+    bool bRcsPadLost = false;
+    double PreviousWheelSteering = 0.0;
+    bool bWheelInUse = false;
+    bool bWheelInvalid = false;
+    double FfbLastCommand = 0.0;
+
+    // Counters of the configuration applies.
+    std::int32_t ConfigurationApplications = 0;
+    std::int32_t ModePreservationChecks = 0;
+    std::int32_t ModePreservationFailures = 0;
+    std::int32_t BodyHitCount = 0;
+    std::int32_t ObstacleHitCount = 0;
+    double PeakBodyImpulseNs = 0.0; // N s
+
+    // Run extremes for the end-of-run report.
+    double PeakSpeed = 0.0;           // m/s
+    double PeakWheelLoad = 0.0;       // N
+    double PeakCompressionRate = 0.0; // m/s
+    double PeakSoilSink = 0.0;        // m
+    double PeakAngularSpeed = 0.0;    // rad/s
+    double MinUpZ = 1.0;
+    double FinalPeakSpeed = 0.0; // m/s
+    double MinBodyHeight = 1e9;  // m
+    double MaxBodyHeight = -1e9; // m
+    std::vector<double> FrameTimesMs;
+    double GameThreadMsSum = 0.0;
+    double RenderThreadMsSum = 0.0;
+    std::int32_t FrameTimeCount = 0;
+    double GpuMsSum = 0.0;
+    std::int32_t GpuFrameCount = 0;
+    std::int32_t SteeringSamples = 0;
+    bool bSteeringMismatch = false;
+    std::optional<double> CameraRecoveryDistance; // m
+    double StickyOrbitMaxDrift = 0.0;             // degrees
+    std::int32_t PrecisionPassSamples = 0;
+    bool bPrecisionPassLow = false;
+    std::uint8_t GlassSequencePassed = 0; // bit per glass step
+    // Diagnostics copied when the capture is taken.
+    FJsonObject CapturedGlassReport;
+    FJsonObject CapturedRcsReport;
+    FJsonObject CapturedWeatherReport;
+
+    // The longest a self-test may run past its duration (s of the world's real time) before it is ended as stalled.
+    static constexpr double StalledTestGraceSeconds = 30.0;
+    // Exit code of a self-test whose simulation stopped advancing.
+    static constexpr std::int32_t StalledTestExitCode = 3;
+
+private:
+    // BeginPlay steps.
+    void RestoreCarriedSettings(const FKorvathCarriedVehicleSettings& Carried);
+    AKorvathEnvironment* FindOrSpawnEnvironment();
+    void BuildVehicleCourseSurface(const std::string& TrackId);
+    void PlaceAt(const FTransform& Transform);
+    void ApplyStartupCameraSwitches();
+    void ApplyTestProfileSetup();
+    void PlaceAtSpawnSwitches();
+
+    // Physics step helpers (lock held).
+    // The self-test pilot's controls at SimulatedTime (s), from neutral.
+    FKorvathDriverInput ScriptedControls(const FKorvathChassisState& Chassis, double SimulatedTime) const;
+    FKorvathForceTorque GatherWheelContactsAndStep(const FKorvathChassisState& Chassis, double DeltaTime,
+                                                   const FKorvathDriverInput& Controls);
+    void WriteMassPropertiesToParticle(FPhysicsBody& Particle);
+
+    // Tick helpers.
+    void UpdateDriverInput(float DeltaSeconds);
+    void TickCameraTests(float Time, FKorvathVehicleState& Snapshot);
+    void TickCapture(float Time);
+    void CheckStalledTest();
+
+    // Recovery steps 4 to 6 (camera, locked reset, mass).
+    void FinishRecovery();
+    void SetStatusMessage(std::string_view SourceText, float Seconds);
+    void ResetFlightForRecovery();
+
+    // Body collision and mass.
+    void BuildBodyCollision();
+    void RebuildWheelCollision();
+    void ApplyMassPropertiesToChassis();
+
+    // Settings files, visuals, thrusters, devices, telemetry and self-tests of the neighbouring parts.
+    void LoadVehicleConfiguration();
+    void LoadDrivingProfile();
+    void LoadRcsConfiguration();
+    void LoadRcsAppearance();
+    void BuildVisualAssembly();
+    void UpdateVisualAssembly(float DeltaSeconds);
+    void CreateRcsVisuals();
+    void TickRcsVisuals(float DeltaSeconds);
+    void RefreshRcsVisualLayout();
+    void UpdateRearLampGlow();
+    void ExportVehicleModel();
+    void OrbitCamera(float YawInput, float PitchInput);
+    void ToggleTelemetryRecording();
+    void WriteTelemetryRow(const FKorvathVehicleState& Snapshot);
+    void CloseTelemetry();
+    void SetUpSelfTests();
+    void TickSelfTests(float DeltaSeconds);
+    void BuildValidationReport();
+    FJsonObject BuildRcsReport() const;
+
+    double RealTimeAtTestEnd = -1.0; // s of world real time when the test's duration passed; -1 before
+    bool bQualityPresetApplied = false;
+    std::optional<std::pair<double, double>> StickyOrbitStart; // pitch, yaw in degrees
+    bool bCameraRecoveryDone = false;
+};

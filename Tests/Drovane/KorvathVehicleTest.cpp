@@ -1,0 +1,349 @@
+#include "KorvathVehicleTestWorld.h"
+
+#include "Drovane/Course/KorvathCenterlineFrame.h"
+#include "Drovane/Course/KorvathCourseLayout.h"
+#include "Drovane/Course/KorvathRecoveryPoint.h"
+#include "Drovane/Dynamics/KorvathMassProperties.h"
+#include "Drovane/KorvathEnvironment.h"
+#include "Drovane/KorvathVehicleStateEquality.h"
+#include "Drovane/Shared/KorvathLocalization.h"
+#include "Engine/Scene/BoxComponent.h"
+
+#include <cstdio>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+double WheelLoadSum(const FKorvathVehicleState& State)
+{
+    double Sum = 0.0;
+    for (const FKorvathWheelState& Wheel : State.Wheels)
+    {
+        Sum += Wheel.Load;
+    }
+    return Sum;
+}
+} // namespace
+
+TEST_F(KorvathVehicleTestWorld, SpawnsAtRecoveryPointZeroAndSettlesOnItsWheels)
+{
+    struct FCase
+    {
+        std::string_view Map;
+        const FKorvathCourseLayout& Layout;
+    };
+    const FCase Cases[] = {
+        {KorvathMaps::Exhibition, GetExhibitionLayout()},
+        {KorvathMaps::BasicTest, GetBasicTestLayout()},
+        {KorvathMaps::ObstacleCourse, GetObstacleCourseLayout()},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(std::string(Case.Map));
+        StartOn(Case.Map);
+        AKorvathVehicle* Car = Vehicle();
+        ASSERT_NE(Car, nullptr);
+        const FKorvathRecoveryPoint& Point0 = GetCourseRecoveryPoints(Case.Layout).front();
+        EXPECT_NEAR(Car->GetActorLocation().X, Point0.X * 100.0, 1e-6);
+        EXPECT_NEAR(Car->GetActorLocation().Y, Point0.Y * 100.0, 1e-6);
+        EXPECT_NEAR(Car->GetActorRotation().Yaw, Point0.YawDegrees, 1e-6);
+        EXPECT_EQ(Car->GetStateSnapshot().Gear, 0);
+
+        RunFrames(150);
+        const double Height = Car->GetActorLocation().Z;
+        const FKorvathVehicleState Before = Car->GetStateSnapshot();
+        RunFrames(30);
+        const FKorvathVehicleState After = Car->GetStateSnapshot();
+        // The tyres carry the body and both axles.
+        const FKorvathVehicleConfiguration Configuration = Car->GetConfigurationSnapshot();
+        const double Weight = (ComputeMassProperties(Configuration).MassKg + 4.0 * Configuration.UnsprungMass) * 9.81;
+        EXPECT_NEAR(Car->GetActorLocation().Z, Height, 0.2);
+        EXPECT_NEAR(WheelLoadSum(After), WheelLoadSum(Before), 0.002 * Weight);
+        EXPECT_NEAR(WheelLoadSum(After), Weight, 0.01 * Weight);
+        for (const FKorvathWheelState& Wheel : After.Wheels)
+        {
+            EXPECT_TRUE(Wheel.bInContact);
+        }
+        EXPECT_NEAR(Car->GetActorLocation().X, Point0.X * 100.0, 5.0);
+        EXPECT_NEAR(Car->GetActorLocation().Y, Point0.Y * 100.0, 5.0);
+        StopEngine();
+    }
+}
+
+TEST_F(KorvathVehicleTestWorld, ScriptedDriveMovesAlongTheRoad)
+{
+    // The speed pilot holds 2 m/s and steers for the centreline 3 m ahead.
+    StartOn(KorvathMaps::Exhibition, "-KorvathTest=ExhibitionDrive");
+    AKorvathVehicle* Car = Vehicle();
+    ASSERT_NE(Car, nullptr);
+    const FVector Start = Car->GetActorLocation();
+    RunFrames(60 * 10);
+    const FKorvathVehicleState State = Car->GetStateSnapshot();
+    const FVector End = Car->GetActorLocation();
+    EXPECT_NEAR(State.Speed, 2.0, 0.5);
+    EXPECT_GT(FVector::Dist2D(End, Start), 1000.0);
+    const FKorvathCenterlineFrame Road =
+        ProjectOntoCenterline(GetExhibitionLayout(), End.X * 0.01, End.Y * 0.01, End.Z * 0.01);
+    EXPECT_LT(Road.LateralDistance, 3.0);
+    EXPECT_EQ(State.NumericalFaultCount, 0u);
+}
+
+TEST_F(KorvathVehicleTestWorld, PauseStopsTheModelWhileTheVehicleKeepsTicking)
+{
+    StartOn(KorvathMaps::Exhibition);
+    AKorvathVehicle* Car = Vehicle();
+    RunFrames(30);
+    Car->SetSimulationPaused(true);
+    Car->SetSimulationPaused(true);
+    EXPECT_TRUE(World()->IsPaused());
+    const double Frozen = Car->GetStateSnapshot().SimulatedTime;
+    const FVector Place = Car->GetActorLocation();
+
+    // A message of 4 s goes on the first frame at which 4 s of frames have passed, paused or not.
+    Car->StatusMessage = "mensaje";
+    Car->StatusMessageSeconds = 4.0f;
+    RunFrames(15, 0.25f);
+    EXPECT_EQ(Car->StatusMessage, "mensaje");
+    RunFrames(1, 0.25f);
+    EXPECT_EQ(Car->StatusMessage, "");
+    EXPECT_EQ(Car->GetStateSnapshot().SimulatedTime, Frozen);
+    EXPECT_EQ(Car->GetActorLocation(), Place);
+
+    Car->SetSimulationPaused(false);
+    EXPECT_FALSE(World()->IsPaused());
+    RunFrames(3);
+    EXPECT_GT(Car->GetStateSnapshot().SimulatedTime, Frozen);
+}
+
+TEST_F(KorvathVehicleTestWorld, GearRequestsWaitOutThePauseAndAreConsumedByOneStep)
+{
+    StartOn(KorvathMaps::Exhibition);
+    AKorvathVehicle* Car = Vehicle();
+    RunFrames(60);
+    // While paused no physics step runs; the steps below are driven directly.
+    Car->SetSimulationPaused(true);
+    const auto Publish = [Car](std::int32_t Direction)
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        Car->DriverInput.GearRequest += Direction;
+    };
+    Publish(1);
+    Publish(1);
+    Car->AsyncPhysicsTickActor(0.005f, 0.0f);
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        EXPECT_EQ(Car->DriverInput.GearRequest, 2);
+    }
+    EXPECT_EQ(Car->GetStateSnapshot().Gear, 0);
+
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        Car->bSimulationPaused = false;
+    }
+    Car->AsyncPhysicsTickActor(0.005f, 0.0f);
+    const std::int32_t Shifted = Car->GetStateSnapshot().Gear;
+    EXPECT_EQ(Shifted, 1);
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        EXPECT_EQ(Car->DriverInput.GearRequest, 0);
+    }
+    Car->AsyncPhysicsTickActor(0.005f, 0.0f);
+    EXPECT_EQ(Car->GetStateSnapshot().Gear, Shifted);
+}
+
+TEST_F(KorvathVehicleTestWorld, ConfigurationApplyAndRefusalsAnswerWithTheirMessages)
+{
+    StartOn(KorvathMaps::Exhibition);
+    AKorvathVehicle* Car = Vehicle();
+    RunFrames(120);
+
+    struct FCase
+    {
+        const char* Name;
+        void (*Change)(FKorvathVehicleConfiguration&);
+        bool bFlying;
+        bool bRequireStopped;
+        bool bApplied;
+        const char* Message;
+        float Seconds;
+    };
+    const FCase Cases[] = {
+        {"identical record", [](FKorvathVehicleConfiguration&) {}, false, false, true,
+         "Modo aplicado; estado y registro conservados.", 3.0f},
+        {"radius only", [](FKorvathVehicleConfiguration& C) { C.Radius = 0.47; }, false, false, true,
+         "Configuración aplicada; estado y registro conservados.", 3.0f},
+        {"flying, stop required", [](FKorvathVehicleConfiguration& C) { C.SprungMass = 2000.0; }, true, true, false,
+         "Detené el vehículo para cambiar este ajuste.", 4.0f},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        Car->RcsFlightState.Flying = Case.bFlying;
+        const FKorvathVehicleConfiguration Live = Car->GetConfigurationSnapshot();
+        const FKorvathVehicleState StateBefore = Car->GetStateSnapshot();
+        const std::int32_t Checks = Car->ModePreservationChecks;
+        FKorvathVehicleConfiguration Candidate = Live;
+        Case.Change(Candidate);
+        const FKorvathVehicleConfiguration Wanted = Candidate;
+
+        World()->SetPaused(true); // no step between the apply and the reads
+        EXPECT_EQ(Car->ApplyConfiguration(Candidate, Case.bRequireStopped), Case.bApplied);
+        EXPECT_EQ(Car->StatusMessage, Localize(Case.Message));
+        EXPECT_EQ(Car->StatusMessageSeconds, Case.Seconds);
+        const FKorvathVehicleConfiguration After = Car->GetConfigurationSnapshot();
+        if (Case.bApplied)
+        {
+            EXPECT_EQ(After.Radius, Wanted.Radius);
+            EXPECT_NEAR(Car->Chassis->GetMass(), ComputeMassProperties(After).MassKg, 1e-9);
+        }
+        else
+        {
+            EXPECT_EQ(After.SprungMass, Live.SprungMass);
+            EXPECT_TRUE(VehicleStatesEqual(Car->GetStateSnapshot(), StateBefore));
+        }
+        if (std::string_view(Case.Name) == "identical record")
+        {
+            EXPECT_EQ(Car->ModePreservationChecks, Checks + 1);
+            EXPECT_EQ(Car->ModePreservationFailures, 0);
+        }
+        World()->SetPaused(false);
+        Car->RcsFlightState.Flying = false;
+        RunFrames(2);
+    }
+}
+
+TEST_F(KorvathVehicleTestWorld, ResetPicksTheNearestRecoveryPointAndRestartsCleanly)
+{
+    StartOn(KorvathMaps::Exhibition);
+    AKorvathVehicle* Car = Vehicle();
+    RunFrames(30);
+    const std::vector<FKorvathRecoveryPoint>& Points = GetCourseRecoveryPoints(GetExhibitionLayout());
+    ASSERT_GT(Points.size(), 4u);
+    const FKorvathRecoveryPoint& Target = Points[3];
+    // Far off the course, but closest to point 3.
+    Car->TeleportTo(FVector(Target.X * 100.0 + 3000.0, Target.Y * 100.0, Target.Z * 100.0 + 5000.0), FRotator());
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        Car->DriverInput.Throttle = 0.8;
+        Car->DriverInput.GearRequest = 1;
+    }
+    Car->SetSimulationPaused(true);
+
+    Car->ResetInTestArea();
+    const FTransform Expected = Car->SceneController->RecoveryTransform(3);
+    EXPECT_NEAR(FVector::Dist(Car->GetActorLocation(), Expected.GetLocation()), 0.0, 1e-6);
+    EXPECT_NEAR(Car->GetActorRotation().Yaw, Target.YawDegrees, 1e-6);
+    EXPECT_EQ(Car->StatusMessage, Localize("Vehículo recuperado en el punto seleccionado."));
+    EXPECT_EQ(Car->StatusMessageSeconds, 3.0f);
+    EXPECT_FALSE(Car->IsSimulationPaused());
+    EXPECT_FALSE(World()->IsPaused());
+    EXPECT_EQ(Car->GetStateSnapshot().Gear, 0);
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        EXPECT_EQ(Car->DriverInput.Throttle, 0.0);
+        EXPECT_EQ(Car->DriverInput.GearRequest, 0);
+    }
+}
+
+TEST_F(KorvathVehicleTestWorld, ReturnToTheMainScreenCarriesTheSettingsToTheNextTrack)
+{
+    struct FCase
+    {
+        const char* Name;
+        bool bBlockSaving;
+        const char* ReturnMessage;
+    };
+    const FCase Cases[] = {
+        {"saved", false, ""},
+        // The environment save fails, yet the player still gets back to the start screen.
+        {"save failed", true, "No se pudo guardar el ambiente."},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        StartOn(KorvathMaps::Exhibition);
+        if (Case.bBlockSaving)
+        {
+            std::filesystem::remove_all(SavedDir + "/Configuration");
+            std::FILE* Blocker = std::fopen((SavedDir + "/Configuration").c_str(), "w");
+            ASSERT_NE(Blocker, nullptr);
+            std::fclose(Blocker);
+        }
+        AKorvathVehicle* Car = Vehicle();
+        RunFrames(120); // settled: a mass change needs the vehicle at rest
+        FKorvathVehicleConfiguration Changed = Car->GetConfigurationSnapshot();
+        Changed.CargoMass = 120.0;
+        ASSERT_TRUE(Car->ApplyConfiguration(Changed, false)) << Car->StatusMessage;
+        Car->HeadlightsOn = false;
+        Car->AnalogClutch = true;
+        Car->SetGlassLightTransmission(0.25f);
+        Car->SetSimulationPaused(true);
+
+        Car->ReturnToMainScreen();
+        RunFrames(1);
+        EXPECT_EQ(World()->GetMapName(), "MainScreen");
+        EXPECT_FALSE(World()->IsPaused());
+        UKorvathSession* Game = Session();
+        ASSERT_TRUE(Game->bHasCarriedSettings);
+        EXPECT_TRUE(Game->bReturnToTrackSelection);
+        EXPECT_EQ(Game->ReturnStatusMessage, *Case.ReturnMessage ? Localize(Case.ReturnMessage) : "");
+        EXPECT_EQ(Game->CarriedSettings.Configuration.CargoMass, 120.0);
+        EXPECT_FALSE(Game->CarriedSettings.HeadlightsOn);
+        EXPECT_TRUE(Game->CarriedSettings.AnalogClutch);
+        EXPECT_EQ(Game->CarriedSettings.GlassLightTransmission, 0.25f);
+
+        Engine->OpenLevel(KorvathMaps::BasicTest);
+        RunFrames(1);
+        AKorvathVehicle* Next = Vehicle();
+        ASSERT_NE(Next, nullptr);
+        EXPECT_EQ(Next->GetConfigurationSnapshot().CargoMass, 120.0);
+        EXPECT_FALSE(Next->HeadlightsOn);
+        EXPECT_TRUE(Next->AnalogClutch);
+        EXPECT_EQ(Next->GlassLightTransmission, 0.25f);
+        EXPECT_EQ(Game->LastTrackId, "basic-test");
+        StopEngine();
+    }
+}
+
+TEST_F(KorvathVehicleTestWorld, SpawnSwitchesOffTheCourseStartAtRecoveryPointZero)
+{
+    StartOn(KorvathMaps::Exhibition, "-KorvathTest=CourseStatic -KorvathSpawnX=90000 -KorvathSpawnY=-90000");
+    AKorvathVehicle* Car = Vehicle();
+    const FTransform Point0 = Car->SceneController->RecoveryTransform(0);
+    EXPECT_NEAR(FVector::Dist(Car->GetActorLocation(), Point0.GetLocation()), 0.0, 1e-6);
+    EXPECT_FALSE(Car->StatusMessage.empty());
+}
+
+TEST_F(KorvathVehicleTestWorld, ObstacleCourseControlsAreClampedAndNaNSteersStraight)
+{
+    StartOn(KorvathMaps::ObstacleCourse, "-KorvathObstacleCourseTest");
+    AKorvathVehicle* Car = Vehicle();
+    const double NaN = std::nan("");
+    struct FCase
+    {
+        const char* Name;
+        double Throttle, Brake, Steering, Rcs;
+        FKorvathAutomationControls Expected;
+    };
+    const FCase Cases[] = {
+        {"in range", 0.4, 0.2, -0.5, 0.1, {true, 0.4, 0.1, 0.2, -0.5}},
+        {"beyond range", 7.0, -1.0, 3.0, 2.0, {true, 1.0, 1.0, 0.0, 1.0}},
+        {"not a number", NaN, NaN, NaN, NaN, {true, 0.0, 0.0, 0.0, 0.0}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        Car->SetObstacleCourseControls(true, Case.Throttle, Case.Brake, Case.Steering, Case.Rcs);
+        const FKorvathAutomationControls& Got = Car->AutomationControls;
+        EXPECT_TRUE(Got.bActive);
+        EXPECT_EQ(Got.Throttle, Case.Expected.Throttle);
+        EXPECT_EQ(Got.RcsThrust, Case.Expected.RcsThrust);
+        EXPECT_EQ(Got.Brake, Case.Expected.Brake);
+        EXPECT_EQ(Got.Steering, Case.Expected.Steering);
+    }
+    RunFrames(1);
+    FScopeLock Lock(Car->VehicleLock);
+    EXPECT_EQ(Car->DriverInput.Steering, 0.0);
+}
