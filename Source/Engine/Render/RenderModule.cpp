@@ -44,6 +44,7 @@ void FRenderModule::Shutdown()
     if (bStarted)
     {
         FFrameHooks::OnDraw().Remove(DrawHandle);
+        FFrameHooks::OnNativeEvent().Remove(EventHandle);
         bStarted = false;
     }
     if (Context && Context->MakeCurrent())

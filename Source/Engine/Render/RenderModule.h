@@ -35,7 +35,8 @@ public:
     // The reason the context or the shaders could not be made, or empty.
     const std::string& GetError() const { return Error; }
 
-    // The window frames are shown in; null draws off-screen only. The application sets it when it opens one.
+    // The window frames are shown in; null draws off-screen only. Taken from the game window's first event once
+    // started; may be set directly.
     void SetPresentWindow(SDL_Window* Window) { PresentWindow = Window; }
 
     // One frame of Engine's world as the first player sees it (the draw hook's body).
@@ -64,6 +65,7 @@ private:
     FSceneRenderStatistics LastStatistics;
     SDL_Window* PresentWindow = nullptr;
     FDelegateHandle DrawHandle;
+    FDelegateHandle EventHandle;
     bool bStarted = false;
     bool bContextFailed = false;
     std::string Error;

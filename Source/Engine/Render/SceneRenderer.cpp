@@ -15,6 +15,7 @@
 #include "Engine/Scene/SkyLightComponent.h"
 #include "Engine/Scene/SpotLightComponent.h"
 #include "Engine/Scene/StaticMeshComponent.h"
+#include "Engine/Scene/TextRenderComponent.h"
 
 #include <algorithm>
 #include <chrono>
@@ -127,9 +128,10 @@ std::int32_t ReadIntVariable(const char* Name, std::int32_t Default)
     return Variable != nullptr ? Variable->GetInt() : Default;
 }
 
-constexpr double ShadowHalfSize = 6000.0;  // cm: half the side of the square the sun's shadow map covers
-constexpr double ShadowDepthRange = 1.0e5; // cm each way along the light
-constexpr float SkyFogDistance = 1.0e6f;   // cm: how far the sky's fog is integrated
+constexpr double ShadowHalfSize = 6000.0;    // cm: half the side of the square the sun's shadow map covers
+constexpr double ShadowDepthRange = 1.0e5;   // cm each way along the light
+constexpr float SkyFogDistance = 1.0e6f;     // cm: how far the sky's fog is integrated
+constexpr std::int32_t TextPixelHeight = 48; // pixels per line of rasterised world text
 } // namespace
 
 struct FSceneRenderer::FDrawItem
@@ -188,6 +190,11 @@ bool FSceneRenderer::Initialize()
         Error = "sky shader: " + SkyProgram.GetError();
         return false;
     }
+    if (!TextProgram.Build(TextVertexShader, TextFragmentShader))
+    {
+        Error = "text shader: " + TextProgram.GetError();
+        return false;
+    }
     glGenVertexArrays(1, &EmptyVertexArray);
     glGenQueries(2, TimerQueries);
     return true;
@@ -198,6 +205,12 @@ void FSceneRenderer::Release()
     StaticMeshes.clear();
     ProceduralMeshes.clear();
     InstancedMeshes.clear();
+    for (auto& [Component, Entry] : Texts)
+    {
+        glDeleteTextures(1, &Entry.Texture);
+    }
+    Texts.clear();
+    TextProgram.Release();
     SurfaceProgram.Release();
     ShadowProgram.Release();
     SkyProgram.Release();
@@ -270,10 +283,125 @@ FSceneRenderer::FInstancedEntry& FSceneRenderer::GetInstancedEntry(UInstancedSta
     return Entry;
 }
 
+FSceneRenderer::FTextEntry& FSceneRenderer::GetTextEntry(UTextRenderComponent* Component)
+{
+    FTextEntry& Entry = Texts[Component];
+    if (Entry.Component.Get() != Component)
+    {
+        Entry.Component = Component;
+        Entry.Revision = ~0ull;
+    }
+    if (Entry.Revision != Component->GetRenderStateRevision())
+    {
+        Entry.Revision = Component->GetRenderStateRevision();
+        const FTextBitmap Bitmap = TextRasterizer.Rasterize(Component->GetText(), TextPixelHeight);
+        Entry.Aspect = Bitmap.Coverage.empty() ? 0.0 : static_cast<double>(Bitmap.Width) / Bitmap.Height;
+        if (Entry.Aspect > 0.0)
+        {
+            if (Entry.Texture == 0)
+            {
+                glGenTextures(1, &Entry.Texture);
+            }
+            glBindTexture(GL_TEXTURE_2D, Entry.Texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Bitmap.Width, Bitmap.Height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         Bitmap.Coverage.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+    }
+    return Entry;
+}
+
+void FSceneRenderer::DrawTexts(const std::vector<UTextRenderComponent*>& Components, const FSceneView& View,
+                               const FFrameLighting& Lighting, FSceneRenderStatistics& Statistics)
+{
+    if (Components.empty())
+    {
+        return;
+    }
+    TextProgram.Use();
+    SetMatrix(TextProgram, "RelativeWorldToClip", View.GetRelativeWorldToClip());
+    glUniform1i(TextProgram.Uniform("bFog"), Lighting.bFog ? 1 : 0);
+    glUniform4fv(TextProgram.Uniform("FogParameters"), 1, Lighting.FogParameters);
+    SetColor3(TextProgram, "FogColor", Lighting.FogColor);
+    glUniform1f(TextProgram.Uniform("FogStartDistance"), Lighting.FogStartDistance);
+    glUniform1f(TextProgram.Uniform("CameraZ"), static_cast<float>(View.Origin.Z));
+    glUniform1i(TextProgram.Uniform("Glyphs"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(EmptyVertexArray);
+    for (UTextRenderComponent* Component : Components)
+    {
+        const FTextEntry& Entry = GetTextEntry(Component);
+        if (Entry.Aspect <= 0.0)
+        {
+            continue;
+        }
+        const double Height = Component->GetWorldSize() * Component->GetYScale();
+        const double Width = Height * Entry.Aspect * Component->GetXScale() / Component->GetYScale();
+        double Start = 0.0; // y of the text's first letter: the text runs towards -Y
+        switch (Component->GetHorizontalAlignment())
+        {
+        case EHorizTextAligment::Left:
+            Start = 0.0;
+            break;
+        case EHorizTextAligment::Center:
+            Start = Width * 0.5;
+            break;
+        case EHorizTextAligment::Right:
+            Start = Width;
+            break;
+        }
+        double Top = 0.0;
+        switch (Component->GetVerticalAlignment())
+        {
+        case EVerticalTextAligment::TextTop:
+        case EVerticalTextAligment::QuadTop:
+            Top = 0.0;
+            break;
+        case EVerticalTextAligment::TextCenter:
+            Top = Height * 0.5;
+            break;
+        case EVerticalTextAligment::TextBottom:
+            Top = Height;
+            break;
+        }
+        SetMatrix(TextProgram, "ComponentToRelativeWorld", RelativeTo(Component->GetComponentTransform(), View.Origin));
+        glUniform4f(TextProgram.Uniform("QuadRect"), static_cast<float>(Start), static_cast<float>(Top),
+                    static_cast<float>(Width), static_cast<float>(Height));
+        SetColor3(TextProgram, "TextColor", FLinearColor(Component->GetTextRenderColor()));
+        glBindTexture(GL_TEXTURE_2D, Entry.Texture);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        ++Statistics.DrawCalls;
+        Statistics.Primitives += 2;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
 void FSceneRenderer::PruneCaches()
 {
     std::erase_if(ProceduralMeshes, [](const auto& Pair) { return Pair.second.Component.Get() != Pair.first; });
     std::erase_if(InstancedMeshes, [](const auto& Pair) { return Pair.second.Component.Get() != Pair.first; });
+    for (auto Iterator = Texts.begin(); Iterator != Texts.end();)
+    {
+        if (Iterator->second.Component.Get() != Iterator->first)
+        {
+            glDeleteTextures(1, &Iterator->second.Texture);
+            Iterator = Texts.erase(Iterator);
+        }
+        else
+        {
+            ++Iterator;
+        }
+    }
 }
 
 void FSceneRenderer::DrawShadowMap(const std::vector<FDrawItem>& Items, const FFrameLighting& Lighting)
@@ -358,6 +486,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     const USkyLightComponent* Sky = nullptr;
     const UExponentialHeightFogComponent* Fog = nullptr;
     std::vector<const UPointLightComponent*> LocalLights;
+    std::vector<UTextRenderComponent*> TextComponents;
     const std::vector<AActor*> Actors =
         World != nullptr ? World->GetActorsOfClass(AActor::StaticClass()) : std::vector<AActor*>();
     for (AActor* Actor : Actors)
@@ -408,6 +537,11 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
             auto* Primitive = Cast<UPrimitiveComponent>(Component);
             if (Primitive == nullptr || !IsDrawn(Primitive))
             {
+                continue;
+            }
+            if (auto* Text = Cast<UTextRenderComponent>(Primitive))
+            {
+                TextComponents.push_back(Text);
                 continue;
             }
             const FMatrix ComponentMatrix = RelativeTo(Primitive->GetComponentTransform(), Origin);
@@ -683,6 +817,8 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
             DrawItem(Item);
         }
     }
+    DrawTexts(TextComponents, View, Lighting, Statistics);
+    SurfaceProgram.Use();
     std::sort(Translucent.begin(), Translucent.end(),
               [](const FDrawItem* A, const FDrawItem* B) { return A->SortDistance > B->SortDistance; });
     glDepthMask(GL_FALSE);

@@ -1,13 +1,14 @@
 // Draws a world's scene records into a render target: the sky, the sun or moon with a shadow map, sky ambient,
 // the nearest spot and point lights, static, instanced and procedural meshes with their materials (translucent
-// ones blended last), exponential height fog, then an overlay pass (the UI) before the frame is complete.
-// GL thread, with a current context.
+// ones blended last), text render components, exponential height fog, then an overlay pass (the UI) before the frame is
+// complete. GL thread, with a current context.
 #pragma once
 
 #include "Engine/Object/WeakObjectPtr.h"
 #include "Engine/Render/GlProgram.h"
 #include "Engine/Render/GpuMesh.h"
 #include "Engine/Render/SceneView.h"
+#include "Engine/Render/TextRasterizer.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@ class FRenderTarget;
 class UInstancedStaticMeshComponent;
 class UProceduralMeshComponent;
 class UStaticMesh;
+class UTextRenderComponent;
 class UWorld;
 
 struct FSceneRenderStatistics
@@ -61,6 +63,13 @@ private:
         std::uint64_t Revision = ~0ull;
         std::vector<std::unique_ptr<FGpuMesh>> Sections;
     };
+    struct FTextEntry
+    {
+        TWeakObjectPtr<UTextRenderComponent> Component;
+        std::uint64_t Revision = ~0ull;
+        unsigned Texture = 0;
+        double Aspect = 0.0; // width over height of the rasterised line; 0 for nothing to draw
+    };
     struct FInstancedEntry
     {
         TWeakObjectPtr<UInstancedStaticMeshComponent> Component;
@@ -71,12 +80,17 @@ private:
     FGpuMesh* GetStaticMeshBuffers(const UStaticMesh* Mesh);
     FProceduralEntry& GetProceduralEntry(UProceduralMeshComponent* Component);
     FInstancedEntry& GetInstancedEntry(UInstancedStaticMeshComponent* Component);
+    FTextEntry& GetTextEntry(UTextRenderComponent* Component);
+    void DrawTexts(const std::vector<UTextRenderComponent*>& Texts, const FSceneView& View,
+                   const FFrameLighting& Lighting, FSceneRenderStatistics& Statistics);
     void DrawShadowMap(const std::vector<FDrawItem>& Items, const FFrameLighting& Lighting);
     void PruneCaches();
 
     FGlProgram SurfaceProgram;
     FGlProgram ShadowProgram;
     FGlProgram SkyProgram;
+    FGlProgram TextProgram;
+    FTextRasterizer TextRasterizer;
     unsigned EmptyVertexArray = 0;
     unsigned ShadowTexture = 0;
     unsigned ShadowFramebuffer = 0;
@@ -90,4 +104,5 @@ private:
     std::unordered_map<const UStaticMesh*, std::unique_ptr<FGpuMesh>> StaticMeshes; // meshes live for the process
     std::unordered_map<const UProceduralMeshComponent*, FProceduralEntry> ProceduralMeshes;
     std::unordered_map<const UInstancedStaticMeshComponent*, FInstancedEntry> InstancedMeshes;
+    std::unordered_map<const UTextRenderComponent*, FTextEntry> Texts;
 };

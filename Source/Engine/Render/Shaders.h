@@ -239,3 +239,56 @@ void main()
     OutColor = vec4(pow(Mapped, vec3(1.0 / 2.2)), 1.0);
 }
 )";
+
+// World text: one quad in the component's Y-Z plane, read from its +X side, coloured by the glyph coverage.
+inline constexpr std::string_view TextVertexShader = R"(#version 330 core
+uniform mat4 ComponentToRelativeWorld;
+uniform mat4 RelativeWorldToClip;
+uniform vec4 QuadRect; // y at the text's start, z at its top, width, height (cm, component space)
+out vec2 TextureCoordinate;
+out vec3 RelativeWorldPosition;
+const vec2 Corners[6] = vec2[6](vec2(0, 0), vec2(0, 1), vec2(1, 0), vec2(1, 0), vec2(0, 1), vec2(1, 1));
+void main()
+{
+    vec2 Corner = Corners[gl_VertexID];
+    vec3 Local = vec3(0.0, QuadRect.x - Corner.x * QuadRect.z, QuadRect.y - Corner.y * QuadRect.w);
+    vec4 World = ComponentToRelativeWorld * vec4(Local, 1.0);
+    RelativeWorldPosition = World.xyz;
+    TextureCoordinate = Corner;
+    gl_Position = RelativeWorldToClip * World;
+}
+)";
+
+inline constexpr std::string_view TextFragmentShader = R"(#version 330 core
+in vec2 TextureCoordinate;
+in vec3 RelativeWorldPosition;
+uniform sampler2D Glyphs;
+uniform vec3 TextColor;
+uniform int bFog;
+uniform vec4 FogParameters;
+uniform vec3 FogColor;
+uniform float FogStartDistance;
+uniform float CameraZ;
+out vec4 OutColor;
+void main()
+{
+    float Coverage = texture(Glyphs, TextureCoordinate).r;
+    if (Coverage <= 0.0)
+    {
+        discard;
+    }
+    vec3 Color = TextColor;
+    if (bFog != 0)
+    {
+        float Distance = length(RelativeWorldPosition);
+        float Length = max(Distance - FogStartDistance, 0.0);
+        float Falloff = FogParameters.y;
+        float DensityAtCamera = FogParameters.x * exp(-Falloff * (CameraZ - FogParameters.z));
+        float K = Falloff * RelativeWorldPosition.z * (Length / max(Distance, 1e-3));
+        float Factor = abs(K) > 1e-4 ? (1.0 - exp(-K)) / K : 1.0;
+        Color = mix(Color, FogColor, min(1.0 - exp(-DensityAtCamera * Length * Factor), FogParameters.w));
+    }
+    vec3 Mapped = vec3(1.0) - exp(-Color);
+    OutColor = vec4(pow(Mapped, vec3(1.0 / 2.2)), Coverage);
+}
+)";

@@ -1,5 +1,5 @@
-// Text shown in the world at the component's place: facing along the component's -X (readable from its front),
-// of a world height in cm, aligned about its origin. It never blocks a trace.
+// Text shown in the world: a line in the component's Y-Z plane, read from its +X side (so it runs towards -Y),
+// of a world height in cm, aligned about the component's origin. It never blocks a trace.
 #pragma once
 
 #include "Engine/Core/Color.h"

@@ -1,5 +1,6 @@
 #include "Engine/Render/ScreenshotRequest.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
+#include "Engine/Scene/TextRenderComponent.h"
 #include "RenderTestWorld.h"
 
 namespace
@@ -140,6 +141,71 @@ TEST_F(SceneRenderer, ScreenshotShowsProceduralSectionUpdatedEachFrame)
                 << "frame " << Frame << ", place " << Place;
         }
     }
+}
+
+// World text reads the right way round from the side it faces: an "L" shows its stem on the left and its foot at
+// the bottom.
+TEST_F(SceneRenderer, TextRenderComponentReadsUnmirroredFromItsFront)
+{
+    AddDaylight(0.0f);
+    AActor* Actor = World->SpawnActor<AActor>();
+    auto* Text = NewObject<UTextRenderComponent>(Actor, "Sign");
+    Actor->SetRootComponent(Text);
+    Text->SetWorldTransform(FTransform(FRotator(0.0, 180.0, 0.0), FVector(500.0, 0.0, 0.0)));
+    Text->SetText("L");
+    Text->SetWorldSize(400.0f);
+    Text->SetHorizontalAlignment(EHorizTextAligment::Center);
+    Text->SetVerticalAlignment(EVerticalTextAligment::TextCenter);
+    Text->SetTextRenderColor(FColor(255, 0, 0));
+    Register(Text);
+
+    const FRgbaImage Image = Draw();
+    int MinX = Width, MaxX = -1, MinY = Height, MaxY = -1;
+    for (int Y = 0; Y < Height; ++Y)
+    {
+        for (int X = 0; X < Width; ++X)
+        {
+            if (IsRed(Image.GetPixel(X, Y)))
+            {
+                MinX = std::min(MinX, X);
+                MaxX = std::max(MaxX, X);
+                MinY = std::min(MinY, Y);
+                MaxY = std::max(MaxY, Y);
+            }
+        }
+    }
+    ASSERT_GT(MaxX - MinX, 4);
+    ASSERT_GT(MaxY - MinY, 8);
+    const auto CountRed = [&](int X0, int X1, int Y0, int Y1)
+    {
+        int Count = 0;
+        for (int Y = Y0; Y <= Y1; ++Y)
+        {
+            for (int X = X0; X <= X1; ++X)
+            {
+                Count += IsRed(Image.GetPixel(X, Y)) ? 1 : 0;
+            }
+        }
+        return Count;
+    };
+    const int ThirdX = (MaxX - MinX) / 3;
+    const int ThirdY = (MaxY - MinY) / 3;
+    EXPECT_GT(CountRed(MinX, MinX + ThirdX, MinY, MaxY), 2 * CountRed(MaxX - ThirdX, MaxX, MinY, MaxY)) << "stem left";
+    EXPECT_GT(CountRed(MinX, MaxX, MaxY - ThirdY, MaxY), 2 * CountRed(MaxX - ThirdX, MaxX, MinY, MinY + ThirdY))
+        << "foot at the bottom";
+
+    // Seen from behind it is culled.
+    Text->SetWorldRotation(FRotator(0.0, 0.0, 0.0));
+    const FRgbaImage Behind = Draw();
+    int RedBehind = 0;
+    for (int Y = 0; Y < Height; ++Y)
+    {
+        for (int X = 0; X < Width; ++X)
+        {
+            RedBehind += IsRed(Behind.GetPixel(X, Y)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(RedBehind, 0);
 }
 
 // -NullRHI: the same scene runs, nothing is drawn, no GL context is made and a screenshot request lapses.
