@@ -260,16 +260,19 @@ bool FSlateApplication::ProcessKeyDownEvent(const FKeyEvent& Event)
             return true;
         }
     }
+    // Navigation needs a focused widget: without one the keys belong to the game.
+    if (Path.empty())
+    {
+        return false;
+    }
     const std::string Key = Event.GetKey().GetLookupName();
     if (Key == "tab" || Key == "down" || Key == "gamepad_dpad_down")
     {
-        MoveFocus(true);
-        return true;
+        return MoveFocus(true);
     }
     if (Key == "up" || Key == "gamepad_dpad_up")
     {
-        MoveFocus(false);
-        return true;
+        return MoveFocus(false);
     }
     return false;
 }
@@ -304,13 +307,13 @@ bool FSlateApplication::ProcessAnalogInputEvent(const FAnalogInputEvent& Event)
     return false;
 }
 
-void FSlateApplication::MoveFocus(bool bForward)
+bool FSlateApplication::MoveFocus(bool bForward)
 {
     std::vector<std::shared_ptr<SWidget>> Focusable;
     CollectFocusable(ViewportLayer, Focusable);
     if (Focusable.empty())
     {
-        return;
+        return false;
     }
     const std::shared_ptr<SWidget> Focused = FocusedWidget.lock();
     const auto Current = std::find(Focusable.begin(), Focusable.end(), Focused);
@@ -324,7 +327,7 @@ void FSlateApplication::MoveFocus(bool bForward)
         const auto Index = static_cast<std::size_t>(Current - Focusable.begin());
         Next = bForward ? (Index + 1) % Focusable.size() : (Index + Focusable.size() - 1) % Focusable.size();
     }
-    SetKeyboardFocus(Focusable[Next], EFocusCause::Navigation);
+    return SetKeyboardFocus(Focusable[Next], EFocusCause::Navigation);
 }
 
 bool FSlateApplication::RoutePointer(const FPointerEvent& Event,

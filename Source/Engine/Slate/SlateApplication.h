@@ -59,8 +59,9 @@ public:
     void SetCursorPos(const FVector2D& Position) { CursorPosition = Position; }
 
     // Events; each returns whether a widget handled it. Key-down runs the preview pass from the root to the
-    // focused widget, then bubbles from the focused widget up; an unhandled Tab, Down or Gamepad_DPad_Down moves
-    // focus to the next focusable widget, Up or Gamepad_DPad_Up to the previous.
+    // focused widget, then bubbles from the focused widget up; while a widget has focus, an unhandled Tab, Down or
+    // Gamepad_DPad_Down moves focus to the next focusable widget (in tree order, wrapping), Up or Gamepad_DPad_Up
+    // to the previous. Without focus nothing is handled: the keys are the game's.
     bool ProcessKeyDownEvent(const FKeyEvent& Event);
     bool ProcessKeyUpEvent(const FKeyEvent& Event);
     bool ProcessAnalogInputEvent(const FAnalogInputEvent& Event);
@@ -92,7 +93,7 @@ public:
 private:
     FSlateApplication();
     void ApplyReply(const FReply& Reply);
-    void MoveFocus(bool bForward);
+    bool MoveFocus(bool bForward);
     bool RoutePointer(const FPointerEvent& Event, FReply (SWidget::*Handler)(const FGeometry&, const FPointerEvent&));
 
     std::shared_ptr<SGameViewportLayer> ViewportLayer;

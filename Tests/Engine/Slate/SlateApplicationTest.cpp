@@ -130,6 +130,8 @@ TEST_F(SlateApplication, PreviewKeysReachTheAncestorBeforeTheFocusedChild)
     // Without focus nothing routes; with the panel unwilling, Down moves focus along the focusable widgets.
     App().ClearKeyboardFocus();
     EXPECT_FALSE(App().ProcessKeyUpEvent(FKeyEvent(FKey("Enter"))));
+    EXPECT_FALSE(App().ProcessKeyDownEvent(FKeyEvent(FKey("Down")))) << "without focus the keys are the game's";
+    EXPECT_EQ(App().GetKeyboardFocusedWidget(), nullptr);
     Fixture.Panel->bHandleKeys = false;
     App().SetKeyboardFocus(Fixture.Panel);
     const std::vector<std::shared_ptr<SWidget>> Order = {Fixture.Slider, Fixture.Mute, Fixture.Button, Fixture.Panel};
