@@ -84,9 +84,9 @@ double FloorInArea(double V)
     return Truncated > V ? Truncated - 1.0 : Truncated;
 }
 
-// Whether the closed cell [X0, X0 + 0.5] x [Y0, Y0 + 0.5] misses every raised feature of the relief, so that
-// all four corner heights are exactly 0.
-bool CellMissesRelief(double X0, double Y0)
+// Whether the closed box [MinX, MaxX] x [MinY, MaxY] misses every raised feature of the relief, so that the
+// relief is exactly 0 all over it.
+bool BoxMissesRelief(double MinX, double MaxX, double MinY, double MaxY)
 {
     struct FBox
     {
@@ -97,18 +97,25 @@ bool CellMissesRelief(double X0, double Y0)
         {20.0, 80.0, -20.0, -8.0}, // ridge
         {20.0, 75.0, 8.0, 20.0},   // corrugations
     };
-    if (X0 > 80.0 || X0 + 0.5 < -45.0 || Y0 > 20.0 || Y0 + 0.5 < -20.0)
+    if (MinX > 80.0 || MaxX < -45.0 || MinY > 20.0 || MaxY < -20.0)
     {
         return true;
     }
     for (const FBox& Box : Features)
     {
-        if (X0 <= Box.MaxX && X0 + 0.5 >= Box.MinX && Y0 <= Box.MaxY && Y0 + 0.5 >= Box.MinY)
+        if (MinX <= Box.MaxX && MaxX >= Box.MinX && MinY <= Box.MaxY && MaxY >= Box.MinY)
         {
             return false;
         }
     }
     return true;
+}
+
+// Whether the closed cell [X0, X0 + 0.5] x [Y0, Y0 + 0.5] misses the relief, so that all four corner heights are
+// exactly 0.
+bool CellMissesRelief(double X0, double Y0)
+{
+    return BoxMissesRelief(X0, X0 + 0.5, Y0, Y0 + 0.5);
 }
 
 // Only for points inside the test area.
@@ -212,6 +219,43 @@ FKorvathSurfaceSample SampleTestArea(double X, double Y)
     return Sample;
 }
 } // namespace
+
+bool SampleUniformGround(const FKorvathGroundSampleContext& Context, double MinX, double MaxX, double MinY, double MaxY,
+                         FKorvathSurfaceSample& Sample)
+{
+    const FKorvathVehicleModel& Model = *Context.Model;
+    if (Model.World || Model.GroundSampleOverride || Model.GroundSampleFilter)
+    {
+        return false;
+    }
+    // Every point's normal stencil, x and y -+ 0.001, inside the area (written so that NaN bounds fail).
+    constexpr double Stencil = 0.001;
+    const double LowX = MinX - Stencil;
+    const double HighX = MaxX + Stencil;
+    const double LowY = MinY - Stencil;
+    const double HighY = MaxY + Stencil;
+    if (!(MinX <= MaxX && MinY <= MaxY && InsideTestArea(LowX, LowY) && InsideTestArea(HighX, HighY)))
+    {
+        return false;
+    }
+    // The 0.5 m cells holding those stencil points lie within half a cell (and some slack) of them; where none
+    // touches a raised feature every height there is exactly 0 and every normal exactly (-0, -0, 1).
+    if (!BoxMissesRelief(LowX - 0.501, HighX + 0.501, LowY - 0.501, HighY + 0.501))
+    {
+        return false;
+    }
+    // One material zone across the whole box.
+    const bool bOneZone = MinY > 28.0 || MaxY < -28.0 || (MinY >= -28.0 && MaxY <= 28.0);
+    const bool bOutsideStrip = MaxX <= 15.0 || MinX >= 65.0 || MaxY <= -3.0 || MinY >= 3.0;
+    const bool bOneStripSide =
+        MinX > 15.0 && MaxX < 65.0 && ((MinY > 0.0 && MaxY < 3.0) || (MinY > -3.0 && MaxY <= 0.0));
+    if (!bOneZone || !(bOutsideStrip || bOneStripSide))
+    {
+        return false;
+    }
+    Sample = SampleTestArea(MinX, MinY);
+    return true;
+}
 
 double TestAreaHeight(double X, double Y)
 {

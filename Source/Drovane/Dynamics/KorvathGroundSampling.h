@@ -28,6 +28,12 @@ void FillPhysicsSurfaceSamples(FKorvathSurfaceSample* Samples, std::size_t Count
 // threads at once as long as each caller has its own cache.
 FKorvathSurfaceSample SampleGround(const FKorvathGroundSampleContext& Context, const FKorvathCourseVector& Point);
 
+// Whether SampleGround would answer one and the same record at every point of the closed plan box
+// [MinX, MaxX] x [MinY, MaxY] (m); Sample then receives it. Only the built-in test area without sample hooks is
+// ever proven uniform (flat ground of one material, the normal's difference stencil included); false proves nothing.
+bool SampleUniformGround(const FKorvathGroundSampleContext& Context, double MinX, double MaxX, double MinY, double MaxY,
+                         FKorvathSurfaceSample& Sample);
+
 // Height of the built-in test area (m): the relief triangulated on a 0.5 m grid; -10000 outside
 // x in [-90, 150], y in [-65, 65] and for a NaN coordinate.
 double TestAreaHeight(double X, double Y);

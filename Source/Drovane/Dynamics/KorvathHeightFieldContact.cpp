@@ -32,6 +32,8 @@ struct FGridNode
     {
     }
 
+    FGridNode(const FKorvathSurfaceSample& Given, double X, double Y) : Sample(Given), Point{X, Y, Sample.Height} {}
+
     FKorvathSurfaceSample Sample;
     FKorvathCourseVector Point; // m: grid x, y and the sampled height
 };
@@ -111,6 +113,12 @@ bool ContinuesPlane(const FGridNode& Reference, const FKorvathCourseVector& Refe
     const FKorvathCourseVector Carried = R.Velocity + Cross(R.AngularVelocity, Node.Point - Reference.Point);
     const FKorvathCourseVector Difference = S.Velocity - Carried;
     return Dot(Difference, Difference) <= 1e-16; // within 1e-8 m/s
+}
+
+// A horizontal plane at rest: every point of it has the same offset and the reference's velocity exactly.
+bool IsLevelAndStill(const FKorvathSurfaceSample& Sample)
+{
+    return Sample.Normal.X == 0.0 && Sample.Normal.Y == 0.0 && Sample.AngularVelocity == FKorvathCourseVector{};
 }
 
 int ZoneOf(const FKorvathWheelShape& Shape, const FKorvathCourseVector& Point)
@@ -204,29 +212,56 @@ void SolveWheelHeightFieldContact(FKorvathWheelContactResult& Result, const FKor
     const std::int64_t CountI = std::max<std::int64_t>(LastI - FirstI + 1, 0);
     const std::int64_t CountJ = std::max<std::int64_t>(LastJ - FirstJ + 1, 0);
 
+    // Where the ground is proven one and the same sample under the whole grid, level and still, every node
+    // continues the first node's plane as soon as the first node continues it: that node alone decides.
     std::vector<FGridNode> Nodes;
-    Nodes.reserve(static_cast<std::size_t>(CountI * CountJ));
-    for (std::int64_t J = FirstJ; J <= LastJ; ++J)
-    {
-        for (std::int64_t I = FirstI; I <= LastI; ++I)
-        {
-            const double X = NodeSpacing * static_cast<double>(I);
-            const double Y = NodeSpacing * static_cast<double>(J);
-            Nodes.emplace_back(Context, X, Y, Center.Z);
-        }
-    }
-    // Checked after the node pass, which keeps the sampling loop tight and stops at the first node off the plane.
-    bool bSinglePlane = !Nodes.empty();
     FKorvathCourseVector ReferenceNormal;
     double ReferenceOffset = 0.0;
-    if (bSinglePlane)
+    const auto StartPlane = [&]
     {
         ReferenceNormal = UnitNormal(Nodes.front().Sample.Normal);
         ReferenceOffset = Dot(ReferenceNormal, Nodes.front().Point);
-    }
-    for (std::size_t Index = 0; bSinglePlane && Index < Nodes.size(); ++Index)
+    };
+    bool bSinglePlane = false;
+    FKorvathSurfaceSample Uniform;
+    if (CountI > 0 && CountJ > 0 &&
+        SampleUniformGround(Context, NodeSpacing * static_cast<double>(FirstI),
+                            NodeSpacing * static_cast<double>(LastI), NodeSpacing * static_cast<double>(FirstJ),
+                            NodeSpacing * static_cast<double>(LastJ), Uniform) &&
+        IsLevelAndStill(Uniform))
     {
-        bSinglePlane = ContinuesPlane(Nodes.front(), ReferenceNormal, ReferenceOffset, Nodes[Index]);
+        Nodes.emplace_back(Uniform, NodeSpacing * static_cast<double>(FirstI),
+                           NodeSpacing * static_cast<double>(FirstJ));
+        StartPlane();
+        bSinglePlane = ContinuesPlane(Nodes.front(), ReferenceNormal, ReferenceOffset, Nodes.front());
+        if (!bSinglePlane)
+        {
+            Nodes.clear();
+        }
+    }
+    if (!bSinglePlane)
+    {
+        Nodes.reserve(static_cast<std::size_t>(CountI * CountJ));
+        for (std::int64_t J = FirstJ; J <= LastJ; ++J)
+        {
+            for (std::int64_t I = FirstI; I <= LastI; ++I)
+            {
+                const double X = NodeSpacing * static_cast<double>(I);
+                const double Y = NodeSpacing * static_cast<double>(J);
+                Nodes.emplace_back(Context, X, Y, Center.Z);
+            }
+        }
+        // Checked after the node pass, which keeps the sampling loop tight and stops at the first node off the
+        // plane.
+        bSinglePlane = !Nodes.empty();
+        if (bSinglePlane)
+        {
+            StartPlane();
+        }
+        for (std::size_t Index = 0; bSinglePlane && Index < Nodes.size(); ++Index)
+        {
+            bSinglePlane = ContinuesPlane(Nodes.front(), ReferenceNormal, ReferenceOffset, Nodes[Index]);
+        }
     }
 
     FKorvathPatchIntegral Total;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -108,4 +110,82 @@ TEST(GroundSampling, OverrideReplacesFilter)
     };
     EXPECT_DOUBLE_EQ(SampleAt(Model, 100.0, 0.0).Height, 3.0);
     EXPECT_EQ(FilterCalls, 1);
+}
+
+namespace
+{
+bool SameBits(const FKorvathSurfaceSample& A, const FKorvathSurfaceSample& B)
+{
+    const auto Same = [](double X, double Y)
+    { return std::bit_cast<std::uint64_t>(X) == std::bit_cast<std::uint64_t>(Y); };
+    const auto SameVector = [&](const FKorvathCourseVector& X, const FKorvathCourseVector& Y)
+    { return Same(X.X, Y.X) && Same(X.Y, Y.Y) && Same(X.Z, Y.Z); };
+    return Same(A.Height, B.Height) && Same(A.Friction, B.Friction) && Same(A.RollingResistance, B.RollingResistance) &&
+           Same(A.Reserved, B.Reserved) && SameVector(A.Normal, B.Normal) && SameVector(A.Velocity, B.Velocity) &&
+           SameVector(A.AngularVelocity, B.AngularVelocity) && A.Source == B.Source && A.SurfaceKind == B.SurfaceKind;
+}
+} // namespace
+
+// A box proven uniform must give, bit for bit, what every sample inside it gives; boxes touching the relief, a
+// material border or the area's edge must not be proven uniform.
+TEST(GroundSampling, UniformBoxesAgreeWithEverySampleInThem)
+{
+    FKorvathVehicleModel Model;
+    const double Limit = 1e9;
+    const FKorvathGroundSampleContext Context{&Model, &Limit, nullptr};
+    struct FCase
+    {
+        const char* Name;
+        double MinX, MaxX, MinY, MaxY;
+        bool bUniform;
+    };
+    const FCase Cases[] = {
+        {"plain", 99.56, 100.44, -0.12, 0.12, true},
+        {"north zone", -0.44, 0.44, 39.88, 40.12, true},
+        {"south zone", -0.44, 0.44, -40.12, -39.88, true},
+        {"strip right", 39.56, 40.44, 0.04, 1.2, true},
+        {"strip left", 39.56, 40.44, -1.2, 0.0, true},
+        {"across the strip's middle", 39.56, 40.44, -0.12, 0.12, false},
+        {"across the strip's end", 64.6, 65.4, 0.5, 0.7, false},
+        {"across the north border", -0.44, 0.44, 27.9, 28.1, false},
+        {"across the south border", -0.44, 0.44, -28.04, -27.96, false},
+        {"on the humps", -30.4, -29.6, 10.0, 10.2, false},
+        {"beyond the humps' cells", -14.0, -13.0, 14.0, 14.2, true},
+        {"over the ridge end", 79.6, 80.4, -14.1, -13.9, false},
+        {"on the corrugations", 40.0, 40.8, 14.0, 14.2, false},
+        {"stencil past the east edge", 149.2, 149.9996, 0.0, 0.2, false},
+        {"inside the east edge", 149.2, 149.996, 0.0, 0.2, true},
+        {"outside the area", 200.0, 200.8, 0.0, 0.2, false},
+        {"NaN bound", std::nan(""), 1.0, 0.0, 0.2, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FKorvathSurfaceSample Uniform;
+        ASSERT_EQ(SampleUniformGround(Context, Case.MinX, Case.MaxX, Case.MinY, Case.MaxY, Uniform), Case.bUniform)
+            << Case.Name;
+        if (!Case.bUniform)
+        {
+            continue;
+        }
+        for (int I = 0; I <= 20; ++I)
+        {
+            for (int J = 0; J <= 6; ++J)
+            {
+                const double X = I == 20 ? Case.MaxX : Case.MinX + (Case.MaxX - Case.MinX) * I / 20.0;
+                const double Y = J == 6 ? Case.MaxY : Case.MinY + (Case.MaxY - Case.MinY) * J / 6.0;
+                EXPECT_TRUE(SameBits(SampleGround(Context, {X, Y, 0.4}), Uniform))
+                    << Case.Name << " at " << X << ", " << Y;
+            }
+        }
+    }
+
+    // Hooks may answer anything, and a course surface is not the test area.
+    FKorvathSurfaceSample Ignored;
+    Model.GroundSampleFilter = [](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base)
+    { return Base; };
+    EXPECT_FALSE(SampleUniformGround(Context, 99.56, 100.44, -0.12, 0.12, Ignored));
+    Model.GroundSampleFilter = nullptr;
+    Model.GroundSampleOverride = [](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool)
+    { return Base; };
+    EXPECT_FALSE(SampleUniformGround(Context, 99.56, 100.44, -0.12, 0.12, Ignored));
 }

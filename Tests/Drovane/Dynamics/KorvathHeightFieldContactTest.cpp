@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -375,4 +378,95 @@ TEST(KorvathHeightFieldContact, AxisIsNormalisedForTheCaller)
     SolveWheelHeightFieldContact(Result, {100.0, 0.0, 0.4}, Axis, Radius, Width, Ground.Context());
     EXPECT_DOUBLE_EQ(Axis.Y, 1.0);
     EXPECT_NEAR(Result.Depth, 0.035, 1e-6);
+}
+
+namespace
+{
+void AppendSample(std::vector<double>& Out, const FKorvathSurfaceSample& S)
+{
+    Out.insert(Out.end(), {S.Height, S.Friction, S.RollingResistance, S.Reserved, S.Normal.X, S.Normal.Y, S.Normal.Z,
+                           S.Velocity.X, S.Velocity.Y, S.Velocity.Z, S.AngularVelocity.X, S.AngularVelocity.Y,
+                           S.AngularVelocity.Z, static_cast<double>(S.SurfaceKind), S.Source ? 1.0 : 0.0});
+}
+
+void AppendVector(std::vector<double>& Out, const FKorvathCourseVector& V)
+{
+    Out.insert(Out.end(), {V.X, V.Y, V.Z});
+}
+
+// Every number of a result, so that two results can be compared bit for bit.
+std::vector<double> Flatten(const FKorvathWheelContactResult& R)
+{
+    std::vector<double> Out;
+    AppendSample(Out, R.Surface);
+    AppendVector(Out, R.ContactPoint);
+    AppendVector(Out, R.ContactNormal);
+    Out.insert(Out.end(), {R.Depth, R.DepthGradientLength, R.DepthSquared, static_cast<double>(R.ActiveZones),
+                           R.HasSource ? 1.0 : 0.0, R.CamberFactor, static_cast<double>(R.Patches.size())});
+    for (const FKorvathTreadZoneContact& Zone : R.Zones)
+    {
+        AppendSample(Out, Zone.Sample);
+        for (const FKorvathCourseVector& V : {Zone.Centroid, Zone.Normal, Zone.SamplePoint})
+        {
+            AppendVector(Out, V);
+        }
+        Out.insert(Out.end(), {Zone.Depth, Zone.Fraction, Zone.DepthSquared});
+    }
+    for (const FKorvathCourseVector& V : {R.DepthGradient, R.DepthRotationGradient, R.ContactMoment})
+    {
+        AppendVector(Out, V);
+    }
+    for (const FKorvathSurfacePatch& Patch : R.Patches)
+    {
+        AppendSample(Out, Patch.Sample);
+        for (const FKorvathCourseVector& V : {Patch.Centroid, Patch.SamplePoint, Patch.Force, Patch.Moment})
+        {
+            AppendVector(Out, V);
+        }
+        Out.insert(Out.end(), {Patch.Share, Patch.Weight});
+    }
+    return Out;
+}
+} // namespace
+
+// On the test ground the solve may decide from one node where the ground is proven uniform; an identity filter
+// forces every node to be sampled, and both must agree bit for bit, on and off flat ground.
+TEST(KorvathHeightFieldContact, UniformGroundShortcutMatchesSamplingEveryNode)
+{
+    FGround Shortcut;
+    FGround EveryNode;
+    EveryNode.Model.GroundSampleFilter = [](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base)
+    { return Base; };
+    struct FCase
+    {
+        const char* Name;
+        double X, Y;
+    };
+    const FCase Cases[] = {
+        {"plain", 100.0, 0.0},         {"off the grid", 100.013, 0.029}, {"north zone", 0.0, 40.0},
+        {"south zone", 0.0, -40.0},    {"strip right", 40.0, 1.0},       {"strip left", 40.0, -1.0},
+        {"strip middle", 40.0, 0.0},   {"north border", 0.0, 28.0},      {"near the humps", -14.2, 14.0},
+        {"on the humps", -30.0, 10.0}, {"ridge end", 80.3, -14.0},       {"corrugations", 40.0, 14.0},
+        {"east edge", 149.6, 0.0},     {"north edge", 0.0, 64.7},
+    };
+    const FKorvathCourseVector Axes[] = {{0.0, 1.0, 0.0}, {0.2, 0.98, 0.04}, {-0.5, 0.8, -0.1}};
+    const double Heights[] = {0.4, 0.43, 0.55};
+    for (const FCase& Case : Cases)
+    {
+        for (const FKorvathCourseVector& Axis : Axes)
+        {
+            for (double Height : Heights)
+            {
+                const FKorvathCourseVector Center{Case.X, Case.Y, Height};
+                const std::vector<double> Fast = Flatten(Shortcut.Solve(Center, Axis));
+                const std::vector<double> Plain = Flatten(EveryNode.Solve(Center, Axis));
+                ASSERT_EQ(Fast.size(), Plain.size()) << Case.Name;
+                for (std::size_t Index = 0; Index < Fast.size(); ++Index)
+                {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(Fast[Index]), std::bit_cast<std::uint64_t>(Plain[Index]))
+                        << Case.Name << " height " << Height << " axis " << Axis.X << " value " << Index;
+                }
+            }
+        }
+    }
 }
