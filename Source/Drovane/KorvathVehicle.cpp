@@ -944,6 +944,7 @@ void AKorvathVehicle::Tick(float DeltaSeconds)
 {
     FKorvathPerformanceProfiler& Profiler = FKorvathPerformanceProfiler::Get();
     Profiler.BeginFrame(DeltaSeconds);
+    TickProfilingLifecycle();
 
     Super::Tick(DeltaSeconds);
     UpdateDriverInput(DeltaSeconds);
@@ -1101,6 +1102,33 @@ void AKorvathVehicle::Tick(float DeltaSeconds)
 
     FKorvathGraphicsSettings::Tick(DeltaSeconds);
     Profiler.EndFrame(Snapshot.Speed, Snapshot.SimulatedTime, RootLocation, nullptr);
+}
+
+void AKorvathVehicle::TickProfilingLifecycle()
+{
+    FKorvathPerformanceProfiler& Profiler = FKorvathPerformanceProfiler::Get();
+    if (!Profiler.IsEnabled() || !FCommandLine::HasFlag("KorvathProfileLifecycle"))
+    {
+        return;
+    }
+    // Menu toggles and wheel-profile applies at fixed points of the recording; several may fall due in one frame.
+    static constexpr double StepSeconds[6] = {8.0, 10.0, 12.0, 14.0, 16.0, 18.0};
+    const double Elapsed = Profiler.ElapsedSeconds();
+    while (ProfilingLifecycleStep < 6 && Elapsed >= StepSeconds[ProfilingLifecycleStep])
+    {
+        const std::int32_t Step = ProfilingLifecycleStep++;
+        if (Step == 2 || Step == 3)
+        {
+            FKorvathDrivingProfile Profile = DrivingProfile;
+            Profile.WheelEnabled = Step == 2;
+            ApplyDrivingProfile(Profile);
+        }
+        else
+        {
+            ToggleSettingsMenu();
+        }
+        Profiler.CountLifecycleAction();
+    }
 }
 
 void AKorvathVehicle::CheckStalledTest()

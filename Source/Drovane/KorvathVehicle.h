@@ -253,6 +253,7 @@ private:
     void TickCameraTests(float Time, FKorvathVehicleState& Snapshot);
     void TickCapture(float Time);
     void CheckStalledTest();
+    void TickProfilingLifecycle();
 
     // Recovery steps 4 to 6 (camera, locked reset, mass).
     void FinishRecovery();
@@ -289,4 +290,5 @@ private:
     bool bQualityPresetApplied = false;
     std::optional<std::pair<double, double>> StickyOrbitStart; // pitch, yaw in degrees
     bool bCameraRecoveryDone = false;
+    std::int32_t ProfilingLifecycleStep = 0; // lifecycle steps already fired, [0, 6]
 };

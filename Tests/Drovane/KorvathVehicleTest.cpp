@@ -347,3 +347,83 @@ TEST_F(KorvathVehicleTestWorld, ObstacleCourseControlsAreClampedAndNaNSteersStra
     FScopeLock Lock(Car->VehicleLock);
     EXPECT_EQ(Car->DriverInput.Steering, 0.0);
 }
+
+TEST_F(KorvathVehicleTestWorld, CarriedThrusterStateIsRestoredWithinTheTank)
+{
+    struct FCase
+    {
+        const char* Name;
+        double AirKg;
+        double ExpectedAirKg;
+        double ExpectedPressureBar; // linear between the cut-off (20 bar, empty) and full (300 bar) pressures
+    };
+    const FCase Cases[] = {
+        {"over capacity", 500.0, 100.0, 300.0},
+        {"below empty", -5.0, 0.0, 20.0},
+        {"part full", 40.0, 40.0, 132.0},
+    };
+    StartOn(KorvathMaps::MainScreen);
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FKorvathCarriedVehicleSettings Carried;
+        Carried.RcsSettings.Installed = true;
+        Carried.RcsState.AirKg = Case.AirKg;
+        Carried.RcsState.EnergyKwh = 99.0;
+        Carried.RcsState.ConsumedKg = 7.0;
+        Carried.RcsState.MassFlowKgps = 3.0;
+        Carried.Configuration.CargoMass = 80.0;
+        Session()->StoreCarriedSettings(Carried);
+        Engine->OpenLevel(KorvathMaps::ObstacleCourse);
+        RunFrames(1);
+        AKorvathVehicle* Car = Vehicle();
+        ASSERT_NE(Car, nullptr);
+        const FKorvathRcsState State = Car->GetPublishedRcsState();
+        EXPECT_EQ(State.AirKg, Case.ExpectedAirKg);
+        EXPECT_NEAR(State.TankPressureBar, Case.ExpectedPressureBar, 1e-9);
+        EXPECT_EQ(State.EnergyKwh, 30.0);
+        EXPECT_EQ(State.ConsumedKg, 7.0);
+        EXPECT_EQ(State.MassFlowKgps, 0.0);
+        const FKorvathVehicleConfiguration Configuration = Car->GetConfigurationSnapshot();
+        EXPECT_EQ(Configuration.CargoMass, 80.0);
+        EXPECT_EQ(Configuration.RcsAirMass, Case.ExpectedAirKg);
+        EXPECT_GT(Configuration.RcsEquipmentMass, 80.0);
+    }
+}
+
+TEST_F(KorvathVehicleTestWorld, TestDurationIsClampedToItsRange)
+{
+    struct FCase
+    {
+        const char* Switches;
+        float Expected;
+    };
+    const FCase Cases[] = {{"", 18.0f},
+                           {"-KorvathTestSeconds=5", 18.0f},
+                           {"-KorvathTestSeconds=500", 120.0f},
+                           {"-KorvathTestSeconds=40", 40.0f}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Switches);
+        StartOn(KorvathMaps::ObstacleCourse, std::string("-KorvathTest=CourseStatic ") + Case.Switches);
+        EXPECT_EQ(Vehicle()->TestSeconds, Case.Expected);
+        StopEngine();
+    }
+}
+
+TEST_F(KorvathVehicleTestWorld, SelfTestWhoseSimulationStandsStillEndsTheRunAsFailed)
+{
+    StartOn(KorvathMaps::ObstacleCourse, "-KorvathTest=CourseStatic");
+    AKorvathVehicle* Car = Vehicle();
+    RunFrames(10);
+    Car->SetSimulationPaused(true);
+    // The report waits for simulated time, which stands still while paused; real time runs on.
+    RunFrames(18 + 25, 1.0f);
+    EXPECT_FALSE(Car->bValidationReportWritten);
+    EXPECT_FALSE(FExitRequest::IsExitRequested());
+    RunFrames(10, 1.0f);
+    EXPECT_TRUE(Car->bValidationReportWritten);
+    EXPECT_TRUE(FExitRequest::IsExitRequested());
+    EXPECT_EQ(FExitRequest::GetExitCode(), AKorvathVehicle::StalledTestExitCode);
+    EXPECT_TRUE(std::filesystem::exists(SavedDir + "/Validation/CourseStatic.json"));
+}
