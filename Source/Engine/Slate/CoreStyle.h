@@ -18,10 +18,8 @@ struct FCoreStyle
     static FSlateFontInfo GetDefaultFont() { return GetDefaultFontStyle("Regular", 9.0f); }
 
     static constexpr FLinearColor DefaultForeground = FLinearColor(0.72f, 0.72f, 0.72f, 1.0f);
-    static constexpr FLinearColor DefaultPanel = FLinearColor(0.05f, 0.05f, 0.05f, 1.0f);
     static constexpr FLinearColor DefaultButton = FLinearColor(0.2f, 0.2f, 0.2f, 1.0f);
     static constexpr FLinearColor DefaultButtonHovered = FLinearColor(0.3f, 0.3f, 0.3f, 1.0f);
     static constexpr FLinearColor DefaultSliderBar = FLinearColor(0.15f, 0.15f, 0.15f, 1.0f);
     static constexpr FLinearColor DefaultSliderHandle = FLinearColor(0.8f, 0.8f, 0.8f, 1.0f);
-    static constexpr FLinearColor DefaultFocus = FLinearColor(0.9f, 0.6f, 0.1f, 1.0f);
 };

@@ -1,6 +1,7 @@
 #include "Engine/Slate/ScrollBox.h"
 
 #include "Engine/Slate/CompoundWidget.h"
+#include "Engine/Slate/SlateApplication.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,9 +93,62 @@ FReply SScrollBox::OnMouseWheel(const FGeometry&, const FPointerEvent& MouseEven
     return Before != ScrollOffset ? FReply::Handled() : FReply::Unhandled();
 }
 
+namespace
+{
+bool SubtreeContains(const std::shared_ptr<SWidget>& Root, const SWidget* Target)
+{
+    if (Root.get() == Target)
+    {
+        return true;
+    }
+    for (const std::shared_ptr<SWidget>& Child : Root->GetChildren())
+    {
+        if (Child != nullptr && SubtreeContains(Child, Target))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void SScrollBox::ScrollFocusIntoView(double WindowHeight) const
+{
+    const std::shared_ptr<SWidget> Focused = FSlateApplication::Get().GetKeyboardFocusedWidget();
+    if (Focused == nullptr || Focused == LastFocused.lock())
+    {
+        return;
+    }
+    LastFocused = Focused;
+    const double Offset = std::min(static_cast<double>(ScrollOffset), std::max(0.0, ContentHeight() - WindowHeight));
+    double Top = 0.0;
+    for (const FSlot& Slot : Slots)
+    {
+        if (Slot.Widget == nullptr || Slot.Widget->GetVisibility() == EVisibility::Collapsed)
+        {
+            continue;
+        }
+        const double Height = SlotDesiredSize(Slot).Y;
+        if (SubtreeContains(Slot.Widget, Focused.get()))
+        {
+            if (Top < Offset)
+            {
+                ScrollOffset = static_cast<float>(Top);
+            }
+            else if (Top + Height > Offset + WindowHeight)
+            {
+                ScrollOffset = static_cast<float>(std::max(0.0, Top + Height - WindowHeight));
+            }
+            return;
+        }
+        Top += Height;
+    }
+}
+
 std::int32_t SScrollBox::OnPaint(const FGeometry& AllottedGeometry, FSlateWindowElementList& OutDrawElements,
                                  std::int32_t LayerId, bool bParentEnabled) const
 {
+    ScrollFocusIntoView(AllottedGeometry.GetLocalSize().Y);
     std::vector<FArrangedWidget> Arranged;
     ArrangeChildren(AllottedGeometry, Arranged);
     const FSlateRect Window = AllottedGeometry.GetLayoutBoundingRect();

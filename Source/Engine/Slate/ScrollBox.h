@@ -1,4 +1,5 @@
-// A vertical list of slots seen through a clipped window that scrolls (mouse wheel or SetScrollOffset).
+// A vertical list of slots seen through a clipped window that scrolls (mouse wheel or SetScrollOffset). When
+// keyboard focus moves to a widget inside a slot out of view, the window scrolls just enough to show that slot.
 #pragma once
 
 #include "Engine/Slate/SlotBase.h"
@@ -51,9 +52,12 @@ protected:
 
 private:
     double ContentHeight() const;
+    void ScrollFocusIntoView(double WindowHeight) const;
 
     std::vector<FSlot> Slots;
-    float ScrollOffset = 0.0f;
+    // Painting may move it to bring newly focused content into view.
+    mutable float ScrollOffset = 0.0f;
+    mutable std::weak_ptr<SWidget> LastFocused;
     float WheelMultiplier = 48.0f;
     mutable double LastWindowHeight = 0.0;
 };

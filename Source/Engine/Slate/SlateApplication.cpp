@@ -78,7 +78,7 @@ void CollectFocusable(const std::shared_ptr<SWidget>& Widget, std::vector<std::s
     {
         return;
     }
-    if (Widget->SupportsKeyboardFocus() && Widget->WasPaintedLastFrame())
+    if (Widget->SupportsKeyboardFocus())
     {
         Out.push_back(Widget);
     }

@@ -1,5 +1,6 @@
 #include "Engine/Slate/Border.h"
 #include "Engine/Slate/Box.h"
+#include "Engine/Slate/Button.h"
 #include "Engine/Slate/HorizontalBox.h"
 #include "Engine/Slate/Overlay.h"
 #include "Engine/Slate/ScrollBox.h"
@@ -160,4 +161,42 @@ TEST_F(Layout, TextBlockWrapsAndReadsItsBindingEveryFrame)
     const std::vector<std::string> Lines = Wrapped->GetWrappedLines();
     EXPECT_GE(Lines.size(), 3u);
     EXPECT_DOUBLE_EQ(Desired.Y, FSlateFontCache::Get().GetLineHeight(Wrapped->GetFont()) * Lines.size());
+}
+
+TEST_F(Layout, FocusMovingOutOfViewScrollsItsRowIn)
+{
+    const std::shared_ptr<SScrollBox> Scroll = SNew<SScrollBox>();
+    std::vector<std::shared_ptr<SButton>> Buttons;
+    for (int Index = 0; Index < 10; ++Index)
+    {
+        Buttons.push_back(SNew<SButton>());
+        Scroll->AddSlot()[SNew<SBox>(SBox::FArguments().HeightOverride(50.0f)[Buttons.back()])];
+    }
+    const std::shared_ptr<SVerticalBox> Root = SNew<SVerticalBox>(
+        SVerticalBox::FArguments() +
+        SVerticalBox::Slot().AutoHeight()[SNew<SBox>(SBox::FArguments().HeightOverride(120.0f)[Scroll])]);
+    Show(Root);
+    ASSERT_TRUE(App().SetKeyboardFocus(Buttons[0]));
+    struct FStep
+    {
+        const char* Key;
+        std::size_t Focused;
+        float Offset;
+    };
+    // Down walks the rows; each newly focused row below the window scrolls just into view; Up back past the top
+    // scrolls it to the row's top.
+    const FStep Steps[] = {{"Down", 1, 0.0f}, {"Down", 2, 30.0f}, {"Down", 3, 80.0f},
+                           {"Up", 2, 80.0f},  {"Up", 1, 50.0f},   {"Up", 0, 0.0f}};
+    for (const FStep& Step : Steps)
+    {
+        EXPECT_TRUE(App().ProcessKeyDownEvent(FKeyEvent(FKey(Step.Key)))) << Step.Key << " to " << Step.Focused;
+        EXPECT_EQ(App().GetKeyboardFocusedWidget(), Buttons[Step.Focused]) << Step.Focused;
+        Frame();
+        EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), Step.Offset) << Step.Focused;
+        EXPECT_TRUE(Buttons[Step.Focused]->WasPaintedLastFrame()) << Step.Focused;
+    }
+    // A wheel scroll away from the focused row is not undone while focus stays.
+    Scroll->SetScrollOffset(300.0f);
+    Frame();
+    EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), 300.0f);
 }
