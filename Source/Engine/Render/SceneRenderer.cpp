@@ -129,7 +129,8 @@ std::int32_t ReadIntVariable(const char* Name, std::int32_t Default)
 }
 
 constexpr double ShadowHalfSize = 6000.0;    // cm: half the side of the square the sun's shadow map covers
-constexpr double ShadowDepthRange = 1.0e5;   // cm each way along the light
+constexpr double ShadowDepthRange = 2.0e4;   // cm each way along the light
+constexpr double ShadowBias = 3.0;           // cm along the light a surface may lie behind the map and stay lit
 constexpr float SkyFogDistance = 1.0e6f;     // cm: how far the sky's fog is integrated
 constexpr std::int32_t TextPixelHeight = 48; // pixels per line of rasterised world text
 } // namespace
@@ -436,7 +437,7 @@ void FSceneRenderer::DrawShadowMap(const std::vector<FDrawItem>& Items, const FF
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
+    glPolygonOffset(1.5f, 2.0f);
     ShadowProgram.Use();
     SetMatrix(ShadowProgram, "RelativeWorldToClip", Lighting.RelativeWorldToShadow);
     for (const FDrawItem& Item : Items)
@@ -746,6 +747,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     SetColor3(SurfaceProgram, "SunRadiance", Lighting.bSun ? Lighting.SunRadiance : FLinearColor::Black);
     glUniform1i(SurfaceProgram.Uniform("bSunShadow"), Lighting.bSunShadow ? 1 : 0);
     SetMatrix(SurfaceProgram, "RelativeWorldToShadow", Lighting.RelativeWorldToShadow);
+    glUniform1f(SurfaceProgram.Uniform("ShadowBias"), static_cast<float>(ShadowBias * 0.5 / ShadowDepthRange));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, ShadowTexture);
     glUniform1i(SurfaceProgram.Uniform("ShadowMap"), 0);

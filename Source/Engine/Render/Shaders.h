@@ -63,6 +63,7 @@ uniform vec3 SunRadiance;
 uniform int bSunShadow;
 uniform sampler2DShadow ShadowMap;
 uniform mat4 RelativeWorldToShadow;
+uniform float ShadowBias;
 uniform vec3 Ambient;
 uniform int NumLocalLights;
 uniform vec4 LightPositionRadius[8];
@@ -97,13 +98,13 @@ float SunShadow(vec3 RelativePosition, vec3 Normal)
     {
         return 1.0;
     }
-    vec4 Shadow = RelativeWorldToShadow * vec4(RelativePosition + Normal * 4.0, 1.0);
+    vec4 Shadow = RelativeWorldToShadow * vec4(RelativePosition + Normal * 2.0, 1.0);
     vec3 Coordinates = Shadow.xyz / Shadow.w * 0.5 + 0.5;
     if (any(lessThan(Coordinates, vec3(0.0))) || any(greaterThan(Coordinates, vec3(1.0))))
     {
         return 1.0;
     }
-    return texture(ShadowMap, vec3(Coordinates.xy, Coordinates.z - 0.0015));
+    return texture(ShadowMap, vec3(Coordinates.xy, Coordinates.z - ShadowBias));
 }
 
 void main()

@@ -68,6 +68,26 @@ TEST_F(SceneRenderer, TestSceneScreenshotShowsCubeSkyFogAndMarkerOnItsSide)
     EXPECT_LT(ColorDistance(FarGround, HorizonSky), 0.5 * ColorDistance(NearGround, HorizonSky));
 }
 
+// The sun's shadow map darkens the ground behind a block and leaves the same spot on the open side lit.
+TEST_F(SceneRenderer, SunShadowDarkensGroundBehindABlock)
+{
+    // The light travels towards +Y and down; the block's shadow falls on its +Y side.
+    ADirectionalLight* Sun = World->SpawnActor<ADirectionalLight>(FTransform(FRotator(-40.0, 90.0, 0.0)));
+    Sun->GetLightComponent()->SetIntensity(10.0f);
+    World->SpawnActor<ASkyLight>();
+    AddMesh("/Engine/BasicShapes/Plane", "/Game/Materials/M_XFloor",
+            FTransform(FRotator(), FVector(), FVector(2000.0)));
+    AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_XSteel",
+            FTransform(FRotator(), FVector(700.0, -200.0, 100.0), FVector(1.5, 0.3, 2.0)));
+    View.Origin = FVector(-200.0, 0.0, 400.0);
+    View.Rotation = FRotator(-25.0, 0.0, 0.0);
+    const FRgbaImage Image = Draw();
+    EXPECT_TRUE(FRenderModule::Get().GetLastStatistics().bSunShadow);
+    const FRgbaImage::FPixel Shadowed = At(Image, Project(FVector(700.0, -60.0, 0.0)));
+    const FRgbaImage::FPixel Open = At(Image, Project(FVector(700.0, -340.0, 0.0)));
+    EXPECT_LT(Shadowed.R + Shadowed.G + Shadowed.B, 0.8 * (Open.R + Open.G + Open.B));
+}
+
 // A triangle wound by the engine's rule, (b - a) x (c - a) pointing away from the viewer, is drawn; the same
 // triangle wound the other way is its back and is culled. Its corner on the world's right (+Y) shows on the right.
 TEST_F(SceneRenderer, EngineWindingFacesTheViewerWithoutMirroring)
