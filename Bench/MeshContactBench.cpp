@@ -206,7 +206,7 @@ void BM_MeshContactJump(benchmark::State& State)
     FKorvathMeshContactCache Cache;
     FKorvathMeshContactCounters Counters;
     FKorvathWheelContactResult Result;
-    for (int Round = 0; Round < 2; ++Round)
+    for (int Round = 0; Round < 8; ++Round)
     {
         for (const FWheelPlace& Place : Places)
         {

@@ -20,6 +20,7 @@ constexpr std::uint64_t SourcedTag = 0x43454C4C00000003;
 constexpr std::uint64_t SourcedSceneTag = 0x43454C4C00000004;
 constexpr std::uint64_t CellCacheBudget = 8388608;
 constexpr std::size_t MaximumCachedTriangles = 256;
+constexpr std::size_t IntervalReserve = 4; // a column rarely crosses more than four slabs
 
 // The degree-5 seven-point triangle rule (barycentric b0, b1, b2 and weight): the centroid, then the orbit whose
 // distinct coordinate is small, then the one whose distinct coordinate is large.
@@ -277,15 +278,21 @@ private:
         return SegmentsNear(Cache.Patches[PatchIndex], X0, Y0);
     }
 
+    // Every list is given room for a few intervals once, so that lists passed from column to column never grow
+    // again in a steady stream of rebuilds.
     std::vector<FKorvathColumnInterval> TakeIntervals()
     {
-        if (Cache.SpareIntervals.empty())
+        std::vector<FKorvathColumnInterval> Intervals;
+        if (!Cache.SpareIntervals.empty())
         {
-            return {};
+            Intervals = std::move(Cache.SpareIntervals.back());
+            Cache.SpareIntervals.pop_back();
+            Intervals.clear();
         }
-        std::vector<FKorvathColumnInterval> Intervals = std::move(Cache.SpareIntervals.back());
-        Cache.SpareIntervals.pop_back();
-        Intervals.clear();
+        if (Intervals.capacity() < IntervalReserve)
+        {
+            Intervals.reserve(IntervalReserve);
+        }
         return Intervals;
     }
 

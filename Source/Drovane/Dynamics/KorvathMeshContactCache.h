@@ -30,6 +30,7 @@ struct FKorvathPatchEdgeUse
     std::array<std::int64_t, 6> Key{};
     double Ends[4] = {}; // m: x1, y1, x2, y2
     std::uint32_t Order = 0;
+    std::int32_t Uses = 0; // members using the edge, where uses are counted per record
 };
 
 // One plan polygon of a triangle clipped to a cell: a triangle cut by four half-planes has at most seven corners.

@@ -27,6 +27,25 @@ bool Compatible(const FKorvathMeshTriangle& A, const FKorvathMeshTriangle& B)
            A.Plane.MaxY + 1e-9 >= B.Plane.MinY && A.Plane.MinY - 1e-9 <= B.Plane.MaxY;
 }
 
+// Whether the open index can be built for Keys keys within the lookup budget. Asking only then keeps a refused
+// build from releasing and regrowing the index's storage on every call.
+bool LookupFits(std::uint64_t Keys)
+{
+    const auto PowerOfTwo = [](std::uint64_t Value)
+    {
+        std::uint64_t Result = 8;
+        while (Result < Value)
+        {
+            Result *= 2;
+        }
+        return Result;
+    };
+    const std::uint64_t Slots = PowerOfTwo(2 * Keys);
+    const std::uint64_t Edges = PowerOfTwo(6 * Keys);
+    constexpr std::uint64_t Budget = KorvathPatchLookupBudget;
+    return Budget / 24 >= Slots && Budget / 256 >= Edges && Budget - 256 * Edges >= 24 * Slots;
+}
+
 void Join(std::vector<std::int32_t>& Parents, std::size_t A, std::size_t B)
 {
     const std::int32_t Ra = FindRoot(Parents, static_cast<std::int32_t>(A));
@@ -78,7 +97,8 @@ bool JoinByOwner(FKorvathMeshContactCache& Cache)
             return false;
         }
     }
-    if (!BuildOpenHashIndex(Cache.TriangleLookup, Members.size(), KorvathPatchLookupBudget))
+    if (!LookupFits(Members.size()) ||
+        !BuildOpenHashIndex(Cache.TriangleLookup, Members.size(), KorvathPatchLookupBudget))
     {
         return false;
     }
@@ -144,6 +164,53 @@ std::int64_t RoundedKey(double Coordinate)
     return SaturatingInt64(std::round(1e8 * Coordinate));
 }
 
+// The owner's edge ids name every edge directly: one hash lookup per edge use, records in first-use order.
+void BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch,
+                         const FKorvathCourseTriangleIndex& Owner)
+{
+    std::vector<FKorvathPatchEdgeUse>& Records = Cache.EdgeUses;
+    for (std::size_t Id : Patch.Members)
+    {
+        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
+        const FKorvathTriangleEdgeRecord& Row = Owner.Edges[T.TriangleIndex];
+        for (int K = 0; K < 3; ++K)
+        {
+            const std::uint64_t Key =
+                static_cast<std::uint64_t>(std::int64_t{Row.EdgeIds[static_cast<std::size_t>(K)]});
+            const FKorvathKeyInsert Found =
+                InsertOrFindKey(Cache.TriangleLookup, Key, static_cast<std::int64_t>(Records.size()));
+            if (!Found.bInserted && Found.Value >= 0)
+            {
+                ++Records[static_cast<std::size_t>(Found.Value)].Uses;
+                continue;
+            }
+            FKorvathCourseVector P = Vertex(T, K);
+            FKorvathCourseVector Q = Vertex(T, (K + 1) % 3);
+            if ((Row.EdgeFlags >> K) & 1)
+            {
+                std::swap(P, Q);
+            }
+            FKorvathPatchEdgeUse& Record = Records.emplace_back();
+            Record.Ends[0] = P.X;
+            Record.Ends[1] = P.Y;
+            Record.Ends[2] = Q.X;
+            Record.Ends[3] = Q.Y;
+            Record.Uses = 1;
+        }
+    }
+    for (const FKorvathPatchEdgeUse& Record : Records)
+    {
+        if (Record.Uses == 1)
+        {
+            Patch.Boundary.push_back({Record.Ends[0], Record.Ends[1], Record.Ends[2], Record.Ends[3]});
+        }
+        else if (Record.Uses > 2)
+        {
+            Patch.bManifold = false;
+        }
+    }
+}
+
 // Counts the uses of every edge of the patch; edges used once become its boundary, edges used more than twice
 // make it non-manifold.
 void BoundPatch(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch)
@@ -158,6 +225,12 @@ void BoundPatch(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch)
     }
     std::vector<FKorvathPatchEdgeUse>& Uses = Cache.EdgeUses;
     Uses.clear();
+    if (bOwnerEdges && LookupFits(3 * Patch.Members.size()) &&
+        BuildOpenHashIndex(Cache.TriangleLookup, 3 * Patch.Members.size(), KorvathPatchLookupBudget))
+    {
+        BoundPatchByEdgeIds(Cache, Patch, *Owner);
+        return;
+    }
     for (std::size_t Id : Patch.Members)
     {
         const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;

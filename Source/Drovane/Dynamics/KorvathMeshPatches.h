@@ -13,8 +13,9 @@
 // Largest mask the solver builds (bytes); larger grids answer boundary questions from the segments.
 inline constexpr std::uint64_t KorvathBoundaryMaskLimit = 1048576;
 
-// Budget of the owner-row lookup used while joining (bytes).
-inline constexpr std::uint64_t KorvathPatchLookupBudget = 4u << 20;
+// Budget of the owner-row and edge-id lookup used while joining and bounding (bytes); its edge slots, unused
+// here, take most of it, so this holds the rows of about 5000 triangles.
+inline constexpr std::uint64_t KorvathPatchLookupBudget = 16u << 20;
 
 // The plan segment (X1, Y1)-(X2, Y2) meets the closed box [MinX, MaxX] x [MinY, MaxY]. The segment itself is
 // tested, not its bounding box: a long diagonal edge must not count as near every cell of its box.
