@@ -49,6 +49,10 @@ public:
     void SetAffectsWorld(bool bAffects) { bAffectsWorld = bAffects; }
     bool GetAffectsWorld() const { return bAffectsWorld; }
 
+    // The brightness in the renderer's internal unit: lux for a directional light, the sky light's scale, and
+    // 10000 x candela for spot and point lights, so that 0.0001 of it is the illuminance in lux at 1 m.
+    virtual float ComputeLightBrightness() const { return Intensity; }
+
     // Drawn: registered, visible, not hidden in game and affecting the world.
     bool IsLightShown() const;
 

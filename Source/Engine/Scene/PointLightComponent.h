@@ -42,6 +42,7 @@ public:
     // The brightness in candela: lumens are spread over the full sphere (4 pi sr); a unitless intensity counts as
     // candela.
     float GetIntensityInCandelas() const;
+    float ComputeLightBrightness() const override { return GetIntensityInCandelas() * 10000.0f; }
 
 private:
     float AttenuationRadius = 1000.0f;

@@ -4,6 +4,7 @@
 #include "SceneTestWorld.h"
 
 #include <limits>
+#include <numbers>
 
 namespace
 {
@@ -139,4 +140,19 @@ TEST_F(LightComponentTest, ColourIsKeptAsGivenAndDecodedForLighting)
     EXPECT_EQ(SkyLight->GetIntensity(), 0.18f);
     EXPECT_EQ(SkyLight->GetRecaptureCount(), 1u);
     EXPECT_EQ(SkyLight->GetLightType(), ELightComponentType::Sky);
+}
+
+// Local lights report their brightness as 10000 x candela whatever unit they were set in; a directional light
+// in lux as given.
+TEST_F(LightComponentTest, LightBrightnessIsInTheRenderersUnit)
+{
+    UPointLightComponent* Lamp = SpawnWithRoot<UPointLightComponent>("GrilleMarker0");
+    Lamp->SetIntensityUnits(ELightUnits::Lumens);
+    Lamp->SetIntensity(400.0f * std::numbers::pi_v<float>);
+    EXPECT_NEAR(Lamp->ComputeLightBrightness(), 100.0f * 10000.0f, 1.0f);
+    Lamp->SetIntensityUnits(ELightUnits::Candelas);
+    EXPECT_NEAR(Lamp->ComputeLightBrightness(), 400.0f * std::numbers::pi_v<float> * 10000.0f, 1.0f);
+    ADirectionalLight* Moon = World->SpawnActor<ADirectionalLight>();
+    Moon->GetLightComponent()->SetIntensity(0.22f);
+    EXPECT_EQ(Moon->GetLightComponent()->ComputeLightBrightness(), 0.22f);
 }

@@ -1,0 +1,7 @@
+#include "Engine/Scene/SkyAtmosphere.h"
+
+ASkyAtmosphere::ASkyAtmosphere()
+{
+    Component = CreateDefaultSubobject<USkyAtmosphereComponent>("SkyAtmosphereComponent");
+    SetRootComponent(Component);
+}
