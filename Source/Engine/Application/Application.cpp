@@ -7,7 +7,6 @@
 #include "Engine/Core/ThreadIdentity.h"
 #include "Engine/Framework/FrameHooks.h"
 #include "Engine/Framework/GameEngine.h"
-#include "Engine/Framework/HUD.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Tasks/TaskPool.h"
 
@@ -75,18 +74,6 @@ private:
     Clock::time_point NextStart;
     Clock::time_point LastStart;
 };
-
-void DrawHuds(UGameEngine& Engine)
-{
-    if (UWorld* World = Engine.GetWorld())
-    {
-        for (AHUD* Hud : World->GetActors<AHUD>())
-        {
-            // The canvas arrives with the widget layer; until then the HUD draws without one.
-            Hud->PostRender(nullptr);
-        }
-    }
-}
 } // namespace
 
 FApplicationRunOptions ParseRunOptions(bool bHasDisplay)
@@ -177,8 +164,8 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
             }
             if (!Options.bNullRenderer)
             {
+                // The HUDs draw on the widget layer's canvas inside the draw, so that captures include them.
                 FFrameHooks::OnDraw().Broadcast(*Engine, DeltaSeconds);
-                DrawHuds(*Engine);
             }
             Engine->EndFrame();
             Engine->GetFrameStatistics().GameThreadMs = static_cast<float>(

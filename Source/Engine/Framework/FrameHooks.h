@@ -9,8 +9,8 @@ class UGameEngine;
 
 // The frame, in order: native events are pumped (OnNativeEvent for each), OnBeginFrame (the input layer feeds the
 // player controller), the engine's game-thread tick (tick groups with the world's physics hand-off between
-// DuringPhysics and PostPhysics, then tickable objects), OnDraw (the renderer), the HUDs' PostRender, and the end
-// of the frame (pending travel, freeing of destroyed objects). Game thread only.
+// DuringPhysics and PostPhysics, then tickable objects), OnDraw (the renderer, with the HUDs' PostRender on the widget
+// layer's canvas), and the end of the frame (pending travel, freeing of destroyed objects). Game thread only.
 struct FFrameHooks
 {
     // Every native window event, before the application's own handling (quit, resize, focus). Windowed runs only.

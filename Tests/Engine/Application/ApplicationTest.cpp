@@ -208,8 +208,10 @@ TEST_F(ApplicationFixture, FrameRunsInputTickPhysicsDrawInOrder)
     FWorldDelegates::PostLoadMapWithWorld().Remove(Physics);
     FFrameHooks::OnBeginFrame().Remove(Begin);
     FFrameHooks::OnDraw().Remove(Draw);
+    // The HUD is drawn by the widget layer inside the draw, never by the application on its own (that would draw it
+    // twice a frame, once without a canvas).
     EXPECT_EQ(GLog, (std::vector<std::string>{"startup", "init", "beginframe", "tick", "physics", "postphysics", "draw",
-                                              "drawhud", "endplay", "shutdown"}));
+                                              "endplay", "shutdown"}));
 
     // Under the null renderer nothing draws.
     GLog.clear();
