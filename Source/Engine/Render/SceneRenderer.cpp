@@ -8,6 +8,7 @@
 #include "Engine/Render/Shaders.h"
 #include "Engine/Scene/DirectionalLightComponent.h"
 #include "Engine/Scene/ExponentialHeightFogComponent.h"
+#include "Engine/Scene/GeneratedMeshes.h"
 #include "Engine/Scene/InstancedStaticMeshComponent.h"
 #include "Engine/Scene/MaterialInterface.h"
 #include "Engine/Scene/MaterialSlots.h"
@@ -73,6 +74,13 @@ FMaterialParameters ResolveMaterial(const UMaterialInterface* Material)
         Parameters.BaseColor.A = 1.0f - 0.9f * std::clamp(Value, 0.0f, 1.0f);
     }
     return Parameters;
+}
+
+// The component's slot, else the material its mesh comes with.
+const UMaterialInterface* SlotMaterial(const UPrimitiveComponent* Component, const UStaticMesh* Mesh)
+{
+    const UMaterialInterface* Material = FMaterialSlots::GetMaterial(Component, 0);
+    return Material != nullptr ? Material : FGeneratedMeshes::GetDefaultMaterial(Mesh);
 }
 
 bool IsDrawn(const USceneComponent* Component)
@@ -582,8 +590,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                     continue;
                 }
                 Items.push_back({Entry.Buffers.get(), true, ComponentMatrix,
-                                 ResolveMaterial(FMaterialSlots::GetMaterial(Instanced, 0)), Instanced->GetCastShadow(),
-                                 Distance});
+                                 ResolveMaterial(SlotMaterial(Instanced, Mesh)), Instanced->GetCastShadow(), Distance});
             }
             else if (auto* StaticMesh = Cast<UStaticMeshComponent>(Primitive))
             {
@@ -593,8 +600,8 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                     continue;
                 }
                 Items.push_back({GetStaticMeshBuffers(Mesh), false, ComponentMatrix,
-                                 ResolveMaterial(FMaterialSlots::GetMaterial(StaticMesh, 0)),
-                                 StaticMesh->GetCastShadow(), Distance});
+                                 ResolveMaterial(SlotMaterial(StaticMesh, Mesh)), StaticMesh->GetCastShadow(),
+                                 Distance});
             }
             else if (auto* Procedural = Cast<UProceduralMeshComponent>(Primitive))
             {

@@ -3,6 +3,7 @@
 #include "Engine/Core/RandomStream.h"
 #include "Engine/Physics/ConvexHullGeometry.h"
 #include "Engine/Physics/ImplicitObject.h"
+#include "Engine/Scene/Material.h"
 #include "Engine/Scene/StaticMesh.h"
 
 #include <algorithm>
@@ -266,6 +267,7 @@ struct FGeneratedMesh
 {
     std::string Path;
     UStaticMesh* Mesh;
+    const char* MaterialName; // under /Game/Materials
 };
 
 std::vector<FGeneratedMesh> BuildAll()
@@ -276,23 +278,30 @@ std::vector<FGeneratedMesh> BuildAll()
     const auto Course = [](const char* Name) { return std::string("/Game/Environment/Meshes/") + Name + "." + Name; };
     const FVector Cube(Half);
     return {
-        {Course("SM_CourseCube"), MakeHullMesh("SM_CourseCube", BeveledBoxPoints(Cube, 0.0))},
-        {Course("SM_CourseCylinder"), MakeHullMesh("SM_CourseCylinder", PrismPoints(32, Half, Half, 0.0))},
-        {Details("SM_DetailBeveledBox"), MakeHullMesh("SM_DetailBeveledBox", BeveledBoxPoints(Cube, 6.0))},
+        {Course("SM_CourseCube"), MakeHullMesh("SM_CourseCube", BeveledBoxPoints(Cube, 0.0)), "M_SceneConcrete"},
+        {Course("SM_CourseCylinder"), MakeHullMesh("SM_CourseCylinder", PrismPoints(32, Half, Half, 0.0)),
+         "M_SceneConcrete"},
+        {Details("SM_DetailBeveledBox"), MakeHullMesh("SM_DetailBeveledBox", BeveledBoxPoints(Cube, 6.0)),
+         "M_SceneSteel"},
         {Details("SM_DetailBeaconBase"),
-         MakeHullMesh("SM_DetailBeaconBase", PrismPoints(8, Half, 0.7 * Half, std::numbers::pi / 8.0))},
-        {Details("SM_DetailBarrier"), MakeHullMesh("SM_DetailBarrier", BarrierPoints())},
-        {Details("SM_DetailBeamX"), MakeHullMesh("SM_DetailBeamX", BeveledBoxPoints(Cube, 3.0))},
-        {Details("SM_DetailBeamY"), MakeHullMesh("SM_DetailBeamY", BeveledBoxPoints(Cube, 3.0))},
-        {Details("SM_DetailPost"), MakeHullMesh("SM_DetailPost", PrismPoints(8, Half, Half, std::numbers::pi / 8.0))},
-        {Details("SM_DetailBolt"), MakeHullMesh("SM_DetailBolt", PrismPoints(6, Half, Half, 0.0))},
+         MakeHullMesh("SM_DetailBeaconBase", PrismPoints(8, Half, 0.7 * Half, std::numbers::pi / 8.0)),
+         "M_SceneSafety"},
+        {Details("SM_DetailBarrier"), MakeHullMesh("SM_DetailBarrier", BarrierPoints()), "M_SceneBarrier"},
+        {Details("SM_DetailBeamX"), MakeHullMesh("SM_DetailBeamX", BeveledBoxPoints(Cube, 3.0)), "M_SceneSteel"},
+        {Details("SM_DetailBeamY"), MakeHullMesh("SM_DetailBeamY", BeveledBoxPoints(Cube, 3.0)), "M_SceneSteel"},
+        {Details("SM_DetailPost"), MakeHullMesh("SM_DetailPost", PrismPoints(8, Half, Half, std::numbers::pi / 8.0)),
+         "M_SceneSignPost"},
+        {Details("SM_DetailBolt"), MakeHullMesh("SM_DetailBolt", PrismPoints(6, Half, Half, 0.0)), "M_SceneFastener"},
         {Details("SM_DetailBarrierBase"),
          MakeHullMesh("SM_DetailBarrierBase", PrismPoints(4, Half * std::numbers::sqrt2,
-                                                          0.8 * Half * std::numbers::sqrt2, std::numbers::pi / 4.0))},
-        {Boulder("SM_NordicBoulder_01"), MakeBoulder("SM_NordicBoulder_01", 7101, FVector(1.2, 1.0, 0.75))},
-        {Boulder("SM_SandstoneBoulder_03"), MakeBoulder("SM_SandstoneBoulder_03", 7203, FVector(1.4, 0.9, 0.6))},
+                                                          0.8 * Half * std::numbers::sqrt2, std::numbers::pi / 4.0)),
+         "M_SceneBarrierBase"},
+        {Boulder("SM_NordicBoulder_01"), MakeBoulder("SM_NordicBoulder_01", 7101, FVector(1.2, 1.0, 0.75)),
+         "M_XDarkRock"},
+        {Boulder("SM_SandstoneBoulder_03"), MakeBoulder("SM_SandstoneBoulder_03", 7203, FVector(1.4, 0.9, 0.6)),
+         "M_XDarkRock"},
         {Boulder("SM_LichenedForestBoulder_01"),
-         MakeBoulder("SM_LichenedForestBoulder_01", 7305, FVector(1.0, 1.1, 0.85))},
+         MakeBoulder("SM_LichenedForestBoulder_01", 7305, FVector(1.0, 1.1, 0.85)), "M_XDarkRock"},
     };
 }
 
@@ -328,6 +337,18 @@ const std::vector<std::string>& FGeneratedMeshes::GetPaths()
         return Result;
     }();
     return Paths;
+}
+
+UMaterialInterface* FGeneratedMeshes::GetDefaultMaterial(const UStaticMesh* Mesh)
+{
+    for (const FGeneratedMesh& Entry : GetGenerated())
+    {
+        if (Entry.Mesh == Mesh)
+        {
+            return UMaterial::Load(std::string("/Game/Materials/") + Entry.MaterialName);
+        }
+    }
+    return nullptr;
 }
 
 bool FGeneratedMeshes::HasValidRenderData(const UStaticMesh* Mesh)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class UMaterialInterface;
 class UStaticMesh;
 
 class FGeneratedMeshes
@@ -17,6 +18,9 @@ public:
     static void RegisterAll();
     // The asset paths RegisterAll registers, "/Game/.../SM_X.SM_X".
     static const std::vector<std::string>& GetPaths();
+    // The material a generated mesh comes with (its first material slot), loaded from the manifest; null for
+    // other meshes.
+    static UMaterialInterface* GetDefaultMaterial(const UStaticMesh* Mesh);
     // Whether the mesh has drawable render data: triangles whose indices all name vertices, with a normal per
     // vertex. False for null.
     static bool HasValidRenderData(const UStaticMesh* Mesh);

@@ -1,9 +1,11 @@
 #include "Engine/Scene/GeneratedMeshes.h"
+#include "Engine/Scene/MaterialInterface.h"
 #include "Engine/Scene/StaticMesh.h"
 
 #include <gtest/gtest.h>
 
-// Every generated mesh is found by its path (with or without the object suffix), has drawable render data, fits
+// Every generated mesh is found by its path (with or without the object suffix), has drawable render data and a
+// material of its own, fits
 // the 100 cm cube and is wound by the engine's rule: seen from outside, (b - a) x (c - a) points inward.
 TEST(GeneratedMeshes, EveryPathLoadsValidOutwardFacingGeometry)
 {
@@ -16,6 +18,7 @@ TEST(GeneratedMeshes, EveryPathLoadsValidOutwardFacingGeometry)
         EXPECT_EQ(UStaticMesh::Find(Path.substr(0, Path.find('.'))), Mesh) << Path;
         EXPECT_TRUE(FGeneratedMeshes::HasValidRenderData(Mesh)) << Path;
         EXPECT_FALSE(Mesh->CollisionElements.empty()) << Path;
+        EXPECT_NE(FGeneratedMeshes::GetDefaultMaterial(Mesh), nullptr) << Path;
         const FBox Bounds = Mesh->GetBoundingBox();
         EXPECT_LE(Bounds.GetExtent().GetMax(), 50.0 + 1e-9) << Path;
         EXPECT_GE(Bounds.GetExtent().GetMax(), 50.0 - 1e-9) << Path;
@@ -38,4 +41,5 @@ TEST(GeneratedMeshes, EveryPathLoadsValidOutwardFacingGeometry)
     }
     EXPECT_EQ(UStaticMesh::Find("/Game/Environment/Details/SM_Missing.SM_Missing"), nullptr);
     EXPECT_FALSE(FGeneratedMeshes::HasValidRenderData(nullptr));
+    EXPECT_EQ(FGeneratedMeshes::GetDefaultMaterial(UStaticMesh::Find("/Engine/BasicShapes/Cube")), nullptr);
 }
