@@ -38,9 +38,6 @@ struct FKorvathCourseSurface
     std::vector<std::uint8_t> IsolatedTriangles;          // per top triangle: nothing else overlaps it in plan
     std::int32_t CoarseCellCountX = 0;
     std::int32_t CoarseCellCountY = 0;
-    // Per top triangle: its position in a full walk of the tree, so that grid-found triangles can be reported in
-    // the order a tree walk would give.
-    std::vector<std::int32_t> TreeWalkRank;
 };
 
 // Fills an empty surface for one of the three static layouts and returns it.

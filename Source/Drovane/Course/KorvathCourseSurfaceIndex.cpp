@@ -281,16 +281,6 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
         BuildTree(Surface, TriangleBounds, 0, static_cast<std::int32_t>(Count));
     }
 
-    Surface.TreeWalkRank.assign(Count, 0);
-    std::int32_t Rank = 0;
-    WalkCourseTree(
-        Surface, [](const FKorvathBvhNode&) { return true; },
-        [&](std::int32_t Triangle)
-        {
-            Surface.TreeWalkRank[static_cast<std::size_t>(Triangle)] = Rank++;
-            return true;
-        });
-
     Surface.CellCountX = static_cast<std::int32_t>((Layout.MaxX - Layout.MinX) * 10.0 + 0.5);
     Surface.CellCountY = static_cast<std::int32_t>((Layout.MaxY - Layout.MinY) * 10.0 + 0.5);
     Surface.Cells.assign(static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY, FKorvathSurfaceCell{});
@@ -498,6 +488,5 @@ std::size_t GetCourseSurfaceMemoryBytes(const FKorvathCourseSurface& Surface)
            Surface.SubCells.capacity() * sizeof(FKorvathSurfaceCell) +
            Surface.BvhNodes.capacity() * sizeof(FKorvathBvhNode) +
            Surface.TrianglePlanes.capacity() * sizeof(FKorvathTopTrianglePlane) +
-           Surface.IsolatedTriangles.capacity() * sizeof(std::uint8_t) +
-           Surface.TreeWalkRank.capacity() * sizeof(std::int32_t);
+           Surface.IsolatedTriangles.capacity() * sizeof(std::uint8_t);
 }

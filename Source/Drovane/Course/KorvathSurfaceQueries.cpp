@@ -8,9 +8,6 @@
 
 namespace
 {
-// Boxes over at most this many 0.1 m cells are answered from the grid rather than the tree.
-constexpr std::int32_t KorvathGridBoxCellLimit = 64;
-
 // Rejects, without a division, points that lie outside the triangle by far more than the containment
 // tolerance; whatever this lets through gets the exact test, so answers are unchanged.
 bool ClearlyOutside(const FKorvathCourseTriangle& T, double X, double Y)
@@ -351,71 +348,24 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
     {
         return;
     }
-    const auto Consider = [&](std::int32_t Triangle)
-    {
-        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
-        if (!PlaneOverlaps(Plane, MinX, MinY, MaxX, MaxY))
-        {
-            return false;
-        }
-        const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
-        const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
-        const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0);
-        if (!(Highest >= MinZ && MaxZ >= Bottom))
-        {
-            return false;
-        }
-        OutCandidates.push_back({&T, Plane.Thickness, Surface.TriangleIndex.get(), Triangle});
-        return true;
-    };
-
-    // Small boxes read the grid: each triangle is taken from the first box cell of its own cell range only, and
-    // the result is put in the order a tree walk would give.
-    const FKorvathCourseLayout& Layout = *Surface.Layout;
-    if (!Surface.Cells.empty())
-    {
-        const FKorvathCellRange Box{
-            CellIndexOf(MinX, Layout.MinX, Surface.CellCountX), CellIndexOf(MaxX, Layout.MinX, Surface.CellCountX),
-            CellIndexOf(MinY, Layout.MinY, Surface.CellCountY), CellIndexOf(MaxY, Layout.MinY, Surface.CellCountY)};
-        if ((Box.X1 - Box.X0 + 1) * (Box.Y1 - Box.Y0 + 1) <= KorvathGridBoxCellLimit)
-        {
-            for (std::int32_t IY = Box.Y0; IY <= Box.Y1; ++IY)
-            {
-                for (std::int32_t IX = Box.X0; IX <= Box.X1; ++IX)
-                {
-                    const FKorvathSurfaceCell& Cell =
-                        Surface.Cells[static_cast<std::size_t>(IX) + static_cast<std::size_t>(Surface.CellCountX) * IY];
-                    for (const std::int32_t Triangle : CellList(Surface.CellTriangles, Cell))
-                    {
-                        // Listed in this cell, the triangle's range starts at or before it; past the box's first
-                        // column (row) it must start exactly here. floor(v) >= IX is v >= IX for an integer IX.
-                        const FKorvathTopTrianglePlane& Plane =
-                            Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
-                        if (!HasPlane(Plane) || (IX != Box.X0 && !((Plane.MinX - Layout.MinX) * 10.0 >= IX)) ||
-                            (IY != Box.Y0 && !((Plane.MinY - Layout.MinY) * 10.0 >= IY)))
-                        {
-                            continue;
-                        }
-                        Consider(Triangle);
-                    }
-                }
-            }
-            std::sort(OutCandidates.begin(), OutCandidates.end(),
-                      [&](const FKorvathTriangleCandidate& A, const FKorvathTriangleCandidate& B)
-                      {
-                          return Surface.TreeWalkRank[static_cast<std::size_t>(A.TriangleNumber)] <
-                                 Surface.TreeWalkRank[static_cast<std::size_t>(B.TriangleNumber)];
-                      });
-            return;
-        }
-    }
     WalkCourseTree(
         Surface,
         [&](const FKorvathBvhNode& Node)
         { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
         [&](std::int32_t Triangle)
         {
-            Consider(Triangle);
+            const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+            if (!PlaneOverlaps(Plane, MinX, MinY, MaxX, MaxY))
+            {
+                return true;
+            }
+            const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
+            const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
+            const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0);
+            if (Highest >= MinZ && MaxZ >= Bottom)
+            {
+                OutCandidates.push_back({&T, Plane.Thickness, Surface.TriangleIndex.get(), Triangle});
+            }
             return true;
         });
 }
@@ -465,25 +415,6 @@ double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double Min
                             Fold(CellList(Surface.SubCellTriangles,
                                           Surface.SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)]));
                         }
-                    }
-                }
-            }
-            return Result;
-        }
-        // A wider box gives the same bound from the cells' full lists (every triangle whose bounds reach the box
-        // is listed in some covered cell); very wide boxes walk the tree instead.
-        if ((X1 - X0 + 1) * (Y1 - Y0 + 1) <= KorvathGridBoxCellLimit)
-        {
-            for (std::int32_t IY = Y0; IY <= Y1; ++IY)
-            {
-                for (std::int32_t IX = X0; IX <= X1; ++IX)
-                {
-                    const FKorvathSurfaceCell& Cell =
-                        Surface.Cells[static_cast<std::size_t>(IX) + static_cast<std::size_t>(Surface.CellCountX) * IY];
-                    for (const std::int32_t Triangle : CellList(Surface.CellTriangles, Cell))
-                    {
-                        RaiseBoxMaximum(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], MinX, MinY, MaxX,
-                                        MaxY, HeightLimit, Result);
                     }
                 }
             }
