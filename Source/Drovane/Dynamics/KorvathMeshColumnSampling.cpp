@@ -338,7 +338,12 @@ private:
         {
             return;
         }
-        bool bCacheable = bUseCellCache && List.size() <= MaximumCachedTriangles;
+        if (!bUseCellCache)
+        {
+            VisitPlainCell(Cell, List, X0, Y0, Cx, Cy);
+            return;
+        }
+        bool bCacheable = List.size() <= MaximumCachedTriangles;
         bool bHasSourced = false;
         for (std::size_t Id : List)
         {
