@@ -10,6 +10,7 @@
 #include "Engine/Scene/ExponentialHeightFogComponent.h"
 #include "Engine/Scene/GeneratedMeshes.h"
 #include "Engine/Scene/InstancedStaticMeshComponent.h"
+#include "Engine/Scene/LocalFogVolumeComponent.h"
 #include "Engine/Scene/MaterialInterface.h"
 #include "Engine/Scene/MaterialSlots.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
@@ -204,6 +205,11 @@ bool FSceneRenderer::Initialize()
         Error = "text shader: " + TextProgram.GetError();
         return false;
     }
+    if (!FogVolumeProgram.Build(FogVolumeVertexShader, FogVolumeFragmentShader))
+    {
+        Error = "fog volume shader: " + FogVolumeProgram.GetError();
+        return false;
+    }
     glGenVertexArrays(1, &EmptyVertexArray);
     glGenQueries(2, TimerQueries);
     return true;
@@ -220,6 +226,7 @@ void FSceneRenderer::Release()
     }
     Texts.clear();
     TextProgram.Release();
+    FogVolumeProgram.Release();
     SurfaceProgram.Release();
     ShadowProgram.Release();
     SkyProgram.Release();
@@ -395,6 +402,53 @@ void FSceneRenderer::DrawTexts(const std::vector<UTextRenderComponent*>& Compone
     glDisable(GL_BLEND);
 }
 
+void FSceneRenderer::DrawFogVolumes(const std::vector<const ULocalFogVolumeComponent*>& Volumes, const FSceneView& View,
+                                    const FFrameLighting& Lighting, FSceneRenderStatistics& Statistics)
+{
+    const UStaticMesh* Cube = UStaticMesh::Find("/Engine/BasicShapes/Cube");
+    if (Volumes.empty() || Cube == nullptr)
+    {
+        return;
+    }
+    FGpuMesh* Proxy = GetStaticMeshBuffers(Cube);
+    // The sun's and the sky's light reaching the dust; it scatters about half of the sun towards the viewer.
+    const FLinearColor Light(Lighting.SunRadiance.R * 0.5f + Lighting.Ambient.R * 2.0f,
+                             Lighting.SunRadiance.G * 0.5f + Lighting.Ambient.G * 2.0f,
+                             Lighting.SunRadiance.B * 0.5f + Lighting.Ambient.B * 2.0f, 1.0f);
+    FogVolumeProgram.Use();
+    SetMatrix(FogVolumeProgram, "RelativeWorldToClip", View.GetRelativeWorldToClip());
+    SetColor3(FogVolumeProgram, "Lighting", Lighting.bSun ? Light : Lighting.Ambient);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT); // the back faces, so the volume still draws with the camera inside it
+    for (const ULocalFogVolumeComponent* Volume : Volumes)
+    {
+        const double Radius = Volume->GetWorldRadius();
+        if (Radius <= 0.0)
+        {
+            continue;
+        }
+        const FVector Center = Volume->GetComponentLocation() - View.Origin;
+        const FMatrix Bounds = FMatrix::MakeScale(FVector(Radius / 50.0)) * FMatrix::MakeTranslation(Center);
+        SetMatrix(FogVolumeProgram, "ComponentToRelativeWorld", Bounds);
+        glUniform4f(FogVolumeProgram.Uniform("SphereCenterRadius"), static_cast<float>(Center.X),
+                    static_cast<float>(Center.Y), static_cast<float>(Center.Z), static_cast<float>(Radius));
+        glUniform4f(FogVolumeProgram.Uniform("Extinction"), Volume->GetRadialFogExtinction(),
+                    Volume->GetHeightFogExtinction(), Volume->GetHeightFogFalloff(), Volume->GetHeightFogOffset());
+        SetColor3(FogVolumeProgram, "Albedo", Volume->GetFogAlbedo());
+        SetColor3(FogVolumeProgram, "Emissive", Volume->GetFogEmissive());
+        Proxy->Draw();
+        ++Statistics.DrawCalls;
+        ++Statistics.FogVolumes;
+        Statistics.Primitives += static_cast<std::uint32_t>(Proxy->GetIndexCount() / 3);
+    }
+    glCullFace(GL_BACK);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
 void FSceneRenderer::PruneCaches()
 {
     std::erase_if(ProceduralMeshes, [](const auto& Pair) { return Pair.second.Component.Get() != Pair.first; });
@@ -496,6 +550,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     const UExponentialHeightFogComponent* Fog = nullptr;
     std::vector<const UPointLightComponent*> LocalLights;
     std::vector<UTextRenderComponent*> TextComponents;
+    std::vector<const ULocalFogVolumeComponent*> FogVolumes;
     const std::vector<AActor*> Actors =
         World != nullptr ? World->GetActorsOfClass(AActor::StaticClass()) : std::vector<AActor*>();
     for (AActor* Actor : Actors)
@@ -532,6 +587,14 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                     {
                         LocalLights.push_back(Local);
                     }
+                }
+                continue;
+            }
+            if (auto* Volume = Cast<ULocalFogVolumeComponent>(Component))
+            {
+                if (IsDrawn(Volume))
+                {
+                    FogVolumes.push_back(Volume);
                 }
                 continue;
             }
@@ -827,6 +890,13 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
         }
     }
     DrawTexts(TextComponents, View, Lighting, Statistics);
+    // Local fog volumes are drawn by the height fog's volumetric pass: only while that fog is shown with
+    // volumetric fog on, and while the renderer settings allow them.
+    if (Fog != nullptr && Fog->IsVolumetricFogEnabled() && ReadIntVariable("r.LocalFogVolume", 1) != 0 &&
+        ReadIntVariable("r.VolumetricFog", 1) != 0)
+    {
+        DrawFogVolumes(FogVolumes, View, Lighting, Statistics);
+    }
     SurfaceProgram.Use();
     std::sort(Translucent.begin(), Translucent.end(),
               [](const FDrawItem* A, const FDrawItem* B) { return A->SortDistance > B->SortDistance; });

@@ -1,7 +1,7 @@
 // Draws a world's scene records into a render target: the sky, the sun or moon with a shadow map, sky ambient,
 // the nearest spot and point lights, static, instanced and procedural meshes with their materials (translucent
-// ones blended last), text render components, exponential height fog, then an overlay pass (the UI) before the frame is
-// complete. GL thread, with a current context.
+// ones blended last), text render components, exponential height fog with its local fog volumes, then an overlay pass
+// (the UI) before the frame is complete. GL thread, with a current context.
 #pragma once
 
 #include "Engine/Object/WeakObjectPtr.h"
@@ -18,6 +18,7 @@
 
 class FRenderTarget;
 class UInstancedStaticMeshComponent;
+class ULocalFogVolumeComponent;
 class UProceduralMeshComponent;
 class UStaticMesh;
 class UTextRenderComponent;
@@ -32,6 +33,7 @@ struct FSceneRenderStatistics
     std::int32_t LocalLights = 0; // spot and point lights used
     bool bSunShadow = false;
     bool bFog = false;
+    std::int32_t FogVolumes = 0; // local fog volumes drawn
 };
 
 class FSceneRenderer
@@ -81,6 +83,8 @@ private:
     FProceduralEntry& GetProceduralEntry(UProceduralMeshComponent* Component);
     FInstancedEntry& GetInstancedEntry(UInstancedStaticMeshComponent* Component);
     FTextEntry& GetTextEntry(UTextRenderComponent* Component);
+    void DrawFogVolumes(const std::vector<const ULocalFogVolumeComponent*>& Volumes, const FSceneView& View,
+                        const FFrameLighting& Lighting, FSceneRenderStatistics& Statistics);
     void DrawTexts(const std::vector<UTextRenderComponent*>& Texts, const FSceneView& View,
                    const FFrameLighting& Lighting, FSceneRenderStatistics& Statistics);
     void DrawShadowMap(const std::vector<FDrawItem>& Items, const FFrameLighting& Lighting);
@@ -90,6 +94,7 @@ private:
     FGlProgram ShadowProgram;
     FGlProgram SkyProgram;
     FGlProgram TextProgram;
+    FGlProgram FogVolumeProgram;
     FTextRasterizer TextRasterizer;
     unsigned EmptyVertexArray = 0;
     unsigned ShadowTexture = 0;

@@ -293,3 +293,64 @@ void main()
     OutColor = vec4(pow(Mapped, vec3(1.0 / 2.2)), Coverage);
 }
 )";
+
+// A local fog volume: drawn on the back faces of its bounding cube, the fragment integrates the sphere's
+// extinction along the view ray up to that face.
+inline constexpr std::string_view FogVolumeVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 InPosition;
+uniform mat4 ComponentToRelativeWorld;
+uniform mat4 RelativeWorldToClip;
+out vec3 RelativeWorldPosition;
+void main()
+{
+    vec4 World = ComponentToRelativeWorld * vec4(InPosition, 1.0);
+    RelativeWorldPosition = World.xyz;
+    gl_Position = RelativeWorldToClip * World;
+}
+)";
+
+inline constexpr std::string_view FogVolumeFragmentShader = R"(#version 330 core
+in vec3 RelativeWorldPosition;
+uniform vec4 SphereCenterRadius;  // view-relative cm, radius cm
+uniform vec4 Extinction;          // radial and height extinction per 1000 cm, height falloff, height offset cm
+uniform vec3 Albedo;
+uniform vec3 Emissive;
+uniform vec3 Lighting;            // sun and sky light reaching the volume, exposed
+out vec4 OutColor;
+void main()
+{
+    vec3 Direction = normalize(RelativeWorldPosition);
+    float FarLimit = length(RelativeWorldPosition);
+    vec3 Center = SphereCenterRadius.xyz;
+    float Radius = SphereCenterRadius.w;
+    float B = dot(Direction, Center);
+    float C = dot(Center, Center) - Radius * Radius;
+    float Discriminant = B * B - C;
+    if (Discriminant <= 0.0)
+    {
+        discard;
+    }
+    float Root = sqrt(Discriminant);
+    float Near = max(B - Root, 0.0);
+    float Far = min(B + Root, FarLimit);
+    if (Far <= Near)
+    {
+        discard;
+    }
+    const int Steps = 8;
+    float Step = (Far - Near) / float(Steps);
+    float Depth = 0.0;
+    for (int Index = 0; Index < Steps; ++Index)
+    {
+        vec3 Sample = Direction * (Near + (float(Index) + 0.5) * Step) - Center;
+        float Radial = max(1.0 - length(Sample) / Radius, 0.0);
+        float Height = max((Sample.z - Extinction.w) / Radius, 0.0);
+        float Density = Extinction.x * Radial + Extinction.y * exp(-Extinction.z * Height) * step(length(Sample), Radius);
+        Depth += Density * 0.001 * Step;
+    }
+    float Alpha = 1.0 - exp(-Depth);
+    vec3 Color = Albedo * Lighting + Emissive;
+    vec3 Mapped = vec3(1.0) - exp(-Color);
+    OutColor = vec4(pow(Mapped, vec3(1.0 / 2.2)), Alpha);
+}
+)";

@@ -1,4 +1,6 @@
+#include "Engine/Core/ConsoleVariables.h"
 #include "Engine/Render/ScreenshotRequest.h"
+#include "Engine/Scene/LocalFogVolumeComponent.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
 #include "Engine/Scene/TextRenderComponent.h"
 #include "RenderTestWorld.h"
@@ -226,6 +228,52 @@ TEST_F(SceneRenderer, TextRenderComponentReadsUnmirroredFromItsFront)
         }
     }
     EXPECT_EQ(RedBehind, 0);
+}
+
+// A dust volume hazes the view only while the height fog that carries it is shown with volumetric fog on and the
+// renderer settings allow local fog volumes.
+TEST_F(SceneRenderer, LocalFogVolumeDrawsOnlyThroughVisibleVolumetricHeightFog)
+{
+    AddDaylight(0.0f);
+    UExponentialHeightFogComponent* Fog = World->SpawnActor<AExponentialHeightFog>()->GetComponent();
+    Fog->SetFogDensity(0.0f);
+    AActor* Actor = World->SpawnActor<AActor>(FTransform(FVector(1000.0, 0.0, 0.0)));
+    auto* Dust = NewObject<ULocalFogVolumeComponent>(Actor, "WindDust_00");
+    Actor->SetRootComponent(Dust);
+    Dust->SetWorldTransform(FTransform(FVector(1000.0, 0.0, 0.0)));
+    Dust->SetRadialFogExtinction(6.0f);
+    Dust->SetFogAlbedo(FLinearColor(1.0f, 0.55f, 0.2f));
+    Register(Dust);
+    FConsoleVariable* LocalFog = FConsoleVariables::Get().Find("r.LocalFogVolume");
+    ASSERT_NE(LocalFog, nullptr);
+
+    struct FCase
+    {
+        const char* Name;
+        bool bVolumetric;
+        bool bFogVisible;
+        const char* LocalFogSetting;
+        bool bHazed;
+    };
+    const FCase Cases[] = {
+        {"volumetric fog on", true, true, "1", true},
+        {"volumetric fog off", false, true, "1", false},
+        {"height fog hidden", true, false, "1", false},
+        {"local fog volumes off", true, true, "0", false},
+    };
+    Fog->SetVisibility(false);
+    const FRgbaImage::FPixel Clear = Draw().GetPixel(Width / 2, Height / 2);
+    for (const FCase& Case : Cases)
+    {
+        Fog->SetVolumetricFog(Case.bVolumetric);
+        Fog->SetVisibility(Case.bFogVisible);
+        ASSERT_TRUE(LocalFog->Set(Case.LocalFogSetting));
+        const FRgbaImage::FPixel Seen = Draw().GetPixel(Width / 2, Height / 2);
+        const int Change = std::abs(Seen.R - Clear.R) + std::abs(Seen.G - Clear.G) + std::abs(Seen.B - Clear.B);
+        EXPECT_EQ(Change > 40, Case.bHazed) << Case.Name << ": change " << Change;
+        EXPECT_EQ(FRenderModule::Get().GetLastStatistics().FogVolumes, Case.bHazed ? 1 : 0) << Case.Name;
+    }
+    LocalFog->ResetToDefault();
 }
 
 // -NullRHI: the same scene runs, nothing is drawn, no GL context is made and a screenshot request lapses.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 // Every generated mesh is found by its path (with or without the object suffix), has drawable render data and a
-// material of its own, fits
-// the 100 cm cube and is wound by the engine's rule: seen from outside, (b - a) x (c - a) points inward.
+// material of its own, fits the 100 cm cube and is wound by the engine's rule: seen from outside, (b - a) x (c - a)
+// points inward.
 TEST(GeneratedMeshes, EveryPathLoadsValidOutwardFacingGeometry)
 {
     FGeneratedMeshes::RegisterAll();
