@@ -1,6 +1,7 @@
 #include "Engine/Render/RenderModule.h"
 
 #include "Engine/Core/CommandLine.h"
+#include "Engine/Core/ConsoleVariables.h"
 #include "Engine/Framework/Actor.h"
 #include "Engine/Framework/FrameHooks.h"
 #include "Engine/Framework/GameEngine.h"
@@ -145,6 +146,12 @@ bool FRenderModule::DrawWorld(UWorld* World, const FSceneView& View)
         FScreenshotRequest::Cancel();
         return false;
     }
+    FSceneViewFamilyInfo Family;
+    if (const FConsoleVariable* AntiAliasing = FConsoleVariables::Get().Find("r.AntiAliasingMethod"))
+    {
+        Family.AntiAliasingMethod = AntiAliasing->GetInt();
+    }
+    OnBeginRenderViewFamily.Broadcast(Family);
     const std::optional<FScreenshotRequest::FPending> Screenshot = FScreenshotRequest::TakePending();
     const bool bOverlay = !Screenshot || Screenshot->bShowUI;
     LastStatistics = Renderer->Render(World, View, *Target,

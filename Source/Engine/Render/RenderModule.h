@@ -7,6 +7,7 @@
 #include "Engine/Object/MulticastDelegate.h"
 #include "Engine/Render/PngFile.h"
 #include "Engine/Render/SceneRenderer.h"
+#include "Engine/Render/SceneViewFamily.h"
 
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ public:
     // One frame of World seen through View, at the view's size; takes a pending screenshot. False under the null
     // renderer or when no context can be made.
     bool DrawWorld(UWorld* World, const FSceneView& View);
+
+    // Raised once per frame before it is drawn, on the game thread (where this renderer does its render-thread
+    // work); not raised under the null renderer.
+    TMulticastDelegate<void(const FSceneViewFamilyInfo&)> OnBeginRenderViewFamily;
 
     // Raised after the scene with the frame's target bound: the user interface draws here, so screenshots that
     // show the UI include it.
