@@ -9,6 +9,7 @@
 #include "Drovane/KorvathEngineSound.h"
 #include "Drovane/KorvathEnvironment.h"
 #include "Drovane/KorvathGraphicsSettings.h"
+#include "Drovane/KorvathPanel.h"
 #include "Drovane/KorvathSession.h"
 #include "Drovane/KorvathSpringArm.h"
 #include "Drovane/KorvathTextMatch.h"
@@ -25,6 +26,8 @@
 #include "Engine/Scene/CameraComponent.h"
 #include "Engine/Scene/LightComponent.h"
 #include "Engine/Scene/StaticMesh.h"
+#include "Engine/Slate/GameViewportLayer.h"
+#include "Engine/Slate/SlateApplication.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,6 +318,14 @@ void AKorvathVehicle::BeginPlay()
 
     SetUpSelfTests();
 
+    if (FSlateApplication::HasGameViewport())
+    {
+        SettingsPanel = SNew<SKorvathPanel>(SKorvathPanel::FArguments().Owner(this));
+        SettingsPanel->SetVisibility(EVisibility::Collapsed);
+        FSlateApplication::Get().GetViewportLayer().AddViewportWidgetContent(SettingsPanel,
+                                                                             SKorvathPanel::ViewportZOrder);
+    }
+
     if (FCommandLine::HasFlag("KorvathRawCamera"))
     {
         SpringArm->AttachToComponent(Chassis, FAttachmentTransformRules::KeepRelativeTransform);
@@ -527,6 +538,11 @@ void AKorvathVehicle::ApplyTestProfileSetup()
 
 void AKorvathVehicle::EndPlay(EEndPlayReason Reason)
 {
+    if (SettingsPanel != nullptr && FSlateApplication::HasGameViewport())
+    {
+        FSlateApplication::Get().GetViewportLayer().RemoveViewportWidgetContent(SettingsPanel);
+    }
+    SettingsPanel.reset();
     CloseTelemetry();
     StopDeviceFeedback();
     if (InputDeviceManager != nullptr)

@@ -33,6 +33,7 @@
 
 class AKorvathEnvironment;
 class FKorvathDirectInputManager;
+class SKorvathPanel;
 class FPhysicsBody;
 class UBoxComponent;
 class UCameraComponent;
@@ -152,6 +153,7 @@ public:
     std::int32_t PhysicsStepCount = 0;
 
     // ---- Game thread ----
+    std::shared_ptr<SKorvathPanel> SettingsPanel; // on the game viewport from BeginPlay to EndPlay
     bool bSettingsMenuOpen = false;
     std::unique_ptr<FKorvathDirectInputManager> InputDeviceManager;
     FKorvathDrivingProfile DrivingProfile;

@@ -4,6 +4,7 @@
 
 #include "Drovane/Dynamics/KorvathWheelCoreBox.h"
 #include "Drovane/KorvathEnvironment.h"
+#include "Drovane/KorvathPanel.h"
 #include "Drovane/KorvathSession.h"
 #include "Drovane/KorvathVehicleStateEquality.h"
 #include "Drovane/Shared/KorvathLocalization.h"
@@ -113,6 +114,10 @@ void AKorvathVehicle::SetSimulationPaused(bool bPaused)
 void AKorvathVehicle::ToggleSettingsMenu()
 {
     bSettingsMenuOpen = !bSettingsMenuOpen;
+    if (SettingsPanel != nullptr)
+    {
+        SettingsPanel->SetVisibility(bSettingsMenuOpen ? EVisibility::Visible : EVisibility::Collapsed);
+    }
     if (bSettingsMenuOpen && (RcsFlightState.Flying || IsSimulationPaused()))
     {
         SetSimulationPaused(true);
@@ -125,7 +130,7 @@ void AKorvathVehicle::ToggleSettingsMenu()
     PlayerController->SetShowMouseCursor(bSettingsMenuOpen);
     if (bSettingsMenuOpen)
     {
-        PlayerController->SetInputMode(FInputModeGameAndUI());
+        PlayerController->SetInputMode(FInputModeGameAndUI().SetWidgetToFocus(SettingsPanel));
     }
     else
     {

@@ -5,9 +5,13 @@
 #include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Dynamics/KorvathMassProperties.h"
 #include "Drovane/KorvathEnvironment.h"
+#include "Drovane/KorvathPanel.h"
 #include "Drovane/KorvathVehicleStateEquality.h"
 #include "Drovane/Shared/KorvathLocalization.h"
+#include "Engine/Framework/PlayerController.h"
 #include "Engine/Scene/BoxComponent.h"
+#include "Engine/Slate/GameViewportLayer.h"
+#include "Engine/Slate/SlateApplication.h"
 
 #include <cstdio>
 
@@ -426,4 +430,46 @@ TEST_F(KorvathVehicleTestWorld, SelfTestWhoseSimulationStandsStillEndsTheRunAsFa
     EXPECT_TRUE(FExitRequest::IsExitRequested());
     EXPECT_EQ(FExitRequest::GetExitCode(), AKorvathVehicle::StalledTestExitCode);
     EXPECT_TRUE(std::filesystem::exists(SavedDir + "/Validation/CourseStatic.json"));
+}
+
+TEST_F(KorvathVehicleTestWorld, SettingsMenuFocusesThePanelAndPausesOnlyInFlight)
+{
+    StartOn(KorvathMaps::ObstacleCourse);
+    AKorvathVehicle* Car = Vehicle();
+    ASSERT_NE(Car->SettingsPanel, nullptr);
+    std::int32_t ZOrder = 0;
+    ASSERT_TRUE(FSlateApplication::Get().GetViewportLayer().GetZOrder(Car->SettingsPanel.get(), ZOrder));
+    EXPECT_EQ(ZOrder, 30);
+    APlayerController* Controller = World()->GetFirstPlayerController();
+    ASSERT_NE(Controller, nullptr);
+
+    struct FCase
+    {
+        const char* Name;
+        bool bFlying;
+        bool bPausedAfterOpening;
+    };
+    const FCase Cases[] = {{"on the ground", false, false}, {"in flight", true, true}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        Car->RcsFlightState.Flying = Case.bFlying;
+        Car->ToggleSettingsMenu();
+        EXPECT_TRUE(Car->bSettingsMenuOpen);
+        EXPECT_TRUE(Controller->ShouldShowMouseCursor());
+        EXPECT_EQ(Controller->GetInputMode().Routing, EInputRouting::GameAndUI);
+        EXPECT_EQ(Controller->GetInputMode().WidgetToFocus, Car->SettingsPanel);
+        EXPECT_EQ(Car->IsSimulationPaused(), Case.bPausedAfterOpening);
+
+        // Tab on the focused panel closes the menu; closing does not unpause.
+        EXPECT_TRUE(Car->SettingsPanel->OnKeyDown(FGeometry(), FKeyEvent(FKey("Tab"))).IsEventHandled());
+        EXPECT_FALSE(Car->bSettingsMenuOpen);
+        EXPECT_FALSE(Controller->ShouldShowMouseCursor());
+        EXPECT_EQ(Controller->GetInputMode().Routing, EInputRouting::GameOnly);
+        EXPECT_EQ(Car->IsSimulationPaused(), Case.bPausedAfterOpening);
+        Car->SetSimulationPaused(false);
+    }
+    const std::shared_ptr<SKorvathPanel> Panel = Car->SettingsPanel;
+    Car->Destroy();
+    EXPECT_FALSE(FSlateApplication::Get().GetViewportLayer().GetZOrder(Panel.get(), ZOrder));
 }
