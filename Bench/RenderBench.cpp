@@ -1,6 +1,6 @@
 // Frames per second of the off-screen renderer on whatever GL the machine has (Mesa's software rasteriser on a
-// machine without a GPU): 5,000 instanced cubes under a sun with a shadow map, 50 point and spot lights and fog,
-// at 1920 x 1080.
+// machine without a GPU) at 1920 x 1080: 5,000 instanced cubes under a sun with a shadow map, 50 point and spot
+// lights and fog; and the ground and sky alone.
 #include "Engine/Framework/World.h"
 #include "Engine/Render/EglContext.h"
 #include "Engine/Render/RenderTarget.h"
@@ -13,6 +13,7 @@
 #include "Engine/Scene/PointLightComponent.h"
 #include "Engine/Scene/SkyLight.h"
 #include "Engine/Scene/SpotLightComponent.h"
+#include "Engine/Scene/StaticMeshComponent.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,8 @@ void BuildScene(UWorld* World)
     }
 }
 
-void BM_RenderInstancedCubesWithLights(benchmark::State& State)
+// Renders World from a raised view at 1920 x 1080 for the benchmark's iterations.
+void RunFrames(benchmark::State& State, void (*Build)(UWorld*))
 {
     FEglContext Context;
     if (!Context.Create())
@@ -74,7 +76,7 @@ void BM_RenderInstancedCubesWithLights(benchmark::State& State)
     }
     UWorld* World = UWorld::CreateWorld(EWorldType::Game);
     World->BeginPlay();
-    BuildScene(World);
+    Build(World);
     FSceneView View;
     View.Origin = FVector(-200.0, 0.0, 600.0);
     View.Rotation = FRotator(-12.0, 0.0, 0.0);
@@ -96,5 +98,35 @@ void BM_RenderInstancedCubesWithLights(benchmark::State& State)
     World->DestroyWorld(EEndPlayReason::Quit);
     CollectGarbage();
 }
+// Ground, sun, sky and fog only: the floor of the renderer's cost per frame at this size.
+void BuildGround(UWorld* World)
+{
+    AActor* Ground = World->SpawnActor<AActor>();
+    auto* Plane = NewObject<UStaticMeshComponent>(Ground, "Ground");
+    Ground->SetRootComponent(Plane);
+    Plane->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+    Plane->SetStaticMesh(UStaticMesh::Find("/Engine/BasicShapes/Plane"));
+    Plane->SetWorldScale3D(FVector(2000.0));
+    FMaterialSlots::SetMaterial(Plane, 0, UMaterial::Load("/Game/Materials/M_XFloor.M_XFloor"));
+    if (!Plane->IsRegistered())
+    {
+        Plane->RegisterComponent();
+    }
+    World->SpawnActor<ADirectionalLight>(FTransform(FRotator(-40.0, 30.0, 0.0)));
+    World->SpawnActor<ASkyLight>();
+    World->SpawnActor<AExponentialHeightFog>()->GetComponent()->SetFogDensity(0.02f);
+}
+
+void BM_RenderInstancedCubesWithLights(benchmark::State& State)
+{
+    RunFrames(State, &BuildScene);
+}
+
+void BM_RenderGroundAndSky(benchmark::State& State)
+{
+    RunFrames(State, &BuildGround);
+}
+
 BENCHMARK(BM_RenderInstancedCubesWithLights)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_RenderGroundAndSky)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace
