@@ -67,7 +67,8 @@ struct FDiscSegmentMoments
     FKorvathValueRate Moments[3]; // integrals of rho^0, rho^1 and rho^2
 };
 
-FDiscSegmentMoments ComputeDiscSegmentMoments(double R, double Q)
+// Inlined into the plane integral's node loop, where it runs for every node.
+[[gnu::always_inline]] inline FDiscSegmentMoments ComputeDiscSegmentMoments(double R, double Q)
 {
     FDiscSegmentMoments Result;
     if (R <= 0.0 || Q <= -R)
@@ -98,7 +99,9 @@ FKorvathValueRate DiscSegmentIntegrals(double DiscRadius, double Q, int K)
     return ComputeDiscSegmentMoments(DiscRadius, Q).Moments[std::clamp(K, 0, 2)];
 }
 
-FKorvathValueRate TyreSectionCut(const FKorvathWheelShape& Shape, double Z, double Q)
+namespace
+{
+[[gnu::always_inline]] inline FKorvathValueRate CutSection(const FKorvathWheelShape& Shape, double Z, double Q)
 {
     const double B = Shape.HalfWidth;
     const double A = Shape.SidewallRadius;
@@ -128,6 +131,78 @@ FKorvathValueRate TyreSectionCut(const FKorvathWheelShape& Shape, double Z, doub
     const double W2 = W * W;
     return {W2 * (W * AreaO.Value - Deficit * InvA2), W2 * (W * AreaO.Rate - DeficitRate * InvA2)};
 }
+} // namespace
+
+FKorvathValueRate TyreSectionCut(const FKorvathWheelShape& Shape, double Z, double Q)
+{
+    return CutSection(Shape, Z, Q);
+}
+
+namespace
+{
+// The sizes every section cut of one plane integral shares.
+struct FSectionSizes
+{
+    double B2 = 0.0;    // HalfWidth^2
+    double A = 0.0;     // SidewallRadius
+    double Rc = 0.0;    // RimRadius
+    double TwoRc = 0.0; // 2 RimRadius
+    double Rc2 = 0.0;   // RimRadius^2
+    double InvA2 = 0.0; // 1 / SidewallRadius^2
+};
+
+// The moments of one disc segment as CutSection takes them, each operation as there, kept in registers.
+struct FSegment
+{
+    double Area = 0.0, AreaRate = 0.0, First = 0.0, FirstRate = 0.0, Second = 0.0, SecondRate = 0.0;
+};
+
+[[gnu::always_inline]] inline FSegment SegmentMoments(double R, double Q)
+{
+    FSegment M;
+    if (R <= 0.0 || Q <= -R)
+    {
+        return M;
+    }
+    if (Q >= R)
+    {
+        const double R2 = R * R;
+        M.Area = 2.0 * Pi * R2 / 2.0;
+        M.First = 2.0 * Pi * R2 * R / 3.0;
+        M.Second = 2.0 * Pi * R2 * R2 / 4.0;
+        return M;
+    }
+    const double A = std::asin(Clamp(Q / R, -1.0, 1.0)) + 0.5 * Pi;
+    const double S = std::sqrt(std::max(R * R - Q * Q, 0.0));
+    const double L = std::fabs(Q) <= 1e-14 ? 0.0 : std::log((S + R) / std::fabs(Q));
+    M.Area = R * R * A + Q * S;
+    M.AreaRate = 2.0 * S;
+    M.First = (2.0 / 3.0) * R * R * R * A + (R * Q * S + Q * Q * Q * L) / 3.0;
+    M.FirstRate = Q * Q * L + R * S;
+    M.Second = (2.0 * Q * Q + R * R) * S * Q / 6.0 + R * R * R * R * A / 2.0;
+    M.SecondRate = (2.0 / 3.0) * S * S * S + 2.0 * Q * Q * S;
+    return M;
+}
+
+// CutSection with the shared sizes worked out once per plane integral; the same value bit for bit.
+[[gnu::always_inline]] inline FKorvathValueRate CutSectionWith(const FSectionSizes& Sizes, double Z, double Q)
+{
+    const double W = std::max(1.0 - Z * Z / Sizes.B2, 0.0);
+    const double Ro = Sizes.Rc + Sizes.A * std::sqrt(W);
+    if (Q <= -Ro)
+    {
+        return {};
+    }
+    const FSegment O = SegmentMoments(Ro, Q);
+    const FSegment Rim = SegmentMoments(Sizes.Rc, Q);
+    const double Deficit =
+        O.Second - Rim.Second - Sizes.TwoRc * (O.First - Rim.First) + Sizes.Rc2 * (O.Area - Rim.Area);
+    const double DeficitRate = O.SecondRate - Rim.SecondRate - Sizes.TwoRc * (O.FirstRate - Rim.FirstRate) +
+                               Sizes.Rc2 * (O.AreaRate - Rim.AreaRate);
+    const double W2 = W * W;
+    return {W2 * (W * O.Area - Deficit * Sizes.InvA2), W2 * (W * O.AreaRate - DeficitRate * Sizes.InvA2)};
+}
+} // namespace
 
 void AddSectionCrossingAngles(std::array<double, KorvathMaxSectionAngles>& Angles, int& Count, double X, double Y,
                               double C)
@@ -200,6 +275,8 @@ FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Sha
     }
     std::sort(Angles.begin(), Angles.begin() + Count);
 
+    const FSectionSizes Sizes{B * B, A, Rc, 2.0 * Rc, Rc * Rc, 1.0 / (A * A)};
+    const double SS = S * S;
     double Penetration = 0.0;
     double PatchIntegral = 0.0; // S of the patch: the potential density integrated over the cut surface
     double TiltIntegral = 0.0;  // derivative of Penetration with respect to n . Axis
@@ -222,24 +299,25 @@ FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Sha
                 continue;
             }
         }
+        const double Steps[2] = {-1.0 * Half, 1.0 * Half}; // the node offsets' signed half-length
         for (int Node = 0; Node < 8; ++Node)
         {
-            for (double Sign : {-1.0, 1.0})
+            for (const double Step : Steps)
             {
-                const double T = Mid + Sign * Half * KorvathGaussNodes[Node];
+                const double T = Mid + Step * KorvathGaussNodes[Node];
                 const double Z = B * std::sin(T);
                 const double Dz = B * std::cos(T) * Half * KorvathGaussWeights[Node];
                 if (!bAlongAxis)
                 {
                     const double Q = (K - C * Z) / S;
-                    const FKorvathValueRate Cut = TyreSectionCut(Shape, Z, Q);
+                    const FKorvathValueRate Cut = CutSectionWith(Sizes, Z, Q);
                     Penetration += Cut.Value * Dz;
                     PatchIntegral += Cut.Rate * Dz / S;
-                    TiltIntegral += (Q * C / (S * S) - Z / S) * Cut.Rate * Dz;
+                    TiltIntegral += (Q * C / SS - Z / S) * Cut.Rate * Dz;
                 }
                 else if (C * Z + J < 0.0)
                 {
-                    Penetration += TyreSectionCut(Shape, Z, Rc + Shape.Radius).Value * Dz;
+                    Penetration += CutSection(Shape, Z, Rc + Shape.Radius).Value * Dz;
                 }
             }
         }

@@ -1,11 +1,16 @@
 #include "Drovane/Dynamics/KorvathWheelShape.h"
 
+#include "Drovane/Dynamics/KorvathGaussLegendre.h"
 #include "Drovane/Dynamics/KorvathPatchQuadrature.h"
 #include "Drovane/Dynamics/TyreTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -368,4 +373,105 @@ TEST(KorvathWheelShape, CrossingAnglesSolveTheEquationInsideTheWindow)
     int Count = KorvathMaxSectionAngles - 1;
     AddSectionCrossingAngles(Full, Count, 0.3, 0.05, 0.1);
     EXPECT_EQ(Count, KorvathMaxSectionAngles);
+}
+
+namespace
+{
+// The plane integral written plainly: every sub-interval and every node through the public section cut.
+FKorvathPatchIntegral PlainPlaneIntegral(const FKorvathWheelShape& Shape, FKorvathCourseVector N, double Offset)
+{
+    constexpr double Pi = std::numbers::pi;
+    N = N * (1.0 / std::max(Length(N), 1e-12));
+    const double B = Shape.HalfWidth;
+    const double A = Shape.SidewallRadius;
+    const double Rc = Shape.RimRadius;
+    const double C = std::min(std::max(Dot(N, Shape.Axis), -1.0), 1.0);
+    const double S = std::sqrt(std::max(1.0 - C * C, 0.0));
+    const double J = Dot(N, Shape.Center) - Offset;
+    const double K = -J;
+    FKorvathPatchIntegral Result;
+    if (std::sqrt(B * B * C * C + A * A * S * S) + S * Rc + 1e-9 < J)
+    {
+        return Result;
+    }
+    std::array<double, KorvathMaxSectionAngles> Angles{};
+    int Count = 0;
+    Angles[Count++] = -0.5 * Pi;
+    Angles[Count++] = 0.5 * Pi;
+    for (double Side : {-1.0, 1.0})
+    {
+        AddSectionCrossingAngles(Angles, Count, C * B, Side * S * A, K - Side * S * Rc);
+        AddSectionCrossingAngles(Angles, Count, C * B, 0.0, K - Side * S * Rc);
+    }
+    std::sort(Angles.begin(), Angles.begin() + Count);
+    double Penetration = 0.0, Patch = 0.0, Tilt = 0.0;
+    for (int Index = 0; Index + 1 < Count; ++Index)
+    {
+        const double Half = 0.5 * (Angles[Index + 1] - Angles[Index]);
+        if (Half < 1e-13)
+        {
+            continue;
+        }
+        const double Mid = 0.5 * (Angles[Index + 1] + Angles[Index]);
+        for (int Node = 0; Node < 8; ++Node)
+        {
+            for (double Sign : {-1.0, 1.0})
+            {
+                const double T = Mid + Sign * Half * KorvathGaussNodes[Node];
+                const double Z = B * std::sin(T);
+                const double Dz = B * std::cos(T) * Half * KorvathGaussWeights[Node];
+                const double Q = (K - C * Z) / S;
+                const FKorvathValueRate Cut = TyreSectionCut(Shape, Z, Q);
+                Penetration += Cut.Value * Dz;
+                Patch += Cut.Rate * Dz / S;
+                Tilt += (Q * C / (S * S) - Z / S) * Cut.Rate * Dz;
+            }
+        }
+    }
+    Result.Penetration = Penetration;
+    Result.CenterGradient = N * (-Patch);
+    Result.RotationGradient = Cross(Shape.Axis, N) * Tilt;
+    return Result;
+}
+} // namespace
+
+// The plane integral works the section cuts out with shared sizes and skips sub-intervals the cut misses; over
+// tilted, cambered and deep cuts it must still give the plain node-by-node sum bit for bit.
+TEST(KorvathWheelShape, PlaneIntegralEqualsThePlainNodeSum)
+{
+    const FKorvathCourseVector Axes[] = {{0.0, 1.0, 0.0}, {0.1, 0.99, 0.08}, {0.3, 0.9, -0.3}, {0.0, 0.6, 0.8}};
+    const FKorvathCourseVector Normals[] = {{0.0, 0.0, 1.0}, {0.05, -0.02, 1.0}, {0.4, 0.3, 0.85}, {0.0, 0.7, 0.7}};
+    const double Depths[] = {0.001, 0.02, 0.05, 0.1, 0.2, 0.4, 0.8};
+    int Compared = 0;
+    for (const FKorvathCourseVector& Axis : Axes)
+    {
+        const FKorvathWheelShape Shape = MakeWheelShape({1.0, -2.0, 0.5}, Axis, 0.435, 0.265);
+        for (const FKorvathCourseVector& RawNormal : Normals)
+        {
+            const FKorvathCourseVector N = RawNormal * (1.0 / Length(RawNormal));
+            for (double Depth : Depths)
+            {
+                // The plane Depth below the tyre's lowest point along N: offset = n . c - extent + depth.
+                const double Extent = TyreSupportExtent(Shape, Dot(N, Shape.Axis));
+                const double Offset = Dot(N, Shape.Center) - Extent + Depth;
+                FKorvathCourseVector Normal = N;
+                const FKorvathPatchIntegral Got = IntegrateSectionAgainstPlane(Shape, Normal, Offset);
+                const FKorvathPatchIntegral Plain = PlainPlaneIntegral(Shape, N, Offset);
+                const double GotValues[] = {Got.Penetration,       Got.CenterGradient.X,   Got.CenterGradient.Y,
+                                            Got.CenterGradient.Z,  Got.RotationGradient.X, Got.RotationGradient.Y,
+                                            Got.RotationGradient.Z};
+                const double PlainValues[] = {
+                    Plain.Penetration,        Plain.CenterGradient.X,   Plain.CenterGradient.Y,  Plain.CenterGradient.Z,
+                    Plain.RotationGradient.X, Plain.RotationGradient.Y, Plain.RotationGradient.Z};
+                for (int Index = 0; Index < 7; ++Index)
+                {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(GotValues[Index]),
+                              std::bit_cast<std::uint64_t>(PlainValues[Index]))
+                        << "axis " << Axis.X << " normal " << N.X << " depth " << Depth << " value " << Index;
+                }
+                Compared += Got.Penetration > 0.0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(Compared, 100);
 }
