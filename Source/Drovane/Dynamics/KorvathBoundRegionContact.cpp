@@ -1,0 +1,61 @@
+#include "Drovane/Dynamics/KorvathBoundRegionContact.h"
+
+#include "Drovane/Course/KorvathSurfaceSample.h"
+#include "Drovane/Dynamics/KorvathMeshContact.h"
+#include "Drovane/Dynamics/KorvathRegionContactContext.h"
+#include "Drovane/Dynamics/KorvathRegionGeometry.h"
+#include "Drovane/Dynamics/KorvathSplitTimer.h"
+
+void AddMeshContactCounters(FKorvathMeshContactCounters& Sum, const FKorvathMeshContactCounters& Add)
+{
+    Sum.PrepareMilliseconds += Add.PrepareMilliseconds;
+    Sum.EvaluateMilliseconds += Add.EvaluateMilliseconds;
+    Sum.TerrainGatherMilliseconds += Add.TerrainGatherMilliseconds;
+    Sum.SceneCollectMilliseconds += Add.SceneCollectMilliseconds;
+    Sum.Calls += Add.Calls;
+    Sum.Misses += Add.Misses;
+    Sum.Restores += Add.Restores;
+    Sum.TerrainFacets += Add.TerrainFacets;
+    Sum.SceneFacets += Add.SceneFacets;
+    Sum.PlannedNodes += Add.PlannedNodes;
+    Sum.ActiveLineNodes += Add.ActiveLineNodes;
+    Sum.ExactCalls += Add.ExactCalls;
+}
+
+FKorvathWheelContactResult&
+SolveWheelContactInBoundRegion(FKorvathRegionContactContext& Context, FKorvathWheelContactResult& Result,
+                               const FKorvathCourseSurface* Course, const FKorvathCourseVector& Center,
+                               const FKorvathCourseVector& Axis, double Radius, double Width,
+                               const FKorvathMeshCellRange& Range, std::span<const FKorvathContactTriangle> Extra,
+                               FKorvathMeshContactCounters* Sink)
+{
+    RebindRegionContext(Context, Course);
+
+    const double PrepareStart = Sink != nullptr ? NowMilliseconds() : 0.0;
+    RefreshBoundRegion(Context, Course, Range);
+    std::span<const FKorvathContactTriangle> Triangles = Context.BoundRegion.Triangles;
+    if (!Extra.empty())
+    {
+        Context.CombinedTriangles.assign(Triangles.begin(), Triangles.end());
+        Context.CombinedTriangles.insert(Context.CombinedTriangles.end(), Extra.begin(), Extra.end());
+        Triangles = Context.CombinedTriangles;
+    }
+    if (Sink != nullptr)
+    {
+        Context.RefreshMilliseconds += NowMilliseconds() - PrepareStart;
+    }
+
+    const double SolveStart = Sink != nullptr ? NowMilliseconds() : 0.0;
+    FKorvathMeshContactCounters Local;
+    FKorvathCourseVector UnitAxis = Axis;
+    SolveWheelMeshContact(Result, Center, UnitAxis, Radius, Width, MakeDefaultSurfaceSample(Course, Center.X, Center.Y),
+                          Triangles, KorvathRegionCellSize, &Context.BoundCache, Sink != nullptr ? &Local : nullptr,
+                          nullptr, nullptr);
+    Context.Rebuilds += Local.Misses;
+    if (Sink != nullptr)
+    {
+        Context.RegionSolveMilliseconds += NowMilliseconds() - SolveStart;
+        AddMeshContactCounters(*Sink, Local);
+    }
+    return Result;
+}

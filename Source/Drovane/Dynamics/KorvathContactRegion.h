@@ -1,0 +1,44 @@
+// One region of course triangles around a wheel: the top triangles of a tile-aligned cell range with a margin,
+// copied into contact-triangle form, and the routines that bind it to a course surface.
+#pragma once
+
+#include "Drovane/Course/KorvathTriangleCandidate.h"
+#include "Drovane/Dynamics/KorvathContactTriangle.h"
+#include "Drovane/Dynamics/KorvathMeshCellRange.h"
+#include "Drovane/Dynamics/KorvathMeshIndexStamp.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct FKorvathCourseSurface;
+struct FKorvathCourseTriangleIndex;
+
+struct FKorvathContactRegion
+{
+    const FKorvathCourseSurface* World = nullptr; // surface the region was built from; null when empty
+    FKorvathMeshCellRange TileRange;              // cells of 0.04 m; (0, 0, -1, -1) when empty
+    bool bValid = false;                          // the region holds a built set
+    // The surface's triangle index at build time, compared by identity: another object means a rebuilt surface.
+    const FKorvathCourseTriangleIndex* Data = nullptr;
+    std::shared_ptr<const FKorvathCourseTriangleIndex> DataRef;
+    std::vector<FKorvathContactTriangle> Triangles;
+    FKorvathMeshIndexStamp IndexStamp;                 // set while Triangles are a direct view of the course's index
+    std::vector<FKorvathTriangleCandidate> Candidates; // kept for the reuse of its storage
+    std::uint64_t BuildCount = 0;                      // regions built into this record
+};
+
+// Back to the empty state; storage is kept.
+void ResetContactRegion(FKorvathContactRegion& Region);
+
+// The region is valid, was built from Surface and its current triangle index, and covers exactly Range.
+bool RegionMatches(const FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface,
+                   const FKorvathMeshCellRange& Range);
+
+// Rebuilds the region from the course triangles of Range with a margin of three cells on every side; false
+// (and nothing done) when it already matched. A null Surface binds an empty region.
+bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface,
+                const FKorvathMeshCellRange& Range);
+
+// The region's stamp while it still describes exactly the region's triangle array, else null.
+const FKorvathMeshIndexStamp* GetIndexStamp(const FKorvathContactRegion& Region);

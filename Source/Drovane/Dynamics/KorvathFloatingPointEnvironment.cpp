@@ -1,0 +1,65 @@
+#include "Drovane/Dynamics/KorvathFloatingPointEnvironment.h"
+
+#include <cstdlib>
+
+#if !defined(__x86_64__) && !defined(__i386__)
+#error "The wheel jobs carry the x86 floating-point registers between threads."
+#endif
+
+#include <xmmintrin.h>
+
+std::uint32_t ReadSseControlStatus()
+{
+    return _mm_getcsr();
+}
+
+void WriteSseControlStatus(std::uint32_t Value)
+{
+    _mm_setcsr(Value);
+}
+
+std::uint32_t ReadX87ControlWord()
+{
+    std::uint16_t Word = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(Word));
+    return Word;
+}
+
+bool SaveFloatingPointEnvironment(std::fenv_t& Environment, std::uint32_t& Mxcsr)
+{
+    if (std::fegetenv(&Environment) != 0)
+    {
+        return false;
+    }
+    Mxcsr = ReadSseControlStatus();
+    return true;
+}
+
+void EnterFloatingPointEnvironment(const std::fenv_t& Environment, std::uint32_t Mxcsr)
+{
+    if (std::fesetenv(&Environment) != 0)
+    {
+        std::abort();
+    }
+    WriteSseControlStatus(Mxcsr);
+}
+
+void RaiseFloatingPointExceptions(int Flags)
+{
+    if (Flags != 0 && std::feraiseexcept(Flags & KorvathJobExceptionFlags) != 0)
+    {
+        std::abort();
+    }
+}
+
+bool AllFloatingPointExceptionsMasked()
+{
+    std::fenv_t Environment;
+    std::uint32_t Mxcsr = 0;
+    if (!SaveFloatingPointEnvironment(Environment, Mxcsr))
+    {
+        return false;
+    }
+    return (ReadX87ControlWord() & KorvathX87ExceptionMasks) == KorvathX87ExceptionMasks &&
+           (Mxcsr & KorvathSseExceptionMasks) == KorvathSseExceptionMasks;
+}

@@ -1,0 +1,76 @@
+#include "Drovane/Dynamics/KorvathWheelContactJob.h"
+
+#include "Drovane/Dynamics/KorvathBoundRegionContact.h"
+#include "Drovane/Dynamics/KorvathFloatingPointEnvironment.h"
+#include "Drovane/Dynamics/KorvathWheelContactDispatch.h"
+
+namespace
+{
+void FinishSlot(FKorvathWheelContactJobSlot& Slot)
+{
+    Slot.ExceptionFlags = std::fetestexcept(KorvathJobExceptionFlags);
+    Slot.JobMxcsr = ReadSseControlStatus();
+}
+} // namespace
+
+void RunWheelContactJob(FKorvathWheelContactJobContext& Context, std::int32_t WheelIndex)
+{
+    FKorvathWheelContactJobSlot& Slot = Context.Slots[static_cast<std::size_t>(WheelIndex)];
+    SolveWheelContact(*Slot.RegionContext, Slot.Result, Context.World, Slot.Centre, Slot.Axis, Context.Radius,
+                      Context.TireWidth, Slot.Triangles, Context.bCollectStats ? &Slot.Stats : nullptr);
+    Slot.bDone = true;
+}
+
+void WheelContactJob(void* JobRecord, std::int32_t WheelIndex)
+{
+    auto& Context = *static_cast<FKorvathWheelContactJobContext*>(JobRecord);
+    std::fenv_t Own;
+    std::uint32_t OwnMxcsr = 0;
+    if (WheelIndex < 0 || WheelIndex >= 4 || !SaveFloatingPointEnvironment(Own, OwnMxcsr))
+    {
+        return;
+    }
+    EnterFloatingPointEnvironment(Context.FpEnvironment, Context.Mxcsr);
+    RunWheelContactJob(Context, WheelIndex);
+    FinishSlot(Context.Slots[static_cast<std::size_t>(WheelIndex)]);
+    EnterFloatingPointEnvironment(Own, OwnMxcsr);
+}
+
+bool RunWheelContactJobs(FKorvathWheelContactJobContext& Context, const FKorvathWheelJobExecutor& Executor,
+                         FKorvathMeshContactCounters* Sink)
+{
+    if (!SaveFloatingPointEnvironment(Context.FpEnvironment, Context.Mxcsr))
+    {
+        return false;
+    }
+    Executor(&WheelContactJob, &Context);
+    for (std::int32_t I = 0; I < 4; ++I)
+    {
+        FKorvathWheelContactJobSlot& Slot = Context.Slots[static_cast<std::size_t>(I)];
+        if (!Slot.bDone)
+        {
+            EnterFloatingPointEnvironment(Context.FpEnvironment, Context.Mxcsr);
+            RunWheelContactJob(Context, I);
+            FinishSlot(Slot);
+        }
+    }
+    EnterFloatingPointEnvironment(Context.FpEnvironment, Context.Mxcsr);
+    int Flags = 0;
+    std::uint32_t Status = 0;
+    for (const FKorvathWheelContactJobSlot& Slot : Context.Slots)
+    {
+        Flags |= Slot.ExceptionFlags;
+        Status |= Slot.JobMxcsr & KorvathSseStatusFlags;
+    }
+    RaiseFloatingPointExceptions(Flags);
+    WriteSseControlStatus(ReadSseControlStatus() | Status);
+    if (Sink != nullptr)
+    {
+        for (const FKorvathWheelContactJobSlot& Slot : Context.Slots)
+        {
+            AddMeshContactCounters(*Sink, Slot.Stats);
+        }
+    }
+    Context.bResultsReady = true;
+    return true;
+}

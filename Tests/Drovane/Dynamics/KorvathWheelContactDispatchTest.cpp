@@ -1,0 +1,127 @@
+#include "Drovane/Dynamics/KorvathWheelContactDispatch.h"
+
+#include "MeshContactTestSupport.h"
+#include "RegionTestSupport.h"
+
+#include "Drovane/Dynamics/KorvathBoundRegionContact.h"
+#include "Drovane/Dynamics/KorvathRegionContactContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using RegionTest::Radius;
+using RegionTest::Width;
+
+struct FDispatch : testing::Test
+{
+    const FKorvathCourseSurface& Course = RegionTest::BasicCourse();
+    std::unique_ptr<FKorvathRegionContactContext> Context = std::make_unique<FKorvathRegionContactContext>();
+    FKorvathMeshContactCounters Sink;
+    FKorvathWheelContactResult Result;
+
+    void Solve(const RegionTest::FWheelPose& Pose, std::span<const FKorvathContactTriangle> Gathered = {})
+    {
+        SolveWheelContact(*Context, Result, &Course, Pose.Center, Pose.Axis, Radius, Width, Gathered, &Sink);
+    }
+};
+} // namespace
+
+TEST_F(FDispatch, FootprintsTakeTheRegionOrTheCreasePathAsTheGroundUnderThemBends)
+{
+    FKorvathRegionContactContext& C = *Context;
+    Solve(RegionTest::PoseAt(RegionTest::FlatAlong));
+    EXPECT_EQ(C.NoCreaseCalls, 1u) << "flat road";
+    EXPECT_EQ(C.CreaseResults, 0u) << "flat road";
+    EXPECT_EQ(C.CreaseTests, 0u) << "a region without crease pairs needs no test";
+    EXPECT_NEAR(Result.Depth, 0.02, 0.004) << "flat road";
+
+    Solve(RegionTest::PoseAt(RegionTest::CreaseAlong));
+    EXPECT_EQ(C.CreaseResults, 1u) << "over a bend";
+    EXPECT_EQ(C.CreaseTests, 1u);
+    EXPECT_EQ(C.EdgeIndexBuilds, 1u);
+    EXPECT_NEAR(Result.Depth, 0.02, 0.004) << "over a bend";
+    EXPECT_EQ(C.PairRebuilds, 2u);
+
+    // The same footprint again: the remembered test answers and the edge index is not built again.
+    Solve(RegionTest::PoseAt(RegionTest::CreaseAlong));
+    EXPECT_EQ(C.CreaseResults, 2u);
+    EXPECT_EQ(C.CreaseTestReuses, 1u);
+    EXPECT_EQ(C.EdgeIndexBuilds, 1u);
+    EXPECT_EQ(C.PairRebuilds, 2u);
+    EXPECT_EQ(C.Calls, 3u);
+
+    // Back to the flat road: the crease region returns from the history; the region path's still matches.
+    Solve(RegionTest::PoseAt(RegionTest::FlatAlong));
+    EXPECT_EQ(C.CreaseHistoryHits, 1u);
+    EXPECT_EQ(C.BoundRegion.BuildCount, 1u);
+    EXPECT_EQ(C.PairRebuilds, 2u) << "a region from the history keeps its pairs";
+    EXPECT_EQ(C.NoCreaseCalls, 2u);
+    EXPECT_GT(Sink.Calls, 0u);
+    EXPECT_GT(Sink.TerrainFacets, 0u);
+}
+
+TEST_F(FDispatch, GatheredTrianglesGoToTheRegionPathWithoutTheCreaseRegion)
+{
+    const RegionTest::FWheelPose Pose = RegionTest::PoseAt(RegionTest::CreaseAlong);
+    // A scene box top 3 cm above the road under the wheel.
+    static const int Body = 0;
+    std::vector<FKorvathContactTriangle> Gathered;
+    MeshContactTest::AddSquare(Gathered, Pose.Center.X - 0.5, Pose.Center.Y - 0.5, 1.0, Pose.Center.Z - Radius + 0.05,
+                               0.3, &Body);
+    Solve(Pose, Gathered);
+    FKorvathRegionContactContext& C = *Context;
+    EXPECT_EQ(C.GatheredCalls, 1u);
+    EXPECT_EQ(C.Crease.Region.BuildCount, 0u) << "the crease region is never touched";
+    EXPECT_EQ(C.CreaseTests, 0u);
+    EXPECT_TRUE(Result.HasSource);
+    EXPECT_NEAR(Result.Depth, 0.05, 0.005) << "the box top, 3 cm above the road, decides";
+    EXPECT_EQ(C.BoundRegion.Triangles.size() + Gathered.size(), C.CombinedTriangles.size());
+    EXPECT_EQ(Sink.SceneFacets, Gathered.size());
+}
+
+TEST_F(FDispatch, AFailedEdgeIndexSendsTheRegionStraightToTheRegionPath)
+{
+    FKorvathRegionContactContext& C = *Context;
+    const RegionTest::FWheelPose Pose = RegionTest::PoseAt(RegionTest::CreaseAlong);
+    Solve(Pose);
+    ASSERT_EQ(C.CreaseResults, 1u);
+    C.Crease.bEdgeIndexFailed = true;
+    const FKorvathWheelContactResult Crease = Result;
+    Solve(Pose);
+    EXPECT_EQ(C.CreaseResults, 1u);
+    EXPECT_EQ(C.CreaseTests, 1u) << "no crease test once the edge index failed";
+    EXPECT_EQ(C.CreaseTestReuses, 0u);
+    EXPECT_EQ(C.NoCreaseCalls, 1u);
+    EXPECT_NEAR(Result.Depth, Crease.Depth, 2e-3) << "both paths see the same road";
+}
+
+TEST_F(FDispatch, ANonFiniteWheelGivesTheDefaultResult)
+{
+    const double Nan = std::numeric_limits<double>::quiet_NaN();
+    const double Inf = std::numeric_limits<double>::infinity();
+    struct FCase
+    {
+        const char* Name;
+        FKorvathCourseVector Center;
+        FKorvathCourseVector Axis;
+    };
+    const FCase Cases[] = {
+        {"NaN centre", {Nan, 0.0, 0.4}, {0.0, 1.0, 0.0}},
+        {"infinite centre", {0.0, -Inf, 0.4}, {0.0, 1.0, 0.0}},
+        {"NaN axis", {0.0, 0.0, 0.4}, {0.0, Nan, 0.0}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Result.Depth = 1.0;
+        SolveWheelContact(*Context, Result, &Course, Case.Center, Case.Axis, Radius, Width, {}, &Sink);
+        EXPECT_EQ(Result.Depth, 0.0) << Case.Name;
+        EXPECT_TRUE(Result.Patches.empty()) << Case.Name;
+    }
+    EXPECT_EQ(Context->Crease.Region.BuildCount + Context->BoundRegion.BuildCount, 0u);
+}
