@@ -54,7 +54,9 @@ void USpringArmComponent::UpdateDesiredArmLocation(bool bDoTrace, bool bDoLocati
 {
     const FTransform& World = GetComponentTransform();
     FQuat DesiredRotation = World.GetRotation();
-    FVector ArmOrigin = World.GetLocation() + TargetOffset;
+    // The sweep starts at the arm's true origin; lag only delays the point the arm's end is measured from.
+    const FVector ArmOrigin = World.GetLocation() + TargetOffset;
+    FVector LaggedOrigin = ArmOrigin;
     const bool bCanLag = bHasPrevious && std::isfinite(DeltaSeconds) && DeltaSeconds > 0.0f;
     if (bDoRotationLag && bCanLag)
     {
@@ -64,18 +66,17 @@ void USpringArmComponent::UpdateDesiredArmLocation(bool bDoTrace, bool bDoLocati
     if (bDoLocationLag && bCanLag)
     {
         const double Alpha = std::clamp(static_cast<double>(DeltaSeconds) * CameraLagSpeed, 0.0, 1.0);
-        FVector Lagged = PreviousArmOrigin + (ArmOrigin - PreviousArmOrigin) * Alpha;
-        if (CameraLagMaxDistance > 0.0f && FVector::Dist(Lagged, ArmOrigin) > CameraLagMaxDistance)
+        LaggedOrigin = PreviousArmOrigin + (ArmOrigin - PreviousArmOrigin) * Alpha;
+        if (CameraLagMaxDistance > 0.0f && FVector::Dist(LaggedOrigin, ArmOrigin) > CameraLagMaxDistance)
         {
-            Lagged = ArmOrigin + (Lagged - ArmOrigin).GetClampedToMaxSize(CameraLagMaxDistance);
+            LaggedOrigin = ArmOrigin + (LaggedOrigin - ArmOrigin).GetClampedToMaxSize(CameraLagMaxDistance);
         }
-        ArmOrigin = Lagged;
     }
-    PreviousArmOrigin = ArmOrigin;
+    PreviousArmOrigin = LaggedOrigin;
     PreviousDesiredRotation = DesiredRotation;
     bHasPrevious = true;
 
-    const FVector DesiredEnd = ArmOrigin - DesiredRotation.RotateVector(FVector::ForwardVector) * TargetArmLength +
+    const FVector DesiredEnd = LaggedOrigin - DesiredRotation.RotateVector(FVector::ForwardVector) * TargetArmLength +
                                DesiredRotation.RotateVector(SocketOffset);
     UnfixedCameraPosition = DesiredEnd;
 
@@ -89,10 +90,6 @@ void USpringArmComponent::UpdateDesiredArmLocation(bool bDoTrace, bool bDoLocati
         bHit = SweepSingleByChannel(WorldObject, Hit, ArmOrigin, DesiredEnd, FQuat::Identity, ProbeChannel,
                                     FCollisionShape::MakeSphere(ProbeSize), Params);
         ResultLocation = BlendLocations(DesiredEnd, bHit ? Hit.Location : DesiredEnd, bHit, DeltaSeconds);
-    }
-    else
-    {
-        ResultLocation = BlendLocations(DesiredEnd, DesiredEnd, false, DeltaSeconds);
     }
     bIsCameraFixed = bHit;
 

@@ -1,6 +1,7 @@
 // A boom that keeps its children (the camera, at the end socket) TargetArmLength behind its origin along its
 // own -X axis. Each tick it sweeps a sphere of ProbeSize from the origin (its location plus TargetOffset) to the
-// desired end through the world's collision on the game thread and asks BlendLocations where the end goes.
+// desired end through the world's collision on the game thread and asks BlendLocations where the end goes; with
+// the collision test off (or no arm) the end is the desired end and the hook is not asked.
 #pragma once
 
 #include "Engine/Framework/SceneComponent.h"

@@ -45,8 +45,8 @@ using SpringArmComponentTest = SceneTestWorld;
 } // namespace
 
 // Each frame the arm sweeps its probe sphere from its origin (plus the target offset) to the end TargetArmLength
-// behind it; a blocker in the way brings the camera in to where the sphere stopped, unless the test is off, and the
-// blend hook sees the desired end, the stop and whether it hit.
+// behind it; a blocker in the way brings the camera in to where the sphere stopped, and the blend hook sees the
+// desired end, the stop and whether it hit. With the test off the camera stays at the end and the hook is not asked.
 TEST_F(SpringArmComponentTest, SweepPullsTheCameraInFrontOfABlocker)
 {
     struct FCase
@@ -93,7 +93,13 @@ TEST_F(SpringArmComponentTest, SweepPullsTheCameraInFrontOfABlocker)
         EXPECT_NEAR(Camera->GetComponentLocation().Y, 0.0, 1e-6) << Case.Name;
         EXPECT_NEAR(Camera->GetComponentLocation().Z, 170.0, 1e-6) << Case.Name;
         EXPECT_EQ(Arm->IsCollisionFixApplied(), Case.bExpectedHit) << Case.Name;
-        ASSERT_FALSE(Arm->Calls.empty()) << Case.Name;
+        ASSERT_EQ(Arm->Calls.empty(), !Case.bCollisionTest) << Case.Name;
+        if (!Case.bCollisionTest)
+        {
+            Pivot->GetOwner()->Destroy();
+            Blocker->GetOwner()->Destroy();
+            continue;
+        }
         const UTestSpringArm::FCall& Last = Arm->Calls.back();
         EXPECT_TRUE(Last.Desired.Equals(FVector(-760.0, 0.0, 170.0), 1e-6)) << Case.Name;
         EXPECT_EQ(Last.bHit, Case.bExpectedHit) << Case.Name;
@@ -107,6 +113,31 @@ TEST_F(SpringArmComponentTest, SweepPullsTheCameraInFrontOfABlocker)
         {
             Blocker->GetOwner()->Destroy();
         }
+    }
+}
+
+// With camera lag the end follows a moved arm by the share LagSpeed x dt of the remaining gap each frame.
+TEST_F(SpringArmComponentTest, CameraLagTrailsAMovedArm)
+{
+    USceneComponent* Pivot = SpawnWithRoot<USceneComponent>("Pivot", FTransform(FVector(0.0, 0.0, 100.0)));
+    auto* Arm = AddChild<USpringArmComponent>(Pivot, "CameraBoom", FTransform());
+    Arm->TargetArmLength = 500.0f;
+    Arm->bEnableCameraLag = true;
+    Arm->CameraLagSpeed = 6.0f;
+    auto* Camera = NewObject<UCameraComponent>(Pivot->GetOwner(), "ExteriorCamera");
+    Camera->SetupAttachment(Arm, USpringArmComponent::SocketName);
+    Register(Pivot);
+    Register(Arm);
+    Register(Camera);
+    RunFrames(1);
+    Pivot->SetWorldLocation(FVector(0.0, 600.0, 100.0));
+    double Expected = 0.0;
+    for (int Frame = 0; Frame < 3; ++Frame)
+    {
+        RunFrames(1);
+        Expected += (600.0 - Expected) * (6.0 * static_cast<double>(1.0f / 60.0f));
+        EXPECT_NEAR(Camera->GetComponentLocation().Y, Expected, 1e-6) << Frame;
+        EXPECT_NEAR(Camera->GetComponentLocation().X, -500.0, 1e-6) << Frame;
     }
 }
 
