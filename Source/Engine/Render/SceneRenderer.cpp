@@ -685,15 +685,29 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
         }
     }
 
-    // Lighting of the frame.
+    // Lighting of the frame. The exposure adapts to the brightest light of the view: the sun's illuminance, or at
+    // night the illuminance of the nearest local light at a few metres (lux).
+    const std::int32_t Budget = std::clamp(ReadIntVariable("r.MaxLocalLights", MaxLocalLights), 0, MaxLocalLights);
+    std::sort(LocalLights.begin(), LocalLights.end(),
+              [&Origin](const UPointLightComponent* A, const UPointLightComponent* B)
+              {
+                  return FVector::DistSquared(A->GetComponentLocation(), Origin) <
+                         FVector::DistSquared(B->GetComponentLocation(), Origin);
+              });
+    float Reference = Sun != nullptr ? Sun->GetIntensity() : 0.0f;
+    for (std::size_t Index = 0; Index < LocalLights.size() && Index < static_cast<std::size_t>(Budget); ++Index)
+    {
+        const double Meters = std::max(FVector::Dist(LocalLights[Index]->GetComponentLocation(), Origin) * 0.01, 5.0);
+        Reference = std::max(
+            Reference, static_cast<float>(0.5 * LocalLights[Index]->GetIntensityInCandelas() / (Meters * Meters)));
+    }
+    const float Exposure = 1.2f / std::max(Reference, 1.0f);
     FFrameLighting Lighting;
-    float Exposure = 1.0f;
     float DayFactor = 0.0f;
     if (Sun != nullptr)
     {
         Lighting.bSun = true;
         Lighting.SunDirection = Sun->GetDirection().GetSafeNormal();
-        Exposure = 1.2f / std::max(Sun->GetIntensity(), 1.0f);
         Lighting.SunRadiance = Scale(Sun->GetLinearLightColor(), Sun->GetIntensity() * Exposure);
         const float Elevation = static_cast<float>(-Lighting.SunDirection.Z);
         DayFactor = SmoothStep(-0.05f, 0.25f, Elevation) * SmoothStep(1.0f, 5.0f, Sun->GetIntensity());
@@ -718,13 +732,6 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     }
 
     // The nearest local lights, up to the frame's budget.
-    const std::int32_t Budget = std::clamp(ReadIntVariable("r.MaxLocalLights", MaxLocalLights), 0, MaxLocalLights);
-    std::sort(LocalLights.begin(), LocalLights.end(),
-              [&Origin](const UPointLightComponent* A, const UPointLightComponent* B)
-              {
-                  return FVector::DistSquared(A->GetComponentLocation(), Origin) <
-                         FVector::DistSquared(B->GetComponentLocation(), Origin);
-              });
     for (const UPointLightComponent* Light : LocalLights)
     {
         if (Lighting.LocalLightCount >= Budget)

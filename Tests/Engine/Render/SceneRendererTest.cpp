@@ -2,6 +2,7 @@
 #include "Engine/Render/ScreenshotRequest.h"
 #include "Engine/Scene/LocalFogVolumeComponent.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
+#include "Engine/Scene/SpotLightComponent.h"
 #include "Engine/Scene/TextRenderComponent.h"
 #include "RenderTestWorld.h"
 
@@ -88,6 +89,61 @@ TEST_F(SceneRenderer, SunShadowDarkensGroundBehindABlock)
     const FRgbaImage::FPixel Shadowed = At(Image, Project(FVector(700.0, -60.0, 0.0)));
     const FRgbaImage::FPixel Open = At(Image, Project(FVector(700.0, -340.0, 0.0)));
     EXPECT_LT(Shadowed.R + Shadowed.G + Shadowed.B, 0.8 * (Open.R + Open.G + Open.B));
+}
+
+// At night a floodlight pointing down lights a pool of ground inside its cone and none outside; a hidden light
+// lights nothing; with a budget of one light only the nearest one lights the ground.
+TEST_F(SceneRenderer, SpotLightsLightTheirConeAndOnlyTheNearestAreUsed)
+{
+    World->SpawnActor<ASkyLight>()->GetLightComponent()->SetIntensity(0.18f);
+    AddMesh("/Engine/BasicShapes/Plane", "/Game/Materials/M_XFloor",
+            FTransform(FRotator(), FVector(), FVector(2000.0)));
+    View.Origin = FVector(-600.0, 0.0, 700.0);
+    View.Rotation = FRotator(-40.0, 0.0, 0.0);
+    AActor* Lamps = World->SpawnActor<AActor>();
+    Lamps->SetRootComponent(NewObject<USceneComponent>(Lamps, "Root"));
+    const auto AddLamp = [&](const char* Name, const FVector& Location)
+    {
+        auto* Lamp = NewObject<USpotLightComponent>(Lamps, Name);
+        Lamp->SetupAttachment(Lamps->GetRootComponent());
+        Lamp->SetRelativeLocation(Location);
+        Lamp->SetRelativeRotation(FRotator(-90.0, 0.0, 0.0));
+        Lamp->SetIntensity(20000.0f);
+        Lamp->SetAttenuationRadius(3000.0f);
+        Lamp->SetOuterConeAngle(20.0f);
+        Lamp->SetInnerConeAngle(10.0f);
+        return Register(Lamp);
+    };
+    USpotLightComponent* Near = AddLamp("ArenaFloodlight_0", FVector(300.0, -200.0, 600.0));
+    USpotLightComponent* Far = AddLamp("ArenaFloodlight_1", FVector(900.0, 300.0, 600.0));
+    const FVector UnderNear(300.0, -200.0, 0.0);
+    const FVector UnderFar(900.0, 300.0, 0.0);
+    const FVector Between(600.0, 50.0, 0.0);
+    const auto Brightness = [&](const FRgbaImage& Image, const FVector& Point)
+    {
+        const FRgbaImage::FPixel Pixel = At(Image, Project(Point));
+        return Pixel.R + Pixel.G + Pixel.B;
+    };
+    FConsoleVariable* Budget = FConsoleVariables::Get().Find("r.MaxLocalLights");
+    ASSERT_NE(Budget, nullptr);
+
+    FRgbaImage Image = Draw();
+    EXPECT_EQ(FRenderModule::Get().GetLastStatistics().LocalLights, 2);
+    EXPECT_GT(Brightness(Image, UnderNear), Brightness(Image, Between) + 100);
+    EXPECT_GT(Brightness(Image, UnderFar), Brightness(Image, Between) + 100);
+
+    Budget->SetInt(1);
+    Image = Draw();
+    EXPECT_EQ(FRenderModule::Get().GetLastStatistics().LocalLights, 1);
+    EXPECT_GT(Brightness(Image, UnderNear), Brightness(Image, Between) + 100);
+    EXPECT_LT(Brightness(Image, UnderFar), Brightness(Image, Between) + 20);
+    Budget->ResetToDefault();
+
+    Near->SetVisibility(false);
+    Far->SetHiddenInGame(true);
+    Image = Draw();
+    EXPECT_EQ(FRenderModule::Get().GetLastStatistics().LocalLights, 0);
+    EXPECT_LT(Brightness(Image, UnderNear), Brightness(Image, Between) + 20);
 }
 
 // A triangle wound by the engine's rule, (b - a) x (c - a) pointing away from the viewer, is drawn; the same
