@@ -11,10 +11,14 @@
 #include "Drovane/Dynamics/KorvathMeshContactCache.h"
 #include "Drovane/Dynamics/KorvathTireForces.h"
 #include "Drovane/Dynamics/KorvathTyreProfileTable.h"
+#include "Drovane/Dynamics/KorvathWheelContactDispatch.h"
+#include "Drovane/Dynamics/KorvathWheelContactJob.h"
 #include "Drovane/Dynamics/KorvathWheelContactResult.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -33,6 +37,16 @@ bool Changed(double Cached, double Current)
 {
     return Cached < Current || Cached > Current;
 }
+
+// Where a wheel sits and which way it spins in this substep, from its axle's pose and the steering.
+struct FKorvathWheelPlacement
+{
+    FKorvathCourseVector LocalPosition; // m, body
+    FKorvathCourseVector WorldPosition; // m, world
+    double SteerAngle = 0.0;            // rad
+    FKorvathCourseVector ForwardAxis;   // body
+    FKorvathCourseVector Axis;          // spin axis, world
+};
 
 void CopyModeFlags(FKorvathVehicleConfiguration& To, const FKorvathVehicleConfiguration& From)
 {
@@ -322,6 +336,68 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
     UpdateBrakeAssist(H, C, State, Chassis, Input, Drive.TotalWheelTorque, MassProperties.MassKg);
     const FKorvathCourseVector CenterOfMass = Chassis.Position + ToOuter(Rot, State.CenterOfGravity);
 
+    const auto PlaceWheel = [&](int I)
+    {
+        const int A = I / 2;
+        const double Side = I % 2 == 0 ? -1.0 : 1.0;
+        const FKorvathAxleLinkage& Pose = Poses.Current[A];
+        FKorvathWheelPlacement P;
+        P.LocalPosition = Pose.Center + Pose.Axes.Rows[1] * (Side * C.Track / 2.0);
+        P.WorldPosition = Chassis.Position + ToOuter(Rot, P.LocalPosition);
+        P.SteerAngle = A == 0 ? AckermannSteerAngle(State.SteeringAngle, C.Wheelbase, C.Track, Side) : 0.0;
+        const double Cs = std::cos(P.SteerAngle);
+        const double Sn = std::sin(P.SteerAngle);
+        P.ForwardAxis = Pose.Axes.Rows[0] * Cs + Pose.Axes.Rows[1] * Sn;
+        P.Axis = ToOuter(Rot, Pose.Axes.Rows[1] * Cs - Pose.Axes.Rows[0] * Sn);
+        return P;
+    };
+    const auto UsesTriangles = [&](int I) { return !IsWheelRegionUnsupported || !IsWheelRegionUnsupported(I); };
+
+    // Parallel contact phase: all four wheels as jobs, or none; a context that was built but not run still
+    // carries each wheel's eligibility and gathered triangles to the serial dispatch below.
+    std::optional<FKorvathWheelContactJobContext> Jobs;
+    if (ParallelWheelExecutor && World != nullptr && PrepareWheelContactJobs())
+    {
+        Jobs.emplace();
+        Jobs->World = World;
+        Jobs->Radius = C.Radius;
+        Jobs->TireWidth = C.TireWidth;
+        Jobs->bCollectStats = ContactStatsSink != nullptr;
+        bool bRunnable = true;
+        for (int I = 0; I < 4; ++I)
+        {
+            FKorvathWheelContactJobSlot& Slot = Jobs->Slots[static_cast<std::size_t>(I)];
+            const FKorvathWheelPlacement P = PlaceWheel(I);
+            Slot.Centre = P.WorldPosition;
+            Slot.Axis = P.Axis;
+            CurrentWheelIndex = I;
+            Slot.bEligible = UsesTriangles(I);
+            if (Slot.bEligible && WheelContactTriangles)
+            {
+                WheelContactTriangles(Slot.Centre, Slot.Axis, C.Radius, C.TireWidth, Slot.Triangles);
+            }
+            bRunnable = bRunnable && Slot.bEligible;
+        }
+        for (int J = 0; J < 4 && bRunnable; ++J)
+        {
+            std::shared_ptr<FKorvathRegionContactContext>& Region = RegionContexts[J];
+            if (!Region)
+            {
+                Region = std::make_shared<FKorvathRegionContactContext>();
+            }
+            Jobs->Slots[static_cast<std::size_t>(J)].RegionContext = Region.get();
+            bRunnable = Region.use_count() == 1;
+            for (int K = 0; K < J && bRunnable; ++K)
+            {
+                bRunnable = RegionContexts[K].get() != Region.get();
+            }
+        }
+        if (bRunnable)
+        {
+            RunWheelContactJobs(*Jobs, ParallelWheelExecutor, ContactStatsSink);
+        }
+    }
+
     FKorvathTireOutput Tires[4];
     FKorvathWheelContactResult Contact;
     for (int I = 0; I < 4; ++I)
@@ -332,12 +408,11 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
         const FKorvathAxleLinkage& Pose = Poses.Current[A];
         const FKorvathAxleState& Axle = State.Axles[A];
         FKorvathWheelState& W = State.Wheels[I];
-        const FKorvathCourseVector F = Pose.Axes.Rows[0];
-        const FKorvathCourseVector Y = Pose.Axes.Rows[1];
+        const FKorvathWheelPlacement P = PlaceWheel(I);
 
-        W.LocalPosition = Pose.Center + Y * (Side * C.Track / 2.0);
+        W.LocalPosition = P.LocalPosition;
         W.UpAxis = Pose.Axes.Rows[2];
-        W.WorldPosition = Chassis.Position + ToOuter(Rot, W.LocalPosition);
+        W.WorldPosition = P.WorldPosition;
 
         const FKorvathCourseVector Mount = {A == 0 ? C.Wheelbase / 2.0 : -C.Wheelbase / 2.0, Side * C.Track / 2.0,
                                             -0.16};
@@ -355,33 +430,56 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
                            ToOuter(Rot, Relative);
         K.AxleAngularVelocity = ToOuter(Rot, Spin) + Chassis.AngularVelocity;
 
-        W.SteerAngle = A == 0 ? AckermannSteerAngle(State.SteeringAngle, C.Wheelbase, C.Track, Side) : 0.0;
-        const double Cs = std::cos(W.SteerAngle);
-        const double Sn = std::sin(W.SteerAngle);
-        W.ForwardAxis = F * Cs + Y * Sn;
-        FKorvathCourseVector Axis = ToOuter(Rot, Y * Cs - F * Sn);
+        W.SteerAngle = P.SteerAngle;
+        W.ForwardAxis = P.ForwardAxis;
+        FKorvathCourseVector Axis = P.Axis;
         K.Heading = ToOuter(Rot, W.ForwardAxis);
         K.DriveTorque = Drive.WheelTorques[I];
         K.Handbrake = Input.Handbrake;
 
-        // Without a course, gathered triangles go to the mesh solver over a flat base ground at z = 0.
-        const bool bMeshContact =
-            World == nullptr && WheelContactTriangles && (!IsWheelRegionUnsupported || !IsWheelRegionUnsupported(I));
-        if (bMeshContact)
+        FKorvathWheelContactJobSlot* Slot = Jobs ? &Jobs->Slots[static_cast<std::size_t>(I)] : nullptr;
+        const bool bTriangles =
+            (World != nullptr || WheelContactTriangles) && (Slot != nullptr ? Slot->bEligible : UsesTriangles(I));
+        if (Slot != nullptr && Jobs->bResultsReady)
+        {
+            std::swap(Contact, Slot->Result);
+        }
+        else if (bTriangles)
         {
             std::vector<FKorvathContactTriangle> Triangles;
-            WheelContactTriangles(W.WorldPosition, Axis, C.Radius, C.TireWidth, Triangles);
-            std::shared_ptr<FKorvathMeshContactCache>& MeshCache = MeshContactCaches[I];
-            if (!MeshCache)
+            if (Slot != nullptr)
             {
-                MeshCache = std::make_shared<FKorvathMeshContactCache>();
+                Triangles = std::move(Slot->Triangles);
             }
-            FKorvathSurfaceSample Base;
-            Base.Friction = 0.95;
-            Base.RollingResistance = 0.014;
-            Base.Normal = {0.0, 0.0, 1.0};
-            SolveWheelMeshContact(Contact, W.WorldPosition, Axis, C.Radius, C.TireWidth, Base, Triangles, 0.04,
-                                  MeshCache.get(), ContactStatsSink, nullptr, nullptr);
+            else if (WheelContactTriangles)
+            {
+                WheelContactTriangles(W.WorldPosition, Axis, C.Radius, C.TireWidth, Triangles);
+            }
+            if (World != nullptr)
+            {
+                std::shared_ptr<FKorvathRegionContactContext>& Region = RegionContexts[I];
+                if (!Region)
+                {
+                    Region = std::make_shared<FKorvathRegionContactContext>();
+                }
+                SolveWheelContact(*Region, Contact, World, W.WorldPosition, Axis, C.Radius, C.TireWidth, Triangles,
+                                  ContactStatsSink);
+            }
+            else
+            {
+                // Without a course, gathered triangles go to the mesh solver over a flat base ground at z = 0.
+                std::shared_ptr<FKorvathMeshContactCache>& MeshCache = MeshContactCaches[I];
+                if (!MeshCache)
+                {
+                    MeshCache = std::make_shared<FKorvathMeshContactCache>();
+                }
+                FKorvathSurfaceSample Base;
+                Base.Friction = 0.95;
+                Base.RollingResistance = 0.014;
+                Base.Normal = {0.0, 0.0, 1.0};
+                SolveWheelMeshContact(Contact, W.WorldPosition, Axis, C.Radius, C.TireWidth, Base, Triangles, 0.04,
+                                      MeshCache.get(), ContactStatsSink, nullptr, nullptr);
+            }
         }
         else
         {

@@ -13,6 +13,7 @@
 #include "Drovane/Dynamics/KorvathMeshContactCounters.h"
 #include "Drovane/Dynamics/KorvathRegionContactContext.h"
 #include "Drovane/Dynamics/KorvathVehicleState.h"
+#include "Drovane/Dynamics/KorvathWheelContactJob.h"
 #include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
 
 #include <cstdint>
@@ -34,16 +35,17 @@ enum class EKorvathConfigurationRefusal : std::int32_t
     WheelsSlipping = 4,  // the wheels to be coupled turn at different speeds
 };
 
-// A contact job of the parallel wheel phase: runs the wheel WheelIndex of the job record.
-using FKorvathWheelJobFunction = void (*)(void* JobRecord, std::int32_t WheelIndex);
-
 // No lock of its own: every caller holds the vehicle lock around each call and around copying State or
 // Configuration. Step runs on the physics thread; only its contact phase may use worker threads.
 struct FKorvathVehicleModel
 {
-    FKorvathVehicleConfiguration Configuration;   // the settings in force, always sanitised
-    FKorvathVehicleState State;                   // live state, published after every physics step
-    const FKorvathCourseSurface* World = nullptr; // bound course surface, not owned; null = built-in test ground
+    FKorvathVehicleConfiguration Configuration; // the settings in force, always sanitised
+    FKorvathVehicleState State;                 // live state, published after every physics step
+    // Bound course surface, not owned; null = built-in test ground. The owner builds and replaces it only while
+    // holding the vehicle lock, which every Step caller holds throughout, so no surface a region context points
+    // at is rebuilt while a step (its contact jobs included) runs; a replaced surface is noticed by its new
+    // triangle index on the next contact call.
+    const FKorvathCourseSurface* World = nullptr;
 
     // Hooks the vehicle actor installs for one physics step; an empty hook is skipped. The two sample
     // hooks may be called from several worker threads at once.
@@ -59,7 +61,7 @@ struct FKorvathVehicleModel
     std::function<bool(std::int32_t WheelIndex)> IsWheelRegionUnsupported; // true: that wheel samples the ground
     FKorvathMeshContactCounters* ContactStatsSink = nullptr; // caller-owned; the contact solvers add into it
     // Runs Job for wheels 0..3, possibly on worker threads, and returns when every started job is done.
-    std::function<void(FKorvathWheelJobFunction Job, void* JobRecord)> ParallelWheelExecutor;
+    FKorvathWheelJobExecutor ParallelWheelExecutor;
     std::int32_t CurrentWheelIndex = -1; // wheel whose contact is being prepared; -1 between steps
     std::function<void(const FKorvathSurfacePatch& Patch, const FKorvathCourseVector& Force,
                        const FKorvathCourseVector& Point)>

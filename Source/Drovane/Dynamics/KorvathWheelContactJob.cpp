@@ -2,6 +2,8 @@
 
 #include "Drovane/Dynamics/KorvathBoundRegionContact.h"
 #include "Drovane/Dynamics/KorvathFloatingPointEnvironment.h"
+#include "Drovane/Dynamics/KorvathPatchQuadrature.h"
+#include "Drovane/Dynamics/KorvathTyreProfileTable.h"
 #include "Drovane/Dynamics/KorvathWheelContactDispatch.h"
 
 namespace
@@ -34,6 +36,20 @@ void WheelContactJob(void* JobRecord, std::int32_t WheelIndex)
     RunWheelContactJob(Context, WheelIndex);
     FinishSlot(Context.Slots[static_cast<std::size_t>(WheelIndex)]);
     EnterFloatingPointEnvironment(Own, OwnMxcsr);
+}
+
+bool PrepareWheelContactJobs()
+{
+    std::fenv_t Environment;
+    std::uint32_t Mxcsr = 0;
+    if (!SaveFloatingPointEnvironment(Environment, Mxcsr) || !AllFloatingPointExceptionsMasked())
+    {
+        return false;
+    }
+    GetTyreProfileTable();
+    UseAvxQuadrature();
+    EnterFloatingPointEnvironment(Environment, Mxcsr);
+    return true;
 }
 
 bool RunWheelContactJobs(FKorvathWheelContactJobContext& Context, const FKorvathWheelJobExecutor& Executor,

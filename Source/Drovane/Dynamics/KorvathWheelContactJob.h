@@ -57,6 +57,11 @@ void RunWheelContactJob(FKorvathWheelContactJobContext& Context, std::int32_t Wh
 // left for the calling thread.
 void WheelContactJob(void* JobRecord, std::int32_t WheelIndex);
 
+// True when the calling thread may hand wheels to jobs: its environment can be saved and every x87 and SSE
+// exception is masked. Then also builds the process-wide tables the jobs read, and puts the environment back
+// so that building them leaves no trace in the exception flags.
+bool PrepareWheelContactJobs();
+
 // Runs the four jobs through Executor, then every wheel it left on the calling thread; merges the jobs'
 // exception flags and SSE status into the calling thread and adds their statistics into Sink (when given).
 // Sets bResultsReady. False (nothing run) when the calling thread's environment cannot be saved.

@@ -183,44 +183,55 @@ TEST(VehicleDrive, HillHoldKeepsTheCarOnTheSlope)
     EXPECT_LT(Model.State.Speed, -0.5) << "released, the car rolls back down";
 }
 
-// Bound to a course surface the wheels stand on the course's ground: the settled loads carry the weight, each
-// contact lies on the course height under its wheel with the course's surface kind, and the override hook is
-// asked with the course query's hit flag.
+// Bound to a course surface the wheels stand on the course's ground, whether their contact is solved against the
+// course triangles or, for wheels in unsupported regions, from ground samples: the settled loads carry the weight,
+// each contact lies on the course height under its wheel with the course's surface kind, and only sampling
+// wheels ask the override hook, with the course query's hit flag.
 TEST(VehicleDrive, StandsOnABoundCourse)
 {
     FKorvathCourseSurface Surface;
     BuildCourseSurface(Surface, GetBasicTestLayout());
     const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetBasicTestLayout()).front();
-    FKorvathVehicleModel Model;
-    Model.World = &Surface;
-    int Hits = 0;
-    Model.GroundSampleOverride = [&](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool bHit)
+    for (const bool bSampled : {false, true})
     {
-        Hits += bHit ? 1 : 0;
-        return Base;
-    };
-    const double Yaw = Point.YawDegrees * Pi / 180.0;
-    FKorvathChassisIntegrator Body({Point.X, Point.Y, Point.Z + 1.0});
-    Body.Chassis.Rotation.Rows[0] = {std::cos(Yaw), std::sin(Yaw), 0.0};
-    Body.Chassis.Rotation.Rows[1] = {-std::sin(Yaw), std::cos(Yaw), 0.0};
-    FKorvathDriverInput Input;
-    Input.Brake = 1.0;
-    for (int Step = 0; Step < 400; ++Step)
-    {
-        Body.Advance(Model, Dt, Input);
+        const char* Name = bSampled ? "sampled ground" : "course triangles";
+        FKorvathVehicleModel Model;
+        Model.World = &Surface;
+        int Hits = 0;
+        Model.GroundSampleOverride =
+            [&](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool bHit)
+        {
+            Hits += bHit ? 1 : 0;
+            return Base;
+        };
+        if (bSampled)
+        {
+            Model.IsWheelRegionUnsupported = [](std::int32_t) { return true; };
+        }
+        const double Yaw = Point.YawDegrees * Pi / 180.0;
+        FKorvathChassisIntegrator Body({Point.X, Point.Y, Point.Z + 1.0});
+        Body.Chassis.Rotation.Rows[0] = {std::cos(Yaw), std::sin(Yaw), 0.0};
+        Body.Chassis.Rotation.Rows[1] = {-std::sin(Yaw), std::cos(Yaw), 0.0};
+        FKorvathDriverInput Input;
+        Input.Brake = 1.0;
+        for (int Step = 0; Step < 400; ++Step)
+        {
+            Body.Advance(Model, Dt, Input);
+        }
+        EXPECT_EQ(Hits > 0, bSampled) << Name;
+        const double Weight = CarriedWeight(Model);
+        EXPECT_NEAR(LoadSum(Model), Weight, 0.01 * Weight) << Name;
+        EXPECT_LT(Length(Body.Chassis.LinearVelocity), 0.05) << Name;
+        for (int I = 0; I < 4; ++I)
+        {
+            const FKorvathWheelState& W = Model.State.Wheels[I];
+            const FKorvathSurfaceSample Ground =
+                SampleCourseSurface(Surface, W.ContactPoint.X, W.ContactPoint.Y, W.WorldPosition.Z);
+            EXPECT_NEAR(W.ContactPoint.Z, Ground.Height, 0.01) << Name << I;
+            EXPECT_EQ(W.SurfaceKind, Ground.SurfaceKind) << Name << I;
+            EXPECT_NEAR(W.WorldPosition.Z - Ground.Height, Model.Configuration.Radius - W.TireDeflection, 0.01)
+                << Name << I;
+        }
+        EXPECT_EQ(Model.State.NumericalFaultCount, 0u) << Name;
     }
-    EXPECT_GT(Hits, 0);
-    const double Weight = CarriedWeight(Model);
-    EXPECT_NEAR(LoadSum(Model), Weight, 0.01 * Weight);
-    EXPECT_LT(Length(Body.Chassis.LinearVelocity), 0.05);
-    for (int I = 0; I < 4; ++I)
-    {
-        const FKorvathWheelState& W = Model.State.Wheels[I];
-        const FKorvathSurfaceSample Ground =
-            SampleCourseSurface(Surface, W.ContactPoint.X, W.ContactPoint.Y, W.WorldPosition.Z);
-        EXPECT_NEAR(W.ContactPoint.Z, Ground.Height, 0.01) << I;
-        EXPECT_EQ(W.SurfaceKind, Ground.SurfaceKind) << I;
-        EXPECT_NEAR(W.WorldPosition.Z - Ground.Height, Model.Configuration.Radius - W.TireDeflection, 0.01) << I;
-    }
-    EXPECT_EQ(Model.State.NumericalFaultCount, 0u);
 }
