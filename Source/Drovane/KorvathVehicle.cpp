@@ -17,11 +17,13 @@
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
+#include "Engine/Core/Paths.h"
 #include "Engine/Core/PlatformTime.h"
 #include "Engine/Core/ThreadIdentity.h"
 #include "Engine/Framework/GameEngine.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Physics/PhysicsBody.h"
+#include "Engine/Render/ScreenshotRequest.h"
 #include "Engine/Scene/BoxComponent.h"
 #include "Engine/Scene/CameraComponent.h"
 #include "Engine/Scene/LightComponent.h"
@@ -1233,12 +1235,21 @@ void AKorvathVehicle::TickCapture(float T)
         DriverCamera->SetActive(true);
         ChaseCamera->SetActive(false);
     }
+    const char* Name = FCommandLine::HasFlag("KorvathCaptureMenu")       ? "Configuration"
+                       : FCommandLine::HasFlag("KorvathCaptureInterior") ? "Interior"
+                                                                         : "Vehicle";
+    const std::optional<std::string> RequestedPath = FCommandLine::Value("KorvathCapturePath");
+    const std::string Path = RequestedPath && !RequestedPath->empty()
+                                 ? *RequestedPath
+                                 : FPaths::Combine(FPaths::SavedDir(), "Screenshots", std::string(Name) + ".png");
     CapturedGlassReport = BuildGlassReport();
     CapturedRcsReport = BuildRcsReport();
     if (const AKorvathEnvironment* Environment = SceneController.Get())
     {
         CapturedWeatherReport = Environment->BuildWeatherDiagnostics();
     }
+    // The renderer takes the frame and writes the file on its own thread; nothing here waits for it.
+    FScreenshotRequest::RequestScreenshot(Path, true, false);
     ExportVehicleModel();
 }
 

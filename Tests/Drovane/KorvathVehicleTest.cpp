@@ -9,6 +9,7 @@
 #include "Drovane/KorvathVehicleStateEquality.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Engine/Framework/PlayerController.h"
+#include "Engine/Render/ScreenshotRequest.h"
 #include "Engine/Scene/BoxComponent.h"
 #include "Engine/Slate/GameViewportLayer.h"
 #include "Engine/Slate/SlateApplication.h"
@@ -96,7 +97,7 @@ TEST_F(KorvathVehicleTestWorld, ScriptedDriveMovesAlongTheRoad)
 
 TEST_F(KorvathVehicleTestWorld, PauseStopsTheModelWhileTheVehicleKeepsTicking)
 {
-    StartOn(KorvathMaps::Exhibition);
+    StartOn(KorvathMaps::ObstacleCourse);
     AKorvathVehicle* Car = Vehicle();
     RunFrames(30);
     Car->SetSimulationPaused(true);
@@ -123,7 +124,7 @@ TEST_F(KorvathVehicleTestWorld, PauseStopsTheModelWhileTheVehicleKeepsTicking)
 
 TEST_F(KorvathVehicleTestWorld, GearRequestsWaitOutThePauseAndAreConsumedByOneStep)
 {
-    StartOn(KorvathMaps::Exhibition);
+    StartOn(KorvathMaps::ObstacleCourse);
     AKorvathVehicle* Car = Vehicle();
     RunFrames(60);
     // While paused no physics step runs; the steps below are driven directly.
@@ -159,7 +160,7 @@ TEST_F(KorvathVehicleTestWorld, GearRequestsWaitOutThePauseAndAreConsumedByOneSt
 
 TEST_F(KorvathVehicleTestWorld, ConfigurationApplyAndRefusalsAnswerWithTheirMessages)
 {
-    StartOn(KorvathMaps::Exhibition);
+    StartOn(KorvathMaps::ObstacleCourse);
     AKorvathVehicle* Car = Vehicle();
     RunFrames(120);
 
@@ -220,10 +221,10 @@ TEST_F(KorvathVehicleTestWorld, ConfigurationApplyAndRefusalsAnswerWithTheirMess
 
 TEST_F(KorvathVehicleTestWorld, ResetPicksTheNearestRecoveryPointAndRestartsCleanly)
 {
-    StartOn(KorvathMaps::Exhibition);
+    StartOn(KorvathMaps::ObstacleCourse);
     AKorvathVehicle* Car = Vehicle();
     RunFrames(30);
-    const std::vector<FKorvathRecoveryPoint>& Points = GetCourseRecoveryPoints(GetExhibitionLayout());
+    const std::vector<FKorvathRecoveryPoint>& Points = GetCourseRecoveryPoints(GetObstacleCourseLayout());
     ASSERT_GT(Points.size(), 4u);
     const FKorvathRecoveryPoint& Target = Points[3];
     // Far off the course, but closest to point 3.
@@ -267,7 +268,7 @@ TEST_F(KorvathVehicleTestWorld, ReturnToTheMainScreenCarriesTheSettingsToTheNext
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Name);
-        StartOn(KorvathMaps::Exhibition);
+        StartOn(KorvathMaps::ObstacleCourse);
         if (Case.bBlockSaving)
         {
             std::filesystem::remove_all(SavedDir + "/Configuration");
@@ -313,7 +314,7 @@ TEST_F(KorvathVehicleTestWorld, ReturnToTheMainScreenCarriesTheSettingsToTheNext
 
 TEST_F(KorvathVehicleTestWorld, SpawnSwitchesOffTheCourseStartAtRecoveryPointZero)
 {
-    StartOn(KorvathMaps::Exhibition, "-KorvathTest=CourseStatic -KorvathSpawnX=90000 -KorvathSpawnY=-90000");
+    StartOn(KorvathMaps::ObstacleCourse, "-KorvathTest=CourseStatic -KorvathSpawnX=90000 -KorvathSpawnY=-90000");
     AKorvathVehicle* Car = Vehicle();
     const FTransform Point0 = Car->SceneController->RecoveryTransform(0);
     EXPECT_NEAR(FVector::Dist(Car->GetActorLocation(), Point0.GetLocation()), 0.0, 1e-6);
@@ -472,4 +473,33 @@ TEST_F(KorvathVehicleTestWorld, SettingsMenuFocusesThePanelAndPausesOnlyInFlight
     const std::shared_ptr<SKorvathPanel> Panel = Car->SettingsPanel;
     Car->Destroy();
     EXPECT_FALSE(FSlateApplication::Get().GetViewportLayer().GetZOrder(Panel.get(), ZOrder));
+}
+
+TEST_F(KorvathVehicleTestWorld, CaptureIsRequestedOnceAfterItsTime)
+{
+    struct FCase
+    {
+        const char* Switches;
+        const char* File;
+    };
+    const FCase Cases[] = {
+        {"-KorvathCapture -KorvathCaptureTime=0.1", "/Screenshots/Vehicle.png"},
+        {"-KorvathCapture -KorvathCaptureTime=0.1 -KorvathCaptureInterior", "/Screenshots/Interior.png"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Switches);
+        StartOn(KorvathMaps::ObstacleCourse, std::string("-KorvathTest=CourseStatic ") + Case.Switches);
+        AKorvathVehicle* Car = Vehicle();
+        RunFrames(3);
+        EXPECT_FALSE(Car->bCaptureTaken);
+        RunFrames(10);
+        EXPECT_TRUE(Car->bCaptureTaken);
+        EXPECT_EQ(FScreenshotRequest::GetFilename(), SavedDir + Case.File);
+        EXPECT_TRUE(FScreenshotRequest::ShouldShowUI());
+        FScreenshotRequest::Cancel();
+        RunFrames(10);
+        EXPECT_FALSE(FScreenshotRequest::IsScreenshotRequested());
+        StopEngine();
+    }
 }
