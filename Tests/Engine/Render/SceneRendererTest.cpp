@@ -1,6 +1,8 @@
 #include "Engine/Core/ConsoleVariables.h"
 #include "Engine/Render/ScreenshotRequest.h"
+#include "Engine/Scene/InstancedStaticMeshComponent.h"
 #include "Engine/Scene/LocalFogVolumeComponent.h"
+#include "Engine/Scene/MaterialInstanceDynamic.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
 #include "Engine/Scene/SpotLightComponent.h"
 #include "Engine/Scene/TextRenderComponent.h"
@@ -144,6 +146,58 @@ TEST_F(SceneRenderer, SpotLightsLightTheirConeAndOnlyTheNearestAreUsed)
     Image = Draw();
     EXPECT_EQ(FRenderModule::Get().GetLastStatistics().LocalLights, 0);
     EXPECT_LT(Brightness(Image, UnderNear), Brightness(Image, Between) + 20);
+}
+
+// A lamp glows by its material's glow parameter set on a dynamic instance, a route lamp by its instance's custom
+// data, and glass in front of a red block lets part of the red through.
+TEST_F(SceneRenderer, GlowParametersAndGlassShowInTheFrame)
+{
+    World->SpawnActor<ASkyLight>()->GetLightComponent()->SetIntensity(0.18f);
+    View.Origin = FVector(0.0, 0.0, 0.0);
+    UStaticMeshComponent* Lamp =
+        AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_VHeadLamp", FTransform(FVector(600.0, -250.0, 0.0)));
+    UMaterialInstanceDynamic* Glow = UMaterialInstanceDynamic::Create(
+        UMaterial::Load("/Game/Materials/M_VHeadLamp.M_VHeadLamp"), Lamp->GetOwner(), "HeadlightMaterial");
+    FMaterialSlots::SetMaterial(Lamp, 0, Glow);
+
+    AActor* Route = World->SpawnActor<AActor>();
+    auto* RouteLamps = NewObject<UInstancedStaticMeshComponent>(Route, "NightLamps");
+    Route->SetRootComponent(RouteLamps);
+    RouteLamps->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+    RouteLamps->SetStaticMesh(UStaticMesh::Find("/Engine/BasicShapes/Cube"));
+    UMaterialInstanceDynamic* Night = UMaterialInstanceDynamic::Create(
+        UMaterial::Load("/Game/Materials/M_RouteLamp.M_RouteLamp"), Route, "RouteLampNight");
+    Night->SetScalarParameterValue("NightBrightness", 40.0f);
+    FMaterialSlots::SetMaterial(RouteLamps, 0, Night);
+    Register(RouteLamps);
+    RouteLamps->AddInstance(FTransform(FVector(600.0, 0.0, 150.0)));
+    RouteLamps->AddInstance(FTransform(FVector(600.0, 0.0, -150.0)));
+    RouteLamps->SetNumCustomDataFloats(1);
+    RouteLamps->SetCustomDataValue(0, 0, 1.0f);
+
+    AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_SceneBarrier",
+            FTransform(FRotator(), FVector(700.0, 250.0, 0.0), FVector(1.0, 2.0, 2.0)));
+    AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_XTrackGlass",
+            FTransform(FRotator(), FVector(450.0, 150.0, 20.0), FVector(0.05, 1.0, 1.0)));
+
+    const auto Sum = [](const FRgbaImage::FPixel& Pixel) { return Pixel.R + Pixel.G + Pixel.B; };
+    FRgbaImage Image = Draw();
+    const int LampOff = Sum(At(Image, Project(FVector(550.0, -250.0, 0.0))));
+    EXPECT_GT(Sum(At(Image, Project(FVector(550.0, 0.0, 150.0)))), 600) << "powered route lamp";
+    EXPECT_LT(Sum(At(Image, Project(FVector(550.0, 0.0, -150.0)))), 150) << "unpowered route lamp";
+    Glow->SetScalarParameterValue("HeadlightGlow", 1.0f);
+    Image = Draw();
+    EXPECT_GT(Sum(At(Image, Project(FVector(550.0, -250.0, 0.0)))), LampOff + 300) << "lit headlight";
+
+    World->SpawnActor<ADirectionalLight>(FTransform(FRotator(-50.0, 20.0, 0.0)))
+        ->GetLightComponent()
+        ->SetIntensity(10.0f);
+    Image = Draw();
+    const FRgbaImage::FPixel ThroughGlass = At(Image, Project(FVector(450.0, 150.0, 20.0)));
+    const FRgbaImage::FPixel Direct = At(Image, Project(FVector(650.0, 250.0, -80.0)));
+    EXPECT_TRUE(IsRed(Direct)) << "the block seen directly";
+    EXPECT_GT(ThroughGlass.R, ThroughGlass.B + 30) << "red seen through the glass";
+    EXPECT_GT(ThroughGlass.B, Direct.B + 30) << "the glass tints what is behind it";
 }
 
 // A triangle wound by the engine's rule, (b - a) x (c - a) pointing away from the viewer, is drawn; the same
