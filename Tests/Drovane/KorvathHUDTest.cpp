@@ -478,3 +478,16 @@ TEST_F(KorvathHUDTest, BarsTakeTheirLengthAndWarningColoursFromTheValues)
     EXPECT_EQ(FindText("FL  2.20 bar  20 °C")->Color, Primary);
     EXPECT_EQ(FindText("BRAKE 46% | 400 °C | ABS 2")->Color, Warning);
 }
+
+TEST_F(KorvathHUDTest, FrameWithoutTheVehicleDrawsNothingAndKeepsTheLastTexts)
+{
+    Draw(FKorvathHudFrame());
+    const std::vector<std::string> Texts = Hud->DrawnTexts;
+    ASSERT_FALSE(Texts.empty());
+
+    // No owning pawn at all: only the base drawing, which is empty.
+    Canvas->Init(1920, 1080);
+    Hud->PostRender(Canvas);
+    EXPECT_TRUE(Canvas->GetDrawRecords().empty());
+    EXPECT_EQ(Hud->DrawnTexts, Texts);
+}
