@@ -14,6 +14,7 @@
 #include "Engine/Scene/MaterialInterface.h"
 #include "Engine/Scene/MaterialSlots.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
+#include "Engine/Scene/RenderConsoleVariables.h"
 #include "Engine/Scene/SkyLightComponent.h"
 #include "Engine/Scene/SpotLightComponent.h"
 #include "Engine/Scene/StaticMeshComponent.h"
@@ -185,6 +186,7 @@ FSceneRenderer::~FSceneRenderer()
 
 bool FSceneRenderer::Initialize()
 {
+    RegisterRenderConsoleVariables();
     if (!SurfaceProgram.Build(SurfaceVertexShader, SurfaceFragmentShader))
     {
         Error = "surface shader: " + SurfaceProgram.GetError();

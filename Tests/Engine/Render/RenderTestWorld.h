@@ -11,6 +11,7 @@
 #include "Engine/Scene/ExponentialHeightFog.h"
 #include "Engine/Scene/Material.h"
 #include "Engine/Scene/MaterialSlots.h"
+#include "Engine/Scene/RenderConsoleVariables.h"
 #include "Engine/Scene/SkyLight.h"
 #include "Engine/Scene/StaticMeshComponent.h"
 
@@ -32,6 +33,7 @@ protected:
                    ("drovane-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(SavedDir);
         FCommandLine::Set("-SavedDir=" + SavedDir.string());
+        RegisterRenderConsoleVariables();
         World = UWorld::CreateWorld(EWorldType::Game);
         World->BeginPlay();
         View.Width = Width;
