@@ -20,22 +20,42 @@ struct FSlipLaw
     double Limit;   // N, friction-limited force
 };
 
-// Saturating slip force for a trial wheel speed Q: linear for small slip, reaching Limit at 3 x Limit.
+// The saturating slip force for a trial wheel speed, before its direction is applied: linear for small slip,
+// reaching Limit at 3 x Limit.
+struct FSlipSaturation
+{
+    double Sx = 0.0;        // longitudinal slip term, N
+    double Length = 0.0;    // length of the slip terms' vector, N
+    double Magnitude = 0.0; // force magnitude, N
+    bool bActive = false;   // false: no force at all
+};
+
+// For the trial wheel speed Q, with the square Sy2 of the lateral slip term worked out by the caller.
+inline FSlipSaturation SaturateSlip(const FSlipLaw& Law, double Sy2, double Q)
+{
+    FSlipSaturation Result;
+    Result.Sx = (Q * Law.Radius - Law.Vx) / std::max({std::abs(Law.Vx), std::abs(Q * Law.Radius), 0.75}) * Law.Cx;
+    Result.Length = std::sqrt(Result.Sx * Result.Sx + Sy2);
+    Result.bActive = Law.Limit >= 1e-6 && Result.Length >= 1e-12;
+    if (Result.bActive)
+    {
+        const double X = Clamp(Result.Length / (3.0 * Law.Limit), 0.0, 1.0);
+        Result.Magnitude = Law.Limit * (1.0 - (1.0 - X) * (1.0 - X) * (1.0 - X));
+    }
+    return Result;
+}
+
+double LateralSlipTerm(const FSlipLaw& Law)
+{
+    return -Law.TanSlip * Law.Cy;
+}
+
 void SlipForce(const FSlipLaw& Law, double Q, double& Fx, double& Fy)
 {
-    const double Sx = (Q * Law.Radius - Law.Vx) / std::max({std::abs(Law.Vx), std::abs(Q * Law.Radius), 0.75}) * Law.Cx;
-    const double Sy = -Law.TanSlip * Law.Cy;
-    const double Hs = std::sqrt(Sx * Sx + Sy * Sy);
-    if (Law.Limit >= 1e-6 && Hs >= 1e-12)
-    {
-        const double X = Clamp(Hs / (3.0 * Law.Limit), 0.0, 1.0);
-        const double Magnitude = Law.Limit * (1.0 - (1.0 - X) * (1.0 - X) * (1.0 - X));
-        Fx = Sx * Magnitude / Hs;
-        Fy = Sy * Magnitude / Hs;
-        return;
-    }
-    Fx = 0.0;
-    Fy = 0.0;
+    const double Sy = LateralSlipTerm(Law);
+    const FSlipSaturation S = SaturateSlip(Law, Sy * Sy, Q);
+    Fx = S.bActive ? S.Sx * S.Magnitude / S.Length : 0.0;
+    Fy = S.bActive ? Sy * S.Magnitude / S.Length : 0.0;
 }
 } // namespace
 
@@ -149,14 +169,16 @@ FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& C, FK
     const double Fx0 = W.LongitudinalForce;
     const double Fy0 = W.LateralForce;
     const double HalfWidth = (Mu * W.Load * Radius + Troll + Tb + std::abs(Td)) * H / C.WheelInertia + 0.01;
+    // The wheel speed search needs Fx alone and the lateral term once.
+    const double Sy = LateralSlipTerm(Law);
+    const double Sy2 = Sy * Sy;
     double Lower = Omega - HalfWidth;
     double Upper = Omega + HalfWidth;
     for (int Iteration = 0; Iteration < 32; ++Iteration)
     {
         const double Q = (Lower + Upper) / 2.0;
-        double Fx = 0.0;
-        double Fy = 0.0;
-        SlipForce(Law, Q, Fx, Fy);
+        const FSlipSaturation Slip = SaturateSlip(Law, Sy2, Q);
+        const double Fx = Slip.bActive ? Slip.Sx * Slip.Magnitude / Slip.Length : 0.0;
         const double Residual =
             (Q - Omega) -
             (Td - Radius * (Fx0 + (Fx - Fx0) * Lambda) - std::tanh(Q / 0.12) * (Tb + Troll)) * H / C.WheelInertia;
