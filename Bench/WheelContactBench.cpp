@@ -1,0 +1,172 @@
+// Cost of one vehicle model step (0.005 s, four substeps) on the exhibition course surface with every wheel
+// solved against the course triangles: serially, and with the four wheel contacts handed to worker threads
+// through a spinning hand-off (the calling thread takes one wheel itself). Standing at the first recovery
+// point and rolling along the road from there.
+#include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Course/KorvathRecoveryPoint.h"
+#include "Drovane/Dynamics/KorvathVehicleModel.h"
+#include "Drovane/Dynamics/KorvathWheelContactJob.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include <immintrin.h>
+
+namespace
+{
+constexpr double Dt = 0.005;
+constexpr double RideHeight = 0.925; // m, chassis reference point above the ground at rest
+
+const FKorvathCourseSurface& ExhibitionSurface()
+{
+    static const FKorvathCourseSurface* Surface = []
+    {
+        auto* Built = new FKorvathCourseSurface();
+        BuildCourseSurface(*Built, GetExhibitionLayout());
+        return Built;
+    }();
+    return *Surface;
+}
+
+// Three spinning workers and the calling thread share the four wheels of one hand-off.
+class FSpinningWheelPool
+{
+public:
+    FSpinningWheelPool()
+    {
+        for (int I = 0; I < 3; ++I)
+        {
+            Workers.emplace_back([this] { Work(); });
+        }
+    }
+    FSpinningWheelPool(const FSpinningWheelPool&) = delete;
+    FSpinningWheelPool& operator=(const FSpinningWheelPool&) = delete;
+    ~FSpinningWheelPool()
+    {
+        bStop.store(true, std::memory_order_release);
+        for (std::thread& Worker : Workers)
+        {
+            Worker.join();
+        }
+    }
+
+    void Run(FKorvathWheelJobFunction InJob, void* InRecord)
+    {
+        Job = InJob;
+        Record = InRecord;
+        Next.store(0, std::memory_order_relaxed);
+        Finished.store(0, std::memory_order_relaxed);
+        Generation.fetch_add(1, std::memory_order_release);
+        Take();
+        while (Finished.load(std::memory_order_acquire) < 4)
+        {
+            _mm_pause();
+        }
+    }
+
+private:
+    void Take()
+    {
+        for (int Wheel = Next.fetch_add(1, std::memory_order_acq_rel); Wheel < 4;
+             Wheel = Next.fetch_add(1, std::memory_order_acq_rel))
+        {
+            Job(Record, Wheel);
+            Finished.fetch_add(1, std::memory_order_acq_rel);
+        }
+    }
+
+    void Work()
+    {
+        std::uint64_t Seen = 0;
+        while (!bStop.load(std::memory_order_acquire))
+        {
+            const std::uint64_t Now = Generation.load(std::memory_order_acquire);
+            if (Now == Seen)
+            {
+                _mm_pause();
+                continue;
+            }
+            Seen = Now;
+            Take();
+        }
+    }
+
+    std::vector<std::thread> Workers;
+    FKorvathWheelJobFunction Job = nullptr;
+    void* Record = nullptr;
+    std::atomic<int> Next{4};
+    std::atomic<int> Finished{0};
+    std::atomic<std::uint64_t> Generation{0};
+    std::atomic<bool> bStop{false};
+};
+
+void RunStep(benchmark::State& Bench, double Speed, double Span, bool bParallel)
+{
+    const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetExhibitionLayout()).front();
+    const double Heading = Point.YawDegrees * 3.141592653589793 / 180.0;
+    FSpinningWheelPool Pool;
+    FKorvathVehicleModel Model;
+    Model.World = &ExhibitionSurface();
+    if (bParallel)
+    {
+        Model.ParallelWheelExecutor = [&Pool](FKorvathWheelJobFunction Job, void* Record) { Pool.Run(Job, Record); };
+    }
+    FKorvathChassisState Chassis;
+    Chassis.Position = FKorvathCourseVector{Point.X, Point.Y, Point.Z} + FKorvathCourseVector{0.0, 0.0, RideHeight};
+    Chassis.Rotation.Rows[0] = {std::cos(Heading), std::sin(Heading), 0.0};
+    Chassis.Rotation.Rows[1] = {-std::sin(Heading), std::cos(Heading), 0.0};
+    Chassis.LinearVelocity = Chassis.Rotation.Rows[0] * Speed;
+    const FKorvathCourseVector Origin = Chassis.Position;
+    FKorvathDriverInput Input;
+    Input.Throttle = Speed > 0.0 ? 0.3 : 0.0;
+    Input.Brake = Speed > 0.0 ? 0.0 : 1.0;
+    for (int Warm = 0; Warm < 200; ++Warm)
+    {
+        Model.Step(Dt, Chassis, Input);
+    }
+    double Travelled = 0.0;
+    for (auto _ : Bench)
+    {
+        benchmark::DoNotOptimize(Model.Step(Dt, Chassis, Input));
+        Travelled += Speed * Dt;
+        if (Travelled > Span)
+        {
+            Travelled = 0.0;
+        }
+        Chassis.Position = Origin + Chassis.LinearVelocity * (Travelled / std::max(Speed, 1e-9));
+    }
+    Bench.counters["real_time_factor"] =
+        benchmark::Counter(Dt * static_cast<double>(Bench.iterations()), benchmark::Counter::kIsRate);
+}
+
+void StandingSerial(benchmark::State& Bench)
+{
+    RunStep(Bench, 0.0, 0.0, false);
+}
+
+void StandingParallel(benchmark::State& Bench)
+{
+    RunStep(Bench, 0.0, 0.0, true);
+}
+
+void RollingSerial(benchmark::State& Bench)
+{
+    RunStep(Bench, 15.0, 30.0, false);
+}
+
+void RollingParallel(benchmark::State& Bench)
+{
+    RunStep(Bench, 15.0, 30.0, true);
+}
+} // namespace
+
+BENCHMARK(StandingSerial)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(StandingParallel)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RollingSerial)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RollingParallel)->Unit(benchmark::kMicrosecond)->UseRealTime();
