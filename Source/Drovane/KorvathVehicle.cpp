@@ -138,7 +138,8 @@ AKorvathVehicle::AKorvathVehicle()
     DriverCamera->SetRelativeLocation(FVector(-10.0, -36.0, 94.0));
     DriverCamera->SetRelativeRotation(FRotator(-10.0, 0.0, 0.0));
     DriverCamera->SetFieldOfView(83.0f);
-    DriverCamera->SetActive(false);
+    // The chase camera is the view at start.
+    DriverCamera->bAutoActivate = false;
 
     EngineSound = CreateDefaultSubobject<UKorvathEngineSound>("EngineSound");
     EngineSound->SetupAttachment(Chassis);

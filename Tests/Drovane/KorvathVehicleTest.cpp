@@ -4,13 +4,16 @@
 #include "Drovane/Course/KorvathCourseLayout.h"
 #include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Dynamics/KorvathMassProperties.h"
+#include "Drovane/KorvathEngineSound.h"
 #include "Drovane/KorvathEnvironment.h"
 #include "Drovane/KorvathPanel.h"
+#include "Drovane/KorvathSpringArm.h"
 #include "Drovane/KorvathVehicleStateEquality.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Engine/Framework/PlayerController.h"
 #include "Engine/Render/ScreenshotRequest.h"
 #include "Engine/Scene/BoxComponent.h"
+#include "Engine/Scene/CameraComponent.h"
 #include "Engine/Slate/GameViewportLayer.h"
 #include "Engine/Slate/SlateApplication.h"
 
@@ -502,4 +505,52 @@ TEST_F(KorvathVehicleTestWorld, CaptureIsRequestedOnceAfterItsTime)
         EXPECT_FALSE(FScreenshotRequest::IsScreenshotRequested());
         StopEngine();
     }
+}
+
+TEST_F(KorvathVehicleTestWorld, ComponentsAreBuiltAndAttachedAsTheVehicleNeeds)
+{
+    StartOn(KorvathMaps::ObstacleCourse);
+    AKorvathVehicle* Car = Vehicle();
+    struct FCase
+    {
+        const char* Name;
+        const char* Parent; // nullptr: the root
+        const char* Socket;
+    };
+    const FCase Cases[] = {
+        {"PhysicalChassis", nullptr, ""},
+        {"StabilizedCameraPivot", "PhysicalChassis", ""},
+        {"CameraBoom", "StabilizedCameraPivot", ""},
+        {"ExteriorCamera", "CameraBoom", USpringArmComponent::SocketName},
+        {"DriverCamera", "PhysicalChassis", ""},
+        {"EngineSound", "PhysicalChassis", ""},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        auto* Component = Cast<USceneComponent>(Car->FindComponentByName(Case.Name));
+        ASSERT_NE(Component, nullptr);
+        if (Case.Parent == nullptr)
+        {
+            EXPECT_EQ(Component, Car->GetRootComponent());
+        }
+        else
+        {
+            ASSERT_NE(Component->GetAttachParent(), nullptr);
+            EXPECT_EQ(Component->GetAttachParent()->GetName(), Case.Parent);
+            EXPECT_EQ(Component->GetAttachSocketName(), Case.Socket);
+        }
+    }
+    EXPECT_EQ(Car->Chassis->GetUnscaledBoxExtent(), FVector(212.0, 78.0, 30.0));
+    EXPECT_TRUE(Car->Chassis->IsSimulatingPhysics());
+    EXPECT_EQ(Car->Chassis->GetCollisionProfileName(), "PhysicsActor");
+    EXPECT_NEAR(Car->Chassis->GetMass(), ComputeMassProperties(Car->GetConfigurationSnapshot()).MassKg, 1e-9);
+    EXPECT_FALSE(Car->DriverCamera->IsActive());
+    EXPECT_TRUE(Car->ChaseCamera->IsActive());
+    EXPECT_EQ(Car->ChaseCamera->GetFieldOfView(), 65.0f);
+    EXPECT_EQ(Car->DriverCamera->GetFieldOfView(), 83.0f);
+    EXPECT_EQ(Car->SpringArm->TargetArmLength, 900.0f);
+    EXPECT_EQ(Car->SpringArm->GetRelativeRotation(), FRotator(-18.0, 0.0, 0.0));
+    EXPECT_TRUE(Car->EngineSound->IsStarted());
+    EXPECT_TRUE(Car->PrimaryActorTick.bTickEvenWhenPaused);
 }
