@@ -179,14 +179,12 @@ FKorvathSurfaceSample SampleTestArea(double X, double Y)
         Sample.Height = KorvathNoGroundHeight;
         return Sample;
     }
-    // The area's bounds are multiples of 0.5, so a cell below its upper bounds lies wholly inside it.
-    const double X0 = FloorInArea(2.0 * X) / 2.0;
-    const double Y0 = FloorInArea(2.0 * Y) / 2.0;
-    const bool bStencilInCell =
-        X - 0.001 >= X0 && X + 0.001 < X0 + 0.5 && Y - 0.001 >= Y0 && Y + 0.001 < Y0 + 0.5 && X0 < 150.0 && Y0 < 65.0;
-    if (bStencilInCell && CellMissesRelief(X0, Y0))
+    // Most of the area: the normal's stencil lies inside the area and every cell it touches (each within half a
+    // cell and some slack of the point) misses the relief, so every stencil height is exactly 0 and the
+    // differences below would give this.
+    const bool bStencilInArea = InsideTestArea(X - 0.001, Y - 0.001) && InsideTestArea(X + 0.001, Y + 0.001);
+    if (bStencilInArea && BoxMissesRelief(X - 0.502, X + 0.502, Y - 0.502, Y + 0.502))
     {
-        // Most of the area: every stencil height is exactly 0, so the differences below would give this.
         Sample.Normal = {-0.0, -0.0, 1.0};
     }
     else

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -188,4 +189,42 @@ TEST(GroundSampling, UniformBoxesAgreeWithEverySampleInThem)
     Model.GroundSampleOverride = [](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool)
     { return Base; };
     EXPECT_FALSE(SampleUniformGround(Context, 99.56, 100.44, -0.12, 0.12, Ignored));
+}
+
+// Samples decide flat ground from the cells around the point; height and normal must still be, bit for bit, the
+// central differences of the test-area height, on cell corners and edges, near the relief and the area's edge.
+TEST(GroundSampling, NormalIsTheStencilOfTheTestAreaHeight)
+{
+    const FKorvathVehicleModel Model;
+    const double Origins[][2] = {{100.0, 0.0}, {-15.0, 20.0}, {80.0, -8.0}, {75.0, 14.0}, {149.5, 64.5}, {-45.5, 7.5}};
+    int Compared = 0;
+    for (const auto& Origin : Origins)
+    {
+        for (int I = -6; I <= 6; ++I)
+        {
+            for (int J = -6; J <= 6; ++J)
+            {
+                const double X = Origin[0] + I * 0.0005 * (std::abs(I) > 3 ? 250.0 : 1.0);
+                const double Y = Origin[1] + J * 0.0005 * (std::abs(J) > 3 ? 250.0 : 1.0);
+                const double Height = TestAreaHeight(X, Y);
+                if (Height < -9999.0)
+                {
+                    continue;
+                }
+                const double Gx = TestAreaHeight(X + 0.001, Y) - TestAreaHeight(X - 0.001, Y);
+                const double Gy = TestAreaHeight(X, Y + 0.001) - TestAreaHeight(X, Y - 0.001);
+                const double D = std::max(std::sqrt(1.0 + 250000.0 * (Gx * Gx + Gy * Gy)), 1e-12);
+                const FKorvathSurfaceSample S = SampleAt(Model, X, Y);
+                const double Got[] = {S.Height, S.Normal.X, S.Normal.Y, S.Normal.Z};
+                const double Plain[] = {Height, -500.0 * Gx / D, -500.0 * Gy / D, 1.0 / D};
+                for (int Index = 0; Index < 4; ++Index)
+                {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(Got[Index]), std::bit_cast<std::uint64_t>(Plain[Index]))
+                        << X << ", " << Y << " value " << Index;
+                }
+                ++Compared;
+            }
+        }
+    }
+    EXPECT_GT(Compared, 900);
 }
