@@ -25,7 +25,7 @@ public:
     void EndPlay(EEndPlayReason Reason) override;
     void PlayerTick(float DeltaSeconds) override;
 
-    // The widgets, the audits and this controller call these four; they are virtual so that widget tests can
+    // The widgets, the audits and this controller call the next three; they are virtual so that widget tests can
     // watch the calls.
     // Back from the selector to a fresh presentation; refused once travel has started.
     virtual void ShowWelcome();

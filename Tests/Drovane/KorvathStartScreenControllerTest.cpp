@@ -65,11 +65,11 @@ protected:
         FPlatformTime::SetClockOverride(nullptr);
     }
 
-    void StartWith(const std::string& Switches)
+    void StartWith(const std::string& Switches, std::string_view Options = {})
     {
         FCommandLine::Set("-FixedFrameRate=60 " + Switches);
         Engine = NewObject<UGameEngine>(nullptr);
-        ASSERT_TRUE(Engine->Start(UKorvathSession::StaticClass(), "/Game/Maps/MainScreen"));
+        ASSERT_TRUE(Engine->Start(UKorvathSession::StaticClass(), "/Game/Maps/MainScreen", Options));
     }
     void RunFor(double Seconds)
     {
@@ -209,4 +209,22 @@ TEST_F(KorvathStartScreenController, HoldTestsEndTheRunOnTime)
     RunFor(0.2);
     EXPECT_TRUE(FExitRequest::IsExitRequested());
     EXPECT_EQ(FExitRequest::GetExitCode(), 0);
+}
+
+TEST_F(KorvathStartScreenController, SelectorReturnOpensItDirectlyAndEndsAnUnattendedRun)
+{
+    StartWith("", "TrackSelection");
+    EXPECT_NE(Controller()->TrackSelectionWidget, nullptr);
+    EXPECT_EQ(Controller()->WelcomeWidget, nullptr);
+    EXPECT_FALSE(FExitRequest::IsExitRequested());
+    Engine->Shutdown();
+    Engine->MarkAsGarbage();
+    CollectGarbage();
+    Engine = nullptr;
+
+    // A self-test whose track failed to load comes back here with nobody to pick another track.
+    StartWith("KorvathTest=Brake", "TrackSelection");
+    EXPECT_EQ(Controller()->TrackSelectionWidget, nullptr);
+    EXPECT_TRUE(FExitRequest::IsExitRequested());
+    EXPECT_EQ(FExitRequest::GetExitCode(), 1);
 }
