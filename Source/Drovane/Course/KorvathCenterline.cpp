@@ -1,5 +1,6 @@
 #include "Drovane/Course/KorvathCenterline.h"
 
+#include "Drovane/Course/KorvathCenterlinePoint.h"
 #include "Drovane/Course/KorvathCourseMath.h"
 
 #include <cmath>
@@ -8,19 +9,6 @@
 namespace
 {
 constexpr double Pi = std::numbers::pi;
-
-FKorvathCenterlinePoint MakePoint(double X, double Y, double Z, double Width, std::int32_t Section,
-                                  std::int32_t SurfaceKind)
-{
-    FKorvathCenterlinePoint Point;
-    Point.X = X;
-    Point.Y = Y;
-    Point.Z = Z;
-    Point.Width = Width;
-    Point.Section = Section;
-    Point.SurfaceKind = SurfaceKind;
-    return Point;
-}
 
 struct FRowSection
 {
@@ -97,8 +85,8 @@ FKorvathCenterline BuildExhibitionCenterline()
                 Undulation *= KorvathSmoothStep((T - 8.0) / 14.0);
             }
             const FRowSection Section = GetExhibitionRowSection(Row, bEast ? T + 0.001 : T - 0.001);
-            Points.push_back(
-                MakePoint(T, BaseY + Undulation, RowHeights[Row], Width, Section.Section, Section.SurfaceKind));
+            Points.push_back(MakeCenterlinePoint(T, BaseY + Undulation, RowHeights[Row], Width, Section.Section,
+                                                 Section.SurfaceKind));
         }
         RemarkLast(Points, 17, 0);
         if (Row == 7)
@@ -111,7 +99,8 @@ FKorvathCenterline BuildExhibitionCenterline()
         {
             const double A = Sign * I * Pi / 20.0 - Pi / 2.0;
             const double Z = RowHeights[Row] + (RowHeights[Row + 1] - RowHeights[Row]) * I * 0.05;
-            Points.push_back(MakePoint(CentreX + 6.0 * std::cos(A), BaseY + 6.0 + 6.0 * std::sin(A), Z, Width, 17, 0));
+            Points.push_back(
+                MakeCenterlinePoint(CentreX + 6.0 * std::cos(A), BaseY + 6.0 + 6.0 * std::sin(A), Z, Width, 17, 0));
         }
     }
 
@@ -119,17 +108,18 @@ FKorvathCenterline BuildExhibitionCenterline()
     for (int I = 1; I <= 20; ++I)
     {
         const double A = -Pi / 2.0 - I * Pi / 20.0;
-        Points.push_back(MakePoint(-42.0 + 6.0 * std::cos(A), 47.0 + 6.0 * std::sin(A), 0.12, Width, 17, 0));
+        Points.push_back(MakeCenterlinePoint(-42.0 + 6.0 * std::cos(A), 47.0 + 6.0 * std::sin(A), 0.12, Width, 17, 0));
     }
     Points.back().SurfaceKind = 8;
     for (int I = 1; I <= 16; ++I)
     {
-        Points.push_back(MakePoint(2.0 * I - 42.0, 53.0, 0.12 + 0.325 * I, Width, 17, 8));
+        Points.push_back(MakeCenterlinePoint(2.0 * I - 42.0, 53.0, 0.12 + 0.325 * I, Width, 17, 8));
     }
     for (int I = 1; I <= 16; ++I)
     {
         const double A = Pi / 2.0 - I * Pi / 32.0;
-        Points.push_back(MakePoint(-10.0 + 10.0 * std::cos(A), 43.0 + 10.0 * std::sin(A), 5.32, Width, 17, 8));
+        Points.push_back(
+            MakeCenterlinePoint(-10.0 + 10.0 * std::cos(A), 43.0 + 10.0 * std::sin(A), 5.32, Width, 17, 8));
     }
     Points.back().Section = 18;
     for (int E = 2; E <= 86; E += 2)
@@ -138,28 +128,30 @@ FKorvathCenterline BuildExhibitionCenterline()
         const double Envelope = std::sin(0.03653014713476504 * (43.0 - Y));
         const double X = 3.2 * Envelope * Envelope * std::sin(0.2243994752564138 * (43.0 - Y));
         const std::int32_t Section = Y > 19.0 ? 18 : Y > -5.0 ? 19 : 20;
-        Points.push_back(MakePoint(X, Y, 5.32, Width, Section, 8));
+        Points.push_back(MakeCenterlinePoint(X, Y, 5.32, Width, Section, 8));
     }
     Points.back().Section = 17;
     for (int I = 0; I < 5; ++I)
     {
-        Points.push_back(MakePoint(0.0, -45.0 - 2.0 * I, 5.32, Width, 17, 8));
+        Points.push_back(MakeCenterlinePoint(0.0, -45.0 - 2.0 * I, 5.32, Width, 17, 8));
     }
 
     // Down again and round to the start.
     for (int I = 1; I <= 16; ++I)
     {
         const double A = -I * Pi / 32.0;
-        Points.push_back(MakePoint(-10.0 + 10.0 * std::cos(A), -53.0 + 10.0 * std::sin(A), 5.32, Width, 17, 8));
+        Points.push_back(
+            MakeCenterlinePoint(-10.0 + 10.0 * std::cos(A), -53.0 + 10.0 * std::sin(A), 5.32, Width, 17, 8));
     }
     for (int I = 1; I <= 16; ++I)
     {
-        Points.push_back(MakePoint(-10.0 - 2.0 * I, -63.0, 5.32 - 0.325 * I, Width, 17, 8));
+        Points.push_back(MakeCenterlinePoint(-10.0 - 2.0 * I, -63.0, 5.32 - 0.325 * I, Width, 17, 8));
     }
     for (int I = 1; I <= 23; ++I)
     {
         const double A = -Pi / 2.0 - I * 0.1308996938995747;
-        Points.push_back(MakePoint(-42.0 + 10.0 * std::cos(A), -53.0 + 10.0 * std::sin(A), 0.12, Width, 17, 0));
+        Points.push_back(
+            MakeCenterlinePoint(-42.0 + 10.0 * std::cos(A), -53.0 + 10.0 * std::sin(A), 0.12, Width, 17, 0));
     }
     Points.push_back(Points.front());
 
@@ -176,7 +168,7 @@ FKorvathCenterline BuildBasicTestCenterline()
 {
     FKorvathCenterline Points;
     Points.reserve(370);
-    Points.push_back(MakePoint(-37.5, -20.25, 0.12, 8.8, 0, 11));
+    Points.push_back(MakeCenterlinePoint(-37.5, -20.25, 0.12, 8.8, 0, 11));
     AppendStraight(Points, -37.5, 32.75, 0, 11);
     AppendArc(Points, -25.0, 32.75, 12.5, 180.0, 0.0, 0, 11);
     AppendStraight(Points, -12.5, -20.25, 1, 1);
@@ -198,7 +190,7 @@ FKorvathCenterline BuildObstacleCourseCenterline()
     constexpr double NoEndBlend = -1.0;
     FKorvathCenterline Points;
     Points.reserve(600);
-    Points.push_back(MakePoint(-35.0, Y0, 0.12, 4.4, 0, 0));
+    Points.push_back(MakeCenterlinePoint(-35.0, Y0, 0.12, 4.4, 0, 0));
     AppendLine(Points, {-27.0, Y0, 0.12}, 0, 0, 4.4, false);
     AppendLine(Points, {-9.0, Y0, 0.12}, 1, 0, 4.4, false);
 
@@ -208,8 +200,9 @@ FKorvathCenterline BuildObstacleCourseCenterline()
     {
         const double Weave = std::sin(Pi * I / 80.0);
         const double Narrowing = KorvathSmoothStep(0.06458333333333333 * I - 4.166666666666666);
-        Points.push_back(MakePoint(0.3875 * I - 9.0, Y0 + 3.0 * std::sin(Pi * I / 40.0) * Weave * Weave,
-                                   0.12 + 0.24 * Weave * Weave, (1.0 - Narrowing) * 4.4 + Narrowing * 3.0, 2, 1));
+        Points.push_back(MakeCenterlinePoint(0.3875 * I - 9.0, Y0 + 3.0 * std::sin(Pi * I / 40.0) * Weave * Weave,
+                                             0.12 + 0.24 * Weave * Weave, (1.0 - Narrowing) * 4.4 + Narrowing * 3.0, 2,
+                                             1));
     }
 
     AppendLine(Points, {32.0, Y0, 0.12}, 3, 7, 3.0, false);
@@ -228,7 +221,7 @@ FKorvathCenterline BuildObstacleCourseCenterline()
 
     // The jump gap: one 10 m segment that is the whole of its section.
     RemarkLast(Points, 9, 0);
-    Points.push_back(MakePoint(5.0, 50.0, 6.0, 4.4, 9, 0));
+    Points.push_back(MakeCenterlinePoint(5.0, 50.0, 6.0, 4.4, 9, 0));
 
     AppendLine(Points, {22.0, 50.0, 6.0}, 10, 0, 4.4, false);
     const FKorvathCourseVector Descent[] = {{22, 50, 6}, {34, 48, 6}, {36, 35, 4.5}, {34, 22, 2}, {24, 12, 0.12}};

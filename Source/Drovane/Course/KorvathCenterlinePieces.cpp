@@ -27,19 +27,6 @@ int PointCount(double Value, int Minimum)
     return static_cast<int>(Rounded);
 }
 
-FKorvathCenterlinePoint MakePoint(double X, double Y, double Z, double Width, std::int32_t Section,
-                                  std::int32_t SurfaceKind)
-{
-    FKorvathCenterlinePoint Point;
-    Point.X = X;
-    Point.Y = Y;
-    Point.Z = Z;
-    Point.Width = Width;
-    Point.Section = Section;
-    Point.SurfaceKind = SurfaceKind;
-    return Point;
-}
-
 // Width of a curve piece at distance Travelled: from the previous piece's width to Width over the first 5 m, and
 // to the end width over the last 6 m.
 double BlendCurveWidth(double Travelled, double Total, double PreviousWidth, double Width, double EndWidth)
@@ -70,8 +57,8 @@ void AppendStraight(FKorvathCenterline& Points, double EndX, double EndY, std::i
     for (int I = 1; I <= Count; ++I)
     {
         const double V = static_cast<double>(I) / Count;
-        Points.push_back(
-            MakePoint(Start.X + (EndX - Start.X) * V, Start.Y + (EndY - Start.Y) * V, 0.12, 8.8, Section, SurfaceKind));
+        Points.push_back(MakeCenterlinePoint(Start.X + (EndX - Start.X) * V, Start.Y + (EndY - Start.Y) * V, 0.12, 8.8,
+                                             Section, SurfaceKind));
     }
 }
 
@@ -89,8 +76,8 @@ void AppendArc(FKorvathCenterline& Points, double CentreX, double CentreY, doubl
     {
         const double V = static_cast<double>(I) / Count;
         const double Angle = (StartDegrees + (EndDegrees - StartDegrees) * V) * DegreesToRadians;
-        Points.push_back(MakePoint(CentreX + Radius * std::cos(Angle), CentreY + Radius * std::sin(Angle), 0.12, 8.8,
-                                   Section, SurfaceKind));
+        Points.push_back(MakeCenterlinePoint(CentreX + Radius * std::cos(Angle), CentreY + Radius * std::sin(Angle),
+                                             0.12, 8.8, Section, SurfaceKind));
     }
 }
 
@@ -105,8 +92,8 @@ void AppendLine(FKorvathCenterline& Points, const FKorvathCourseVector& End, std
         const double V = static_cast<double>(I) / Count;
         const double Z =
             bSmoothHeight ? Start.Z + (3.0 - 2.0 * V) * V * V * (End.Z - Start.Z) : Start.Z + (End.Z - Start.Z) * V;
-        Points.push_back(MakePoint(Start.X + (End.X - Start.X) * V, Start.Y + (End.Y - Start.Y) * V, Z,
-                                   Start.Width + (Width - Start.Width) * V, Section, SurfaceKind));
+        Points.push_back(MakeCenterlinePoint(Start.X + (End.X - Start.X) * V, Start.Y + (End.Y - Start.Y) * V, Z,
+                                             Start.Width + (Width - Start.Width) * V, Section, SurfaceKind));
     }
 }
 
@@ -122,8 +109,9 @@ void AppendEllipseArc(FKorvathCenterline& Points, const FKorvathCourseVector& Ce
     {
         const double V = static_cast<double>(I) / Count;
         const double Angle = (StartDegrees + (EndDegrees - StartDegrees) * V) * DegreesToRadians;
-        Points.push_back(MakePoint(Centre.X + RadiusX * std::cos(Angle), Centre.Y + RadiusY * std::sin(Angle), Centre.Z,
-                                   Start.Width + (EndWidth - Start.Width) * V, Section, SurfaceKind));
+        Points.push_back(MakeCenterlinePoint(Centre.X + RadiusX * std::cos(Angle), Centre.Y + RadiusY * std::sin(Angle),
+                                             Centre.Z, Start.Width + (EndWidth - Start.Width) * V, Section,
+                                             SurfaceKind));
     }
 }
 
@@ -143,10 +131,10 @@ void AppendBezier(FKorvathCenterline& Points, const FKorvathCourseVector& P1, co
         const double B1 = 3.0 * U * U * V;
         const double B2 = 3.0 * U * V * V;
         const double B3 = V * V * V;
-        Points.push_back(
-            MakePoint(B0 * P0.X + B1 * P1.X + B2 * P2.X + B3 * P3.X, B0 * P0.Y + B1 * P1.Y + B2 * P2.Y + B3 * P3.Y,
-                      P0.Z + KorvathSmoothStep(V) * (P3.Z - P0.Z),
-                      BlendCurveWidth(V * Total, Total, Start.Width, Width, EndWidth), Section, SurfaceKind));
+        Points.push_back(MakeCenterlinePoint(
+            B0 * P0.X + B1 * P1.X + B2 * P2.X + B3 * P3.X, B0 * P0.Y + B1 * P1.Y + B2 * P2.Y + B3 * P3.Y,
+            P0.Z + KorvathSmoothStep(V) * (P3.Z - P0.Z),
+            BlendCurveWidth(V * Total, Total, Start.Width, Width, EndWidth), Section, SurfaceKind));
     }
 }
 
@@ -235,9 +223,9 @@ void AppendBSpline(FKorvathCenterline& Points, std::span<const FKorvathCourseVec
             }
         }
         const double V = static_cast<double>(K) / Count;
-        Points.push_back(MakePoint(D[3].X, D[3].Y, D[3].Z,
-                                   BlendCurveWidth(V * Total, Total, Start.Width, Width, EndWidth), Section,
-                                   SurfaceKind));
+        Points.push_back(MakeCenterlinePoint(D[3].X, D[3].Y, D[3].Z,
+                                             BlendCurveWidth(V * Total, Total, Start.Width, Width, EndWidth), Section,
+                                             SurfaceKind));
     }
 }
 

@@ -17,3 +17,17 @@ struct FKorvathCenterlinePoint
 
     friend bool operator==(const FKorvathCenterlinePoint&, const FKorvathCenterlinePoint&) = default;
 };
+
+// A point with its section-run fields left at 0; the station pass fills them once the loop is closed.
+inline FKorvathCenterlinePoint MakeCenterlinePoint(double X, double Y, double Z, double Width, std::int32_t Section,
+                                                   std::int32_t SurfaceKind)
+{
+    FKorvathCenterlinePoint Point;
+    Point.X = X;
+    Point.Y = Y;
+    Point.Z = Z;
+    Point.Width = Width;
+    Point.Section = Section;
+    Point.SurfaceKind = SurfaceKind;
+    return Point;
+}
