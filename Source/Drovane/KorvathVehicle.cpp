@@ -167,7 +167,8 @@ FVector AKorvathVehicle::GetVelocity() const
 
 void* AKorvathVehicle::GetGameWindowHandle()
 {
-    // Headless runs and the virtual viewport have no native window.
+    // The engine does not hand its window to game code, and headless runs have none: the device manager works
+    // without one.
     return nullptr;
 }
 

@@ -554,3 +554,42 @@ TEST_F(KorvathVehicleTestWorld, ComponentsAreBuiltAndAttachedAsTheVehicleNeeds)
     EXPECT_TRUE(Car->EngineSound->IsStarted());
     EXPECT_TRUE(Car->PrimaryActorTick.bTickEvenWhenPaused);
 }
+
+TEST_F(KorvathVehicleTestWorld, FlightCommandInhibitsTheDriveButKeepsTheBrakes)
+{
+    StartOn(KorvathMaps::ObstacleCourse);
+    AKorvathVehicle* Car = Vehicle();
+    RunFrames(60);
+    World()->SetPaused(true); // only the steps below run
+    struct FCase
+    {
+        const char* Name;
+        bool bFlying;
+        std::int32_t Gear; // the gear request is dropped in flight
+    };
+    const FCase Cases[] = {{"flying", true, 0}, {"driving", false, 1}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        {
+            FScopeLock Lock(Car->VehicleLock);
+            Car->RcsFlightCommand.Flying = Case.bFlying;
+            Car->DriverInput.Throttle = 1.0;
+            Car->DriverInput.Brake = 0.5;
+            Car->DriverInput.GearRequest = 1;
+        }
+        for (int Step = 0; Step < 40; ++Step)
+        {
+            Car->AsyncPhysicsTickActor(0.005f, 0.0f);
+        }
+        FScopeLock Lock(Car->VehicleLock);
+        double DriveTorque = 0.0;
+        for (const FKorvathWheelState& Wheel : Car->StateSnapshot.Wheels)
+        {
+            DriveTorque += std::abs(Wheel.DriveTorque);
+        }
+        EXPECT_EQ(Car->BrakeLightLevel, 0.5);
+        EXPECT_EQ(Car->StateSnapshot.Gear, Case.Gear);
+        EXPECT_EQ(DriveTorque > 0.0, !Case.bFlying) << DriveTorque;
+    }
+}
