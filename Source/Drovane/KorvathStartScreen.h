@@ -3,6 +3,7 @@
 // the black loading card shown while a track map loads. Draws on the start-screen design canvas.
 #pragma once
 
+#include "Drovane/KorvathStartScreenController.h"
 #include "Engine/Framework/Key.h"
 #include "Engine/Object/WeakObjectPtr.h"
 #include "Engine/Slate/CompoundWidget.h"
@@ -12,7 +13,6 @@
 #include <limits>
 #include <string>
 
-class AKorvathStartScreenController;
 class UTexture2D;
 
 // A rectangle on the design canvas.

@@ -3,14 +3,13 @@
 // controller is told. Draws and hit-tests on the start-screen design canvas.
 #pragma once
 
+#include "Drovane/KorvathStartScreenController.h"
 #include "Engine/Framework/Key.h"
 #include "Engine/Object/WeakObjectPtr.h"
 #include "Engine/Slate/CompoundWidget.h"
 
 #include <cstdint>
 #include <string>
-
-class AKorvathStartScreenController;
 
 class SKorvathTrackSelection : public SCompoundWidget
 {
