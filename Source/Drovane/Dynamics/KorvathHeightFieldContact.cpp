@@ -213,31 +213,30 @@ void SolveWheelHeightFieldContact(FKorvathWheelContactResult& Result, const FKor
     const std::int64_t CountJ = std::max<std::int64_t>(LastJ - FirstJ + 1, 0);
 
     // Where the ground is proven one and the same sample under the whole grid, level and still, every node
-    // continues the first node's plane as soon as the first node continues it: that node alone decides.
+    // continues the first node's plane as soon as the first node continues it: that node alone decides, and the
+    // node list stays empty.
     std::vector<FGridNode> Nodes;
     FKorvathCourseVector ReferenceNormal;
     double ReferenceOffset = 0.0;
-    const auto StartPlane = [&]
+    const auto StartPlane = [&](const FGridNode& First)
     {
-        ReferenceNormal = UnitNormal(Nodes.front().Sample.Normal);
-        ReferenceOffset = Dot(ReferenceNormal, Nodes.front().Point);
+        ReferenceNormal = UnitNormal(First.Sample.Normal);
+        ReferenceOffset = Dot(ReferenceNormal, First.Point);
     };
     bool bSinglePlane = false;
     FKorvathSurfaceSample Uniform;
-    if (CountI > 0 && CountJ > 0 &&
+    const bool bUniform =
+        CountI > 0 && CountJ > 0 &&
         SampleUniformGround(Context, NodeSpacing * static_cast<double>(FirstI),
                             NodeSpacing * static_cast<double>(LastI), NodeSpacing * static_cast<double>(FirstJ),
                             NodeSpacing * static_cast<double>(LastJ), Uniform) &&
-        IsLevelAndStill(Uniform))
+        IsLevelAndStill(Uniform);
+    const FGridNode UniformNode(Uniform, NodeSpacing * static_cast<double>(FirstI),
+                                NodeSpacing * static_cast<double>(FirstJ));
+    if (bUniform)
     {
-        Nodes.emplace_back(Uniform, NodeSpacing * static_cast<double>(FirstI),
-                           NodeSpacing * static_cast<double>(FirstJ));
-        StartPlane();
-        bSinglePlane = ContinuesPlane(Nodes.front(), ReferenceNormal, ReferenceOffset, Nodes.front());
-        if (!bSinglePlane)
-        {
-            Nodes.clear();
-        }
+        StartPlane(UniformNode);
+        bSinglePlane = ContinuesPlane(UniformNode, ReferenceNormal, ReferenceOffset, UniformNode);
     }
     if (!bSinglePlane)
     {
@@ -256,7 +255,7 @@ void SolveWheelHeightFieldContact(FKorvathWheelContactResult& Result, const FKor
         bSinglePlane = !Nodes.empty();
         if (bSinglePlane)
         {
-            StartPlane();
+            StartPlane(Nodes.front());
         }
         for (std::size_t Index = 0; bSinglePlane && Index < Nodes.size(); ++Index)
         {
@@ -268,7 +267,7 @@ void SolveWheelHeightFieldContact(FKorvathWheelContactResult& Result, const FKor
     FZoneSums Zones[3];
     if (bSinglePlane)
     {
-        const FGridNode& Reference = Nodes.front();
+        const FGridNode& Reference = Nodes.empty() ? UniformNode : Nodes.front();
         const FKorvathPatchIntegral Plane = IntegrateSectionAgainstPlane(Shape, ReferenceNormal, ReferenceOffset);
         const FKorvathCourseVector Projected =
             Center - ReferenceNormal * (Dot(ReferenceNormal, Center) - ReferenceOffset);
