@@ -3,7 +3,6 @@
 #include "KorvathChassisIntegrator.h"
 #include "RegionTestSupport.h"
 
-#include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Dynamics/KorvathFloatingPointEnvironment.h"
 #include "Drovane/Dynamics/KorvathRegionContactContext.h"
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
@@ -17,6 +16,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -123,7 +124,7 @@ private:
     bool bStop = false;
 };
 
-// A drive on the basic course from its first recovery point, over its bends, steering back and forth.
+// A drive on the basic course's road from just before a stretch over bends, steering back and forth.
 struct FDrive
 {
     FKorvathVehicleModel Model;
@@ -132,19 +133,24 @@ struct FDrive
 
     FDrive() : Body(Start())
     {
-        const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetBasicTestLayout()).front();
-        const double Yaw = Point.YawDegrees * 3.141592653589793 / 180.0;
-        Body.Chassis.Rotation.Rows[0] = {std::cos(Yaw), std::sin(Yaw), 0.0};
-        Body.Chassis.Rotation.Rows[1] = {-std::sin(Yaw), std::cos(Yaw), 0.0};
+        const FKorvathCenterlineFrame Frame = StartFrame();
+        Body.Chassis.Rotation.Rows[0] = {Frame.Tangent.X, Frame.Tangent.Y, 0.0};
+        Body.Chassis.Rotation.Rows[1] = {-Frame.Tangent.Y, Frame.Tangent.X, 0.0};
         Body.Chassis.LinearVelocity = Body.Chassis.Rotation.Rows[0] * 6.0;
         Model.World = &RegionTest::BasicCourse();
         Model.ContactStatsSink = &Stats;
     }
 
+    static FKorvathCenterlineFrame StartFrame()
+    {
+        return GetCenterlineFrame(GetBasicTestLayout(), 0, RegionTest::CreaseAlong - 10.0);
+    }
+
     static FKorvathCourseVector Start()
     {
-        const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetBasicTestLayout()).front();
-        return {Point.X, Point.Y, Point.Z + 0.95};
+        const FKorvathCenterlineFrame Frame = StartFrame();
+        const double Ground = SampleCourseSurface(RegionTest::BasicCourse(), Frame.X, Frame.Y, Frame.Z + 1.0).Height;
+        return {Frame.X, Frame.Y, Ground + 0.95};
     }
 
     FKorvathForceTorque Advance(int Step)
@@ -194,10 +200,17 @@ void ExpectSameStep(const FDrive& A, const FDrive& B, const FKorvathForceTorque&
     EXPECT_EQ(A.Stats.ActiveLineNodes, B.Stats.ActiveLineNodes) << What;
 }
 
+// The parallel drive's wheel contacts by path.
+struct FPathCounts
+{
+    std::uint64_t Crease = 0;
+    std::uint64_t Region = 0;
+};
+
 // Runs Steps steps of a serial drive and of one through Executor side by side, comparing after every step; the
-// exception flags each step leaves must match too. Returns the parallel drive's region-context calls.
-void DriveSideBySide(const FKorvathWheelJobExecutor& Executor, int Steps, const std::string& Name,
-                     const std::function<void(FKorvathVehicleModel&)>& Setup = {})
+// exception flags each step leaves must match too.
+FPathCounts DriveSideBySide(const FKorvathWheelJobExecutor& Executor, int Steps, const std::string& Name,
+                            const std::function<void(FKorvathVehicleModel&)>& Setup = {})
 {
     FDrive Serial;
     FDrive Parallel;
@@ -218,13 +231,21 @@ void DriveSideBySide(const FKorvathWheelJobExecutor& Executor, int Steps, const 
         const std::string What = Name + " step " + std::to_string(Step);
         ExpectSameStep(Serial, Parallel, Fs, Fp, What);
         EXPECT_EQ(SerialFlags, ParallelFlags) << What;
-        if (testing::Test::HasFailure())
+        if (std::bit_cast<std::uint64_t>(Fs.Force.Z) != std::bit_cast<std::uint64_t>(Fp.Force.Z) ||
+            SerialFlags != ParallelFlags)
         {
-            return;
+            return {};
         }
     }
     EXPECT_GT(Serial.Stats.Calls, 0u) << Name;
     EXPECT_EQ(Parallel.Model.State.NumericalFaultCount, 0u) << Name;
+    FPathCounts Counts;
+    for (const std::shared_ptr<FKorvathRegionContactContext>& Region : Parallel.Model.RegionContexts)
+    {
+        Counts.Crease += Region ? Region->CreaseResults : 0;
+        Counts.Region += Region ? Region->NoCreaseCalls : 0;
+    }
+    return Counts;
 }
 } // namespace
 
@@ -233,7 +254,9 @@ TEST(KorvathParallelWheelJobs, ParallelStepsMatchSerialStepsBitForBitOnAnyThread
     for (const int Threads : {1, 2, 4, 8})
     {
         FWheelJobPool Pool(Threads);
-        DriveSideBySide(Pool.Executor(), 60, std::to_string(Threads) + " threads");
+        const FPathCounts Counts = DriveSideBySide(Pool.Executor(), 60, std::to_string(Threads) + " threads");
+        EXPECT_GT(Counts.Crease, 0u) << Threads << " threads: the drive crosses bends";
+        EXPECT_GT(Counts.Region, 0u) << Threads << " threads: and plain road";
         EXPECT_EQ(Pool.Batches, 60u * 4u) << Threads << " threads: every substep ran its jobs";
         EXPECT_EQ(Pool.OffThreadJobs.load(), 60 * 4 * 4) << Threads << " threads";
     }
