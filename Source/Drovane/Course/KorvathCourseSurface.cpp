@@ -747,9 +747,9 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
     Keys.reserve(Surface.TopTriangles.size() / 2);
     Sums.reserve(Surface.TopTriangles.size() / 2);
     FKorvathIdTable Table(Surface.TopTriangles.size() / 2);
-    const auto SumOf = [&](const FSmoothingKey& Key) -> FKorvathCourseVector&
+    const auto IdOf = [&](const FSmoothingKey& Key)
     {
-        const std::int32_t Id = Table.FindOrAdd(
+        return Table.FindOrAdd(
             FSmoothingKeyHash{}(Key),
             [&](std::int32_t Existing) { return Keys[static_cast<std::size_t>(Existing)] == Key; },
             [&]
@@ -757,8 +757,10 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
                 Keys.push_back(Key);
                 Sums.push_back({});
             });
-        return Sums[static_cast<std::size_t>(Id)];
     };
+    // The key ids of each smoothed triangle's corners, looked up once for both passes.
+    std::vector<std::int32_t> CornerIds;
+    CornerIds.reserve(3 * Surface.TopTriangles.size());
     for (const FKorvathCourseTriangle& Triangle : Surface.TopTriangles)
     {
         const std::int32_t Section = SectionOf(Triangle);
@@ -773,21 +775,22 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
         }
         for (const FKorvathCourseVector* V : {&Triangle.V0, &Triangle.V1, &Triangle.V2})
         {
-            FKorvathCourseVector& Sum = SumOf(KeyOf(*V, Triangle.SurfaceKind, Section));
+            const std::int32_t Id = IdOf(KeyOf(*V, Triangle.SurfaceKind, Section));
+            CornerIds.push_back(Id);
+            FKorvathCourseVector& Sum = Sums[static_cast<std::size_t>(Id)];
             Sum = Sum + Weighted;
         }
     }
+    std::size_t Next = 0;
     for (FKorvathCourseTriangle& Triangle : Surface.TopTriangles)
     {
-        const std::int32_t Section = SectionOf(Triangle);
-        if (!TakesPartInSmoothing(Layout.Kind, Section, Triangle.SurfaceKind))
+        if (!TakesPartInSmoothing(Layout.Kind, SectionOf(Triangle), Triangle.SurfaceKind))
         {
             continue;
         }
-        const FKorvathCourseVector* Vertices[] = {&Triangle.V0, &Triangle.V1, &Triangle.V2};
         for (int I = 0; I < 3; ++I)
         {
-            const FKorvathCourseVector Sum = SumOf(KeyOf(*Vertices[I], Triangle.SurfaceKind, Section));
+            const FKorvathCourseVector Sum = Sums[static_cast<std::size_t>(CornerIds[Next++])];
             Triangle.VertexNormals[I] = Sum * (1.0 / std::max(Length(Sum), 1e-12));
         }
     }

@@ -38,6 +38,9 @@ struct FKorvathCourseSurface
     std::vector<std::uint8_t> IsolatedTriangles;          // per top triangle: nothing else overlaps it in plan
     std::int32_t CoarseCellCountX = 0;
     std::int32_t CoarseCellCountY = 0;
+    // per top triangle of any section: nothing else overlaps it in plan, so a cached sample that lands well
+    // inside it needs no list scan
+    std::vector<std::uint8_t> CacheableTriangles;
 };
 
 // Fills an empty surface for one of the three static layouts and returns it.

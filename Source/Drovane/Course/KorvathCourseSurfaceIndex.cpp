@@ -393,88 +393,99 @@ bool TrianglesSeparatedInPlan(const FKorvathCourseTriangle& A, const FKorvathCou
     return false;
 }
 
+namespace
+{
+// Whether no other top triangle overlaps triangle I in plan (I slightly inset, the others slightly grown).
+bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I)
+{
+    const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
+    FKorvathCourseTriangle Inset = T;
+    const FKorvathCourseVector E1 = T.V1 - T.V0;
+    const FKorvathCourseVector E2 = T.V2 - T.V0;
+    Inset.V0 = T.V0 + E1 * 1e-5 + E2 * 1e-5;
+    Inset.V1 = T.V0 + E1 * 0.99998 + E2 * 1e-5;
+    Inset.V2 = T.V0 + E1 * 1e-5 + E2 * 0.99998;
+    const double MinX = std::min({Inset.V0.X, Inset.V1.X, Inset.V2.X});
+    const double MaxX = std::max({Inset.V0.X, Inset.V1.X, Inset.V2.X});
+    const double MinY = std::min({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
+    const double MaxY = std::max({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
+    bool bOverlapped = false;
+    const auto Test = [&](std::int32_t Other)
+    {
+        if (static_cast<std::size_t>(Other) == I)
+        {
+            return true;
+        }
+        const FKorvathCourseTriangle& U = Surface.TopTriangles[static_cast<std::size_t>(Other)];
+        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Other)];
+        const FKorvathPlanBox Bounds = HasPlane(Plane) ? FKorvathPlanBox{Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY}
+                                                       : GetWidenedTriangleBounds(U);
+        if (!BoxesOverlap(Bounds, MinX, MinY, MaxX, MaxY))
+        {
+            return true;
+        }
+        FKorvathCourseTriangle Grown = U;
+        const FKorvathCourseVector F1 = U.V1 - U.V0;
+        const FKorvathCourseVector F2 = U.V2 - U.V0;
+        Grown.V0 = U.V0 - F1 * 1e-8 - F2 * 1e-8;
+        Grown.V1 = U.V0 + F1 * 1.00000002 - F2 * 1e-8;
+        Grown.V2 = U.V0 - F1 * 1e-8 + F2 * 1.00000002;
+        bOverlapped = !TrianglesSeparatedInPlan(Inset, Grown) && !TrianglesSeparatedInPlan(Grown, Inset);
+        return !bOverlapped;
+    };
+    if (Surface.Cells.empty())
+    {
+        WalkCourseTree(
+            Surface,
+            [&](const FKorvathBvhNode& Node)
+            { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
+            Test);
+        return !bOverlapped;
+    }
+    // The cells under the box list every triangle whose bounds reach it: the same candidates as a walk of the
+    // tree, found faster.
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    const auto Cell = [](double Value, double Origin, std::int32_t Cells)
+    {
+        const double Index = std::floor((Value - Origin) * 10.0);
+        return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(Cells - 1)));
+    };
+    const std::int32_t X0 = Cell(MinX, Layout.MinX, Surface.CellCountX);
+    const std::int32_t X1 = Cell(MaxX, Layout.MinX, Surface.CellCountX);
+    const std::int32_t Y0 = Cell(MinY, Layout.MinY, Surface.CellCountY);
+    const std::int32_t Y1 = Cell(MaxY, Layout.MinY, Surface.CellCountY);
+    for (std::int32_t Y = Y0; Y <= Y1 && !bOverlapped; ++Y)
+    {
+        for (std::int32_t X = X0; X <= X1 && !bOverlapped; ++X)
+        {
+            const FKorvathSurfaceCell& C = Surface.Cells[static_cast<std::size_t>(X + Surface.CellCountX * Y)];
+            for (std::int32_t K = C.First; K < C.First + C.Count && !bOverlapped; ++K)
+            {
+                Test(Surface.CellTriangles[static_cast<std::size_t>(K)]);
+            }
+        }
+    }
+    return !bOverlapped;
+}
+} // namespace
+
 void MarkIsolatedTriangles(FKorvathCourseSurface& Surface)
 {
     const std::size_t Count = Surface.TopTriangles.size();
     Surface.IsolatedTriangles.assign(Count, 0);
+    Surface.CacheableTriangles.assign(Count, 0);
     const FKorvathCenterline& Points = GetCourseCenterline(*Surface.Layout);
     for (std::size_t I = 0; I < Count; ++I)
     {
-        const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
-        if (!IsFineCourseSection(*Surface.Layout, SectionOf(Points, T)))
+        if (!OverlapsNoOtherTriangle(Surface, I))
         {
             continue;
         }
-        FKorvathCourseTriangle Inset = T;
-        const FKorvathCourseVector E1 = T.V1 - T.V0;
-        const FKorvathCourseVector E2 = T.V2 - T.V0;
-        Inset.V0 = T.V0 + E1 * 1e-5 + E2 * 1e-5;
-        Inset.V1 = T.V0 + E1 * 0.99998 + E2 * 1e-5;
-        Inset.V2 = T.V0 + E1 * 1e-5 + E2 * 0.99998;
-        const double MinX = std::min({Inset.V0.X, Inset.V1.X, Inset.V2.X});
-        const double MaxX = std::max({Inset.V0.X, Inset.V1.X, Inset.V2.X});
-        const double MinY = std::min({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
-        const double MaxY = std::max({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
-        bool bOverlapped = false;
-        const auto Test = [&](std::int32_t Other)
+        Surface.CacheableTriangles[I] = 1;
+        if (IsFineCourseSection(*Surface.Layout, SectionOf(Points, Surface.TopTriangles[I])))
         {
-            if (static_cast<std::size_t>(Other) == I)
-            {
-                return true;
-            }
-            const FKorvathCourseTriangle& U = Surface.TopTriangles[static_cast<std::size_t>(Other)];
-            const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Other)];
-            const FKorvathPlanBox Bounds = HasPlane(Plane)
-                                               ? FKorvathPlanBox{Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY}
-                                               : GetWidenedTriangleBounds(U);
-            if (!BoxesOverlap(Bounds, MinX, MinY, MaxX, MaxY))
-            {
-                return true;
-            }
-            FKorvathCourseTriangle Grown = U;
-            const FKorvathCourseVector F1 = U.V1 - U.V0;
-            const FKorvathCourseVector F2 = U.V2 - U.V0;
-            Grown.V0 = U.V0 - F1 * 1e-8 - F2 * 1e-8;
-            Grown.V1 = U.V0 + F1 * 1.00000002 - F2 * 1e-8;
-            Grown.V2 = U.V0 - F1 * 1e-8 + F2 * 1.00000002;
-            bOverlapped = !TrianglesSeparatedInPlan(Inset, Grown) && !TrianglesSeparatedInPlan(Grown, Inset);
-            return !bOverlapped;
-        };
-        if (Surface.Cells.empty())
-        {
-            WalkCourseTree(
-                Surface,
-                [&](const FKorvathBvhNode& Node)
-                { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
-                Test);
+            Surface.IsolatedTriangles[I] = 1;
         }
-        else
-        {
-            // The cells under the box list every triangle whose bounds reach it: the same candidates as a walk
-            // of the tree, found faster.
-            const FKorvathCourseLayout& Layout = *Surface.Layout;
-            const auto Cell = [](double Value, double Origin, std::int32_t Cells)
-            {
-                const double Index = std::floor((Value - Origin) * 10.0);
-                return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(Cells - 1)));
-            };
-            const std::int32_t X0 = Cell(MinX, Layout.MinX, Surface.CellCountX);
-            const std::int32_t X1 = Cell(MaxX, Layout.MinX, Surface.CellCountX);
-            const std::int32_t Y0 = Cell(MinY, Layout.MinY, Surface.CellCountY);
-            const std::int32_t Y1 = Cell(MaxY, Layout.MinY, Surface.CellCountY);
-            for (std::int32_t Y = Y0; Y <= Y1 && !bOverlapped; ++Y)
-            {
-                for (std::int32_t X = X0; X <= X1 && !bOverlapped; ++X)
-                {
-                    const FKorvathSurfaceCell& C = Surface.Cells[static_cast<std::size_t>(X + Surface.CellCountX * Y)];
-                    for (std::int32_t K = C.First; K < C.First + C.Count && !bOverlapped; ++K)
-                    {
-                        Test(Surface.CellTriangles[static_cast<std::size_t>(K)]);
-                    }
-                }
-            }
-        }
-        Surface.IsolatedTriangles[I] = bOverlapped ? 0 : 1;
     }
 }
 
@@ -488,5 +499,6 @@ std::size_t GetCourseSurfaceMemoryBytes(const FKorvathCourseSurface& Surface)
            Surface.SubCells.capacity() * sizeof(FKorvathSurfaceCell) +
            Surface.BvhNodes.capacity() * sizeof(FKorvathBvhNode) +
            Surface.TrianglePlanes.capacity() * sizeof(FKorvathTopTrianglePlane) +
-           Surface.IsolatedTriangles.capacity() * sizeof(std::uint8_t);
+           Surface.IsolatedTriangles.capacity() * sizeof(std::uint8_t) +
+           Surface.CacheableTriangles.capacity() * sizeof(std::uint8_t);
 }

@@ -46,7 +46,8 @@ FKorvathTopTrianglePlane GetCellReferencePlane(const FKorvathCourseSurface& Surf
 float ComputeCellMaxRise(const FKorvathCourseSurface& Surface, std::span<const std::int32_t> Triangles, double X0,
                          double Y0, double Size);
 
-// Flags the fine-section top triangles that no other top triangle overlaps in plan.
+// Flags the top triangles that no other top triangle overlaps in plan: those of the fine sections in
+// IsolatedTriangles, those of every section in CacheableTriangles.
 void MarkIsolatedTriangles(FKorvathCourseSurface& Surface);
 
 // Whether one of A's edge normals separates the plan triangles A and B.

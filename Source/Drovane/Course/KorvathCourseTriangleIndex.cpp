@@ -106,18 +106,27 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
 
     // Welding: vertices closer than 1e-8 m count as shared too. A sweep along x finds every such pair; each is
     // counted when its later vertex (in creation order) is visited, earlier partners in ascending order.
-    std::vector<std::int32_t> ByX(VertexCount);
+    // The sweep sorts positions by x with the vertex number breaking ties, carrying x along so that the
+    // comparisons read no other memory.
+    struct FSweepEntry
+    {
+        double X;
+        std::int32_t Vertex;
+    };
+    std::vector<FSweepEntry> Sweep(VertexCount);
     for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
     {
-        ByX[Vertex] = static_cast<std::int32_t>(Vertex);
+        Sweep[Vertex] = {Positions[Vertex].X, static_cast<std::int32_t>(Vertex)};
     }
-    std::sort(ByX.begin(), ByX.end(),
-              [&](std::int32_t A, std::int32_t B)
-              {
-                  const double XA = Positions[static_cast<std::size_t>(A)].X;
-                  const double XB = Positions[static_cast<std::size_t>(B)].X;
-                  return XA < XB || (XA == XB && A < B);
-              });
+    std::sort(Sweep.begin(), Sweep.end(),
+              [](const FSweepEntry& A, const FSweepEntry& B)
+              { return A.X < B.X || (A.X == B.X && A.Vertex < B.Vertex); });
+    std::vector<std::int32_t> ByX(VertexCount);
+    for (std::size_t I = 0; I < VertexCount; ++I)
+    {
+        ByX[I] = Sweep[I].Vertex;
+    }
+    Sweep = {};
     std::vector<std::pair<std::int32_t, std::int32_t>> Welds; // (later vertex, earlier vertex)
     for (std::size_t I = 0; I < VertexCount; ++I)
     {

@@ -8,19 +8,31 @@
 
 namespace
 {
-// Rejects, without a division, points that lie outside the triangle by far more than the containment
-// tolerance; whatever this lets through gets the exact test, so answers are unchanged.
-bool ClearlyOutside(const FKorvathCourseTriangle& T, double X, double Y)
+// The containment test of GetTriangleHeightAt with the same arithmetic, after a division-free rejection of points
+// that lie outside by far more than its tolerance.
+bool HeightInTriangle(const FKorvathCourseTriangle& T, double X, double Y, double& OutHeight)
 {
     const FKorvathCourseVector& A = T.V0;
     const FKorvathCourseVector& B = T.V1;
     const FKorvathCourseVector& C = T.V2;
     const double D = (C.Y - A.Y) * (B.X - A.X) - (C.X - A.X) * (B.Y - A.Y);
+    const double UD = (X - A.X) * (C.Y - A.Y) - (Y - A.Y) * (C.X - A.X);
+    const double VD = (Y - A.Y) * (B.X - A.X) - (X - A.X) * (B.Y - A.Y);
     const double Sign = D < 0.0 ? -1.0 : 1.0;
     const double Margin = 1e-6 * std::abs(D);
-    const double U = Sign * ((X - A.X) * (C.Y - A.Y) - (Y - A.Y) * (C.X - A.X));
-    const double V = Sign * ((Y - A.Y) * (B.X - A.X) - (X - A.X) * (B.Y - A.Y));
-    return U < -Margin || V < -Margin || U + V > std::abs(D) + Margin;
+    if (Sign * UD < -Margin || Sign * VD < -Margin || Sign * UD + Sign * VD > std::abs(D) + Margin ||
+        !(std::abs(D) >= 1e-12))
+    {
+        return false;
+    }
+    const double U = UD / D;
+    const double V = VD / D;
+    if (!(U >= -1e-8 && V >= -1e-8 && U + V <= 1.00000001))
+    {
+        return false;
+    }
+    OutHeight = A.Z + U * (B.Z - A.Z) + V * (C.Z - A.Z);
+    return true;
 }
 
 struct FBestTop
@@ -34,7 +46,7 @@ struct FBestTop
     {
         double Height = 0.0;
         const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
-        if (ClearlyOutside(T, X, Y) || !GetTriangleHeightAt(T, X, Y, Height) || !(Height <= Limit))
+        if (!HeightInTriangle(T, X, Y, Height) || !(Height <= Limit))
         {
             return;
         }
@@ -248,6 +260,7 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
         }
         if (Cache != nullptr)
         {
+            Cache->CandidateCount = -1;
             Cache->CellIndex = Index;
             Cache->CellX = CellX;
             Cache->CellY = CellY;
@@ -258,10 +271,12 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
     const std::span<const std::int32_t> List =
         CellList(bSubCell ? Surface.SubCellTriangles : Surface.CellTriangles, *Cell);
 
-    // An isolated triangle hit last time answers alone when the point is well inside it.
+    // A triangle hit last time that nothing else overlaps answers alone when the point is well inside it: the scan
+    // could find no other candidate there, and would take it at the floor height too.
     bool bAnswered = false;
     if (Cache != nullptr && Cache->LastTriangle >= 0 &&
-        Surface.IsolatedTriangles[static_cast<std::size_t>(Cache->LastTriangle)] != 0)
+        static_cast<std::size_t>(Cache->LastTriangle) < Surface.CacheableTriangles.size() &&
+        Surface.CacheableTriangles[static_cast<std::size_t>(Cache->LastTriangle)] != 0)
     {
         const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Cache->LastTriangle)];
         const FKorvathCourseVector& A = T.V0;
@@ -275,26 +290,87 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
             const double Height = A.Z + U * (B.Z - A.Z) + V * (C.Z - A.Z);
             if (U > 1e-4 && V > 1e-4 && U + V < 0.9999 &&
                 InCoarseCell(Surface, Cache->LastTriangle, CoarseColumn, CoarseRow) && Height <= HeightLimit &&
-                Height > Floor)
+                Height >= Floor)
             {
                 Best.Take(T, Cache->LastTriangle, Height);
                 bAnswered = true;
             }
         }
     }
-    if (!bAnswered)
+    if (!bAnswered && Cache != nullptr && Cache->CandidateCount >= 0 && X > Cache->RegionMinX &&
+        X < Cache->RegionMaxX && Y > Cache->RegionMinY && Y < Cache->RegionMaxY)
     {
-        for (const std::int32_t Triangle : List)
+        // Inside the remembered rectangle every other triangle of the list fails its plane-bounds test, so the
+        // candidates alone give the scan's answer (the candidate rule does not depend on the order).
+        for (std::int32_t I = 0; I < Cache->CandidateCount; ++I)
         {
+            const std::int32_t Triangle = Cache->Candidates[I];
             if (PlaneContains(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], X, Y) &&
                 InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow))
             {
                 Best.Offer(Surface, Triangle, X, Y);
             }
         }
+        Cache->LastTriangle = static_cast<std::int32_t>(Best.Number);
+        bAnswered = true;
+    }
+    if (!bAnswered)
+    {
+        // With a cache, also find the rectangle around the point, inside the cell, that every plane bounds box
+        // not containing the point stays clear of, each cut off along its widest gap.
+        double RegionMinX = CellX;
+        double RegionMinY = CellY;
+        double RegionMaxX = CellX + CellSize;
+        double RegionMaxY = CellY + CellSize;
+        std::int32_t Candidates = 0;
+        for (const std::int32_t Triangle : List)
+        {
+            const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+            if (PlaneContains(Plane, X, Y))
+            {
+                if (Cache != nullptr && Candidates < 8)
+                {
+                    Cache->Candidates[Candidates] = Triangle;
+                }
+                ++Candidates;
+                if (InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow))
+                {
+                    Best.Offer(Surface, Triangle, X, Y);
+                }
+            }
+            else if (Cache != nullptr)
+            {
+                const double Left = Plane.MinX - X;
+                const double Right = X - Plane.MaxX;
+                const double Below = Plane.MinY - Y;
+                const double Above = Y - Plane.MaxY;
+                const double Widest = std::max(std::max(Left, Right), std::max(Below, Above));
+                if (Widest == Left)
+                {
+                    RegionMaxX = std::min(RegionMaxX, Plane.MinX);
+                }
+                else if (Widest == Right)
+                {
+                    RegionMinX = std::max(RegionMinX, Plane.MaxX);
+                }
+                else if (Widest == Below)
+                {
+                    RegionMaxY = std::min(RegionMaxY, Plane.MinY);
+                }
+                else
+                {
+                    RegionMinY = std::max(RegionMinY, Plane.MaxY);
+                }
+            }
+        }
         if (Cache != nullptr)
         {
             Cache->LastTriangle = static_cast<std::int32_t>(Best.Number);
+            Cache->CandidateCount = Candidates <= 8 ? Candidates : -1;
+            Cache->RegionMinX = RegionMinX;
+            Cache->RegionMinY = RegionMinY;
+            Cache->RegionMaxX = RegionMaxX;
+            Cache->RegionMaxY = RegionMaxY;
         }
     }
 

@@ -152,6 +152,51 @@ TEST(SurfaceQueries, CachedAndIsolatedPathsAgreeAlongAPath)
     }
 }
 
+TEST(SurfaceQueries, CachedStreamsMatchUncachedSamples)
+{
+    // Wheel-like streams 2.5 mm apart: on the lattice lines of the tessellation (exact ties along shared edges),
+    // between them, and jittered, with limits that alternately admit and exclude the road and the decks.
+    struct FTrack
+    {
+        const char* Name;
+        double Side;   // m left of the centre line
+        double Jitter; // m of random lateral noise per step
+    };
+    const FTrack Tracks[] = {
+        {"centre line", 0.0, 0.0}, {"lattice line", 0.8, 0.0}, {"between lines", 0.65, 0.0}, {"jittered", -1.1, 0.004}};
+    for (const EKorvathCourseKind Kind : Kinds)
+    {
+        const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
+        const FKorvathCourseLayout& Layout = *Surface.Layout;
+        for (const FTrack& Track : Tracks)
+        {
+            std::mt19937_64 Random(7);
+            std::uniform_real_distribution<double> Unit(-1.0, 1.0);
+            FKorvathSurfaceSampleCache Cache;
+            for (double Along = 0.0; Along < 120.0; Along += 0.0025)
+            {
+                const FKorvathCenterlineFrame Frame = GetCenterlineFrame(Layout, 0, Along);
+                const double Side = Track.Side + Track.Jitter * Unit(Random);
+                const double X = Frame.X - Side * Frame.Tangent.Y;
+                const double Y = Frame.Y + Side * Frame.Tangent.X;
+                const int Step = static_cast<int>(Along / 0.0025);
+                const double Limit = Step % 9 == 4 ? Frame.Z - 0.05 : Step % 13 == 6 ? -1.0 : Frame.Z + 0.8;
+                bool bHit = false;
+                bool bCachedHit = false;
+                const FKorvathSurfaceSample Expected = SampleCourseSurface(Surface, X, Y, Limit, &bHit);
+                const FKorvathSurfaceSample Cached = SampleCourseSurface(Surface, X, Y, Limit, &bCachedHit, &Cache);
+                const std::string Where = Describe(Surface, {X, Y, Limit}) + " " + Track.Name;
+                ASSERT_EQ(Cached.Height, Expected.Height) << Where;
+                ASSERT_EQ(Cached.Normal, Expected.Normal) << Where;
+                ASSERT_EQ(Cached.SurfaceKind, Expected.SurfaceKind) << Where;
+                ASSERT_EQ(Cached.Friction, Expected.Friction) << Where;
+                ASSERT_EQ(Cached.RollingResistance, Expected.RollingResistance) << Where;
+                ASSERT_EQ(bCachedHit, bHit) << Where;
+            }
+        }
+    }
+}
+
 TEST(SurfaceQueries, IsolatedFastPathIsTakenAndExact)
 {
     // Obstacle section 1 (the rollers) is a fine section with isolated triangles.
