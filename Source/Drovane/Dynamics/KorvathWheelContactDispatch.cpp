@@ -10,12 +10,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
 bool IsFinite(const FKorvathCourseVector& V)
 {
     return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+}
+
+// No bound of the footprint fell outside the cell indices (a wheel tens of thousands of kilometres out).
+bool IsRepresentable(const FKorvathMeshCellRange& Range)
+{
+    constexpr std::int32_t Outside = std::numeric_limits<std::int32_t>::min();
+    return Range.MinX != Outside && Range.MinY != Outside && Range.MaxX != Outside && Range.MaxY != Outside;
 }
 
 bool SameRange(const FKorvathMeshCellRange& A, const FKorvathMeshCellRange& B)
@@ -105,7 +113,12 @@ FKorvathWheelContactResult& SolveWheelContact(FKorvathRegionContactContext& Cont
                                               FKorvathMeshContactCounters* Sink)
 {
     ++Context.Calls;
-    if (!IsFinite(Center) || !IsFinite(Axis))
+    FKorvathMeshCellRange Footprint;
+    if (IsFinite(Center) && IsFinite(Axis))
+    {
+        FootprintCellRange(Footprint, Center, Axis, Radius, Width);
+    }
+    if (!IsFinite(Center) || !IsFinite(Axis) || !IsRepresentable(Footprint))
     {
         Result = FKorvathWheelContactResult();
         return Result;
@@ -120,8 +133,6 @@ FKorvathWheelContactResult& SolveWheelContact(FKorvathRegionContactContext& Cont
         }
     }
 
-    FKorvathMeshCellRange Footprint;
-    FootprintCellRange(Footprint, Center, Axis, Radius, Width);
     if (!Gathered.empty())
     {
         ++Context.GatheredCalls;

@@ -15,7 +15,8 @@ struct FKorvathRegionContactContext;
 
 // Fills Result for the tyre at Center (m, world) with spin axis Axis (any length), Radius and Width (m) against
 // World and the Gathered triangles. Sink, when given, receives the mesh solver's counters and the region timings.
-// A non-finite centre or axis gives the default result. Only World is shared; Context is this wheel's alone.
+// A non-finite centre or axis, or a centre beyond the int32 cell range, gives the default result. Only World is shared;
+// Context is this wheel's alone.
 FKorvathWheelContactResult& SolveWheelContact(FKorvathRegionContactContext& Context, FKorvathWheelContactResult& Result,
                                               const FKorvathCourseSurface* World, const FKorvathCourseVector& Center,
                                               const FKorvathCourseVector& Axis, double Radius, double Width,

@@ -101,7 +101,7 @@ TEST_F(FDispatch, AFailedEdgeIndexSendsTheRegionStraightToTheRegionPath)
     EXPECT_NEAR(Result.Depth, Crease.Depth, 2e-3) << "both paths see the same road";
 }
 
-TEST_F(FDispatch, ANonFiniteWheelGivesTheDefaultResult)
+TEST_F(FDispatch, AWheelOutsideTheCellRangeGivesTheDefaultResult)
 {
     const double Nan = std::numeric_limits<double>::quiet_NaN();
     const double Inf = std::numeric_limits<double>::infinity();
@@ -115,6 +115,7 @@ TEST_F(FDispatch, ANonFiniteWheelGivesTheDefaultResult)
         {"NaN centre", {Nan, 0.0, 0.4}, {0.0, 1.0, 0.0}},
         {"infinite centre", {0.0, -Inf, 0.4}, {0.0, 1.0, 0.0}},
         {"NaN axis", {0.0, 0.0, 0.4}, {0.0, Nan, 0.0}},
+        {"beyond the cell range", {1e12, 0.0, 0.4}, {0.0, 1.0, 0.0}},
     };
     for (const FCase& Case : Cases)
     {
