@@ -385,3 +385,36 @@ TEST(KorvathParallelWheelJobs, AJobRunsUnderTheCallersEnvironmentAndItsFlagsCome
     EXPECT_NE(std::fetestexcept(FE_OVERFLOW), 0) << "an overflow raised in a job reaches the calling thread";
     std::feclearexcept(FE_ALL_EXCEPT);
 }
+
+TEST(KorvathParallelWheelJobs, FlagsRaisedOnWorkersReachTheCallingThreadAfterTheJoin)
+{
+    FKorvathWheelContactJobContext Jobs;
+    std::unique_ptr<FKorvathRegionContactContext> Regions[4];
+    for (int I = 0; I < 4; ++I)
+    {
+        const RegionTest::FWheelPose Pose = RegionTest::PoseAt(RegionTest::FlatAlong + I, I % 2 == 0 ? -0.8 : 0.8);
+        Regions[I] = std::make_unique<FKorvathRegionContactContext>();
+        Jobs.Slots[static_cast<std::size_t>(I)].Centre = Pose.Center;
+        Jobs.Slots[static_cast<std::size_t>(I)].Axis = Pose.Axis;
+        Jobs.Slots[static_cast<std::size_t>(I)].RegionContext = Regions[I].get();
+    }
+    Jobs.World = &RegionTest::BasicCourse();
+    Jobs.Radius = RegionTest::Radius;
+    Jobs.TireWidth = RegionTest::Width;
+    FWheelJobPool Pool(2);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ASSERT_TRUE(RunWheelContactJobs(Jobs, Pool.Executor(), nullptr));
+    const int Raised = std::fetestexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(Pool.OffThreadJobs.load(), 4);
+    EXPECT_TRUE(Jobs.bResultsReady);
+    EXPECT_NE(Raised & FE_INEXACT, 0) << "only the jobs computed anything";
+    int Union = 0;
+    for (const FKorvathWheelContactJobSlot& Slot : Jobs.Slots)
+    {
+        EXPECT_TRUE(Slot.bDone);
+        EXPECT_NEAR(Slot.Result.Depth, 0.02, 0.004);
+        Union |= Slot.ExceptionFlags;
+    }
+    EXPECT_EQ(Raised & KorvathJobExceptionFlags, Union);
+}
