@@ -8,11 +8,6 @@
 
 namespace
 {
-const FKorvathCourseVector& VertexOf(const FKorvathCourseTriangle& Triangle, int Corner)
-{
-    return Corner == 0 ? Triangle.V0 : Corner == 1 ? Triangle.V1 : Triangle.V2;
-}
-
 bool BoxesOverlap(const FKorvathPlanBox& A, double MinX, double MinY, double MaxX, double MaxY)
 {
     return A.MinX <= MaxX && A.MaxX >= MinX && A.MinY <= MaxY && A.MaxY >= MinY;
@@ -361,24 +356,32 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
     }
 }
 
-bool TrianglesSeparatedInPlan(const FKorvathCourseTriangle& A, const FKorvathCourseTriangle& B)
+namespace
+{
+// The plan corners of a triangle, all the overlap tests read.
+struct FPlanTriangle
+{
+    double X[3];
+    double Y[3];
+};
+
+// TrianglesSeparatedInPlan on plan corners.
+bool PlanSeparated(const FPlanTriangle& A, const FPlanTriangle& B)
 {
     for (int Edge = 0; Edge < 3; ++Edge)
     {
-        const FKorvathCourseVector& From = VertexOf(A, Edge);
-        const FKorvathCourseVector& To = VertexOf(A, (Edge + 1) % 3);
-        const double DX = To.X - From.X;
-        const double DY = To.Y - From.Y;
-        const auto Project = [&](const FKorvathCourseVector& V)
-        { return std::clamp(DX * V.Y - DY * V.X, -1e100, 1e100); };
-        double A0 = Project(A.V0);
+        const int Next = (Edge + 1) % 3;
+        const double DX = A.X[Next] - A.X[Edge];
+        const double DY = A.Y[Next] - A.Y[Edge];
+        const auto Project = [&](double X, double Y) { return std::clamp(DX * Y - DY * X, -1e100, 1e100); };
+        double A0 = Project(A.X[0], A.Y[0]);
         double A1 = A0;
-        double B0 = Project(B.V0);
+        double B0 = Project(B.X[0], B.Y[0]);
         double B1 = B0;
         for (int Corner = 1; Corner < 3; ++Corner)
         {
-            const double ValueA = Project(VertexOf(A, Corner));
-            const double ValueB = Project(VertexOf(B, Corner));
+            const double ValueA = Project(A.X[Corner], A.Y[Corner]);
+            const double ValueB = Project(B.X[Corner], B.Y[Corner]);
             A0 = std::min(A0, ValueA);
             A1 = std::max(A1, ValueA);
             B0 = std::min(B0, ValueB);
@@ -393,22 +396,25 @@ bool TrianglesSeparatedInPlan(const FKorvathCourseTriangle& A, const FKorvathCou
     return false;
 }
 
-namespace
-{
 // Whether no other top triangle overlaps triangle I in plan (I slightly inset, the others slightly grown).
 bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I)
 {
     const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
-    FKorvathCourseTriangle Inset = T;
-    const FKorvathCourseVector E1 = T.V1 - T.V0;
-    const FKorvathCourseVector E2 = T.V2 - T.V0;
-    Inset.V0 = T.V0 + E1 * 1e-5 + E2 * 1e-5;
-    Inset.V1 = T.V0 + E1 * 0.99998 + E2 * 1e-5;
-    Inset.V2 = T.V0 + E1 * 1e-5 + E2 * 0.99998;
-    const double MinX = std::min({Inset.V0.X, Inset.V1.X, Inset.V2.X});
-    const double MaxX = std::max({Inset.V0.X, Inset.V1.X, Inset.V2.X});
-    const double MinY = std::min({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
-    const double MaxY = std::max({Inset.V0.Y, Inset.V1.Y, Inset.V2.Y});
+    FPlanTriangle Inset;
+    {
+        const double E1X = T.V1.X - T.V0.X;
+        const double E1Y = T.V1.Y - T.V0.Y;
+        const double E2X = T.V2.X - T.V0.X;
+        const double E2Y = T.V2.Y - T.V0.Y;
+        Inset = {{T.V0.X + E1X * 1e-5 + E2X * 1e-5, T.V0.X + E1X * 0.99998 + E2X * 1e-5,
+                  T.V0.X + E1X * 1e-5 + E2X * 0.99998},
+                 {T.V0.Y + E1Y * 1e-5 + E2Y * 1e-5, T.V0.Y + E1Y * 0.99998 + E2Y * 1e-5,
+                  T.V0.Y + E1Y * 1e-5 + E2Y * 0.99998}};
+    }
+    const double MinX = std::min({Inset.X[0], Inset.X[1], Inset.X[2]});
+    const double MaxX = std::max({Inset.X[0], Inset.X[1], Inset.X[2]});
+    const double MinY = std::min({Inset.Y[0], Inset.Y[1], Inset.Y[2]});
+    const double MaxY = std::max({Inset.Y[0], Inset.Y[1], Inset.Y[2]});
     bool bOverlapped = false;
     const auto Test = [&](std::int32_t Other)
     {
@@ -424,16 +430,30 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
         {
             return true;
         }
-        FKorvathCourseTriangle Grown = U;
-        const FKorvathCourseVector F1 = U.V1 - U.V0;
-        const FKorvathCourseVector F2 = U.V2 - U.V0;
-        Grown.V0 = U.V0 - F1 * 1e-8 - F2 * 1e-8;
-        Grown.V1 = U.V0 + F1 * 1.00000002 - F2 * 1e-8;
-        Grown.V2 = U.V0 - F1 * 1e-8 + F2 * 1.00000002;
-        bOverlapped = !TrianglesSeparatedInPlan(Inset, Grown) && !TrianglesSeparatedInPlan(Grown, Inset);
+        const double F1X = U.V1.X - U.V0.X;
+        const double F1Y = U.V1.Y - U.V0.Y;
+        const double F2X = U.V2.X - U.V0.X;
+        const double F2Y = U.V2.Y - U.V0.Y;
+        const FPlanTriangle Grown{{U.V0.X - F1X * 1e-8 - F2X * 1e-8, U.V0.X + F1X * 1.00000002 - F2X * 1e-8,
+                                   U.V0.X - F1X * 1e-8 + F2X * 1.00000002},
+                                  {U.V0.Y - F1Y * 1e-8 - F2Y * 1e-8, U.V0.Y + F1Y * 1.00000002 - F2Y * 1e-8,
+                                   U.V0.Y - F1Y * 1e-8 + F2Y * 1.00000002}};
+        bOverlapped = !PlanSeparated(Inset, Grown) && !PlanSeparated(Grown, Inset);
         return !bOverlapped;
     };
-    if (Surface.Cells.empty())
+    // The cells under the box list every triangle whose bounds reach it: the same candidates as a walk of the
+    // tree, found faster for a small box; a box over many cells would meet each candidate many times.
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    const auto Cell = [](double Value, double Origin, std::int32_t Cells)
+    {
+        const double Index = std::floor((Value - Origin) * 10.0);
+        return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(std::max(Cells - 1, 0))));
+    };
+    const std::int32_t X0 = Cell(MinX, Layout.MinX, Surface.CellCountX);
+    const std::int32_t X1 = Cell(MaxX, Layout.MinX, Surface.CellCountX);
+    const std::int32_t Y0 = Cell(MinY, Layout.MinY, Surface.CellCountY);
+    const std::int32_t Y1 = Cell(MaxY, Layout.MinY, Surface.CellCountY);
+    if (Surface.Cells.empty() || (X1 - X0 + 1) * (Y1 - Y0 + 1) > 4)
     {
         WalkCourseTree(
             Surface,
@@ -442,18 +462,6 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
             Test);
         return !bOverlapped;
     }
-    // The cells under the box list every triangle whose bounds reach it: the same candidates as a walk of the
-    // tree, found faster.
-    const FKorvathCourseLayout& Layout = *Surface.Layout;
-    const auto Cell = [](double Value, double Origin, std::int32_t Cells)
-    {
-        const double Index = std::floor((Value - Origin) * 10.0);
-        return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(Cells - 1)));
-    };
-    const std::int32_t X0 = Cell(MinX, Layout.MinX, Surface.CellCountX);
-    const std::int32_t X1 = Cell(MaxX, Layout.MinX, Surface.CellCountX);
-    const std::int32_t Y0 = Cell(MinY, Layout.MinY, Surface.CellCountY);
-    const std::int32_t Y1 = Cell(MaxY, Layout.MinY, Surface.CellCountY);
     for (std::int32_t Y = Y0; Y <= Y1 && !bOverlapped; ++Y)
     {
         for (std::int32_t X = X0; X <= X1 && !bOverlapped; ++X)
@@ -469,6 +477,12 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
 }
 } // namespace
 
+bool TrianglesSeparatedInPlan(const FKorvathCourseTriangle& A, const FKorvathCourseTriangle& B)
+{
+    return PlanSeparated({{A.V0.X, A.V1.X, A.V2.X}, {A.V0.Y, A.V1.Y, A.V2.Y}},
+                         {{B.V0.X, B.V1.X, B.V2.X}, {B.V0.Y, B.V1.Y, B.V2.Y}});
+}
+
 void MarkIsolatedTriangles(FKorvathCourseSurface& Surface)
 {
     const std::size_t Count = Surface.TopTriangles.size();
@@ -477,15 +491,18 @@ void MarkIsolatedTriangles(FKorvathCourseSurface& Surface)
     const FKorvathCenterline& Points = GetCourseCenterline(*Surface.Layout);
     for (std::size_t I = 0; I < Count; ++I)
     {
-        if (!OverlapsNoOtherTriangle(Surface, I))
+        const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
+        const bool bFine = IsFineCourseSection(*Surface.Layout, SectionOf(Points, T));
+        // Outside the fine sections only large triangles are tried: a stream of samples stays in one long enough
+        // to repay the test, and the small ones are served as well by the cache's candidate rectangle.
+        const double TwiceArea =
+            std::abs((T.V2.Y - T.V0.Y) * (T.V1.X - T.V0.X) - (T.V2.X - T.V0.X) * (T.V1.Y - T.V0.Y));
+        if (!(bFine || TwiceArea >= 0.04) || !OverlapsNoOtherTriangle(Surface, I))
         {
             continue;
         }
         Surface.CacheableTriangles[I] = 1;
-        if (IsFineCourseSection(*Surface.Layout, SectionOf(Points, Surface.TopTriangles[I])))
-        {
-            Surface.IsolatedTriangles[I] = 1;
-        }
+        Surface.IsolatedTriangles[I] = bFine ? 1 : 0;
     }
 }
 
