@@ -104,6 +104,7 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
         const double SeatX = A == 0 ? C.Wheelbase / 2.0 : -C.Wheelbase / 2.0;
         const FKorvathCourseVector BodySpin = SpinRate(P0, Vh, Vr);
         const FKorvathCourseVector BodyCenterRate = CenterRate(P0, Vh, Vr);
+        const double SinQr = std::sin(Qr);
         double Compression[2];
         double CompressionRate[2];
         FKorvathCourseVector SeatDirection[2];
@@ -136,7 +137,7 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
             ExternalForce = ExternalForce + Force;
             ExternalMoment = ExternalMoment + Cross(Point - Center, Force);
 
-            const double End = Qh + Sj * T / 2.0 * std::sin(Qr);
+            const double End = Qh + Sj * T / 2.0 * SinQr;
             const double Bump = -BumpStopRate * std::pow(std::max(0.0, End - (S.MaxCompression - 0.035)), 2.0);
             const double Droop = DroopStopRate * std::max(0.0, -(End + S.MaxDroop - 0.025));
             const FKorvathCourseVector StopForce = BodyUp * (Bump + Droop);
@@ -147,15 +148,18 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
 
         // Generalised mass and force in (heave, roll).
         const FKorvathCourseVector InertialForce = ExternalForce - A0 * Mass;
-        const FKorvathCourseVector InertialMoment = ExternalMoment - ApplyInertia(WorldAxes, Principal, Alpha0) -
-                                                    Cross(WAxle, ApplyInertia(WorldAxes, Principal, WAxle));
+        const FKorvathCourseVector Gyroscopic = Cross(WAxle, ApplyInertia(WorldAxes, Principal, WAxle));
+        const FKorvathCourseVector InertialMoment =
+            ExternalMoment - ApplyInertia(WorldAxes, Principal, Alpha0) - Gyroscopic;
+        const FKorvathCourseVector InertiaJw[2] = {ApplyInertia(WorldAxes, Principal, Jw[0]),
+                                                   ApplyInertia(WorldAxes, Principal, Jw[1])};
         double M[2][2];
         double Q[2];
         for (int I = 0; I < 2; ++I)
         {
             for (int J = 0; J < 2; ++J)
             {
-                M[I][J] = Mass * Dot(Jc[I], Jc[J]) + Dot(Jw[I], ApplyInertia(WorldAxes, Principal, Jw[J]));
+                M[I][J] = Mass * Dot(Jc[I], Jc[J]) + Dot(Jw[I], InertiaJw[J]);
             }
             Q[I] = Dot(Jc[I], InertialForce) + Dot(Jw[I], InertialMoment);
         }
@@ -172,11 +176,13 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
         double Ends[2];
         double EndRates[2];
         bool bLimited = false;
+        double SinRoll = std::sin(Axle.Roll);
+        double CosRoll = std::cos(Axle.Roll);
         for (int Side = 0; Side < 2; ++Side)
         {
             const double Sj = Side == 0 ? -1.0 : 1.0;
-            Ends[Side] = Axle.Heave + Sj * T / 2.0 * std::sin(Axle.Roll);
-            EndRates[Side] = Axle.HeaveRate + Sj * T / 2.0 * std::cos(Axle.Roll) * Axle.RollRate;
+            Ends[Side] = Axle.Heave + Sj * T / 2.0 * SinRoll;
+            EndRates[Side] = Axle.HeaveRate + Sj * T / 2.0 * CosRoll * Axle.RollRate;
             if (Ends[Side] > S.MaxCompression)
             {
                 Ends[Side] = S.MaxCompression;
@@ -195,7 +201,9 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
             Axle.Heave = (Ends[0] + Ends[1]) / 2.0;
             Axle.Roll = std::asin(Clamp((Ends[1] - Ends[0]) / T, -0.8, 0.8));
             Axle.HeaveRate = (EndRates[0] + EndRates[1]) / 2.0;
-            Axle.RollRate = (EndRates[1] - EndRates[0]) / (std::cos(Axle.Roll) * T);
+            SinRoll = std::sin(Axle.Roll);
+            CosRoll = std::cos(Axle.Roll);
+            Axle.RollRate = (EndRates[1] - EndRates[0]) / (CosRoll * T);
         }
 
         // What the axle passes on to the chassis.
@@ -204,8 +212,7 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
         const FKorvathCourseVector Carried = Weight - AxleAcceleration * Mass;
         Output.Force = Output.Force + Tires[2 * A].Force + Tires[2 * A + 1].Force + Carried;
         Output.Torque = Output.Torque + Cross(Lever, Carried) -
-                        ApplyInertia(WorldAxes, Principal, AxleAngularAcceleration) -
-                        Cross(WAxle, ApplyInertia(WorldAxes, Principal, WAxle));
+                        ApplyInertia(WorldAxes, Principal, AxleAngularAcceleration) - Gyroscopic;
         for (int Side = 0; Side < 2; ++Side)
         {
             const FKorvathTireOutput& Tire = Tires[2 * A + Side];
@@ -224,8 +231,8 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
         {
             const double Sj = Side == 0 ? -1.0 : 1.0;
             FKorvathWheelState& W = State.Wheels[2 * A + Side];
-            W.Compression = Axle.Heave + Sj * T / 2.0 * std::sin(Axle.Roll);
-            W.CompressionRate = Axle.HeaveRate + Sj * T / 2.0 * std::cos(Axle.Roll) * Axle.RollRate;
+            W.Compression = Axle.Heave + Sj * T / 2.0 * SinRoll;
+            W.CompressionRate = Axle.HeaveRate + Sj * T / 2.0 * CosRoll * Axle.RollRate;
             W.LocalPosition = Pose.Center + Pose.Axes.Rows[1] * (Sj * T / 2.0);
             W.ForwardAxis = Pose.Axes.Rows[0] * std::cos(W.SteerAngle) + Pose.Axes.Rows[1] * std::sin(W.SteerAngle);
             W.UpAxis = Pose.Axes.Rows[2];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -18,7 +19,7 @@ struct FLinkGeometry
 };
 
 // The pose at the current free variables: axes, attachment points, link vectors and the residuals'
-// derivatives with respect to (x, y, yaw), height and roll.
+// derivatives with respect to (x, y, yaw); once the iteration has settled, also with respect to height and roll.
 struct FPartPose
 {
     FKorvathMatrix3 Axes;
@@ -28,15 +29,22 @@ struct FPartPose
     FKorvathMatrix3 Jacobian; // row k: d residual_k / d (x, y, yaw)
     FKorvathCourseVector PerHeight;
     FKorvathCourseVector PerRoll;
+    double Cy = 1.0; // cosine of the yaw the pose was computed at
+    double Sy = 0.0; // its sine
 };
 
-// Roll is fixed during one solve, so its cosine Cr and sine Sr are worked out once by the caller.
+// Roll is fixed during one solve, so its cosine Cr and sine Sr are worked out once by the caller. Only what
+// one Newton iteration needs: the residuals and their Jacobian.
 FPartPose ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVector& Center, double Yaw, double Cr,
                           double Sr)
 {
     FPartPose Pose;
-    const double Cy = std::cos(Yaw);
-    const double Sy = std::sin(Yaw);
+    // Every solve starts from zero yaw, whose cosine and sine (signed zero kept) need no library call.
+    const bool bZeroYaw = Yaw == 0.0;
+    const double Cy = bZeroYaw ? 1.0 : std::cos(Yaw);
+    const double Sy = bZeroYaw ? Yaw : std::sin(Yaw);
+    Pose.Cy = Cy;
+    Pose.Sy = Sy;
     const FKorvathCourseVector F = {Cy, Sy, 0.0};
     const FKorvathCourseVector Y = {-Sy * Cr, Cy * Cr, Sr};
     const FKorvathCourseVector U = Cross(F, Y);
@@ -47,8 +55,6 @@ FPartPose ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVec
     const FKorvathCourseVector FPerYaw = {-Sy, Cy, 0.0};
     const FKorvathCourseVector YPerYaw = {-Cy * Cr, -Sy * Cr, 0.0};
     const FKorvathCourseVector UPerYaw = Cross(FPerYaw, Y) + Cross(F, YPerYaw);
-    const FKorvathCourseVector YPerRoll = {Sy * Sr, -Cy * Sr, Cr};
-    const FKorvathCourseVector UPerRoll = Cross(F, YPerRoll);
 
     const double W = Geometry.HalfTrack30;
     Pose.AxlePoints[0] = Center - Y * W;
@@ -56,7 +62,6 @@ FPartPose ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVec
     Pose.AxlePoints[2] = Center + F * 0.15 + Y * W + U * 0.03;
     const FKorvathCourseVector PointPerYaw[3] = {YPerYaw * -W, YPerYaw * W,
                                                  FPerYaw * 0.15 + YPerYaw * W + UPerYaw * 0.03};
-    const FKorvathCourseVector PointPerRoll[3] = {YPerRoll * -W, YPerRoll * W, YPerRoll * W + UPerRoll * 0.03};
 
     for (int K = 0; K < 3; ++K)
     {
@@ -64,11 +69,61 @@ FPartPose ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVec
         Pose.Links[K] = Link;
         Component(Pose.Residual, K) = Dot(Link, Link) - Geometry.Lengths[K] * Geometry.Lengths[K];
         Pose.Jacobian.Rows[K] = {2.0 * Link.X, 2.0 * Link.Y, 2.0 * Dot(Link, PointPerYaw[K])};
-        Component(Pose.PerHeight, K) = 2.0 * Link.Z;
-        Component(Pose.PerRoll, K) = 2.0 * Dot(Link, PointPerRoll[K]);
     }
     return Pose;
 }
+
+// Adds the residuals' derivatives with respect to height and roll to a pose from ComputePartPose with the same
+// Cr and Sr.
+void CompletePartPose(FPartPose& Pose, const FLinkGeometry& Geometry, double Cr, double Sr)
+{
+    const double Cy = Pose.Cy;
+    const double Sy = Pose.Sy;
+    const FKorvathCourseVector F = Pose.Axes.Rows[0];
+    const FKorvathCourseVector YPerRoll = {Sy * Sr, -Cy * Sr, Cr};
+    const FKorvathCourseVector UPerRoll = Cross(F, YPerRoll);
+    const double W = Geometry.HalfTrack30;
+    const FKorvathCourseVector PointPerRoll[3] = {YPerRoll * -W, YPerRoll * W, YPerRoll * W + UPerRoll * 0.03};
+    for (int K = 0; K < 3; ++K)
+    {
+        const FKorvathCourseVector& Link = Pose.Links[K];
+        Component(Pose.PerHeight, K) = 2.0 * Link.Z;
+        Component(Pose.PerRoll, K) = 2.0 * Dot(Link, PointPerRoll[K]);
+    }
+}
+
+// Everything a solve depends on, compared bit for bit so that a remembered result is exactly what solving again
+// would give (signed zeros and NaNs included).
+struct FSolveKey
+{
+    double Values[9] = {};
+
+    friend bool operator==(const FSolveKey& A, const FSolveKey& B)
+    {
+        return std::memcmp(A.Values, B.Values, sizeof(A.Values)) == 0;
+    }
+};
+
+FSolveKey MakeSolveKey(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S, double Heave,
+                       double Roll)
+{
+    return {{Heave, Roll, S.RadiusArmLength, S.SpringRate, S.MaxCompression, S.RestLength, Configuration.Track,
+             Configuration.Wheelbase, Configuration.SprungMass}};
+}
+
+struct FRememberedSolve
+{
+    bool bValid = false;
+    FSolveKey Key;
+    FKorvathAxleLinkage Result;
+};
+
+// Per axle and thread: slot 0 the pose at zero heave and roll, slot 1 the latest other one. A model step asks
+// for both again at its start: the free-spring pose and the pose its previous step ended at.
+thread_local FRememberedSolve RememberedSolves[2][2];
+
+FKorvathAxleLinkage SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
+                                      std::int32_t AxleIndex, double Heave, double Roll);
 } // namespace
 
 FKorvathCourseVector Solve3x3(const FKorvathMatrix3& M, const FKorvathCourseVector& B)
@@ -101,6 +156,23 @@ FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configu
                                      double Heave, double Roll)
 {
     const FKorvathAxleSettings S = GetAxleSettings(Configuration, AxleIndex);
+    const FSolveKey Key = MakeSolveKey(Configuration, S, Heave, Roll);
+    const FSolveKey RestKey = MakeSolveKey(Configuration, S, 0.0, 0.0);
+    FRememberedSolve& Slot = RememberedSolves[AxleIndex == 0 ? 0 : 1][Key == RestKey ? 0 : 1];
+    if (!(Slot.bValid && Slot.Key == Key))
+    {
+        Slot.Result = SolveUnremembered(Configuration, S, AxleIndex, Heave, Roll);
+        Slot.Key = Key;
+        Slot.bValid = true;
+    }
+    return Slot.Result;
+}
+
+namespace
+{
+FKorvathAxleLinkage SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
+                                      std::int32_t AxleIndex, double Heave, double Roll)
+{
     const double T = Configuration.Track;
     const double L = Configuration.Wheelbase;
     const double Sigma = AxleIndex == 0 ? 1.0 : -1.0;
@@ -130,11 +202,15 @@ FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configu
     double X = Sigma * L / 2.0;
     double Y = 0.0;
     double Yaw = 0.0;
+    // A pose whose residual is small enough is the pose at the final (x, y, yaw) already.
+    FPartPose Pose;
+    bool bSettled = false;
     for (int Iteration = 0; Iteration < 12; ++Iteration)
     {
-        const FPartPose Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr);
+        Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr);
         if (Length(Pose.Residual) < 1e-12)
         {
+            bSettled = true;
             break;
         }
         const FKorvathCourseVector D = Solve3x3(Pose.Jacobian, Pose.Residual);
@@ -142,8 +218,11 @@ FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configu
         Y -= Clamp(D.Y, -0.2, 0.2);
         Yaw -= Clamp(D.Z, -0.15, 0.15);
     }
-
-    const FPartPose Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr);
+    if (!bSettled)
+    {
+        Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr);
+    }
+    CompletePartPose(Pose, Geometry, Cr, Sr);
     const FKorvathCourseVector PerHeave = Solve3x3(Pose.Jacobian, Pose.PerHeight * -1.0);
     const FKorvathCourseVector PerRoll = Solve3x3(Pose.Jacobian, Pose.PerRoll * -1.0);
 
@@ -169,3 +248,4 @@ FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configu
     }
     return Result;
 }
+} // namespace

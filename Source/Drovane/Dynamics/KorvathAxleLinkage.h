@@ -23,7 +23,8 @@ struct FKorvathAxleLinkage
     double ConstraintError = 0.0; // m, largest |link length - its nominal length|
 };
 
-// Pure: solves the linkage of axle 0 (front) or 1 (rear) at heave Heave (m) and roll Roll (rad).
+// Pure: solves the linkage of axle 0 (front) or 1 (rear) at heave Heave (m) and roll Roll (rad). Each thread
+// remembers the latest pose per axle and the one at zero heave and roll, which a model step asks for again.
 FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configuration, std::int32_t AxleIndex,
                                      double Heave, double Roll);
 
