@@ -65,7 +65,7 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
         const double Vh = Axle.HeaveRate;
         const double Vr = Axle.RollRate;
 
-        const FKorvathAxleLinkage P0 = Poses.Current[A];
+        const FKorvathAxleLinkage& P0 = Poses.Current[A]; // replaced only once P0 is no longer needed
         const FKorvathAxleLinkage Plus = SolveAxleLinkage(C, A, Qh + 0.0005 * Vh, Qr + 0.0005 * Vr);
         const FKorvathAxleLinkage Minus = SolveAxleLinkage(C, A, Qh - 0.0005 * Vh, Qr - 0.0005 * Vr);
         const FKorvathAxleLinkage& Rest = Poses.Rest[A];

@@ -122,8 +122,8 @@ struct FRememberedSolve
 // for both again at its start: the free-spring pose and the pose its previous step ended at.
 thread_local FRememberedSolve RememberedSolves[2][2];
 
-FKorvathAxleLinkage SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
-                                      std::int32_t AxleIndex, double Heave, double Roll);
+void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
+                       std::int32_t AxleIndex, double Heave, double Roll, FKorvathAxleLinkage& Result);
 } // namespace
 
 FKorvathCourseVector Solve3x3(const FKorvathMatrix3& M, const FKorvathCourseVector& B)
@@ -161,7 +161,7 @@ FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configu
     FRememberedSolve& Slot = RememberedSolves[AxleIndex == 0 ? 0 : 1][Key == RestKey ? 0 : 1];
     if (!(Slot.bValid && Slot.Key == Key))
     {
-        Slot.Result = SolveUnremembered(Configuration, S, AxleIndex, Heave, Roll);
+        SolveUnremembered(Configuration, S, AxleIndex, Heave, Roll, Slot.Result);
         Slot.Key = Key;
         Slot.bValid = true;
     }
@@ -170,8 +170,8 @@ FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configu
 
 namespace
 {
-FKorvathAxleLinkage SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
-                                      std::int32_t AxleIndex, double Heave, double Roll)
+void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
+                       std::int32_t AxleIndex, double Heave, double Roll, FKorvathAxleLinkage& Result)
 {
     const double T = Configuration.Track;
     const double L = Configuration.Wheelbase;
@@ -226,7 +226,7 @@ FKorvathAxleLinkage SolveUnremembered(const FKorvathVehicleConfiguration& Config
     const FKorvathCourseVector PerHeave = Solve3x3(Pose.Jacobian, Pose.PerHeight * -1.0);
     const FKorvathCourseVector PerRoll = Solve3x3(Pose.Jacobian, Pose.PerRoll * -1.0);
 
-    FKorvathAxleLinkage Result;
+    Result = FKorvathAxleLinkage();
     Result.Center = {X, Y, CenterZ};
     Result.Axes = Pose.Axes;
     Result.CenterPerHeave = {PerHeave.X, PerHeave.Y, 1.0};
@@ -246,6 +246,5 @@ FKorvathAxleLinkage SolveUnremembered(const FKorvathVehicleConfiguration& Config
         Result.ConstraintError =
             std::max(Result.ConstraintError, std::abs(Length(Pose.Links[K]) - Geometry.Lengths[K]));
     }
-    return Result;
 }
 } // namespace
