@@ -3,8 +3,9 @@
 #include "Drovane/Dynamics/KorvathAxleSettings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 namespace
 {
@@ -34,11 +35,10 @@ struct FPartPose
 };
 
 // Roll is fixed during one solve, so its cosine Cr and sine Sr are worked out once by the caller. Only what
-// one Newton iteration needs: the residuals and their Jacobian.
-FPartPose ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVector& Center, double Yaw, double Cr,
-                          double Sr)
+// one Newton iteration needs: the residuals and their Jacobian; Pose is overwritten in all of that.
+void ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVector& Center, double Yaw, double Cr,
+                     double Sr, FPartPose& Pose)
 {
-    FPartPose Pose;
     // Every solve starts from zero yaw, whose cosine and sine (signed zero kept) need no library call.
     const bool bZeroYaw = Yaw == 0.0;
     const double Cy = bZeroYaw ? 1.0 : std::cos(Yaw);
@@ -70,7 +70,6 @@ FPartPose ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVec
         Component(Pose.Residual, K) = Dot(Link, Link) - Geometry.Lengths[K] * Geometry.Lengths[K];
         Pose.Jacobian.Rows[K] = {2.0 * Link.X, 2.0 * Link.Y, 2.0 * Dot(Link, PointPerYaw[K])};
     }
-    return Pose;
 }
 
 // Adds the residuals' derivatives with respect to height and roll to a pose from ComputePartPose with the same
@@ -100,7 +99,14 @@ struct FSolveKey
 
     friend bool operator==(const FSolveKey& A, const FSolveKey& B)
     {
-        return std::memcmp(A.Values, B.Values, sizeof(A.Values)) == 0;
+        for (int K = 0; K < 9; ++K)
+        {
+            if (std::bit_cast<std::uint64_t>(A.Values[K]) != std::bit_cast<std::uint64_t>(B.Values[K]))
+            {
+                return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -122,6 +128,7 @@ struct FRememberedSolve
 // for both again at its start: the free-spring pose and the pose its previous step ended at.
 thread_local FRememberedSolve RememberedSolves[2][2];
 
+// Solves afresh; every field of Result is written.
 void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
                        std::int32_t AxleIndex, double Heave, double Roll, FKorvathAxleLinkage& Result);
 } // namespace
@@ -207,7 +214,7 @@ void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const 
     bool bSettled = false;
     for (int Iteration = 0; Iteration < 12; ++Iteration)
     {
-        Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr);
+        ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr, Pose);
         if (Length(Pose.Residual) < 1e-12)
         {
             bSettled = true;
@@ -220,13 +227,12 @@ void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const 
     }
     if (!bSettled)
     {
-        Pose = ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr);
+        ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr, Pose);
     }
     CompletePartPose(Pose, Geometry, Cr, Sr);
     const FKorvathCourseVector PerHeave = Solve3x3(Pose.Jacobian, Pose.PerHeight * -1.0);
     const FKorvathCourseVector PerRoll = Solve3x3(Pose.Jacobian, Pose.PerRoll * -1.0);
 
-    Result = FKorvathAxleLinkage();
     Result.Center = {X, Y, CenterZ};
     Result.Axes = Pose.Axes;
     Result.CenterPerHeave = {PerHeave.X, PerHeave.Y, 1.0};
@@ -241,6 +247,7 @@ void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const 
     Result.TrackBarBodyPivot = Geometry.BodyPivots[2];
     Result.TrackBarAxlePoint = Pose.AxlePoints[2];
     Result.Yaw = Yaw;
+    Result.ConstraintError = 0.0;
     for (int K = 0; K < 3; ++K)
     {
         Result.ConstraintError =
