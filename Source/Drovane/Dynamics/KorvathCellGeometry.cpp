@@ -6,6 +6,11 @@
 #include <cmath>
 #include <limits>
 
+double Orient2D(const FKorvathPlanPoint& A, const FKorvathPlanPoint& B, const FKorvathPlanPoint& C)
+{
+    return (C.Y - A.Y) * (B.X - A.X) - (B.Y - A.Y) * (C.X - A.X);
+}
+
 namespace
 {
 // Signed distances of the vertices to a cut, positive on the kept side.
@@ -39,6 +44,34 @@ FKorvathPlanPolygon ClipByDistance(std::span<const FKorvathPlanPoint> Polygon, F
     }
     return Result;
 }
+
+// The plan test of PointInTriangle2D, inlined into the column loops.
+inline bool InsidePlan(const FKorvathMeshTriangle& Triangle, double X, double Y)
+{
+    const FKorvathTrianglePlane& Box = Triangle.Plane;
+    if (!(X >= Box.MinX - 1e-10 && X <= Box.MaxX + 1e-10 && Y >= Box.MinY - 1e-10 && Y <= Box.MaxY + 1e-10))
+    {
+        return false;
+    }
+    const FKorvathPlanPoint Point{X, Y};
+    const double E0 = Orient2D(Triangle.P0, Triangle.P1, Point);
+    const double E1 = Orient2D(Triangle.P1, Triangle.P2, Point);
+    const double E2 = Orient2D(Triangle.P2, Triangle.P0, Point);
+    return (E0 >= -1e-12 && E1 >= -1e-12 && E2 >= -1e-12) || (E0 <= 1e-12 && E1 <= 1e-12 && E2 <= 1e-12);
+}
+
+// A triangle's slab over one plan point: whether the point lies in it, and its top and its bottom at the point
+// (the bottom not yet raised to the base height). No member initialisers: the memo below is written before it is
+// read, and clearing it for every column would cost more than the tests it saves.
+struct FSlabAtPoint
+{
+    bool bInside;
+    double Top;    // m, set when bInside
+    double Bottom; // m, set when bInside
+};
+
+// Lists up to this long have their slabs over the point evaluated once up front; longer ones as they are met.
+constexpr std::size_t SlabMemoLength = 64;
 } // namespace
 
 double PlaneHeightAt(const FKorvathTrianglePlane& Plane, double X, double Y)
@@ -59,21 +92,7 @@ double BottomHeightAt(const FKorvathMeshTriangle& Triangle, double X, double Y)
 
 bool PointInTriangle2D(const FKorvathMeshTriangle& Triangle, double X, double Y)
 {
-    const FKorvathTrianglePlane& Box = Triangle.Plane;
-    if (!(X >= Box.MinX - 1e-10 && X <= Box.MaxX + 1e-10 && Y >= Box.MinY - 1e-10 && Y <= Box.MaxY + 1e-10))
-    {
-        return false;
-    }
-    const FKorvathPlanPoint Point{X, Y};
-    const double E0 = Orient2D(Triangle.P0, Triangle.P1, Point);
-    const double E1 = Orient2D(Triangle.P1, Triangle.P2, Point);
-    const double E2 = Orient2D(Triangle.P2, Triangle.P0, Point);
-    return (E0 >= -1e-12 && E1 >= -1e-12 && E2 >= -1e-12) || (E0 <= 1e-12 && E1 <= 1e-12 && E2 <= 1e-12);
-}
-
-double Orient2D(const FKorvathPlanPoint& A, const FKorvathPlanPoint& B, const FKorvathPlanPoint& C)
-{
-    return (C.Y - A.Y) * (B.X - A.X) - (B.Y - A.Y) * (C.X - A.X);
+    return InsidePlan(Triangle, X, Y);
 }
 
 FKorvathCourseVector Cross3(const FKorvathCourseVector& A, const FKorvathCourseVector& B)
@@ -107,19 +126,24 @@ bool CellOutsideSlab(double DirX, double DirY, double X0, double Y0, double Size
 {
     const double Corners[4] = {DirX * X0 + DirY * Y0, DirX * (X0 + Size) + DirY * Y0, DirX * X0 + DirY * (Y0 + Size),
                                DirX * (X0 + Size) + DirY * (Y0 + Size)};
-    double Smallest = Corners[0];
-    double Largest = Corners[0];
-    for (double Value : Corners)
-    {
-        Smallest = std::fmin(Smallest, Value);
-        Largest = std::fmax(Largest, Value);
-    }
     bool bComparable = true;
     for (double Value : Corners)
     {
         bComparable = bComparable && !std::isnan(Value);
     }
-    return !bComparable || !(Largest >= Low - 1e-9) || Smallest > High + 1e-9;
+    if (!bComparable)
+    {
+        return true;
+    }
+    // Without a NaN among the corners plain comparisons pick the same extremes as fmin and fmax.
+    double Smallest = Corners[0];
+    double Largest = Corners[0];
+    for (double Value : Corners)
+    {
+        Smallest = Value < Smallest ? Value : Smallest;
+        Largest = Value > Largest ? Value : Largest;
+    }
+    return !(Largest >= Low - 1e-9) || Smallest > High + 1e-9;
 }
 
 FKorvathPlanPolygon ClipPolygonToHalfPlane(std::span<const FKorvathPlanPoint> Polygon, bool bAlongX, double Threshold,
@@ -232,52 +256,93 @@ void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellT
                           std::span<const FKorvathMeshTriangle> MeshTriangles, const FKorvathContactTriangle* InputBase,
                           std::vector<FKorvathColumnInterval>& Intervals)
 {
-    const auto Emit = [&](std::size_t Id)
+    // A column over the whole list asks each triangle about the point once for itself and again for every later
+    // triangle it may cut back, so short lists evaluate every slab over the point once up front.
+    FSlabAtPoint Memo[SlabMemoLength];
+    const bool bMemo = !SingleId && CellTriangles.size() <= SlabMemoLength;
+    if (bMemo)
     {
-        const FKorvathMeshTriangle& Triangle = MeshTriangles[Id];
-        if (!PointInTriangle2D(Triangle, X, Y))
+        for (std::size_t K = 0; K < CellTriangles.size(); ++K)
+        {
+            const FKorvathMeshTriangle& Triangle = MeshTriangles[CellTriangles[K]];
+            FSlabAtPoint& Slab = Memo[K];
+            Slab.bInside = InsidePlan(Triangle, X, Y);
+            if (Slab.bInside)
+            {
+                Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
+                Slab.Bottom = BottomHeightAt(Triangle, X, Y);
+            }
+        }
+    }
+    const auto SlabOf = [&](std::size_t Position) -> FSlabAtPoint
+    {
+        if (bMemo)
+        {
+            return Memo[Position];
+        }
+        const FKorvathMeshTriangle& Triangle = MeshTriangles[CellTriangles[Position]];
+        FSlabAtPoint Slab{false, 0.0, 0.0};
+        Slab.bInside = InsidePlan(Triangle, X, Y);
+        if (Slab.bInside)
+        {
+            Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
+            Slab.Bottom = BottomHeightAt(Triangle, X, Y);
+        }
+        return Slab;
+    };
+    const auto Emit = [&](std::size_t Id, const FSlabAtPoint& Own)
+    {
+        if (!Own.bInside)
         {
             return;
         }
-        const double Top = PlaneHeightAt(Triangle.Plane, X, Y);
-        const double Bottom = BottomHeightAt(Triangle, X, Y);
         FKorvathIntervalList List;
-        List.Add(std::max(BaseHeight, Bottom), Top);
+        List.Add(std::max(BaseHeight, Own.Bottom), Own.Top);
         if (!(List[0].first < List[0].second))
         {
             return;
         }
-        // Lower-numbered triangles win every overlap, so no volume is counted twice.
-        for (std::size_t Earlier : CellTriangles)
+        // Lower-numbered triangles win every overlap, so no volume is counted twice. The list is ascending, so
+        // the earlier triangles are the ones before the first id that is not below Id, and an emptied list stays
+        // empty.
+        for (std::size_t Position = 0; Position < CellTriangles.size() && CellTriangles[Position] < Id; ++Position)
         {
-            if (Earlier >= Id || List.IsEmpty())
+            if (List.IsEmpty())
             {
-                continue;
+                break;
             }
-            const FKorvathMeshTriangle& Other = MeshTriangles[Earlier];
-            if (PointInTriangle2D(Other, X, Y))
+            const FSlabAtPoint Other = SlabOf(Position);
+            if (Other.bInside)
             {
-                SubtractInterval(List, std::max(BaseHeight, BottomHeightAt(Other, X, Y)),
-                                 PlaneHeightAt(Other.Plane, X, Y));
+                SubtractInterval(List, std::max(BaseHeight, Other.Bottom), Other.Top);
             }
         }
+        const FKorvathMeshTriangle& Triangle = MeshTriangles[Id];
         for (std::size_t Index = 0; Index < List.Size(); ++Index)
         {
             FKorvathColumnInterval& Interval = Intervals.emplace_back();
             Interval.Bottom = List[Index].first;
             Interval.Top = List[Index].second;
             Interval.InputTriangle = static_cast<std::uint64_t>(Triangle.Triangle - InputBase);
-            Interval.bRestsOnGround = bHasBaseGround && Interval.Bottom == BaseHeight && Bottom < BaseHeight;
+            Interval.bRestsOnGround = bHasBaseGround && Interval.Bottom == BaseHeight && Own.Bottom < BaseHeight;
         }
     };
     if (SingleId)
     {
-        Emit(*SingleId);
+        const FKorvathMeshTriangle& Triangle = MeshTriangles[*SingleId];
+        FSlabAtPoint Own{false, 0.0, 0.0};
+        Own.bInside = InsidePlan(Triangle, X, Y);
+        if (Own.bInside)
+        {
+            Own.Top = PlaneHeightAt(Triangle.Plane, X, Y);
+            Own.Bottom = BottomHeightAt(Triangle, X, Y);
+        }
+        Emit(*SingleId, Own);
         return;
     }
-    for (std::size_t Id : CellTriangles)
+    for (std::size_t Position = 0; Position < CellTriangles.size(); ++Position)
     {
-        Emit(Id);
+        Emit(CellTriangles[Position], SlabOf(Position));
     }
 }
 

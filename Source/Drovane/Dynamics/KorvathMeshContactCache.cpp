@@ -26,6 +26,8 @@ void FKorvathMeshContactCache::Reset()
     SlabForwardMin = 0.0;
     SlabForwardMax = 0.0;
     FlatPatchTriangle = -1;
+    BuildStamp = 0;
+    bBuiltForCellRange = false;
     History.clear();
     CellCache.reset();
     TriangleIntegrals.clear();
@@ -43,6 +45,8 @@ void FKorvathMeshContactCache::Reset()
     EdgeUses.clear();
     OpenEdges.clear();
     CommonOwner = nullptr;
+    LastBuildStamp = 0;
+    PatchBuildStamp = 0;
     CellCounts.clear();
     CellOffsets.clear();
     CellCursor.clear();
@@ -79,6 +83,12 @@ void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCac
     swap(A.SlabForwardMin, B.SlabForwardMin);
     swap(A.SlabForwardMax, B.SlabForwardMax);
     swap(A.FlatPatchTriangle, B.FlatPatchTriangle);
+    swap(A.BuildStamp, B.BuildStamp);
+    swap(A.bBuiltForCellRange, B.bBuiltForCellRange);
+    // The flat-patch blend reads the per-cell lists of the set it integrates, so they travel with it.
+    swap(A.CellCounts, B.CellCounts);
+    swap(A.CellOffsets, B.CellOffsets);
+    swap(A.CellTriangles, B.CellTriangles);
 }
 
 void RecycleMeshContactSet(FKorvathMeshContactCache& Cache)

@@ -62,6 +62,8 @@ struct FKorvathMeshContactCache
     double SlabForwardMin = 0.0;
     double SlabForwardMax = 0.0;
     std::int32_t FlatPatchTriangle = -1; // mesh triangle of the one flat patch covering every cell, else -1
+    std::uint64_t BuildStamp = 0;        // which rebuild of this record made the set; 0 = none
+    bool bBuiltForCellRange = false;     // the set was built for a call with a fixed cell range
 
     std::vector<std::shared_ptr<FKorvathMeshContactCache>> History; // at most 3, most recently used first
     std::shared_ptr<FKorvathCellResultCache> CellCache;             // created on first need
@@ -85,6 +87,8 @@ struct FKorvathMeshContactCache
     std::vector<FKorvathPatchEdgeUse> EdgeUses; // edge uses of the patch being bounded
     std::vector<std::pair<std::uint32_t, std::size_t>> OpenEdges; // (first use, edge use) of edges used once
     const FKorvathCourseTriangleIndex* CommonOwner = nullptr;     // owner of the sourceless group, when it applies
+    std::uint64_t LastBuildStamp = 0;                             // stamp given to the latest rebuild of this record
+    std::uint64_t PatchBuildStamp = 0; // the set whose patches TrianglePatch and CommonOwner describe
 
     // The compressed per-cell triangle lists of the set's cell range.
     std::vector<std::size_t> CellCounts;
@@ -114,7 +118,8 @@ struct FKorvathMeshContactCache
     void Reset();
 };
 
-// Exchanges the prepared-set fields of two records; history, cell-result cache and scratch stay put.
+// Exchanges the prepared-set fields of two records, with the per-cell triangle lists of each set; history,
+// cell-result cache and scratch stay put.
 void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCache& B);
 
 // Empties Columns and Patches, keeping their inner storage in the record's spares for the next rebuild.

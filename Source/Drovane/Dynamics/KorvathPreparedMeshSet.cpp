@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -143,6 +144,62 @@ void BuildSlab(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& 
     Cache.SlabForwardMax = F + SlabMargin + Ef;
 }
 
+// The same triangle for everything the mesh triangles and the patches are made from, bit for bit.
+bool SameGeometry(const FKorvathContactTriangle& A, const FKorvathContactTriangle& B)
+{
+    const auto Same = [](const FKorvathCourseVector& P, const FKorvathCourseVector& Q)
+    { return std::memcmp(&P, &Q, sizeof P) == 0; };
+    return Same(A.V0, B.V0) && Same(A.V1, B.V1) && Same(A.V2, B.V2) &&
+           std::memcmp(&A.Thickness, &B.Thickness, sizeof A.Thickness) == 0 && A.Sample.Source == B.Sample.Source &&
+           A.bHasBottomPlane == B.bHasBottomPlane &&
+           std::memcmp(A.BottomPlane, B.BottomPlane, sizeof A.BottomPlane) == 0 && A.Owner == B.Owner &&
+           A.TriangleIndex == B.TriangleIndex;
+}
+
+// A footprint moving over the same triangles into new cells rebuilds its set from the triangles it was just
+// built from: their mesh triangles and patches are those of the displaced set, whose patch tables this record
+// still holds, and are copied instead of joined again.
+bool CopyPatchesOf(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCache* Previous,
+                   const FKorvathMeshContactQuery& Query)
+{
+    if (Previous == nullptr || Previous->BuildStamp == 0 || Previous->BuildStamp != Cache.PatchBuildStamp ||
+        Previous->bBuiltForCellRange != Query.bHasCellRange || Previous->Triangles.size() != Cache.Triangles.size())
+    {
+        return false;
+    }
+    for (std::size_t Index = 0; Index < Cache.Triangles.size(); ++Index)
+    {
+        if (!SameGeometry(Cache.Triangles[Index], Previous->Triangles[Index]))
+        {
+            return false;
+        }
+    }
+    Cache.MeshTriangles.assign(Previous->MeshTriangles.begin(), Previous->MeshTriangles.end());
+    for (FKorvathMeshTriangle& Mesh : Cache.MeshTriangles)
+    {
+        Mesh.Triangle = Cache.Triangles.data() + (Mesh.Triangle - Previous->Triangles.data());
+    }
+    for (const FKorvathMeshPatch& Source : Previous->Patches)
+    {
+        if (Cache.SparePatches.empty())
+        {
+            Cache.Patches.emplace_back();
+        }
+        else
+        {
+            Cache.Patches.push_back(std::move(Cache.SparePatches.back()));
+            Cache.SparePatches.pop_back();
+        }
+        FKorvathMeshPatch& Patch = Cache.Patches.back();
+        Patch.Members.assign(Source.Members.begin(), Source.Members.end());
+        Patch.Boundary.assign(Source.Boundary.begin(), Source.Boundary.end());
+        Patch.bCoplanar = Source.bCoplanar;
+        Patch.bManifold = Source.bManifold;
+        Patch.Reference = Source.Reference;
+    }
+    return true;
+}
+
 void BuildCellLists(FKorvathMeshContactCache& Cache)
 {
     const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
@@ -198,7 +255,11 @@ void BuildCellLists(FKorvathMeshContactCache& Cache)
 }
 } // namespace
 
-void RebuildMeshContactSet(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
+namespace
+{
+// Previous: the set just moved into the history, or null.
+void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query,
+             const FKorvathMeshContactCache* Previous)
 {
     Cache.Triangles.assign(Query.Triangles.begin(), Query.Triangles.end());
     Cache.MeshTriangles.clear();
@@ -211,17 +272,23 @@ void RebuildMeshContactSet(FKorvathMeshContactCache& Cache, const FKorvathMeshCo
     Cache.CellSize = Query.CellSize;
     Cache.BaseHeight = Query.BaseHeight;
     Cache.UseSlab = false;
+    Cache.BuildStamp = ++Cache.LastBuildStamp;
+    Cache.bBuiltForCellRange = Query.bHasCellRange;
 
-    for (const FKorvathContactTriangle& Input : Cache.Triangles)
+    if (!CopyPatchesOf(Cache, Previous, Query))
     {
-        FKorvathMeshTriangle Mesh;
-        Mesh.Triangle = &Input;
-        if (MakeMeshTriangle(Input, Mesh))
+        for (const FKorvathContactTriangle& Input : Cache.Triangles)
         {
-            Cache.MeshTriangles.push_back(Mesh);
+            FKorvathMeshTriangle Mesh;
+            Mesh.Triangle = &Input;
+            if (MakeMeshTriangle(Input, Mesh))
+            {
+                Cache.MeshTriangles.push_back(Mesh);
+            }
         }
+        BuildMeshPatches(Cache, Query.bHasCellRange);
     }
-    BuildMeshPatches(Cache, Query.bHasCellRange);
+    Cache.PatchBuildStamp = Cache.BuildStamp;
     BuildSlab(Cache, Query);
     const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
     const std::int64_t Ny = std::int64_t{Cache.CellMaxY} - Cache.CellMinY + 1;
@@ -236,6 +303,12 @@ void RebuildMeshContactSet(FKorvathMeshContactCache& Cache, const FKorvathMeshCo
     BuildCellLists(Cache);
     SampleMeshColumns(Cache, Query);
 }
+} // namespace
+
+void RebuildMeshContactSet(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
+{
+    Rebuild(Cache, Query, nullptr);
+}
 
 void PrepareMeshContactSet(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query, bool bKeepHistory,
                            FKorvathMeshContactCounters* Counters)
@@ -248,6 +321,7 @@ void PrepareMeshContactSet(FKorvathMeshContactCache& Cache, const FKorvathMeshCo
     {
         return;
     }
+    const FKorvathMeshContactCache* Previous = nullptr;
     if (bKeepHistory)
     {
         for (std::size_t Index = 0; Index < Cache.History.size(); ++Index)
@@ -276,11 +350,12 @@ void PrepareMeshContactSet(FKorvathMeshContactCache& Cache, const FKorvathMeshCo
                 std::rotate(Cache.History.begin(), Cache.History.end() - 1, Cache.History.end());
             }
             ExchangeMeshContactSets(Cache, *Cache.History.front());
+            Previous = Cache.History.front().get();
         }
     }
     if (Counters != nullptr)
     {
         ++Counters->Misses;
     }
-    RebuildMeshContactSet(Cache, Query);
+    Rebuild(Cache, Query, Previous);
 }

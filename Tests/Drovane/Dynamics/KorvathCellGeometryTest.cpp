@@ -306,6 +306,18 @@ TEST(KorvathCellGeometry, ReuseTestsNeverMatchNotANumber)
          false},
         {"other thickness",
          [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].Thickness = 1.0; }, false},
+        {"thickness not a number",
+         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].Thickness = NaN; }, false},
+        {"negative zero", [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].V2.X = -0.0; },
+         true},
+        {"moved second vertex",
+         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].V1.Z = 1e-12; }, false},
+        {"moved third vertex",
+         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].V2.Y = 1.5; }, false},
+        {"other bottom plane",
+         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].BottomPlane[3] = -0.5; }, false},
+        {"bottom plane switched on",
+         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].bHasBottomPlane = true; }, false},
     };
     for (const FCase& Case : Cases)
     {

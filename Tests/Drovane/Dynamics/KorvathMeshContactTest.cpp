@@ -195,6 +195,59 @@ TEST(KorvathMeshContact, LeavingTheSlabRebuildsWithinOneCellRange)
     }
 }
 
+TEST(KorvathMeshContact, RebuildsAndRestoresWhileRollingMatchAFreshSolve)
+{
+    // A rolling wheel rebuilds its set over the same triangles whenever its footprint enters new cells, and
+    // brings earlier sets back when it rolls back; each answer must be the one a fresh cache gives.
+    std::vector<FKorvathContactTriangle> Folded = FlatGrid(0.0, 0.0, 8, 0.1, 0.0);
+    for (FKorvathContactTriangle& T : Folded)
+    {
+        for (FKorvathCourseVector* V : {&T.V0, &T.V1, &T.V2})
+        {
+            V->Z = V->X > 0.0 ? 0.05 * V->X : 0.0;
+        }
+    }
+    struct FCase
+    {
+        const char* Name;
+        std::vector<FKorvathContactTriangle> Ground;
+    };
+    const FCase Cases[] = {
+        {"folded grid", Folded},
+        {"flat grid ending under the tyre", FlatGrid(0.25, 0.0, 6, 0.1, 0.0)},
+        {"two patches", TwoPatches(0.0, 0.0, 0.0)},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FSolver Rolling;
+        for (int Step = 0; Step < 40; ++Step)
+        {
+            const int Along = Step < 20 ? Step : 39 - Step;
+            const FKorvathCourseVector Center{-0.1 + 0.007 * Along, 0.003 * Along, 0.41};
+            const std::string Label = std::string(Case.Name) + ", step " + std::to_string(Step);
+            const FKorvathWheelContactResult Got = Rolling.Solve(Center, Case.Ground, NoBase());
+            FSolver Fresh;
+            const FKorvathWheelContactResult Expected = Fresh.Solve(Center, Case.Ground, NoBase());
+            ASSERT_GT(Expected.Depth, 0.0) << Label;
+            EXPECT_EQ(Rolling.Cache.Columns.size(), Fresh.Cache.Columns.size()) << Label;
+            EXPECT_EQ(Got.Depth, Expected.Depth) << Label;
+            EXPECT_EQ(Got.DepthSquared, Expected.DepthSquared) << Label;
+            EXPECT_EQ(Got.DepthGradient, Expected.DepthGradient) << Label;
+            EXPECT_EQ(Got.DepthRotationGradient, Expected.DepthRotationGradient) << Label;
+            EXPECT_EQ(Got.ContactPoint, Expected.ContactPoint) << Label;
+            EXPECT_EQ(Got.ContactMoment, Expected.ContactMoment) << Label;
+            ASSERT_EQ(Got.Patches.size(), Expected.Patches.size()) << Label;
+            for (std::size_t P = 0; P < Got.Patches.size(); ++P)
+            {
+                EXPECT_EQ(Got.Patches[P].Force, Expected.Patches[P].Force) << Label;
+                EXPECT_EQ(Got.Patches[P].Moment, Expected.Patches[P].Moment) << Label;
+            }
+        }
+        EXPECT_GT(Rolling.Counters.Misses, 4u) << Case.Name;
+        EXPECT_GT(Rolling.Counters.Restores, 0u) << Case.Name;
+    }
+}
+
 TEST(KorvathMeshContact, OneFlatTriangleIsSolvedExactlyLikeTheBaseGround)
 {
     struct FCase
