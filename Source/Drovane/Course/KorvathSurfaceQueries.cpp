@@ -298,15 +298,16 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
         }
     }
     if (!bAnswered && Cache != nullptr && Cache->CandidateCount >= 0 && X > Cache->RegionMinX &&
-        X < Cache->RegionMaxX && Y > Cache->RegionMinY && Y < Cache->RegionMaxY)
+        X < Cache->RegionMaxX && Y > Cache->RegionMinY && Y < Cache->RegionMaxY &&
+        CoarseColumn == Cache->CoarseColumn && CoarseRow == Cache->CoarseRow)
     {
-        // Inside the remembered rectangle every other triangle of the list fails its plane-bounds test, so the
-        // candidates alone give the scan's answer (the candidate rule does not depend on the order).
+        // Inside the remembered rectangle, in the same 1 m cell, every other triangle of the list fails its plane
+        // bounds or coarse-cell test, so the candidates alone give the scan's answer (the candidate rule does not
+        // depend on the order).
         for (std::int32_t I = 0; I < Cache->CandidateCount; ++I)
         {
             const std::int32_t Triangle = Cache->Candidates[I];
-            if (PlaneContains(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], X, Y) &&
-                InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow))
+            if (PlaneContains(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], X, Y))
             {
                 Best.Offer(Surface, Triangle, X, Y);
             }
@@ -316,8 +317,8 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
     }
     if (!bAnswered)
     {
-        // With a cache, also find the rectangle around the point, inside the cell, that every plane bounds box
-        // not containing the point stays clear of, each cut off along its widest gap.
+        // With a cache, also find a rectangle around the point, inside the cell, that every plane bounds box not
+        // containing the point stays clear of.
         double RegionMinX = CellX;
         double RegionMinY = CellY;
         double RegionMaxX = CellX + CellSize;
@@ -328,32 +329,39 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
             const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
             if (PlaneContains(Plane, X, Y))
             {
-                if (Cache != nullptr && Candidates < 8)
-                {
-                    Cache->Candidates[Candidates] = Triangle;
-                }
-                ++Candidates;
                 if (InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow))
                 {
+                    if (Cache != nullptr && Candidates < 8)
+                    {
+                        Cache->Candidates[Candidates] = Triangle;
+                    }
+                    ++Candidates;
                     Best.Offer(Surface, Triangle, X, Y);
                 }
             }
             else if (Cache != nullptr)
             {
-                const double Left = Plane.MinX - X;
-                const double Right = X - Plane.MaxX;
-                const double Below = Plane.MinY - Y;
-                const double Above = Y - Plane.MaxY;
-                const double Widest = std::max(std::max(Left, Right), std::max(Below, Above));
-                if (Widest == Left)
+                // Of the sides the box lies beyond, cut along the one that keeps the most of the rectangle.
+                const double Width = RegionMaxX - RegionMinX;
+                const double Height = RegionMaxY - RegionMinY;
+                const double KeepLeft =
+                    X < Plane.MinX ? (std::min(RegionMaxX, Plane.MinX) - RegionMinX) * Height : -1.0;
+                const double KeepRight =
+                    X > Plane.MaxX ? (RegionMaxX - std::max(RegionMinX, Plane.MaxX)) * Height : -1.0;
+                const double KeepBelow =
+                    Y < Plane.MinY ? (std::min(RegionMaxY, Plane.MinY) - RegionMinY) * Width : -1.0;
+                const double KeepAbove =
+                    Y > Plane.MaxY ? (RegionMaxY - std::max(RegionMinY, Plane.MaxY)) * Width : -1.0;
+                const double Kept = std::max(std::max(KeepLeft, KeepRight), std::max(KeepBelow, KeepAbove));
+                if (Kept == KeepLeft)
                 {
                     RegionMaxX = std::min(RegionMaxX, Plane.MinX);
                 }
-                else if (Widest == Right)
+                else if (Kept == KeepRight)
                 {
                     RegionMinX = std::max(RegionMinX, Plane.MaxX);
                 }
-                else if (Widest == Below)
+                else if (Kept == KeepBelow)
                 {
                     RegionMaxY = std::min(RegionMaxY, Plane.MinY);
                 }
@@ -367,6 +375,8 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
         {
             Cache->LastTriangle = static_cast<std::int32_t>(Best.Number);
             Cache->CandidateCount = Candidates <= 8 ? Candidates : -1;
+            Cache->CoarseColumn = CoarseColumn;
+            Cache->CoarseRow = CoarseRow;
             Cache->RegionMinX = RegionMinX;
             Cache->RegionMinY = RegionMinY;
             Cache->RegionMaxX = RegionMaxX;
