@@ -63,13 +63,15 @@ void ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVector& 
     const FKorvathCourseVector PointPerYaw[3] = {YPerYaw * -W, YPerYaw * W,
                                                  FPerYaw * 0.15 + YPerYaw * W + UPerYaw * 0.03};
 
+    double Residual[3];
     for (int K = 0; K < 3; ++K)
     {
         const FKorvathCourseVector Link = Pose.AxlePoints[K] - Geometry.BodyPivots[K];
         Pose.Links[K] = Link;
-        Component(Pose.Residual, K) = Dot(Link, Link) - Geometry.Lengths[K] * Geometry.Lengths[K];
+        Residual[K] = Dot(Link, Link) - Geometry.Lengths[K] * Geometry.Lengths[K];
         Pose.Jacobian.Rows[K] = {2.0 * Link.X, 2.0 * Link.Y, 2.0 * Dot(Link, PointPerYaw[K])};
     }
+    Pose.Residual = {Residual[0], Residual[1], Residual[2]};
 }
 
 // Adds the residuals' derivatives with respect to height and roll to a pose from ComputePartPose with the same
@@ -83,12 +85,16 @@ void CompletePartPose(FPartPose& Pose, const FLinkGeometry& Geometry, double Cr,
     const FKorvathCourseVector UPerRoll = Cross(F, YPerRoll);
     const double W = Geometry.HalfTrack30;
     const FKorvathCourseVector PointPerRoll[3] = {YPerRoll * -W, YPerRoll * W, YPerRoll * W + UPerRoll * 0.03};
+    double PerHeight[3];
+    double PerRoll[3];
     for (int K = 0; K < 3; ++K)
     {
         const FKorvathCourseVector& Link = Pose.Links[K];
-        Component(Pose.PerHeight, K) = 2.0 * Link.Z;
-        Component(Pose.PerRoll, K) = 2.0 * Dot(Link, PointPerRoll[K]);
+        PerHeight[K] = 2.0 * Link.Z;
+        PerRoll[K] = 2.0 * Dot(Link, PointPerRoll[K]);
     }
+    Pose.PerHeight = {PerHeight[0], PerHeight[1], PerHeight[2]};
+    Pose.PerRoll = {PerRoll[0], PerRoll[1], PerRoll[2]};
 }
 
 // Everything a solve depends on, compared bit for bit so that a remembered result is exactly what solving again
