@@ -838,6 +838,7 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
     BuildCourseSurfaceIndex(Surface);
     ShrinkIfSlack(Surface.SubCellTriangles);
     ShrinkIfSlack(Surface.SubCells);
+    ShrinkIfSlack(Surface.BvhNodes);
     MarkIsolatedTriangles(Surface);
     Surface.TriangleIndex = BuildCourseTriangleIndex(Surface.TopTriangles);
     return Surface;
