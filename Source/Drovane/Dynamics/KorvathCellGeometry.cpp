@@ -122,30 +122,6 @@ bool PointsEqual(const FKorvathCourseVector& P, const FKorvathCourseVector& Q)
     return P.X == Q.X && P.Y == Q.Y && P.Z == Q.Z;
 }
 
-bool CellOutsideSlab(double DirX, double DirY, double X0, double Y0, double Size, double Low, double High)
-{
-    const double Corners[4] = {DirX * X0 + DirY * Y0, DirX * (X0 + Size) + DirY * Y0, DirX * X0 + DirY * (Y0 + Size),
-                               DirX * (X0 + Size) + DirY * (Y0 + Size)};
-    bool bComparable = true;
-    for (double Value : Corners)
-    {
-        bComparable = bComparable && !std::isnan(Value);
-    }
-    if (!bComparable)
-    {
-        return true;
-    }
-    // Without a NaN among the corners plain comparisons pick the same extremes as fmin and fmax.
-    double Smallest = Corners[0];
-    double Largest = Corners[0];
-    for (double Value : Corners)
-    {
-        Smallest = Value < Smallest ? Value : Smallest;
-        Largest = Value > Largest ? Value : Largest;
-    }
-    return !(Largest >= Low - 1e-9) || Smallest > High + 1e-9;
-}
-
 FKorvathPlanPolygon ClipPolygonToHalfPlane(std::span<const FKorvathPlanPoint> Polygon, bool bAlongX, double Threshold,
                                            bool bKeepUpper)
 {

@@ -12,6 +12,7 @@
 #include "Drovane/Dynamics/KorvathTrianglePlane.h"
 #include "Drovane/Dynamics/KorvathWheelShape.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,8 +41,30 @@ double PolygonArea(std::span<const FKorvathPlanPoint> Polygon);
 bool PointsEqual(const FKorvathCourseVector& P, const FKorvathCourseVector& Q);
 
 // The cell (X0, Y0) of size Size lies wholly outside Low <= DirX x + DirY y <= High (1e-9 m slack); a value that
-// cannot be compared counts as outside.
-bool CellOutsideSlab(double DirX, double DirY, double X0, double Y0, double Size, double Low, double High);
+// cannot be compared counts as outside. Defined here: the column sampling asks it twice for every cell.
+inline bool CellOutsideSlab(double DirX, double DirY, double X0, double Y0, double Size, double Low, double High)
+{
+    const double Corners[4] = {DirX * X0 + DirY * Y0, DirX * (X0 + Size) + DirY * Y0, DirX * X0 + DirY * (Y0 + Size),
+                               DirX * (X0 + Size) + DirY * (Y0 + Size)};
+    bool bComparable = true;
+    for (double Value : Corners)
+    {
+        bComparable = bComparable && !std::isnan(Value);
+    }
+    if (!bComparable)
+    {
+        return true;
+    }
+    // Without a NaN among the corners plain comparisons pick the same extremes as fmin and fmax.
+    double Smallest = Corners[0];
+    double Largest = Corners[0];
+    for (double Value : Corners)
+    {
+        Smallest = Value < Smallest ? Value : Smallest;
+        Largest = Value > Largest ? Value : Largest;
+    }
+    return !(Largest >= Low - 1e-9) || Smallest > High + 1e-9;
+}
 
 // One Sutherland-Hodgman pass: keeps the part with coordinate (x when bAlongX, else y) >= Threshold when
 // bKeepUpper, else <= Threshold.
