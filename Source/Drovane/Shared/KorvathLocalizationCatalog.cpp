@@ -292,7 +292,7 @@ constexpr FKorvathCatalogEntry Catalog[] = {
      "recargas de minutos. Los 100 kg son un supuesto del simulador, no una especificación de Tesla.",
      "The fast test recharge fills the tank in 1–5 s, only while resting on the wheels with flight disabled. It "
      "neither uses nor restores the battery. Turning it off brings back the physical compressor, with finite energy "
-     "and recharges that take minutes. The 100 kg are a simulator assumption, not a Tesla specification."},
+     "and recharges that take minutes. The 100 kg are a simulator assumption, not a figure published by Tesla."},
     {"Depósito, compresor y controles RCS", "Tank, compressor and RCS controls"},
     {"Mostrar chorros y nubes RCS", "Show RCS jets and clouds"},
     {"Expansión sobre suelo y obstáculos", "Spread over ground and obstacles"},
