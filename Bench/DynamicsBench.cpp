@@ -5,15 +5,12 @@
 #include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 
-#include <benchmark/benchmark.h>
+#include "ModelStepRun.h"
 
-#include <algorithm>
-#include <cmath>
+#include <benchmark/benchmark.h>
 
 namespace
 {
-constexpr double Dt = 0.005;
-constexpr double RideHeight = 0.925; // m, chassis reference point above the ground at rest
 
 // Built once for the whole run; the build itself is not measured.
 const FKorvathCourseSurface& ExhibitionSurface()
@@ -27,39 +24,13 @@ const FKorvathCourseSurface& ExhibitionSurface()
     return *Surface;
 }
 
-// The chassis moves kinematically at Speed (m/s) along Heading (rad) from Start for Span metres, then
-// starts over; the model sees a fixed ride height over the ground at Start.
+// World null: the built-in test ground.
 void RunStep(benchmark::State& Bench, const FKorvathCourseSurface* World, const FKorvathCourseVector& Start,
              double Heading, double Speed, double Span)
 {
     FKorvathVehicleModel Model;
     Model.World = World;
-    FKorvathChassisState Chassis;
-    Chassis.Position = Start + FKorvathCourseVector{0.0, 0.0, RideHeight};
-    Chassis.Rotation.Rows[0] = {std::cos(Heading), std::sin(Heading), 0.0};
-    Chassis.Rotation.Rows[1] = {-std::sin(Heading), std::cos(Heading), 0.0};
-    Chassis.LinearVelocity = Chassis.Rotation.Rows[0] * Speed;
-    const FKorvathCourseVector Origin = Chassis.Position;
-    FKorvathDriverInput Input;
-    Input.Throttle = Speed > 0.0 ? 0.3 : 0.0;
-    Input.Brake = Speed > 0.0 ? 0.0 : 1.0;
-    for (int Warm = 0; Warm < 200; ++Warm)
-    {
-        Model.Step(Dt, Chassis, Input);
-    }
-    double Travelled = 0.0;
-    for (auto _ : Bench)
-    {
-        benchmark::DoNotOptimize(Model.Step(Dt, Chassis, Input));
-        Travelled += Speed * Dt;
-        if (Travelled > Span)
-        {
-            Travelled = 0.0;
-        }
-        Chassis.Position = Origin + Chassis.LinearVelocity * (Travelled / std::max(Speed, 1e-9));
-    }
-    Bench.counters["real_time_factor"] =
-        benchmark::Counter(Dt * static_cast<double>(Bench.iterations()), benchmark::Counter::kIsRate);
+    RunModelSteps(Bench, Model, Start, Heading, Speed, Span);
 }
 
 void TestGroundStanding(benchmark::State& Bench)

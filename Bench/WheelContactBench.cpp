@@ -7,9 +7,10 @@
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 #include "Drovane/Dynamics/KorvathWheelContactJob.h"
 
+#include "ModelStepRun.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -20,8 +21,6 @@
 
 namespace
 {
-constexpr double Dt = 0.005;
-constexpr double RideHeight = 0.925; // m, chassis reference point above the ground at rest
 
 const FKorvathCourseSurface& ExhibitionSurface()
 {
@@ -117,32 +116,7 @@ void RunStep(benchmark::State& Bench, double Speed, double Span, bool bParallel)
     {
         Model.ParallelWheelExecutor = [&Pool](FKorvathWheelJobFunction Job, void* Record) { Pool.Run(Job, Record); };
     }
-    FKorvathChassisState Chassis;
-    Chassis.Position = FKorvathCourseVector{Point.X, Point.Y, Point.Z} + FKorvathCourseVector{0.0, 0.0, RideHeight};
-    Chassis.Rotation.Rows[0] = {std::cos(Heading), std::sin(Heading), 0.0};
-    Chassis.Rotation.Rows[1] = {-std::sin(Heading), std::cos(Heading), 0.0};
-    Chassis.LinearVelocity = Chassis.Rotation.Rows[0] * Speed;
-    const FKorvathCourseVector Origin = Chassis.Position;
-    FKorvathDriverInput Input;
-    Input.Throttle = Speed > 0.0 ? 0.3 : 0.0;
-    Input.Brake = Speed > 0.0 ? 0.0 : 1.0;
-    for (int Warm = 0; Warm < 200; ++Warm)
-    {
-        Model.Step(Dt, Chassis, Input);
-    }
-    double Travelled = 0.0;
-    for (auto _ : Bench)
-    {
-        benchmark::DoNotOptimize(Model.Step(Dt, Chassis, Input));
-        Travelled += Speed * Dt;
-        if (Travelled > Span)
-        {
-            Travelled = 0.0;
-        }
-        Chassis.Position = Origin + Chassis.LinearVelocity * (Travelled / std::max(Speed, 1e-9));
-    }
-    Bench.counters["real_time_factor"] =
-        benchmark::Counter(Dt * static_cast<double>(Bench.iterations()), benchmark::Counter::kIsRate);
+    RunModelSteps(Bench, Model, FKorvathCourseVector{Point.X, Point.Y, Point.Z}, Heading, Speed, Span);
 }
 
 void StandingSerial(benchmark::State& Bench)
