@@ -1,18 +1,34 @@
-// Entry point of the game executable. Until the game itself runs here, it performs the module start-up (the
-// language setting) and reports what it chose.
-#include "Drovane/Shared/KorvathLocalization.h"
-#include "Engine/Core/CommandLine.h"
+// Entry point of the game executable: starts the engine's modules and the game module, runs the game on the start
+// map with the game's session as its game instance, and returns the run's exit code.
+#include "Drovane/KorvathMaps.h"
+#include "Drovane/KorvathModule.h"
+#include "Drovane/KorvathSession.h"
+#include "Engine/Application/Application.h"
+#include "Engine/Audio/AudioModule.h"
+#include "Engine/Input/InputModule.h"
+#include "Engine/Render/RenderModule.h"
+#include "Engine/Slate/SlateModule.h"
 
-#include <cstdio>
 #include <string>
 
 int main(int Argc, char** Argv)
 {
-    FCommandLine::Set(Argc, Argv);
-    LoadLanguage();
-
-    const std::string Line = "Drovane: language " + GetLanguageCode() + " (" + GetLanguageLoadStatus() + ") from " +
-                             GetLanguageSettingsPath() + "\n";
-    std::fputs(Line.c_str(), stdout);
-    return 0;
+    FApplicationSetup Setup;
+    Setup.GameInstanceClass = UKorvathSession::StaticClass();
+    Setup.StartMap = std::string(KorvathMaps::MainScreen);
+    Setup.StartupModule = []()
+    {
+        // Without even the null output there is no mixer: the game runs on, silent.
+        (void)FAudioModule::Startup();
+        FInputModule::Startup();
+        FRenderModule::Get().Startup();
+        FSlateModule::Get().Startup();
+        FKorvathModule::StartupModule();
+    };
+    const int ExitCode = RunApplication(Argc, Argv, Setup);
+    FSlateModule::Get().Shutdown();
+    FRenderModule::Get().Shutdown();
+    FInputModule::Shutdown();
+    FAudioModule::Shutdown();
+    return ExitCode;
 }

@@ -1,0 +1,10 @@
+#include "Drovane/KorvathModule.h"
+
+#include "Drovane/KorvathMaps.h"
+#include "Drovane/Shared/KorvathLocalization.h"
+
+void FKorvathModule::StartupModule()
+{
+    LoadLanguage();
+    RegisterKorvathMaps();
+}

@@ -1,0 +1,7 @@
+#include "Drovane/KorvathPlayerController.h"
+
+AKorvathPlayerController::AKorvathPlayerController()
+{
+    PrimaryActorTick.bTickEvenWhenPaused = true;
+    bShouldPerformFullTickWhenPaused = true;
+}
