@@ -138,11 +138,8 @@ double HeldBytes(const FKorvathCourseSurface& Surface)
                    static_cast<double>(GetCourseSurfaceMemoryBytes(Surface));
     if (Surface.TriangleIndex)
     {
-        Bytes += CapacityBytes(Surface.TriangleIndex->Neighbours) + CapacityBytes(Surface.TriangleIndex->Edges);
-        for (const std::vector<std::int64_t>& List : Surface.TriangleIndex->Neighbours)
-        {
-            Bytes += CapacityBytes(List);
-        }
+        Bytes += CapacityBytes(Surface.TriangleIndex->Neighbours.Offsets) +
+                 CapacityBytes(Surface.TriangleIndex->Neighbours.Rows) + CapacityBytes(Surface.TriangleIndex->Edges);
     }
     return Bytes;
 }

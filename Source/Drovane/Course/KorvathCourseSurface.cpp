@@ -700,6 +700,12 @@ void AddCourseTriangle(FKorvathCourseSurface& Surface, const FKorvathCourseVecto
         Normal = Normal * -1.0;
     }
     const FKorvathSurfaceGrip Grip = GetCourseSurfaceGrip(Surface.Layout->Kind, SurfaceKind);
+    if (!bTop)
+    {
+        Surface.SideTriangles.push_back(
+            {V0, V1, V2, Normal, SurfaceKind, Segment, Grip.Friction, Grip.RollingResistance});
+        return;
+    }
     FKorvathCourseTriangle Triangle;
     Triangle.V0 = V0;
     Triangle.V1 = V1;
@@ -710,11 +716,6 @@ void AddCourseTriangle(FKorvathCourseSurface& Surface, const FKorvathCourseVecto
     Triangle.Friction = Grip.Friction;
     Triangle.RollingResistance = Grip.RollingResistance;
     Triangle.VertexNormals = {Normal, Normal, Normal};
-    if (!bTop)
-    {
-        Surface.SideTriangles.push_back(Triangle);
-        return;
-    }
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const auto Coarse = [](double Value, double Origin, std::int32_t Count)
     {

@@ -4,6 +4,7 @@
 
 #include "Drovane/Course/KorvathBvhNode.h"
 #include "Drovane/Course/KorvathCourseLayout.h"
+#include "Drovane/Course/KorvathCourseSideTriangle.h"
 #include "Drovane/Course/KorvathCourseTriangle.h"
 #include "Drovane/Course/KorvathCourseTriangleIndex.h"
 #include "Drovane/Course/KorvathSurfaceCell.h"
@@ -22,18 +23,22 @@ struct FKorvathCourseSurface
     FKorvathCourseSurface& operator=(FKorvathCourseSurface&&) = default;
 
     const FKorvathCourseLayout* Layout = nullptr;
-    std::vector<FKorvathCourseTriangle> TopTriangles;  // drivable, normals up; triangle numbers index this
-    std::vector<FKorvathCourseTriangle> SideTriangles; // walls, slab edges, undersides, stone skirts; not indexed
+    std::vector<FKorvathCourseTriangle> TopTriangles;      // drivable, normals up; triangle numbers index this
+    std::vector<FKorvathCourseSideTriangle> SideTriangles; // walls, slab edges, undersides, stone skirts; not indexed
     std::shared_ptr<FKorvathCourseTriangleIndex> TriangleIndex;
     std::vector<std::uint64_t> CoarseCellBounds; // per top triangle: 16-bit first/last column, first/last row (1 m)
     std::vector<std::int32_t> BvhOrder;
     std::vector<FKorvathBvhNode> BvhNodes;
-    std::vector<FKorvathSurfaceCell> Cells; // 0.1 m grid, row-major
+    // 0.1 m grid in blocks of 4 x 4 cells (row-major within a block); the first block is all empty and stands in
+    // for every block of the grid without triangles
+    std::vector<FKorvathSurfaceCell> Cells;
     std::vector<std::int32_t> CellTriangles;
     std::vector<FKorvathSurfaceCell> SubCells; // 0.025 m, 16 per refined cell
     std::vector<std::int32_t> SubCellTriangles;
     std::int32_t CellCountX = 0;
     std::int32_t CellCountY = 0;
+    std::vector<std::int32_t> CellBlocks; // per 4 x 4 block of the grid, row-major: position of its first cell
+    std::int32_t CellBlockCountX = 0;     // blocks per grid row
     std::vector<FKorvathTopTrianglePlane> TrianglePlanes; // per top triangle
     std::vector<std::uint8_t> IsolatedTriangles;          // per top triangle: nothing else overlaps it in plan
     std::int32_t CoarseCellCountX = 0;

@@ -48,8 +48,10 @@ std::int32_t SectionOf(const FKorvathCenterline& Points, const FKorvathCourseTri
     return Points[Segment].Section;
 }
 
-// Sorts the triangles into the cells of a grid, counting first: every triangle lands in every cell of its range.
-void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRange>& Ranges)
+// Sorts the triangles into the cells of a row-major grid, counting first: every triangle lands in every cell of
+// its range.
+void FillCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell>& Cells,
+               const std::vector<FKorvathCellRange>& Ranges)
 {
     const std::size_t Width = static_cast<std::size_t>(Surface.CellCountX);
     for (const FKorvathCellRange& Range : Ranges)
@@ -58,12 +60,12 @@ void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRan
         {
             for (std::int32_t X = Range.X0; X <= Range.X1; ++X)
             {
-                ++Surface.Cells[static_cast<std::size_t>(Y) * Width + X].Count;
+                ++Cells[static_cast<std::size_t>(Y) * Width + X].Count;
             }
         }
     }
     std::int32_t Running = 0;
-    for (FKorvathSurfaceCell& Cell : Surface.Cells)
+    for (FKorvathSurfaceCell& Cell : Cells)
     {
         Cell.First = Running;
         Running += Cell.Count;
@@ -77,7 +79,7 @@ void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRan
         {
             for (std::int32_t X = Range.X0; X <= Range.X1; ++X)
             {
-                FKorvathSurfaceCell& Cell = Surface.Cells[static_cast<std::size_t>(Y) * Width + X];
+                FKorvathSurfaceCell& Cell = Cells[static_cast<std::size_t>(Y) * Width + X];
                 Surface.CellTriangles[static_cast<std::size_t>(Cell.First + Cell.Count++)] =
                     static_cast<std::int32_t>(Triangle);
             }
@@ -157,6 +159,62 @@ std::int32_t BuildTree(FKorvathCourseSurface& Surface, const std::vector<FKorvat
     }
     return Root;
 }
+// Keeps the 4 x 4 blocks of a row-major grid that hold triangles; the others share the empty first block. Most
+// of a course's grid lies off the road.
+void StoreCellBlocks(FKorvathCourseSurface& Surface, const std::vector<FKorvathSurfaceCell>& Grid)
+{
+    Surface.Cells.clear();
+    Surface.CellBlocks.clear();
+    Surface.CellBlockCountX = (Surface.CellCountX + 3) / 4;
+    const std::int32_t BlockCountY = (Surface.CellCountY + 3) / 4;
+    if (Grid.empty())
+    {
+        return;
+    }
+    Surface.CellBlocks.assign(static_cast<std::size_t>(Surface.CellBlockCountX) * BlockCountY, 0);
+    const auto CellAt = [&](std::int32_t X, std::int32_t Y)
+    {
+        return X < Surface.CellCountX && Y < Surface.CellCountY
+                   ? Grid[static_cast<std::size_t>(Y) * Surface.CellCountX + X]
+                   : FKorvathSurfaceCell{};
+    };
+    // Blocks in use are marked -1 first, so that the cell list is allocated once.
+    std::size_t Used = 0;
+    for (std::int32_t BY = 0; BY < BlockCountY; ++BY)
+    {
+        for (std::int32_t BX = 0; BX < Surface.CellBlockCountX; ++BX)
+        {
+            for (std::int32_t Cell = 0; Cell < 16; ++Cell)
+            {
+                if (CellAt(4 * BX + (Cell & 3), 4 * BY + (Cell >> 2)).Count > 0)
+                {
+                    Surface.CellBlocks[static_cast<std::size_t>(BY) * Surface.CellBlockCountX + BX] = -1;
+                    ++Used;
+                    break;
+                }
+            }
+        }
+    }
+    Surface.Cells.reserve(16 * (Used + 1));
+    Surface.Cells.resize(16);
+    for (std::int32_t BY = 0; BY < BlockCountY; ++BY)
+    {
+        for (std::int32_t BX = 0; BX < Surface.CellBlockCountX; ++BX)
+        {
+            std::int32_t& Block = Surface.CellBlocks[static_cast<std::size_t>(BY) * Surface.CellBlockCountX + BX];
+            if (Block == 0)
+            {
+                continue;
+            }
+            Block = static_cast<std::int32_t>(Surface.Cells.size());
+            for (std::int32_t Cell = 0; Cell < 16; ++Cell)
+            {
+                Surface.Cells.push_back(CellAt(4 * BX + (Cell & 3), 4 * BY + (Cell >> 2)));
+            }
+        }
+    }
+}
+
 FKorvathCellRange CellRangeOf(const FKorvathCourseSurface& Surface, const FKorvathPlanBox& Bounds)
 {
     const FKorvathCourseLayout& Layout = *Surface.Layout;
@@ -278,15 +336,15 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
 
     Surface.CellCountX = static_cast<std::int32_t>((Layout.MaxX - Layout.MinX) * 10.0 + 0.5);
     Surface.CellCountY = static_cast<std::int32_t>((Layout.MaxY - Layout.MinY) * 10.0 + 0.5);
-    Surface.Cells.assign(static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY, FKorvathSurfaceCell{});
+    std::vector<FKorvathSurfaceCell> Grid(static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY);
     std::vector<FKorvathCellRange> Ranges(Count);
     for (std::size_t I = 0; I < Count; ++I)
     {
         Ranges[I] = CellRangeOf(Surface, TriangleBounds[I]);
     }
-    if (!Surface.Cells.empty())
+    if (!Grid.empty())
     {
-        FillCells(Surface, Ranges);
+        FillCells(Surface, Grid, Ranges);
     }
 
     Surface.TrianglePlanes.resize(Count);
@@ -307,7 +365,7 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
     {
         for (std::int32_t IX = 0; IX < Surface.CellCountX; ++IX)
         {
-            FKorvathSurfaceCell& Cell = Surface.Cells[static_cast<std::size_t>(IY) * Surface.CellCountX + IX];
+            FKorvathSurfaceCell& Cell = Grid[static_cast<std::size_t>(IY) * Surface.CellCountX + IX];
             if (Cell.Count <= 0)
             {
                 continue;
@@ -354,6 +412,7 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
             }
         }
     }
+    StoreCellBlocks(Surface, Grid);
 }
 
 namespace
@@ -466,7 +525,7 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
     {
         for (std::int32_t X = X0; X <= X1 && !bOverlapped; ++X)
         {
-            const FKorvathSurfaceCell& C = Surface.Cells[static_cast<std::size_t>(X + Surface.CellCountX * Y)];
+            const FKorvathSurfaceCell& C = Surface.Cells[static_cast<std::size_t>(GetSurfaceCellIndex(Surface, X, Y))];
             for (std::int32_t K = C.First; K < C.First + C.Count && !bOverlapped; ++K)
             {
                 Test(Surface.CellTriangles[static_cast<std::size_t>(K)]);
@@ -513,6 +572,7 @@ std::size_t GetCourseSurfaceMemoryBytes(const FKorvathCourseSurface& Surface)
            Surface.CellTriangles.capacity() * sizeof(std::int32_t) +
            Surface.CoarseCellBounds.capacity() * sizeof(std::uint64_t) +
            Surface.Cells.capacity() * sizeof(FKorvathSurfaceCell) +
+           Surface.CellBlocks.capacity() * sizeof(std::int32_t) +
            Surface.SubCells.capacity() * sizeof(FKorvathSurfaceCell) +
            Surface.BvhNodes.capacity() * sizeof(FKorvathBvhNode) +
            Surface.TrianglePlanes.capacity() * sizeof(FKorvathTopTrianglePlane) +

@@ -24,6 +24,14 @@ struct FKorvathCellRange
     std::int32_t Y1 = 0;
 };
 
+// Position in Cells of the grid cell (Column, Row), both inside the grid.
+inline std::int32_t GetSurfaceCellIndex(const FKorvathCourseSurface& Surface, std::int32_t Column, std::int32_t Row)
+{
+    const std::size_t Block =
+        static_cast<std::size_t>(Column >> 2) + static_cast<std::size_t>(Surface.CellBlockCountX) * (Row >> 2);
+    return Surface.CellBlocks[Block] + (Column & 3) + 4 * (Row & 3);
+}
+
 // Fills the tree, the grid, its sub-cells and the plane records of a surface whose top triangles are complete.
 void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface);
 

@@ -33,7 +33,6 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
 {
     auto Index = std::make_shared<FKorvathCourseTriangleIndex>();
     const std::size_t Count = TopTriangles.size();
-    Index->Neighbours.resize(Count);
 
     // Vertex records in order of first sight, each with the triangles that use it (ascending).
     std::vector<FKorvathCourseVector> Positions;
@@ -206,14 +205,20 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             }
         }
     }
+    // Counted first, then filled in link order: each list comes out as appending would have made it.
+    FKorvathNeighbourLists& Neighbours = Index->Neighbours;
+    Neighbours.Offsets.assign(Count + 1, 0);
     for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
     {
-        Index->Neighbours[Triangle].reserve(static_cast<std::size_t>(NeighbourCount[Triangle]));
+        Neighbours.Offsets[Triangle + 1] =
+            Neighbours.Offsets[Triangle] + static_cast<std::uint32_t>(NeighbourCount[Triangle]);
     }
+    Neighbours.Rows.resize(Neighbours.Offsets[Count]);
+    std::vector<std::uint32_t> Cursor(Neighbours.Offsets.begin(), Neighbours.Offsets.end() - 1);
     for (const auto& [Larger, Smaller] : Links)
     {
-        Index->Neighbours[static_cast<std::size_t>(Larger)].push_back(Smaller);
-        Index->Neighbours[static_cast<std::size_t>(Smaller)].push_back(Larger);
+        Neighbours.Rows[Cursor[static_cast<std::size_t>(Larger)]++] = Smaller;
+        Neighbours.Rows[Cursor[static_cast<std::size_t>(Smaller)]++] = Larger;
     }
 
     if (Count > 1431655765u)

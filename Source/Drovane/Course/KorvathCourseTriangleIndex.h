@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Drovane/Course/KorvathCourseTriangle.h"
+#include "Drovane/Course/KorvathNeighbourLists.h"
 #include "Drovane/Course/KorvathTriangleEdgeRecord.h"
 
 #include <cstdint>
@@ -12,8 +13,8 @@
 
 struct FKorvathCourseTriangleIndex
 {
-    std::vector<std::vector<std::int64_t>> Neighbours; // per top triangle: those sharing at least two vertices
-    std::vector<FKorvathTriangleEdgeRecord> Edges;     // per top triangle
+    FKorvathNeighbourLists Neighbours;             // per top triangle: those sharing at least two vertices
+    std::vector<FKorvathTriangleEdgeRecord> Edges; // per top triangle
 };
 
 // Neighbours share two vertices exactly or within 1e-8 m (welding); edge ids follow endpoints rounded to 1e-8 m.

@@ -211,7 +211,7 @@ FKorvathOccluderSet BuildLampOccluders(const FKorvathCourseSurface& Surface, std
     {
         AddOccluder(Set, T.V0, T.V1, T.V2);
     }
-    for (const FKorvathCourseTriangle& T : Surface.SideTriangles)
+    for (const FKorvathCourseSideTriangle& T : Surface.SideTriangles)
     {
         AddOccluder(Set, T.V0, T.V1, T.V2);
     }

@@ -242,7 +242,7 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
         const std::int32_t Column =
             std::min(static_cast<std::int32_t>((X - Layout.MinX) * 10.0), Surface.CellCountX - 1);
         const std::int32_t Row = std::min(static_cast<std::int32_t>((Y - Layout.MinY) * 10.0), Surface.CellCountY - 1);
-        std::int32_t Index = Column + Surface.CellCountX * Row;
+        std::int32_t Index = GetSurfaceCellIndex(Surface, Column, Row);
         Cell = &Surface.Cells[static_cast<std::size_t>(Index)];
         CellX = Layout.MinX + 0.1 * Column;
         CellY = Layout.MinY + 0.1 * Row;
@@ -474,7 +474,7 @@ double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double Min
                 for (std::int32_t IX = X0; IX <= X1; ++IX)
                 {
                     const FKorvathSurfaceCell& Cell =
-                        Surface.Cells[static_cast<std::size_t>(IX) + static_cast<std::size_t>(Surface.CellCountX) * IY];
+                        Surface.Cells[static_cast<std::size_t>(GetSurfaceCellIndex(Surface, IX, IY))];
                     const auto Fold = [&](std::span<const std::int32_t> List)
                     {
                         for (const std::int32_t Triangle : List)
@@ -535,7 +535,7 @@ bool IsAboveSurfaceInBox(const FKorvathCourseSurface& Surface, double MinX, doub
             const std::int32_t IX = static_cast<std::int32_t>(X0);
             const std::int32_t IY = static_cast<std::int32_t>(Y0);
             const FKorvathSurfaceCell* Cell =
-                &Surface.Cells[static_cast<std::size_t>(IX) + static_cast<std::size_t>(Surface.CellCountX) * IY];
+                &Surface.Cells[static_cast<std::size_t>(GetSurfaceCellIndex(Surface, IX, IY))];
             const std::vector<std::int32_t>* Triangles = &Surface.CellTriangles;
             bool bOneCell = true;
             if (Cell->FirstSubCell >= 0)

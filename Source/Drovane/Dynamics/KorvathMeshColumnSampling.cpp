@@ -221,7 +221,7 @@ private:
                 }
                 continue;
             }
-            if (T.Owner != SetOwner || T.TriangleIndex >= SetOwner->Neighbours.size() ||
+            if (T.Owner != SetOwner || T.TriangleIndex >= SetOwner->Neighbours.Num() ||
                 T.TriangleIndex >= SetOwner->Edges.size() || SetOwner->Edges[T.TriangleIndex].bNormalValid == 0 ||
                 !SlabFinite(M))
             {

@@ -92,7 +92,7 @@ bool JoinByOwner(FKorvathMeshContactCache& Cache)
     for (std::size_t Id : Members)
     {
         const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
-        if (T.Owner != Owner || T.TriangleIndex >= Owner->Neighbours.size())
+        if (T.Owner != Owner || T.TriangleIndex >= Owner->Neighbours.Num())
         {
             return false;
         }

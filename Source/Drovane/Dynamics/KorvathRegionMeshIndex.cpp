@@ -6,17 +6,18 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 
 namespace
 {
 std::size_t OwnerRows(const FKorvathCourseTriangleIndex& Owner)
 {
-    return std::min(Owner.Neighbours.size(), Owner.Edges.size());
+    return std::min(Owner.Neighbours.Num(), Owner.Edges.size());
 }
 
 bool Lists(const FKorvathCourseTriangleIndex& Owner, std::size_t Row, std::size_t Other)
 {
-    const std::vector<std::int64_t>& Neighbours = Owner.Neighbours[Row];
+    const std::span<const std::int32_t> Neighbours = Owner.Neighbours[Row];
     return std::find(Neighbours.begin(), Neighbours.end(), static_cast<std::int64_t>(Other)) != Neighbours.end();
 }
 

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <set>
+#include <span>
 
 namespace
 {
@@ -24,6 +25,11 @@ std::int32_t FirstPointOfSection(const FKorvathCourseLayout& Layout, std::int32_
         }
     }
     return -1;
+}
+
+std::vector<std::int32_t> ListOf(std::span<const std::int32_t> List)
+{
+    return {List.begin(), List.end()};
 }
 
 // A surface of hand-placed top triangles, indexed like a built one.
@@ -110,7 +116,7 @@ TEST(CourseSurfaceIndex, CellsListTheirTrianglesAndRefineFineSections)
                 for (std::int32_t X = Range.X0; X <= Range.X1; ++X)
                 {
                     const FKorvathSurfaceCell& Cell =
-                        Surface.Cells[static_cast<std::size_t>(X + Surface.CellCountX * Y)];
+                        Surface.Cells[static_cast<std::size_t>(GetSurfaceCellIndex(Surface, X, Y))];
                     const auto Begin = Surface.CellTriangles.begin() + Cell.First;
                     ASSERT_TRUE(std::binary_search(Begin, Begin + Cell.Count, static_cast<std::int32_t>(I)));
                 }
@@ -160,15 +166,19 @@ TEST(CourseSurfaceIndex, MaxRiseBoundsTheGroundOverEachCell)
         std::mt19937_64 Random(5);
         std::uniform_real_distribution<double> Unit(0.0, 1.0);
         int Checked = 0;
-        for (std::size_t Index = 0; Index < Surface.Cells.size(); Index += 389)
+        const std::size_t GridCells = static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY;
+        for (std::size_t Index = 0; Index < GridCells; Index += 389)
         {
-            const FKorvathSurfaceCell& Cell = Surface.Cells[Index];
+            const std::int32_t Column = static_cast<std::int32_t>(Index % Surface.CellCountX);
+            const std::int32_t Row = static_cast<std::int32_t>(Index / Surface.CellCountX);
+            const FKorvathSurfaceCell& Cell =
+                Surface.Cells[static_cast<std::size_t>(GetSurfaceCellIndex(Surface, Column, Row))];
             if (Cell.Count == 0)
             {
                 continue;
             }
-            const double X0 = Layout.MinX + 0.1 * static_cast<double>(Index % Surface.CellCountX);
-            const double Y0 = Layout.MinY + 0.1 * static_cast<double>(Index / Surface.CellCountX);
+            const double X0 = Layout.MinX + 0.1 * Column;
+            const double Y0 = Layout.MinY + 0.1 * Row;
             const FKorvathTopTrianglePlane Reference = GetCellReferencePlane(
                 Surface, std::span(Surface.CellTriangles.data() + Cell.First, static_cast<std::size_t>(Cell.Count)));
             for (int K = 0; K < 8; ++K)
@@ -200,7 +210,8 @@ TEST(CourseSurfaceIndex, RefinementThresholdAndSubCells)
     for (const FCase Case : {FCase{3, false}, FCase{4, true}})
     {
         const FKorvathCourseSurface Surface = MakeSurface(Layout, TrianglesInCell(Case.Triangles, X, Y), Segment);
-        const FKorvathSurfaceCell& Cell = Surface.Cells[static_cast<std::size_t>(100 + Surface.CellCountX * 100)];
+        const FKorvathSurfaceCell& Cell =
+            Surface.Cells[static_cast<std::size_t>(GetSurfaceCellIndex(Surface, 100, 100))];
         EXPECT_EQ(Cell.Count, Case.Triangles);
         EXPECT_EQ(Cell.FirstSubCell >= 0, Case.bRefined) << Case.Triangles << " triangles";
         EXPECT_EQ(Surface.SubCells.size(), Case.bRefined ? 16u : 0u);
@@ -217,11 +228,17 @@ TEST(CourseSurfaceIndex, SmallAndEmptySurfaces)
     const FKorvathCourseLayout& Layout = GetBasicTestLayout();
     const FKorvathCourseSurface Empty = MakeSurface(Layout, {}, 0);
     EXPECT_TRUE(Empty.BvhNodes.empty());
-    EXPECT_EQ(Empty.Cells.size(), static_cast<std::size_t>(Empty.CellCountX) * Empty.CellCountY);
-    EXPECT_TRUE(std::all_of(Empty.Cells.begin(), Empty.Cells.end(),
-                            [](const FKorvathSurfaceCell& Cell)
-                            { return Cell.FirstSubCell == -1 && Cell.Count == 0; }));
-    EXPECT_TRUE(Empty.TriangleIndex->Neighbours.empty());
+    ASSERT_GT(Empty.CellCountX * Empty.CellCountY, 0);
+    for (std::int32_t Row = 0; Row < Empty.CellCountY; ++Row)
+    {
+        for (std::int32_t Column = 0; Column < Empty.CellCountX; ++Column)
+        {
+            const FKorvathSurfaceCell& Cell =
+                Empty.Cells[static_cast<std::size_t>(GetSurfaceCellIndex(Empty, Column, Row))];
+            ASSERT_TRUE(Cell.FirstSubCell == -1 && Cell.Count == 0) << Column << ", " << Row;
+        }
+    }
+    EXPECT_EQ(Empty.TriangleIndex->Neighbours.Num(), 0u);
     EXPECT_EQ(SampleCourseSurface(Empty, 1.0, 1.0, 5.0).Height, 0.0);
     EXPECT_EQ(GetMaxSurfaceHeightInBox(Empty, 0.0, 0.0, 3.0, 3.0, 5.0), 0.0);
     EXPECT_TRUE(IsAboveSurfaceInBox(Empty, 0.0, 0.0, 0.05, 0.05, 0.0, 5.0));
@@ -268,7 +285,7 @@ TEST(CourseSurfaceIndex, TiesGoToTheLaterTriangle)
     EXPECT_EQ(SampleCourseSurface(Surface, 0.2, 0.2, 0.5).SurfaceKind, 9);
     EXPECT_EQ(SampleCourseSurface(Surface, 0.2, 0.2, 0.4999).SurfaceKind, 0);
     EXPECT_EQ(SampleCourseSurface(Surface, 2.2, 2.2, 1.0).SurfaceKind, 8);
-    EXPECT_EQ(Surface.TriangleIndex->Neighbours[1], std::vector<std::int64_t>{0});
+    EXPECT_EQ(ListOf(Surface.TriangleIndex->Neighbours[1]), std::vector<std::int32_t>{0});
 }
 
 TEST(CourseSurfaceIndex, AdjacencyWeldsNearVerticesAndSharesEdgeIds)
@@ -284,9 +301,9 @@ TEST(CourseSurfaceIndex, AdjacencyWeldsNearVerticesAndSharesEdgeIds)
          {FKorvathCourseVector{2, 0, 0}, FKorvathCourseVector{3, 0, 0}, FKorvathCourseVector{3, 1, 0}}},
         0);
     const FKorvathCourseTriangleIndex& Index = *Surface.TriangleIndex;
-    EXPECT_EQ(Index.Neighbours[0], std::vector<std::int64_t>{1});
-    EXPECT_EQ(Index.Neighbours[1], (std::vector<std::int64_t>{0, 2}));
-    EXPECT_EQ(Index.Neighbours[2], std::vector<std::int64_t>{1});
+    EXPECT_EQ(ListOf(Index.Neighbours[0]), std::vector<std::int32_t>{1});
+    EXPECT_EQ(ListOf(Index.Neighbours[1]), (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(ListOf(Index.Neighbours[2]), std::vector<std::int32_t>{1});
     EXPECT_TRUE(Index.Neighbours[3].empty());
     // Triangles 0 and 1 share the edge (1, 0)-(0, 1), run in opposite directions.
     EXPECT_EQ(Index.Edges[0].EdgeIds[1], Index.Edges[1].EdgeIds[2]);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 namespace
 {
@@ -35,7 +36,7 @@ bool SameNodes(const std::vector<FKorvathBvhNode>& A, const std::vector<FKorvath
     return true;
 }
 
-bool SameTriangles(const std::vector<FKorvathCourseTriangle>& A, const std::vector<FKorvathCourseTriangle>& B)
+template <typename FTriangle> bool SameTriangles(const std::vector<FTriangle>& A, const std::vector<FTriangle>& B)
 {
     if (A.size() != B.size())
     {
@@ -44,10 +45,16 @@ bool SameTriangles(const std::vector<FKorvathCourseTriangle>& A, const std::vect
     for (std::size_t I = 0; I < A.size(); ++I)
     {
         if (!(A[I].V0 == B[I].V0 && A[I].V1 == B[I].V1 && A[I].V2 == B[I].V2 && A[I].FaceNormal == B[I].FaceNormal &&
-              A[I].SurfaceKind == B[I].SurfaceKind && A[I].Segment == B[I].Segment &&
-              A[I].VertexNormals == B[I].VertexNormals))
+              A[I].SurfaceKind == B[I].SurfaceKind && A[I].Segment == B[I].Segment))
         {
             return false;
+        }
+        if constexpr (std::is_same_v<FTriangle, FKorvathCourseTriangle>)
+        {
+            if (A[I].VertexNormals != B[I].VertexNormals)
+            {
+                return false;
+            }
         }
     }
     return true;
@@ -88,6 +95,7 @@ TEST(CourseSurface, BuildsAreIdenticalRunToRunAndThreadToThread)
         EXPECT_TRUE(SameBytes(First.BvhOrder, Second.BvhOrder)) << Layout->Id;
         EXPECT_TRUE(SameNodes(First.BvhNodes, Second.BvhNodes)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.Cells, Second.Cells)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.CellBlocks, Second.CellBlocks)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.CellTriangles, Second.CellTriangles)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.SubCells, Second.SubCells)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.SubCellTriangles, Second.SubCellTriangles)) << Layout->Id;
@@ -116,7 +124,7 @@ TEST(CourseSurface, TrianglesAreWellFormed)
             // Jump-gap segments produce no road at all.
             ASSERT_FALSE(IsJumpGapSegment(*Surface.Layout, T.Segment)) << Surface.Layout->Id;
         }
-        for (const FKorvathCourseTriangle& T : Surface.SideTriangles)
+        for (const FKorvathCourseSideTriangle& T : Surface.SideTriangles)
         {
             // Undersides, walls and skirts never reach below the ground plane.
             ASSERT_GE(std::min({T.V0.Z, T.V1.Z, T.V2.Z}), -1e-12) << Surface.Layout->Id;
@@ -211,10 +219,10 @@ TEST(CourseSurface, RoadCentreFollowsTheCenterlineFrames)
 
 TEST(CourseSurface, SegmentDensityAndUndersides)
 {
-    const auto CountBySegment = [](const std::vector<FKorvathCourseTriangle>& Triangles, std::int32_t Segment)
+    const auto CountBySegment = [](const auto& Triangles, std::int32_t Segment)
     {
         return std::count_if(Triangles.begin(), Triangles.end(),
-                             [Segment](const FKorvathCourseTriangle& T) { return T.Segment == Segment; });
+                             [Segment](const auto& T) { return T.Segment == Segment; });
     };
     // Basic test: 1 along interval per metre before station 53, 4 once a segment's end passes it; 8 across.
     const FKorvathCourseSurface& Basic = SharedCourseSurface(EKorvathCourseKind::BasicTest);
@@ -252,7 +260,7 @@ TEST(CourseSurface, SegmentDensityAndUndersides)
         const auto Tops = CountBySegment(Exhibition.TopTriangles, Segment);
         // Undersides (one per top) plus the two edge walls.
         EXPECT_GE(CountBySegment(Exhibition.SideTriangles, Segment), Tops) << "segment " << I;
-        for (const FKorvathCourseTriangle& T : Exhibition.SideTriangles)
+        for (const FKorvathCourseSideTriangle& T : Exhibition.SideTriangles)
         {
             if (T.Segment == Segment)
             {

@@ -29,7 +29,7 @@ struct FRegion
     {
         const auto Same = [](const FKorvathCourseVector& A, const FKorvathCourseVector& B) { return A == B; };
         std::map<std::array<double, 6>, std::int32_t> EdgeIds;
-        Owner->Neighbours.resize(Corners.size());
+        Owner->Neighbours.Offsets.push_back(0);
         Owner->Edges.resize(Corners.size());
         for (std::size_t Row = 0; Row < Corners.size(); ++Row)
         {
@@ -45,9 +45,10 @@ struct FRegion
                 }
                 if (Other != Row && Shared >= 2)
                 {
-                    Owner->Neighbours[Row].push_back(static_cast<std::int64_t>(Other));
+                    Owner->Neighbours.Rows.push_back(static_cast<std::int32_t>(Other));
                 }
             }
+            Owner->Neighbours.Offsets.push_back(static_cast<std::uint32_t>(Owner->Neighbours.Rows.size()));
             for (int Edge = 0; Edge < 3; ++Edge)
             {
                 FKorvathCourseVector A = Corners[Row][Edge];
