@@ -2,6 +2,7 @@
 
 #include "Drovane/KorvathEnvironment.h"
 #include "Drovane/KorvathGameMode.h"
+#include "Drovane/KorvathStartScreenGameMode.h"
 #include "Engine/Framework/MapRegistry.h"
 #include "Engine/Framework/World.h"
 
@@ -35,6 +36,8 @@ void RegisterKorvathMaps()
     FMapRegistry::RegisterMap(KorvathMaps::ObstacleCourse, MakeTrackMap("obstacle-course"));
     if (!FMapRegistry::DoesMapExist(KorvathMaps::MainScreen))
     {
-        FMapRegistry::RegisterMap(KorvathMaps::MainScreen, FMapDefinition());
+        FMapDefinition StartMap;
+        StartMap.GameModeClass = AKorvathStartScreenGameMode::StaticClass();
+        FMapRegistry::RegisterMap(KorvathMaps::MainScreen, StartMap);
     }
 }

@@ -1,5 +1,5 @@
 // The code-built maps of the game: one driving map per course, each with its environment actor and the driving game
-// mode, and a plain start map that stands for the start screen until that screen exists.
+// mode, and the start map with the start-screen game mode.
 #pragma once
 
 #include <string_view>

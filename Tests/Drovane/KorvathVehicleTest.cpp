@@ -295,7 +295,7 @@ TEST_F(KorvathVehicleTestWorld, ReturnToTheMainScreenCarriesTheSettingsToTheNext
         EXPECT_FALSE(World()->IsPaused());
         UKorvathSession* Game = Session();
         ASSERT_TRUE(Game->bHasCarriedSettings);
-        EXPECT_TRUE(Game->bReturnToTrackSelection);
+        EXPECT_FALSE(Game->bReturnToTrackSelection) << "the start screen has taken the way back to its selector";
         EXPECT_EQ(Game->ReturnStatusMessage, *Case.ReturnMessage ? Localize(Case.ReturnMessage) : "");
         EXPECT_EQ(Game->CarriedSettings.Configuration.CargoMass, 120.0);
         EXPECT_FALSE(Game->CarriedSettings.HeadlightsOn);
