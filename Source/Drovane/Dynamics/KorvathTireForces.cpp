@@ -2,6 +2,7 @@
 
 #include "Drovane/Course/KorvathSurfaceKind.h"
 #include "Drovane/Dynamics/KorvathBrakeControl.h"
+#include "Drovane/Dynamics/KorvathWheelSpeedSearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,50 +11,10 @@ namespace
 {
 using namespace KorvathMath;
 
-struct FSlipLaw
-{
-    double Radius;  // m, rolling radius
-    double Vx;      // m/s
-    double TanSlip; // tan of the slip angle
-    double Cx;      // N per unit slip
-    double Cy;      // N per unit slip
-    double Limit;   // N, friction-limited force
-};
-
-// The saturating slip force for a trial wheel speed, before its direction is applied: linear for small slip,
-// reaching Limit at 3 x Limit.
-struct FSlipSaturation
-{
-    double Sx = 0.0;        // longitudinal slip term, N
-    double Length = 0.0;    // length of the slip terms' vector, N
-    double Magnitude = 0.0; // force magnitude, N
-    bool bActive = false;   // false: no force at all
-};
-
-// For the trial wheel speed Q, with the square Sy2 of the lateral slip term worked out by the caller.
-inline FSlipSaturation SaturateSlip(const FSlipLaw& Law, double Sy2, double Q)
-{
-    FSlipSaturation Result;
-    Result.Sx = (Q * Law.Radius - Law.Vx) / std::max({std::abs(Law.Vx), std::abs(Q * Law.Radius), 0.75}) * Law.Cx;
-    Result.Length = std::sqrt(Result.Sx * Result.Sx + Sy2);
-    Result.bActive = Law.Limit >= 1e-6 && Result.Length >= 1e-12;
-    if (Result.bActive)
-    {
-        const double X = Clamp(Result.Length / (3.0 * Law.Limit), 0.0, 1.0);
-        Result.Magnitude = Law.Limit * (1.0 - (1.0 - X) * (1.0 - X) * (1.0 - X));
-    }
-    return Result;
-}
-
-double LateralSlipTerm(const FSlipLaw& Law)
-{
-    return -Law.TanSlip * Law.Cy;
-}
-
-void SlipForce(const FSlipLaw& Law, double Q, double& Fx, double& Fy)
+void SlipForce(const FKorvathSlipLaw& Law, double Q, double& Fx, double& Fy)
 {
     const double Sy = LateralSlipTerm(Law);
-    const FSlipSaturation S = SaturateSlip(Law, Sy * Sy, Q);
+    const FKorvathSlipSaturation S = SaturateSlip(Law, Sy * Sy, Q);
     Fx = S.bActive ? S.Sx * S.Magnitude / S.Length : 0.0;
     Fy = S.bActive ? Sy * S.Magnitude / S.Length : 0.0;
 }
@@ -162,36 +123,26 @@ FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& C, FK
     const double Troll =
         std::pow(Pr, -0.35) * (W.SoilSink * 0.25 / R + Contact.Surface.RollingResistance) * W.Load * Radius;
 
-    const FSlipLaw Law = {Radius, Vx, std::tan(W.SlipAngle), Cx, Cy, std::max(0.0, Mu * W.Load)};
+    const FKorvathSlipLaw Law = {Radius, Vx, std::tan(W.SlipAngle), Cx, Cy, std::max(0.0, Mu * W.Load)};
     const double Omega = W.AngularSpeed;
     const double Td = K.DriveTorque;
     const double Tb = W.BrakeTorque;
     const double Fx0 = W.LongitudinalForce;
     const double Fy0 = W.LateralForce;
     const double HalfWidth = (Mu * W.Load * Radius + Troll + Tb + std::abs(Td)) * H / C.WheelInertia + 0.01;
-    // The wheel speed search needs Fx alone and the lateral term once.
     const double Sy = LateralSlipTerm(Law);
-    const double Sy2 = Sy * Sy;
-    double Lower = Omega - HalfWidth;
-    double Upper = Omega + HalfWidth;
-    for (int Iteration = 0; Iteration < 32; ++Iteration)
-    {
-        const double Q = (Lower + Upper) / 2.0;
-        const FSlipSaturation Slip = SaturateSlip(Law, Sy2, Q);
-        const double Fx = Slip.bActive ? Slip.Sx * Slip.Magnitude / Slip.Length : 0.0;
-        const double Residual =
-            (Q - Omega) -
-            (Td - Radius * (Fx0 + (Fx - Fx0) * Lambda) - std::tanh(Q / 0.12) * (Tb + Troll)) * H / C.WheelInertia;
-        if (Residual > 0.0)
-        {
-            Upper = Q;
-        }
-        else
-        {
-            Lower = Q;
-        }
-    }
-    const double NewOmega = (Lower + Upper) / 2.0;
+    FKorvathWheelSpeedSearch Search;
+    Search.Law = Law;
+    Search.Sy2 = Sy * Sy;
+    Search.Omega = Omega;
+    Search.DriveTorque = Td;
+    Search.Fx0 = Fx0;
+    Search.Lambda = Lambda;
+    Search.HoldTorque = Tb + Troll;
+    Search.Step = H;
+    Search.Inertia = C.WheelInertia;
+    Search.HalfWidth = HalfWidth;
+    const double NewOmega = SolveWheelSpeed(Search);
     W.AngularSpeed = NewOmega;
 
     double Fx = 0.0;
