@@ -40,7 +40,12 @@ constexpr const char* Exhibition = "/Game/Maps/VehicleExhibition";
 constexpr const char* ObstacleCourse = "/Game/Maps/ObstacleCourse";
 constexpr const char* BasicTest = "/Game/Maps/BasicTestTrack";
 constexpr const char* Elsewhere = "/Game/Maps/Elsewhere";
-constexpr std::array<const char*, 4> PlainMaps = {Exhibition, ObstacleCourse, BasicTest, Elsewhere};
+// Map names as the editor's play-in-editor worlds carry them, and one that only begins like the start map.
+constexpr const char* EditorStartMap = "/Game/Maps/UEDPIE_0_MainScreen";
+constexpr const char* EditorObstacleCourse = "/Game/Maps/UEDPIE_0_ObstacleCourse";
+constexpr const char* StartMapLookalike = "/Game/Maps/MainScreenTwo";
+constexpr std::array<const char*, 7> PlainMaps = {Exhibition,     ObstacleCourse,       BasicTest,        Elsewhere,
+                                                  EditorStartMap, EditorObstacleCourse, StartMapLookalike};
 constexpr const char* TravelFailureMessage = "No se pudo cargar la pista. Elegí otra e intentá nuevamente.";
 
 constexpr std::int32_t BlockFrames = 240; // 5 ms at 48 kHz
@@ -210,8 +215,14 @@ TEST_F(KorvathSessionTest, TheSoundtrackFollowsTheLoadedMap)
         float BaseVolume;
     };
     const FCase Cases[] = {
-        {ObstacleCourse, 4, 0.075f}, {Exhibition, 3, 0.075f}, {BasicTest, 5, 0.075f},
-        {Elsewhere, 0, 0.0f},        {StartMap, 1, 0.32f},
+        {ObstacleCourse, 4, 0.075f},
+        {Exhibition, 3, 0.075f},
+        {BasicTest, 5, 0.075f},
+        {Elsewhere, 0, 0.0f},
+        {StartMapLookalike, 0, 0.0f},
+        {EditorStartMap, 1, 0.32f},
+        {EditorObstacleCourse, 4, 0.075f},
+        {StartMap, 1, 0.32f},
     };
     Start();
     UKorvathSession* Game = Session();
