@@ -11,17 +11,25 @@
 #include "Engine/Framework/MapRegistry.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Slate/GameViewportLayer.h"
+#include "Engine/Slate/LoadingScreen.h"
 #include "Engine/Slate/SlateApplication.h"
 #include "Engine/Slate/Texture2D.h"
 
 namespace
 {
 constexpr std::int32_t WidgetZOrder = 100;
-constexpr double AcceptSeconds = 7.0;       // the welcome refuses input before this
-constexpr double FadeToSelector = 0.92;     // s after the welcome was left: the fade is over
-constexpr double TravelDelay = 0.12;        // s after acceptance
-constexpr double WelcomeHoldSeconds = 9.0;  // KorvathStartScreenHoldTest
-constexpr double SelectorHoldSeconds = 1.5; // KorvathTrackSelectionHoldTest
+constexpr double AcceptSeconds = 7.0;   // the welcome refuses input before this
+constexpr double FadeToSelector = 0.92; // s after the welcome was left: the fade is over
+constexpr double TravelDelay = 0.12;
+constexpr double LoadingCardSeconds = 0.3;   // the shortest time the loading card shows         // s after acceptance
+constexpr double WelcomeHoldSeconds = 9.0;   // KorvathStartScreenHoldTest
+constexpr double SelectorHoldSeconds = 1.5;  // KorvathTrackSelectionHoldTest
+constexpr double InputTestHoldSeconds = 0.7; // after the input test's last step
+constexpr double InputTestPress = 7.1;       // s into the timeline: the input test leaves the welcome
+constexpr double WaitingEvidenceSeconds = 7.45;
+constexpr double WelcomeCaptureSeconds = 7.65;
+constexpr double SelectionEvidenceSeconds = 0.45; // s after the selector opened
+constexpr double SelectionCaptureSeconds = 0.65;  // s after the selector opened
 constexpr const char* UnavailableTrack = "Esta pista no está disponible. Elegí otra e intentá nuevamente.";
 // Exit code of an automated run that could not drive what it named.
 constexpr std::int32_t FailedRunExitCode = 1;
@@ -58,17 +66,16 @@ void AKorvathStartScreenController::BeginPlay()
 {
     APlayerController::BeginPlay();
     WelcomeStartTime = NotStarted;
+    EvidencePrefix = FCommandLine::Value("KorvathStartScreenReport=").value_or(std::string());
+    CapturePrefix = FCommandLine::Value("KorvathStartScreenCapture=").value_or(std::string());
+    bFadeTest = HasSwitch("KorvathStartScreenFadeTest");
+    bSelectionInputTest = HasSwitch("KorvathTrackSelectionInputTest");
 
     UKorvathSession* Session = UKorvathSession::Get(this);
-    bool bReturnToSelector = false;
-    if (Session != nullptr && Session->bReturnToTrackSelection)
-    {
-        Session->bReturnToTrackSelection = false;
-        bReturnToSelector = true;
-    }
     const UWorld* World = GetWorld();
-    if (bReturnToSelector || (World != nullptr && World->HasOption("TrackSelection")) ||
-        HasSwitch("KorvathTrackSelectionTest"))
+    if ((Session != nullptr && Session->TakeReturnToTrackSelection()) ||
+        (World != nullptr && World->HasOption("TrackSelection")) ||
+        (!bSelectionInputTest && HasSwitch("KorvathTrackSelectionTest")))
     {
         ShowTrackSelection();
         return;
@@ -77,7 +84,7 @@ void AKorvathStartScreenController::BeginPlay()
     {
         Session->ResetCarriedSettings();
     }
-    if (!HasSwitch("KorvathStartScreenFadeTest") && !HasSwitch("KorvathObstacleCourseTest") &&
+    if (!bFadeTest && !HasSwitch("KorvathObstacleCourseTest") &&
         (HasSwitch("KorvathSkipIntro") || HasValue("KorvathTest=") || HasValue("KorvathProfile=")))
     {
         bBypassIntro = true;
@@ -98,14 +105,7 @@ void AKorvathStartScreenController::PlayerTick(float DeltaSeconds)
     const double Now = StartScreenNow();
     if (TrackSelectionWidget != nullptr)
     {
-        if (bContinuing && !bTravelStarted && Now - ContinueTime > TravelDelay)
-        {
-            TravelToSelectedTrack();
-        }
-        if (Now - SelectionShownTime > SelectorHoldSeconds && HasSwitch("KorvathTrackSelectionHoldTest"))
-        {
-            FExitRequest::RequestExit(0);
-        }
+        TickSelector(Now);
         return;
     }
 
@@ -118,12 +118,23 @@ void AKorvathStartScreenController::PlayerTick(float DeltaSeconds)
             WelcomeWidget->TimelineStart = Now;
         }
     }
+    const double T = Now - WelcomeStartTime;
+    if (bSelectionInputTest && !bInputTestContinueSent && T > InputTestPress && !bContinuing)
+    {
+        // Enter goes down and stays down: the selector that follows must ignore the key still held.
+        bInputTestContinueSent = true;
+        FSlateApplication::Get().ProcessKeyDownEvent(FKeyEvent(FKey("Enter")));
+    }
     if (bContinuing)
     {
         const double SinceContinue = Now - ContinueTime;
+        if (bFadeTest)
+        {
+            RunFadeOutCaptures(SinceContinue);
+        }
         if (SinceContinue > (bBypassIntro ? TravelDelay : FadeToSelector))
         {
-            if (bBypassIntro || HasSwitch("KorvathStartScreenFadeTest"))
+            if (bBypassIntro || bFadeTest)
             {
                 ChooseTrackFromCommandLine();
             }
@@ -134,9 +145,65 @@ void AKorvathStartScreenController::PlayerTick(float DeltaSeconds)
         }
         return;
     }
-    if (Now - WelcomeStartTime > WelcomeHoldSeconds && HasSwitch("KorvathStartScreenHoldTest"))
+    if (bFadeTest)
+    {
+        RunFadeTest(T);
+    }
+    if (!bWaitingReported && T > WaitingEvidenceSeconds)
+    {
+        WriteStartScreenEvidence("Waiting");
+        bWaitingReported = true;
+    }
+    if (!bSelectionInputTest && !bWelcomeCaptured && !CapturePrefix.empty())
+    {
+        if (T <= WelcomeCaptureSeconds)
+        {
+            return;
+        }
+        RequestTimedScreenshot(false);
+        bWelcomeCaptured = true;
+    }
+    if (T > WelcomeHoldSeconds && HasSwitch("KorvathStartScreenHoldTest"))
     {
         FExitRequest::RequestExit(0);
+    }
+}
+
+void AKorvathStartScreenController::TickSelector(double Now)
+{
+    const double SinceShown = Now - SelectionShownTime;
+    if (bSelectionInputTest)
+    {
+        RunSelectionInputTest(SinceShown);
+    }
+    if (bContinuing && !bTravelStarted && Now - ContinueTime > TravelDelay)
+    {
+        TravelToSelectedTrack();
+    }
+    if (!bSelectionReported && SinceShown > SelectionEvidenceSeconds)
+    {
+        WriteStartScreenEvidence("Selection");
+        bSelectionReported = true;
+    }
+    if (!bSelectionCaptured && !CapturePrefix.empty() && SinceShown > SelectionCaptureSeconds &&
+        (!bSelectionInputTest || bSelectionInputTestDone))
+    {
+        RequestTimedScreenshot(true);
+        bSelectionCaptured = true;
+    }
+    const bool bHoldDue = bSelectionInputTest
+                              ? bSelectionInputTestDone && Now - SelectionInputDoneTime > InputTestHoldSeconds
+                              : SinceShown > SelectorHoldSeconds;
+    if (bHoldDue && HasSwitch("KorvathTrackSelectionHoldTest"))
+    {
+        if (bSelectionInputTestPassed)
+        {
+            FExitRequest::RequestExit(0);
+        }
+        else
+        {
+            FExitRequest::RequestExit(FailedRunExitCode, true);
+        }
     }
 }
 
@@ -211,7 +278,11 @@ void AKorvathStartScreenController::ShowWelcome()
     SelectedTrackId.clear();
     bContinuing = false;
     bBypassIntro = false;
+    bWaitingReported = false;
+    bWelcomeCaptured = false;
     bTimelineStarted = false;
+    bSelectionReported = false;
+    bSelectionCaptured = false;
     WelcomeStartTime = NotStarted;
     ContinueTime = 0.0;
     FlushPressedKeys();
@@ -228,6 +299,7 @@ void AKorvathStartScreenController::ContinueFromWelcome(const std::string& Input
     if (!bBypassIntro && Now - WelcomeStartTime < AcceptSeconds)
     {
         ++RejectedInputCount;
+        WriteStartScreenEvidence("RejectedInput" + std::to_string(RejectedInputCount));
         return;
     }
     bContinuing = true;
@@ -239,6 +311,7 @@ void AKorvathStartScreenController::ContinueFromWelcome(const std::string& Input
         WelcomeWidget->bFadingOut = true;
         WelcomeWidget->Invalidate();
     }
+    WriteStartScreenEvidence("Continue");
 }
 
 void AKorvathStartScreenController::ShowTrackSelection()
@@ -256,14 +329,17 @@ void AKorvathStartScreenController::ShowTrackSelection()
     const FKey HeldKey = WelcomeWidget != nullptr ? WelcomeWidget->PressedKey : FKey();
     RemoveWidgets();
     std::string InitialTrackId;
-    if (const UKorvathSession* Session = UKorvathSession::Get(this))
+    if (UKorvathSession* Session = UKorvathSession::Get(this))
     {
+        SelectionMessage = Session->TakePendingSelectorMessage();
         InitialTrackId = Session->LastTrackId;
     }
     const double Now = StartScreenNow();
     bContinuing = false;
     bBypassIntro = false;
+    bSelectionCaptured = false;
     bTravelStarted = false;
+    bSelectionReported = false;
     bTimelineStarted = true;
     SelectedTrackId.clear();
     ContinueTime = NotStarted;
@@ -285,6 +361,7 @@ bool AKorvathStartScreenController::SelectTrack(const std::string& TrackId)
         TrackSelectionWidget->SelectionError = SelectionMessage;
         TrackSelectionWidget->bLoading = false;
         TrackSelectionWidget->Invalidate();
+        WriteStartScreenEvidence("TrackUnavailable");
         return false;
     }
     SelectedTrackId = Track->Id;
@@ -294,6 +371,7 @@ bool AKorvathStartScreenController::SelectTrack(const std::string& TrackId)
     bContinuing = true;
     ContinueTime = StartScreenNow();
     FlushPressedKeys();
+    WriteStartScreenEvidence("TrackSelected");
     return true;
 }
 
@@ -306,7 +384,14 @@ void AKorvathStartScreenController::TravelToSelectedTrack()
     const FKorvathTrackDefinition* Track = FindTrackById(SelectedTrackId);
     if (!IsAvailable(Track))
     {
-        SelectionMessage = UnavailableTrack;
+        if (UKorvathSession* Session = UKorvathSession::Get(this))
+        {
+            Session->PendingSelectorMessage = UnavailableTrack;
+        }
+        else
+        {
+            SelectionMessage = UnavailableTrack;
+        }
         ShowTrackSelection();
         return;
     }
@@ -314,6 +399,14 @@ void AKorvathStartScreenController::TravelToSelectedTrack()
     if (UKorvathSession* Session = UKorvathSession::Get(this))
     {
         Session->TravelTrackId = Track->Id;
+    }
+    if (!bBypassIntro && FSlateApplication::HasGameViewport())
+    {
+        FLoadingScreenAttributes Card;
+        Card.Widget = SNew<SKorvathStartScreen>(
+            SKorvathStartScreen::FArguments().Background(Background).Title(Title).bLoading(true));
+        Card.MinimumLoadingScreenDisplayTime = LoadingCardSeconds;
+        FLoadingScreen::Get().SetupLoadingScreen(Card);
     }
     SetInputMode(FInputModeGameOnly());
     FlushPressedKeys();

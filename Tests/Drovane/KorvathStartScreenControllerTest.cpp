@@ -1,6 +1,8 @@
-#include "Drovane/KorvathStartScreenController.h"
+#include "KorvathStartScreenControllerTestWorld.h"
+
 #include "Drovane/KorvathSession.h"
 #include "Drovane/KorvathStartScreen.h"
+#include "Drovane/KorvathStartScreenController.h"
 #include "Drovane/KorvathStartScreenGameMode.h"
 #include "Drovane/KorvathTrackSelection.h"
 #include "Engine/Core/CommandLine.h"
@@ -15,85 +17,10 @@
 
 #include <array>
 
-namespace
+using KorvathStartScreenTesting::TrackMaps;
+
+class KorvathStartScreenController : public FKorvathStartScreenWorld
 {
-class FTestClock : public IPlatformClock
-{
-public:
-    double Seconds() const override { return Now; }
-    double Now = 500.0;
-};
-
-constexpr std::array<const char*, 3> TrackMaps = {"/Game/Maps/VehicleExhibition", "/Game/Maps/ObstacleCourse",
-                                                  "/Game/Maps/BasicTestTrack"};
-} // namespace
-
-// The start map with the start-screen game mode, and empty stand-ins for the track maps so that travel lands
-// without building a track. Frames advance the test clock by one sixtieth of a second each.
-class KorvathStartScreenController : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        FPlatformTime::SetClockOverride(&Clock);
-        FSlateApplication::Get().Reset();
-        FExitRequest::Reset();
-        FMapDefinition Start;
-        Start.GameModeClass = AKorvathStartScreenGameMode::StaticClass();
-        FMapRegistry::RegisterMap("/Game/Maps/MainScreen", Start);
-        for (const char* Map : TrackMaps)
-        {
-            FMapRegistry::RegisterMap(Map, FMapDefinition());
-        }
-    }
-    void TearDown() override
-    {
-        if (Engine != nullptr)
-        {
-            Engine->Shutdown();
-            Engine->MarkAsGarbage();
-            CollectGarbage();
-        }
-        for (const char* Map : TrackMaps)
-        {
-            FMapRegistry::UnregisterMap(Map);
-        }
-        FMapRegistry::UnregisterMap("/Game/Maps/MainScreen");
-        FCommandLine::Set("");
-        FExitRequest::Reset();
-        FSlateApplication::Get().Reset();
-        FPlatformTime::SetClockOverride(nullptr);
-    }
-
-    void StartWith(const std::string& Switches, std::string_view Options = {})
-    {
-        FCommandLine::Set("-FixedFrameRate=60 " + Switches);
-        Engine = NewObject<UGameEngine>(nullptr);
-        ASSERT_TRUE(Engine->Start(UKorvathSession::StaticClass(), "/Game/Maps/MainScreen", Options));
-    }
-    void RunFor(double Seconds)
-    {
-        const double End = Clock.Now + Seconds;
-        while (Clock.Now < End - 1e-9)
-        {
-            Clock.Now += 1.0 / 60.0;
-            Engine->Tick(1.0f / 60.0f);
-            Engine->EndFrame();
-        }
-    }
-    AKorvathStartScreenController* Controller() const
-    {
-        return Cast<AKorvathStartScreenController>(Engine->GetWorld()->GetFirstPlayerController());
-    }
-    std::string MapName() const { return Engine->GetWorld()->GetMapName(); }
-    static void Press(const char* Key)
-    {
-        FSlateApplication::Get().ProcessKeyDownEvent(FKeyEvent(FKey(Key)));
-        FSlateApplication::Get().ProcessKeyUpEvent(FKeyEvent(FKey(Key)));
-    }
-
-    FTestClock Clock;
-    UGameEngine* Engine = nullptr;
 };
 
 TEST_F(KorvathStartScreenController, PlayerLeavesTheWelcomePicksACardAndTravelsAfterTheWait)
@@ -133,6 +60,7 @@ TEST_F(KorvathStartScreenController, PlayerLeavesTheWelcomePicksACardAndTravelsA
     EXPECT_EQ(MapName(), "MainScreen");
     RunFor(1.0 / 30.0);
     EXPECT_EQ(MapName(), "BasicTestTrack");
+    EXPECT_TRUE(FLoadingScreen::Get().IsLoadingScreenShown()) << "the card covers the track until it has loaded";
     EXPECT_EQ(Cast<UKorvathSession>(Engine->GetGameInstance())->TravelTrackId, "basic-test");
 }
 
@@ -192,12 +120,8 @@ TEST_F(KorvathStartScreenController, AutomatedRunsSkipThePresentation)
         RunFor(0.2);
         EXPECT_EQ(MapName(), Case.Map) << Case.Switches;
         EXPECT_EQ(FExitRequest::IsExitRequested() ? FExitRequest::GetExitCode() : -1, Case.ExitCode) << Case.Switches;
-        Engine->Shutdown();
-        Engine->MarkAsGarbage();
-        CollectGarbage();
-        Engine = nullptr;
-        FExitRequest::Reset();
-        FSlateApplication::Get().Reset();
+        EXPECT_FALSE(FLoadingScreen::Get().IsLoadingScreenShown()) << Case.Switches;
+        StopEngine();
     }
 }
 
@@ -217,10 +141,7 @@ TEST_F(KorvathStartScreenController, SelectorReturnOpensItDirectlyAndEndsAnUnatt
     EXPECT_NE(Controller()->TrackSelectionWidget, nullptr);
     EXPECT_EQ(Controller()->WelcomeWidget, nullptr);
     EXPECT_FALSE(FExitRequest::IsExitRequested());
-    Engine->Shutdown();
-    Engine->MarkAsGarbage();
-    CollectGarbage();
-    Engine = nullptr;
+    StopEngine();
 
     // A self-test whose track failed to load comes back here with nobody to pick another track.
     StartWith("KorvathTest=Brake", "TrackSelection");
