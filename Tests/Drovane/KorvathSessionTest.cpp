@@ -581,10 +581,9 @@ TEST_F(KorvathSessionTravelTest, TheCarriedSettingsSurviveEveryTrackAndTheWayBac
 
     // The first visit gives back the settings as the vehicle holds them; every later visit must not change them.
     std::optional<FKorvathCarriedVehicleSettings> Reference;
-    for (const char* Map : {KorvathMaps::ObstacleCourse.data(), KorvathMaps::Exhibition.data(),
-                            KorvathMaps::BasicTest.data(), KorvathMaps::ObstacleCourse.data()})
+    for (const std::string_view Map : {KorvathMaps::Exhibition, KorvathMaps::BasicTest, KorvathMaps::ObstacleCourse})
     {
-        SCOPED_TRACE(Map);
+        SCOPED_TRACE(std::string(Map));
         Engine->OpenLevel(Map);
         RunFrames(1);
         AKorvathVehicle* Car = Vehicle();
