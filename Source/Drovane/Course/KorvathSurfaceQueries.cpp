@@ -8,16 +8,33 @@
 
 namespace
 {
-// The containment test of GetTriangleHeightAt with the same arithmetic, after a division-free rejection of points
-// that lie outside by far more than its tolerance.
-bool HeightInTriangle(const FKorvathCourseTriangle& T, double X, double Y, double& OutHeight)
+// The terms of a triangle's containment test, subtracted as GetTriangleHeightAt subtracts them.
+FKorvathCachedCandidate MakeCandidateTerms(const FKorvathCourseTriangle& T)
 {
     const FKorvathCourseVector& A = T.V0;
     const FKorvathCourseVector& B = T.V1;
     const FKorvathCourseVector& C = T.V2;
-    const double D = (C.Y - A.Y) * (B.X - A.X) - (C.X - A.X) * (B.Y - A.Y);
-    const double UD = (X - A.X) * (C.Y - A.Y) - (Y - A.Y) * (C.X - A.X);
-    const double VD = (Y - A.Y) * (B.X - A.X) - (X - A.X) * (B.Y - A.Y);
+    FKorvathCachedCandidate Terms;
+    Terms.AX = A.X;
+    Terms.AY = A.Y;
+    Terms.AZ = A.Z;
+    Terms.BXAX = B.X - A.X;
+    Terms.BYAY = B.Y - A.Y;
+    Terms.BZAZ = B.Z - A.Z;
+    Terms.CXAX = C.X - A.X;
+    Terms.CYAY = C.Y - A.Y;
+    Terms.CZAZ = C.Z - A.Z;
+    Terms.D = Terms.CYAY * Terms.BXAX - Terms.CXAX * Terms.BYAY;
+    return Terms;
+}
+
+// The containment test of GetTriangleHeightAt with the same arithmetic, after a division-free rejection of points
+// that lie outside by far more than its tolerance.
+bool HeightInTriangle(const FKorvathCachedCandidate& T, double X, double Y, double& OutHeight)
+{
+    const double D = T.D;
+    const double UD = (X - T.AX) * T.CYAY - (Y - T.AY) * T.CXAX;
+    const double VD = (Y - T.AY) * T.BXAX - (X - T.AX) * T.BYAY;
     const double Sign = D < 0.0 ? -1.0 : 1.0;
     const double Margin = 1e-6 * std::abs(D);
     if (Sign * UD < -Margin || Sign * VD < -Margin || Sign * UD + Sign * VD > std::abs(D) + Margin ||
@@ -31,39 +48,54 @@ bool HeightInTriangle(const FKorvathCourseTriangle& T, double X, double Y, doubl
     {
         return false;
     }
-    OutHeight = A.Z + U * (B.Z - A.Z) + V * (C.Z - A.Z);
+    OutHeight = T.AZ + U * T.BZAZ + V * T.CZAZ;
     return true;
 }
 
+// The highest top found so far; the sample is written once, from the winner, when the search ends.
 struct FBestTop
 {
-    FKorvathSurfaceSample& Sample;
-    double Limit;
-    std::int64_t Number = -1; // winning triangle number; -1 = the default floor
+    double Height;            // m, the default floor until a top wins
+    double Limit;             // m
+    std::int32_t Number = -1; // winning triangle number; -1 = the default floor
 
-    // The later triangle wins ties; a top below the current answer never counts.
     void Offer(const FKorvathCourseSurface& Surface, std::int32_t Triangle, double X, double Y)
     {
-        double Height = 0.0;
-        const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
-        if (!HeightInTriangle(T, X, Y, Height) || !(Height <= Limit))
+        Offer(MakeCandidateTerms(Surface.TopTriangles[static_cast<std::size_t>(Triangle)]), Triangle, X, Y);
+    }
+
+    // The later triangle wins ties; a top below the current answer never counts.
+    void Offer(const FKorvathCachedCandidate& Terms, std::int32_t Triangle, double X, double Y)
+    {
+        double Candidate = 0.0;
+        if (!HeightInTriangle(Terms, X, Y, Candidate) || !(Candidate <= Limit))
         {
             return;
         }
-        if (Height > Sample.Height || (Height == Sample.Height && Triangle > Number))
-        {
-            Take(T, Triangle, Height);
-        }
+        // Without short-circuits: which of two tops meeting at an edge wins flips from sample to sample.
+        const bool bWins = (Candidate > Height) | ((Candidate == Height) & (Triangle > Number));
+        Height = bWins ? Candidate : Height;
+        Number = bWins ? Triangle : Number;
     }
 
-    void Take(const FKorvathCourseTriangle& T, std::int32_t Triangle, double Height)
+    void Take(std::int32_t Triangle, double TriangleHeight)
     {
+        Height = TriangleHeight;
+        Number = Triangle;
+    }
+
+    void Store(const FKorvathCourseSurface& Surface, FKorvathSurfaceSample& Sample) const
+    {
+        if (Number < 0)
+        {
+            return;
+        }
+        const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Number)];
         Sample.Height = Height;
         Sample.Normal = T.FaceNormal;
         Sample.Friction = T.Friction;
         Sample.RollingResistance = T.RollingResistance;
         Sample.SurfaceKind = T.SurfaceKind;
-        Number = Triangle;
     }
 };
 
@@ -201,7 +233,7 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
     }
     const std::uint64_t CoarseColumn = static_cast<std::uint64_t>(X - Layout.MinX);
     const std::uint64_t CoarseRow = static_cast<std::uint64_t>(Y - Layout.MinY);
-    FBestTop Best{Sample, HeightLimit};
+    FBestTop Best{Sample.Height, HeightLimit};
 
     if (Surface.Cells.empty())
     {
@@ -217,6 +249,7 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
                 }
                 return true;
             });
+        Best.Store(Surface, Sample);
         return Sample;
     }
 
@@ -292,7 +325,7 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
                 InCoarseCell(Surface, Cache->LastTriangle, CoarseColumn, CoarseRow) && Height <= HeightLimit &&
                 Height >= Floor)
             {
-                Best.Take(T, Cache->LastTriangle, Height);
+                Best.Take(Cache->LastTriangle, Height);
                 bAnswered = true;
             }
         }
@@ -306,10 +339,10 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
         // depend on the order).
         for (std::int32_t I = 0; I < Cache->CandidateCount; ++I)
         {
-            const std::int32_t Triangle = Cache->Candidates[I];
-            if (PlaneContains(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], X, Y))
+            const FKorvathCachedCandidate& Candidate = Cache->Candidates[I];
+            if ((X >= Candidate.MinX) & (X <= Candidate.MaxX) & (Y >= Candidate.MinY) & (Y <= Candidate.MaxY))
             {
-                Best.Offer(Surface, Triangle, X, Y);
+                Best.Offer(Candidate, Candidate.Triangle, X, Y);
             }
         }
         Cache->LastTriangle = static_cast<std::int32_t>(Best.Number);
@@ -331,12 +364,19 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
             {
                 if (InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow))
                 {
+                    FKorvathCachedCandidate Terms =
+                        MakeCandidateTerms(Surface.TopTriangles[static_cast<std::size_t>(Triangle)]);
+                    Best.Offer(Terms, Triangle, X, Y);
                     if (Cache != nullptr && Candidates < 8)
                     {
-                        Cache->Candidates[Candidates] = Triangle;
+                        Terms.MinX = Plane.MinX;
+                        Terms.MinY = Plane.MinY;
+                        Terms.MaxX = Plane.MaxX;
+                        Terms.MaxY = Plane.MaxY;
+                        Terms.Triangle = Triangle;
+                        Cache->Candidates[Candidates] = Terms;
                     }
                     ++Candidates;
-                    Best.Offer(Surface, Triangle, X, Y);
                 }
             }
             else if (Cache != nullptr)
@@ -383,6 +423,7 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
             Cache->RegionMaxY = RegionMaxY;
         }
     }
+    Best.Store(Surface, Sample);
 
     if (bOutHit == nullptr)
     {
