@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace
 {
@@ -184,9 +186,15 @@ private:
     void IntegrateColumns()
     {
         const std::size_t Count = Query.Triangles.size();
-        Cache.TriangleIntegrals.assign(Count, FKorvathPatchIntegral{});
-        Cache.TriangleWeights.assign(Count, 0.0);
-        Cache.TrianglePoints.assign(Count, FKorvathCourseVector{});
+        // All-zero bytes are zero doubles; memset clears the three lists much faster than element-wise fills.
+        static_assert(std::is_trivially_copyable_v<FKorvathPatchIntegral> &&
+                      std::is_trivially_copyable_v<FKorvathCourseVector>);
+        Cache.TriangleIntegrals.resize(Count);
+        Cache.TriangleWeights.resize(Count);
+        Cache.TrianglePoints.resize(Count);
+        std::memset(static_cast<void*>(Cache.TriangleIntegrals.data()), 0, Count * sizeof(FKorvathPatchIntegral));
+        std::memset(Cache.TriangleWeights.data(), 0, Count * sizeof(double));
+        std::memset(static_cast<void*>(Cache.TrianglePoints.data()), 0, Count * sizeof(FKorvathCourseVector));
         Cache.BaseForces.clear();
         Cache.BaseMoments.clear();
         bool bBaseSized = false;
@@ -194,6 +202,7 @@ private:
         const double Reach = TyreSupportExtent(Shape, Shape.Axis.Z);
         const double ZTop = Cz + Reach;
         const double ZBottom = Cz - Reach;
+        const double ReachSquared = GetTyreReachSquared(Shape);
         const double MinX = Shape.Center.X - Query.HalfExtentX - 1e-10;
         const double MaxX = Shape.Center.X + Query.HalfExtentX + 1e-10;
         const double MinY = Shape.Center.Y - Query.HalfExtentY - 1e-10;
@@ -216,7 +225,7 @@ private:
                     bAny = true;
                 }
             }
-            if (!bAny || !IsWithinTyreReach(Shape, {Column.X, Column.Y, ZMax}))
+            if (!bAny || !IsWithinTyreReach(Shape, {Column.X, Column.Y, ZMax}, ReachSquared))
             {
                 continue;
             }

@@ -43,19 +43,18 @@ double TyreSupportExtent(const FKorvathWheelShape& Shape, double AxialComponent)
     return std::sqrt(B * B * AxialComponent * AxialComponent + A * A * Radial) + Shape.RimRadius * std::sqrt(Radial);
 }
 
-bool IsWithinTyreReach(const FKorvathWheelShape& Shape, const FKorvathCourseVector& Point)
+double GetTyreReachSquared(const FKorvathWheelShape& Shape)
 {
-    if (Point.Z >= Shape.Center.Z)
-    {
-        return true;
-    }
     const double B2 = Shape.HalfWidth * Shape.HalfWidth;
     const double A = Shape.SidewallRadius;
     const double Rc = Shape.RimRadius;
     const double L = B2 > A * A ? Clamp(A * Rc / (B2 - A * A), 0.0, 1.0) : 1.0;
-    const double Reach2 = (1.0 - L * L) * B2 + (Rc + A * L) * (Rc + A * L);
-    const FKorvathCourseVector D = Point - Shape.Center;
-    return Dot(D, D) < Reach2;
+    return (1.0 - L * L) * B2 + (Rc + A * L) * (Rc + A * L);
+}
+
+bool IsWithinTyreReach(const FKorvathWheelShape& Shape, const FKorvathCourseVector& Point)
+{
+    return Point.Z >= Shape.Center.Z || IsWithinTyreReach(Shape, Point, GetTyreReachSquared(Shape));
 }
 
 namespace

@@ -39,6 +39,19 @@ double TyreSupportExtent(const FKorvathWheelShape& Shape, double AxialComponent)
 // the farthest point of the solid.
 bool IsWithinTyreReach(const FKorvathWheelShape& Shape, const FKorvathCourseVector& Point);
 
+// The squared distance (m^2) from the centre to the farthest point of the solid, and the same test with it worked
+// out once for many points.
+double GetTyreReachSquared(const FKorvathWheelShape& Shape);
+inline bool IsWithinTyreReach(const FKorvathWheelShape& Shape, const FKorvathCourseVector& Point, double ReachSquared)
+{
+    if (Point.Z >= Shape.Center.Z)
+    {
+        return true;
+    }
+    const FKorvathCourseVector D = Point - Shape.Center;
+    return Dot(D, D) < ReachSquared;
+}
+
 // Exact integral of the potential density over the part of the solid with PlaneNormal . P <= PlaneOffset.
 // PlaneNormal is normalised in place (length floored at 1e-12). GroundRate is 0.
 FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Shape, FKorvathCourseVector& PlaneNormal,
