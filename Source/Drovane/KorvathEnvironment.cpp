@@ -1,25 +1,53 @@
 #include "Drovane/KorvathEnvironment.h"
 
-#include "Drovane/Course/KorvathRecoveryPoint.h"
+#include "Drovane/Course/KorvathCenterline.h"
+#include "Drovane/Course/KorvathSurfaceSample.h"
+#include "Drovane/KorvathEnvironmentSettings.h"
+#include "Drovane/KorvathRoadMesh.h"
 #include "Drovane/KorvathTextMatch.h"
+#include "Drovane/KorvathVehicle.h"
 #include "Drovane/Shared/KorvathLocalization.h"
-#include "Engine/Core/FileHelper.h"
-#include "Engine/Core/Paths.h"
+#include "Engine/Core/CommandLine.h"
 #include "Engine/Framework/World.h"
+#include "Engine/Physics/PhysicalMaterial.h"
+#include "Engine/Scene/HierarchicalInstancedStaticMeshComponent.h"
+#include "Engine/Scene/Material.h"
+#include "Engine/Scene/MaterialSlots.h"
+#include "Engine/Scene/ProceduralMeshComponent.h"
+#include "Engine/Scene/StaticMesh.h"
+#include "Engine/Scene/StaticMeshComponent.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+namespace
+{
+constexpr const char* FloorMeshPath = "/Game/Environment/Meshes/SM_CourseCube.SM_CourseCube";
+constexpr const char* RoadSideMaterialPath = "/Game/Materials/M_XTrackSideBlack.M_XTrackSideBlack";
+constexpr double FloorFollowRadiusSquared = 1e10; // cm²: the floor moves once the vehicle is 1000 m from its centre
+constexpr double ApronGrid = 6400.0;              // cm: the apron tiles follow on a 64 m grid
+
+void PrepareRoadComponent(UProceduralMeshComponent* Component, USceneComponent* Parent)
+{
+    Component->SetupAttachment(Parent);
+    Component->bUseAsyncCooking = false;
+    Component->SetCollisionProfileName("BlockAll");
+}
+} // namespace
 
 AKorvathEnvironment::AKorvathEnvironment()
 {
-    PrimaryActorTick.bCanEverTick = false;
+    PrimaryActorTick.bCanEverTick = true;
+    Root = CreateDefaultSubobject<USceneComponent>("ExhibitionRoot");
+    SetRootComponent(Root);
+    Floor = CreateDefaultSubobject<UStaticMeshComponent>("OpenConcreteFloor");
+    Floor->SetupAttachment(Root);
+    Floor->SetCollisionProfileName("BlockAll");
+    Road = CreateDefaultSubobject<UProceduralMeshComponent>("FirstExhibitionModule");
+    PrepareRoadComponent(Road, Root);
 }
 
-void AKorvathEnvironment::BeginPlay()
-{
-    Super::BeginPlay();
-    UpdateNightFlag();
-}
+AKorvathEnvironment::~AKorvathEnvironment() = default;
 
 std::string AKorvathEnvironment::GetTrackId() const
 {
@@ -33,11 +61,30 @@ std::string AKorvathEnvironment::GetTrackId() const
     {
         return "basic-test";
     }
-    if (MapName.find("VehicleExhibition") == std::string::npos && !TrackIdentifier.empty())
+    if (!KorvathText::ContainsIgnoreCase(MapName, "VehicleExhibition") && !TrackIdentifier.empty())
     {
         return TrackIdentifier;
     }
     return "exhibition";
+}
+
+std::string AKorvathEnvironment::GetTrackDisplayName() const
+{
+    if (IsObstacleCourseTrack())
+    {
+        return Localize("Pista de obstáculos y RCS");
+    }
+    return Localize(IsExhibitionTrack() ? "Circuito de exhibición" : "Circuito de pruebas de velocidad");
+}
+
+bool AKorvathEnvironment::IsExhibitionTrack() const
+{
+    return KorvathText::EqualsIgnoreCase(GetTrackId(), "exhibition");
+}
+
+bool AKorvathEnvironment::IsObstacleCourseTrack() const
+{
+    return KorvathText::EqualsIgnoreCase(GetTrackId(), "obstacle-course");
 }
 
 const FKorvathCourseLayout& AKorvathEnvironment::GetCourseLayout() const
@@ -45,107 +92,219 @@ const FKorvathCourseLayout& AKorvathEnvironment::GetCourseLayout() const
     return ResolveCourseLayout(GetTrackId());
 }
 
-FTransform AKorvathEnvironment::RecoveryTransform(std::int32_t Index) const
-{
-    const std::vector<FKorvathRecoveryPoint>& Points = GetCourseRecoveryPoints(GetCourseLayout());
-    if (Points.empty())
-    {
-        return FTransform(FVector(0.0, 0.0, 96.0));
-    }
-    const std::size_t Clamped =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(Index, 0, static_cast<std::int64_t>(Points.size()) - 1));
-    const FKorvathRecoveryPoint& Point = Points[Clamped];
-    return FTransform(FRotator(0.0, Point.YawDegrees, 0.0),
-                      FVector(Point.X * 100.0, Point.Y * 100.0, Point.Z * 100.0 + 96.0));
-}
-
 const FKorvathCourseSurface& AKorvathEnvironment::EnsureTrackModel()
 {
-    const std::string TrackId = GetTrackId();
-    if (TrackSurface == nullptr || TrackSurfaceId != TrackId)
+    const FKorvathCourseLayout& Layout = GetCourseLayout();
+    if (TrackModel == nullptr || TrackModel->Layout != &Layout)
     {
-        auto Surface = std::make_unique<FKorvathCourseSurface>();
-        BuildCourseSurface(*Surface, ResolveCourseLayout(TrackId));
-        TrackSurface = std::move(Surface);
-        TrackSurfaceId = TrackId;
+        auto Model = std::make_unique<FKorvathCourseSurface>();
+        BuildCourseSurface(*Model, Layout);
+        TrackModel = std::move(Model);
     }
-    return *TrackSurface;
+    return *TrackModel;
 }
 
-void AKorvathEnvironment::SetDayNightCycle(bool bEnabled)
+bool AKorvathEnvironment::IsTrackModelReady()
 {
-    bDayNightCycle = bEnabled;
+    (void)EnsureTrackModel();
+    return true;
 }
 
-void AKorvathEnvironment::SetHour(double NewHour)
+void AKorvathEnvironment::OnConstruction(const FTransform& Transform)
 {
-    if (!std::isfinite(NewHour))
+    Super::OnConstruction(Transform);
+    RebuildTrack(true);
+}
+
+void AKorvathEnvironment::RebuildTrack()
+{
+    if (!HasActorBegunPlay() && !IsActorBeginningPlay())
+    {
+        RebuildTrack(true);
+    }
+}
+
+void AKorvathEnvironment::RebuildTrack(bool bWithDressing)
+{
+    TrackModel.reset();
+    (void)EnsureTrackModel();
+    GeneratedTrackId = GetTrackId();
+    for (UProceduralMeshComponent* Part : TerrainParts)
+    {
+        if (Part != nullptr)
+        {
+            Part->DestroyComponent();
+        }
+    }
+    TerrainParts.clear();
+    TerrainParts.shrink_to_fit();
+    Road->ClearAllMeshSections();
+    SetUpFloor();
+    BuildRoadComponents();
+    if (bWithDressing)
+    {
+        BuildTrackDressing();
+    }
+}
+
+void AKorvathEnvironment::SetUpFloor()
+{
+    Floor->SetStaticMesh(UStaticMesh::Find(FloorMeshPath));
+    Floor->SetRelativeLocation(FVector(0.0, 0.0, -10.0));
+    Floor->SetRelativeScale3D(FVector(10000.0, 10000.0, 0.2));
+    Floor->SetVisibility(false, true);
+    Floor->SetCastShadow(false);
+}
+
+void AKorvathEnvironment::BuildRoadComponents()
+{
+    const std::vector<FKorvathRoadMeshComponent> Components = BuildRoadMeshComponents(*TrackModel);
+    for (std::size_t I = 0; I < Components.size(); ++I)
+    {
+        UProceduralMeshComponent* Component = Road;
+        if (I > 0)
+        {
+            char Name[32];
+            std::snprintf(Name, sizeof(Name), "CompactTrack_%d", static_cast<int>(I));
+            Component = NewObject<UProceduralMeshComponent>(this, Name);
+            PrepareRoadComponent(Component, Root);
+            Component->RegisterComponent();
+            TerrainParts.push_back(Component);
+        }
+        const FKorvathRoadMeshComponent& Sections = Components[I];
+        for (std::size_t S = 0; S < Sections.size(); ++S)
+        {
+            const FKorvathRoadMeshSection& Section = Sections[S];
+            const std::vector<FLinearColor> White(Section.Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
+            const std::int32_t Index = static_cast<std::int32_t>(S);
+            Component->CreateMeshSection_LinearColor(Index, Section.Positions, Section.Triangles, Section.Normals,
+                                                     Section.UV0, White, Section.Tangents, true);
+            FMaterialSlots::SetMaterial(Component, Index, UMaterial::Load(Section.MaterialPath));
+        }
+    }
+}
+
+void AKorvathEnvironment::BeginPlay()
+{
+    Super::BeginPlay();
+    bool bStale = IsStaleRoadSection(Road);
+    for (const UProceduralMeshComponent* Part : TerrainParts)
+    {
+        bStale = bStale || IsStaleRoadSection(Part);
+    }
+    if (!KorvathText::EqualsIgnoreCase(GeneratedTrackId, GetTrackId()) || Road->GetNumSections() == 0)
+    {
+        RebuildTrack(true);
+    }
+    else if (bStale)
+    {
+        RebuildTrack(false);
+    }
+    (void)EnsureTrackModel();
+
+    auto* FloorMaterial = NewObject<UPhysicalMaterial>(this, "OpenFloorMaterial");
+    const double Friction = MakeDefaultSurfaceSample(TrackModel.get(), 0.0, 0.0).Friction;
+    FloorMaterial->Friction = Friction;
+    FloorMaterial->StaticFriction = Friction;
+    FloorMaterial->Restitution = 0.0;
+    Floor->SetPhysMaterialOverride(FloorMaterial);
+
+    NumberSectorSigns();
+    (void)EnsureTrackModel();
+    LoadEnvironmentSettings();
+    InitWeather();
+    if (const std::optional<double> StartHour = FCommandLine::Value<double>("KorvathHour");
+        StartHour && *StartHour >= 0.0)
+    {
+        Hour = LimitEnvironmentHour(static_cast<float>(*StartHour));
+        ApplyTimeOfDay();
+        bCycle = false;
+    }
+    ApplyTimeOfDay();
+    if (FCommandLine::HasFlag("KorvathSaveEnvironment"))
+    {
+        (void)SaveEnvironmentSettings();
+    }
+}
+
+void AKorvathEnvironment::Tick(float DeltaSeconds)
+{
+    Super::Tick(DeltaSeconds);
+    if (!PlayerVehicle.IsValid())
+    {
+        if (UWorld* World = GetWorld())
+        {
+            PlayerVehicle = World->FindFirstActor<AKorvathVehicle>();
+        }
+    }
+    if (bCycle)
+    {
+        Hour = std::fmod(Hour + DeltaSeconds * (0.40000004f / DayMinutes), 24.0f);
+        ApplyTimeOfDay();
+    }
+    TickWeather(DeltaSeconds);
+    FollowSeconds += DeltaSeconds;
+    if (FollowSeconds > 0.5f)
+    {
+        FollowSeconds = 0.0f;
+        FollowVehicleWithFloor();
+    }
+}
+
+void AKorvathEnvironment::FollowVehicleWithFloor()
+{
+    const AKorvathVehicle* Vehicle = PlayerVehicle.Get();
+    const USceneComponent* VehicleRoot = Vehicle != nullptr ? Vehicle->GetRootComponent() : nullptr;
+    const FVector Position = VehicleRoot != nullptr ? VehicleRoot->GetComponentLocation() : FVector::ZeroVector;
+    const FVector FloorLocation = Floor->GetComponentLocation();
+    const double Dx = Position.X - FloorLocation.X;
+    const double Dy = Position.Y - FloorLocation.Y;
+    if (!(Dx * Dx + Dy * Dy > FloorFollowRadiusSquared))
     {
         return;
     }
-    Hour = std::fmod(std::clamp(NewHour, 0.0, 24.0), 24.0);
-    UpdateNightFlag();
-}
-
-void AKorvathEnvironment::SetDayMinutes(double Minutes)
-{
-    if (std::isfinite(Minutes) && Minutes > 0.0)
+    Floor->SetWorldLocation(FVector(Position.X, Position.Y, -10.0));
+    if (FloorTiles != nullptr)
     {
-        DayMinutes = Minutes;
+        FloorTiles->SetWorldLocation(FVector(std::floor(Position.X / ApronGrid + 0.5) * ApronGrid,
+                                             std::floor(Position.Y / ApronGrid + 0.5) * ApronGrid, 0.0));
     }
 }
 
-void AKorvathEnvironment::UpdateNightFlag()
+std::int32_t GetTrackSectionCount(const FKorvathCourseSurface& Model)
 {
-    bIsNight = Hour < 6.5 || Hour >= 19.5;
+    const EKorvathCourseKind Kind = Model.Layout != nullptr ? Model.Layout->Kind : EKorvathCourseKind::Exhibition;
+    switch (Kind)
+    {
+    case EKorvathCourseKind::Exhibition:
+        return 23;
+    case EKorvathCourseKind::ObstacleCourse:
+        return 16;
+    default:
+        return 6;
+    }
 }
 
-void AKorvathEnvironment::GatherGroundBodies(std::vector<std::uint64_t>& OutRoadBodies,
-                                             std::uint64_t& OutFloorBody) const
+FKorvathCenterlineFrame GetSurfaceCenterlineFrame(const FKorvathCourseSurface& Model, std::int32_t Segment,
+                                                  double Distance)
 {
-    OutRoadBodies.clear();
-    OutFloorBody = 0;
+    return GetCenterlineFrame(Model.Layout != nullptr ? *Model.Layout : GetExhibitionLayout(), Segment, Distance);
 }
 
-void AKorvathEnvironment::RunMaterialPrecache()
+bool IsStaleRoadSection(const UProceduralMeshComponent* Component)
 {
-    bMaterialsPrecached = true;
-}
-
-std::shared_ptr<const FJsonObject> AKorvathEnvironment::BuildMaterialPrecacheReport() const
-{
-    auto Report = std::make_shared<FJsonObject>();
-    Report->SetStringField("trackId", GetTrackId());
-    Report->SetBoolField("requested", bMaterialsPrecached);
-    Report->SetIntegerField("materials", 0);
-    return Report;
-}
-
-std::string AKorvathEnvironment::GetEnvironmentSettingsPath() const
-{
-    return FPaths::Combine(FPaths::ConfigurationDir(), "Tracks", GetTrackId()) + "/Environment.json";
-}
-
-bool AKorvathEnvironment::SaveEnvironmentSettings()
-{
-    FJsonObject Settings;
-    Settings.SetStringField("trackId", GetTrackId());
-    Settings.SetNumberField("hour", Hour);
-    Settings.SetNumberField("dayMinutes", DayMinutes);
-    Settings.SetBoolField("dayNightCycle", bDayNightCycle);
-    const std::string Path = GetEnvironmentSettingsPath();
-    const bool bSaved =
-        FPaths::MakeDirectoryTree(FPaths::GetPath(Path)) &&
-        FFileHelper::SaveAtomically(FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(Settings)), Path);
-    EnvironmentStatusMessage =
-        Localize(bSaved ? "Ambiente guardado. Se cargará al volver a abrir." : "No se pudo guardar el ambiente.");
-    return bSaved;
-}
-
-FJsonObject AKorvathEnvironment::BuildWeatherDiagnostics() const
-{
-    FJsonObject Weather;
-    Weather.SetNumberField("hour", Hour);
-    Weather.SetBoolField("night", bIsNight);
-    return Weather;
+    if (Component == nullptr)
+    {
+        return false;
+    }
+    const std::int32_t Slots = FMaterialSlots::GetNumMaterials(Component);
+    for (std::int32_t Slot = 0; Slot < Slots; ++Slot)
+    {
+        const UMaterialInterface* Material = FMaterialSlots::GetMaterial(Component, Slot);
+        if (Material != nullptr && KorvathText::EqualsIgnoreCase(Material->GetPathName(), RoadSideMaterialPath))
+        {
+            return true;
+        }
+    }
+    return false;
 }
