@@ -77,7 +77,7 @@ public:
     std::int32_t SoundtrackNumber = 0;                // cue playing now, 0 = none
     float SoundtrackBaseVolume = 0.0f;                // 0.32 for cue 1, 0.075 for the others, 0 without a cue
     float FadingBaseVolume = 0.0f;                    // base volume of FadingSoundtrack
-    float SoundtrackPlaybackPercent = -1.f;           // 0..1 position last reported for Soundtrack; -1 = none
+    float SoundtrackPlaybackPercent = -1.0f;          // 0..1 position last reported for Soundtrack; -1 = none
     float MusicVolume = 1.0f;                         // 0..1
     bool bSoundtrackAudit = false;
     bool bMusicMuted = false;
