@@ -365,7 +365,7 @@ void FPhysicsBody::GatherShapesAlongSegment(const FVector& Start, const FVector&
 
 void FPhysicsBody::SetV(const FVector& CentimetresPerSecond)
 {
-    if (Type != EParticleType::Rigid || CentimetresPerSecond.ContainsNaN())
+    if (Type == EParticleType::Static || CentimetresPerSecond.ContainsNaN())
     {
         return;
     }
@@ -375,7 +375,7 @@ void FPhysicsBody::SetV(const FVector& CentimetresPerSecond)
 
 void FPhysicsBody::SetW(const FVector& RadiansPerSecond)
 {
-    if (Type != EParticleType::Rigid || RadiansPerSecond.ContainsNaN())
+    if (Type == EParticleType::Static || RadiansPerSecond.ContainsNaN())
     {
         return;
     }

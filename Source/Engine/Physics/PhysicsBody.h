@@ -60,7 +60,9 @@ public:
     const FVector& GetX() const { return X; } // cm, origin of the body's frame
     const FQuat& GetR() const { return R; }
     FTransform GetTransform() const { return FTransform(R, X); }
-    const FVector& GetV() const { return V; } // cm/s, of the centre of mass; zero unless Rigid
+    // cm/s, of the centre of mass; zero for static bodies; a kinematic body's is the one its owner last set, which
+    // its contacts and readers see (the owner still moves it by its transform).
+    const FVector& GetV() const { return V; }
     const FVector& GetW() const { return W; } // rad/s
     EObjectStateType GetObjectState() const;
     double GetM() const { return Mass; }                            // kg; 0 unless Rigid
@@ -77,7 +79,8 @@ public:
     const FVector& GetAcceleration() const { return Acceleration; } // cm/s2
     const FVector& GetTorque() const { return Torque; }             // kg cm2/s2, world axes
 
-    // Writes take effect in the step in progress (or the next one when called between steps).
+    // Writes take effect in the step in progress (or the next one when called between steps). SetV and SetW
+    // ignore static bodies.
     void SetV(const FVector& CentimetresPerSecond);
     void SetW(const FVector& RadiansPerSecond);
     // Dynamic wakes a sleeping Rigid body; Sleeping puts it to sleep; others are ignored.
