@@ -1,0 +1,74 @@
+// Ground under a wheel sample point from the physics scene: a downward ray that finds scene bodies above the
+// course, the shortcut that skips the ray where a wheel's query box proved no body is there, the probe under the
+// chassis, and a sweep that checks the shortcut against real rays. One instance lives for one physics step, on
+// the physics thread inside the vehicle lock.
+#pragma once
+
+#include "Drovane/Course/KorvathCourseVector.h"
+#include "Drovane/Course/KorvathSurfaceSample.h"
+#include "Drovane/KorvathSceneQueryCounters.h"
+#include "Drovane/KorvathWheelQueryBox.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+struct FKorvathCourseSurface;
+class FPhysicsScene;
+class IPhysicsQueryFilter;
+
+// The three query switches read at BeginPlay.
+struct FKorvathSceneQueryOptions
+{
+    bool bVerify = false;      // KorvathVerifySceneQueries: check every skipped ray against a real one
+    bool bReference = false;   // KorvathReferenceSceneQueries: never skip a ray
+    bool bVerifySweep = false; // KorvathVerifySceneSweep: with bVerify, 32 sweep samples per step
+};
+
+class FKorvathSceneGroundQueries
+{
+public:
+    using FGroundFilter = std::function<FKorvathSurfaceSample(const FKorvathCourseVector& Point, double HeightLimit,
+                                                              const FKorvathSurfaceSample& Base)>;
+
+    // Course may be null (off-course). Boxes and CurrentWheelIndex are read at each query; Counters are the
+    // actor's lifetime counters, to which this step's counts are added as they happen. Radius is the tyre's (m).
+    FKorvathSceneGroundQueries(const FPhysicsScene& Scene, const IPhysicsQueryFilter& RayFilter,
+                               const FKorvathCourseSurface* Course, std::array<FKorvathWheelQueryBox, 4>& Boxes,
+                               const std::int32_t& CurrentWheelIndex, double Radius,
+                               const FKorvathSceneQueryOptions& Options, FKorvathSceneQueryCounters& Counters);
+
+    // The ground for a sample point (m) with tops at most Top (m), Sample being the course's answer there;
+    // bCourseHit says that answer holds over a small square around the point.
+    FKorvathSurfaceSample QuerySceneGround(const FKorvathCourseVector& Point, double Top,
+                                           const FKorvathSurfaceSample& Sample, bool bCourseHit);
+    // Sample replaced by the scene body a downward ray meets above it, if any.
+    FKorvathSurfaceSample CastGroundRay(const FKorvathCourseVector& Point, double Top,
+                                        const FKorvathSurfaceSample& Sample) const;
+    // The course (or flat default ground) under (X, Y) improved by one scene ray; for the chassis ground probe.
+    FKorvathSurfaceSample SampleTrackSurface(double X, double Y, double Top);
+    // 32 course points checked against the shortcut through Filter (the model's ground filter hook); box 0 is
+    // borrowed for a 2 cm column and restored afterwards. Does nothing without a course or with an empty one.
+    void RunVerificationSweep(const IPhysicsQueryFilter& VerificationFilter, const FGroundFilter& Filter);
+
+    // Counts one box overlap run against the scene.
+    void CountRegionQuery();
+
+    // This step's counts, for the profiler.
+    std::uint64_t GetStepRays() const { return StepRays; }
+    std::uint64_t GetStepSkipped() const { return StepSkipped; }
+    std::uint64_t GetStepRegionQueries() const { return StepRegionQueries; }
+
+private:
+    const FPhysicsScene& Scene;
+    const IPhysicsQueryFilter& RayFilter;
+    const FKorvathCourseSurface* Course;
+    std::array<FKorvathWheelQueryBox, 4>& Boxes;
+    const std::int32_t& CurrentWheelIndex;
+    double Radius;
+    FKorvathSceneQueryOptions Options;
+    FKorvathSceneQueryCounters& Counters;
+    std::uint64_t StepRays = 0;
+    std::uint64_t StepSkipped = 0;
+    std::uint64_t StepRegionQueries = 0;
+};
