@@ -136,7 +136,11 @@ USoundWave* FSoundWaveLoader::Load(std::string_view ObjectPath)
         return nullptr;
     }
     // Waves belong to no world, so they survive level travel like the sounds that play them.
-    USoundWave* Wave = NewObject<USoundWave>(nullptr, FPaths::GetBaseFilename(Relative));
+    // A wave loaded before the roots changed may still hold the file's name while something plays it; the new
+    // one then takes a generated name instead of failing to load.
+    const std::string Name = FPaths::GetBaseFilename(Relative);
+    USoundWave* Wave = FindObjectInOuter(nullptr, Name) == nullptr ? NewObject<USoundWave>(nullptr, Name)
+                                                                   : NewObject<USoundWave>(nullptr);
     if (Wave == nullptr)
     {
         return nullptr;

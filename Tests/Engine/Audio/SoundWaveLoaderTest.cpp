@@ -89,6 +89,23 @@ TEST_F(SoundWaveLoaderFixture, LoadedWavesAreNamedSharedAndCarryTheirLoopFlag)
     Reloaded->MarkAsGarbage();
 }
 
+TEST_F(SoundWaveLoaderFixture, ChangingTheRootsLoadsAFreshWaveWhileTheOldOneStillPlays)
+{
+    USoundWave* Old = FSoundWaveLoader::Load("/Game/Audio/Soundtracks/Track03.Track03");
+    ASSERT_NE(Old, nullptr);
+    ASSERT_TRUE(Old->bLooping);
+
+    FSoundWaveLoader::SetContentRoots({Second.string()});
+    USoundWave* Fresh = FSoundWaveLoader::Load("/Game/Audio/Soundtracks/Track03.Track03");
+    ASSERT_NE(Fresh, nullptr);
+    EXPECT_NE(Fresh, Old);
+    EXPECT_FALSE(Fresh->bLooping);
+    EXPECT_EQ(Old->GetName(), "Track03");
+    EXPECT_EQ(FSoundWaveLoader::Load("/Game/Audio/Soundtracks/Track03"), Fresh);
+    Old->MarkAsGarbage();
+    Fresh->MarkAsGarbage();
+}
+
 TEST(SoundWaveLoader, GeneratedSoundtracksLoadByTheGamesPathsAndLoopWithoutEnding)
 {
     struct FCase
