@@ -2,7 +2,7 @@
 
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathCenterlineFrame.h"
-#include "Drovane/KorvathTextMatch.h"
+#include "Engine/Tasks/ParallelFor.h"
 
 #include <algorithm>
 #include <array>
@@ -129,11 +129,30 @@ bool IsStageTwoSurface(const FKorvathCenterlinePoint& Point, std::int32_t Surfac
            (SurfaceKind == 9 && Point.SectionStation >= 0.6 * Point.SectionLength);
 }
 
-std::string GetRoadTriangleMaterialPath(std::int32_t SurfaceKind, const FKorvathCenterlinePoint& Point,
-                                        bool bSideTriangle, bool bObstacleCourse)
+namespace
 {
-    const std::int32_t K = SurfaceKind;
-    const bool bObstacle = bObstacleCourse;
+// A material as a small key: the named materials, then "M_XSurface_%d" and "M_XStage_%d" with their number. Two
+// triangles share a path exactly when they share a key, so sections can be grouped without text compares.
+enum class EMaterialFamily : std::int32_t
+{
+    Glass,
+    Side,
+    DrySand,
+    RuttedEarth,
+    Surface,
+    Stage,
+};
+
+struct FMaterialKey
+{
+    EMaterialFamily Family = EMaterialFamily::Surface;
+    std::int32_t Number = 0;
+
+    friend bool operator==(const FMaterialKey&, const FMaterialKey&) = default;
+};
+
+FMaterialKey GetMaterialKey(std::int32_t K, const FKorvathCenterlinePoint& Point, bool bSideTriangle, bool bObstacle)
+{
     std::int32_t Surface = K;
     if (bObstacle && K == 1)
     {
@@ -160,29 +179,56 @@ std::string GetRoadTriangleMaterialPath(std::int32_t SurfaceKind, const FKorvath
 
     if (K == GlassKind)
     {
-        return MaterialPath("M_XTrackGlass");
+        return {EMaterialFamily::Glass, 0};
     }
     if (bSide)
     {
-        return MaterialPath("M_XTrackSideBlack");
+        return {EMaterialFamily::Side, 0};
     }
     if (bObstacle && K == 4)
     {
-        return MaterialPath("M_N2DrySand");
+        return {EMaterialFamily::DrySand, 0};
     }
     if (bObstacle && Point.Section == 12 && K == 10)
     {
-        return MaterialPath("M_N2RuttedEarth");
+        return {EMaterialFamily::RuttedEarth, 0};
     }
     if (bObstacle && IsStageTwoSurface(Point, K))
     {
-        return MaterialPath("M_XStage_2");
+        return {EMaterialFamily::Stage, 2};
     }
     if (Stage < 0)
     {
-        return NumberedMaterialPath("M_XSurface_", Surface);
+        return {EMaterialFamily::Surface, Surface};
     }
-    return NumberedMaterialPath("M_XStage_", Stage);
+    return {EMaterialFamily::Stage, Stage};
+}
+
+std::string GetMaterialPath(const FMaterialKey& Key)
+{
+    switch (Key.Family)
+    {
+    case EMaterialFamily::Glass:
+        return MaterialPath("M_XTrackGlass");
+    case EMaterialFamily::Side:
+        return MaterialPath("M_XTrackSideBlack");
+    case EMaterialFamily::DrySand:
+        return MaterialPath("M_N2DrySand");
+    case EMaterialFamily::RuttedEarth:
+        return MaterialPath("M_N2RuttedEarth");
+    case EMaterialFamily::Surface:
+        return NumberedMaterialPath("M_XSurface_", Key.Number);
+    case EMaterialFamily::Stage:
+        break;
+    }
+    return NumberedMaterialPath("M_XStage_", Key.Number);
+}
+} // namespace
+
+std::string GetRoadTriangleMaterialPath(std::int32_t SurfaceKind, const FKorvathCenterlinePoint& Point,
+                                        bool bSideTriangle, bool bObstacleCourse)
+{
+    return GetMaterialPath(GetMaterialKey(SurfaceKind, Point, bSideTriangle, bObstacleCourse));
 }
 
 std::int32_t GetRoadComponentCount(std::int64_t PointCount)
@@ -197,42 +243,92 @@ std::vector<FKorvathRoadMeshComponent> BuildRoadMeshComponents(const FKorvathCou
     const bool bObstacle = Layout.Kind == EKorvathCourseKind::ObstacleCourse;
     const std::int32_t ComponentCount = GetRoadComponentCount(static_cast<std::int64_t>(Points.size()));
     const std::int32_t LastSegment = std::max<std::int32_t>(static_cast<std::int32_t>(Points.size()) - 2, 0);
+    const auto SegmentOf = [LastSegment](std::int32_t Segment) { return std::clamp(Segment, 0, LastSegment); };
+    const auto ComponentOf = [&](std::int32_t Segment) { return std::min(SegmentOf(Segment) / 3, ComponentCount - 1); };
 
-    std::vector<std::vector<FRoadTriangle>> Groups(static_cast<std::size_t>(ComponentCount));
-    const auto Add = [&](const auto& Triangles, bool bSide)
+    // Triangle numbers per component, tops first then sides (side numbers follow the tops'), each in model order.
+    const std::int32_t TopCount = static_cast<std::int32_t>(Surface.TopTriangles.size());
+    std::vector<std::int32_t> Starts(static_cast<std::size_t>(ComponentCount) + 1, 0);
+    for (const auto& Triangle : Surface.TopTriangles)
     {
-        for (const auto& Triangle : Triangles)
-        {
-            const std::int32_t Segment = std::clamp(Triangle.Segment, 0, LastSegment);
-            Groups[static_cast<std::size_t>(std::min(Segment / 3, ComponentCount - 1))].push_back(
-                MakeRoadTriangle(Triangle, bSide));
-        }
-    };
-    Add(Surface.TopTriangles, false);
-    Add(Surface.SideTriangles, true);
-
-    std::vector<FKorvathRoadMeshComponent> Components(Groups.size());
-    static const FKorvathCenterlinePoint NoPoint;
-    for (std::size_t I = 0; I < Groups.size(); ++I)
-    {
-        FKorvathRoadMeshComponent& Component = Components[I];
-        for (const FRoadTriangle& Triangle : Groups[I])
-        {
-            const std::size_t Segment = static_cast<std::size_t>(std::clamp(Triangle.Segment, 0, LastSegment));
-            const FKorvathCenterlinePoint& Point = Segment < Points.size() ? Points[Segment] : NoPoint;
-            std::string Path = GetRoadTriangleMaterialPath(Triangle.SurfaceKind, Point, Triangle.bSide, bObstacle);
-            auto Found = std::find_if(Component.begin(), Component.end(),
-                                      [&](const FKorvathRoadMeshSection& Section)
-                                      { return KorvathText::EqualsIgnoreCase(Section.MaterialPath, Path); });
-            if (Found == Component.end())
-            {
-                Component.emplace_back();
-                Component.back().MaterialPath = std::move(Path);
-                Found = Component.end() - 1;
-            }
-            AppendTriangle(*Found, Triangle, IsFlippedGlassWall(Triangle, Layout, Points, Segment),
-                           IsRockFieldWall(Triangle.SurfaceKind, Point, bObstacle));
-        }
+        ++Starts[static_cast<std::size_t>(ComponentOf(Triangle.Segment)) + 1];
     }
+    for (const auto& Triangle : Surface.SideTriangles)
+    {
+        ++Starts[static_cast<std::size_t>(ComponentOf(Triangle.Segment)) + 1];
+    }
+    for (std::size_t I = 1; I < Starts.size(); ++I)
+    {
+        Starts[I] += Starts[I - 1];
+    }
+    std::vector<std::int32_t> Order(static_cast<std::size_t>(Starts.back()));
+    std::vector<std::int32_t> Fill(Starts.begin(), Starts.end() - 1);
+    for (std::int32_t T = 0; T < TopCount; ++T)
+    {
+        Order[static_cast<std::size_t>(Fill[ComponentOf(Surface.TopTriangles[T].Segment)]++)] = T;
+    }
+    for (std::int32_t T = 0; T < static_cast<std::int32_t>(Surface.SideTriangles.size()); ++T)
+    {
+        Order[static_cast<std::size_t>(Fill[ComponentOf(Surface.SideTriangles[T].Segment)]++)] = TopCount + T;
+    }
+
+    std::vector<FKorvathRoadMeshComponent> Components(static_cast<std::size_t>(ComponentCount));
+    static const FKorvathCenterlinePoint NoPoint;
+    // Components share nothing but the read-only model and centreline, so they are built side by side.
+    ParallelFor("BuildRoadMeshComponents", ComponentCount, 1,
+                [&](std::int32_t C)
+                {
+                    const std::int32_t Begin = Starts[static_cast<std::size_t>(C)];
+                    const std::int32_t End = Starts[static_cast<std::size_t>(C) + 1];
+                    std::vector<FRoadTriangle> Triangles;
+                    std::vector<std::size_t> SectionOf;
+                    std::vector<FMaterialKey> Keys;
+                    std::vector<std::size_t> Counts;
+                    Triangles.reserve(static_cast<std::size_t>(End - Begin));
+                    SectionOf.reserve(static_cast<std::size_t>(End - Begin));
+                    for (std::int32_t I = Begin; I < End; ++I)
+                    {
+                        const std::int32_t T = Order[static_cast<std::size_t>(I)];
+                        FRoadTriangle Triangle =
+                            T < TopCount
+                                ? MakeRoadTriangle(Surface.TopTriangles[static_cast<std::size_t>(T)], false)
+                                : MakeRoadTriangle(Surface.SideTriangles[static_cast<std::size_t>(T - TopCount)], true);
+                        const std::size_t Segment = static_cast<std::size_t>(SegmentOf(Triangle.Segment));
+                        const FKorvathCenterlinePoint& Point = Segment < Points.size() ? Points[Segment] : NoPoint;
+                        const FMaterialKey Key = GetMaterialKey(Triangle.SurfaceKind, Point, Triangle.bSide, bObstacle);
+                        const std::size_t Section =
+                            static_cast<std::size_t>(std::find(Keys.begin(), Keys.end(), Key) - Keys.begin());
+                        if (Section == Keys.size())
+                        {
+                            Keys.push_back(Key);
+                            Counts.push_back(0);
+                        }
+                        ++Counts[Section];
+                        SectionOf.push_back(Section);
+                        Triangles.push_back(Triangle);
+                    }
+
+                    FKorvathRoadMeshComponent& Component = Components[static_cast<std::size_t>(C)];
+                    Component.resize(Keys.size());
+                    for (std::size_t S = 0; S < Keys.size(); ++S)
+                    {
+                        FKorvathRoadMeshSection& Section = Component[S];
+                        Section.MaterialPath = GetMaterialPath(Keys[S]);
+                        Section.Positions.reserve(3 * Counts[S]);
+                        Section.Normals.reserve(3 * Counts[S]);
+                        Section.UV0.reserve(3 * Counts[S]);
+                        Section.Tangents.reserve(3 * Counts[S]);
+                        Section.Triangles.reserve(3 * Counts[S]);
+                    }
+                    for (std::size_t I = 0; I < Triangles.size(); ++I)
+                    {
+                        const FRoadTriangle& Triangle = Triangles[I];
+                        const std::size_t Segment = static_cast<std::size_t>(SegmentOf(Triangle.Segment));
+                        const FKorvathCenterlinePoint& Point = Segment < Points.size() ? Points[Segment] : NoPoint;
+                        AppendTriangle(Component[SectionOf[I]], Triangle,
+                                       IsFlippedGlassWall(Triangle, Layout, Points, Segment),
+                                       IsRockFieldWall(Triangle.SurfaceKind, Point, bObstacle));
+                    }
+                });
     return Components;
 }

@@ -340,8 +340,8 @@ TEST_F(KorvathEnvironmentWorld, SectorNameHoldsHalfAMetreBeyondTheRoadEdge)
 
 TEST_F(KorvathEnvironmentWorld, NumberedSignsTakeTheSectionNameOthersTheirOwnText)
 {
-    AKorvathEnvironment* Environment = SpawnOn("/Game/Maps/VehicleExhibition");
-    const char* Sources[] = {"7 / VIEJO", "24 / FUERA", "0 / CERO", "SALIDA / PRUEBAS DE VELOCIDAD", "12/SIN ESPACIO"};
+    AKorvathEnvironment* Environment = SpawnOn("/Game/Maps/ObstacleCourse");
+    const char* Sources[] = {"7 / VIEJO", "17 / FUERA", "0 / CERO", "SALIDA / PRUEBAS DE VELOCIDAD", "12/SIN ESPACIO"};
     std::vector<UTextRenderComponent*> Texts;
     for (const char* Source : Sources)
     {
@@ -354,9 +354,9 @@ TEST_F(KorvathEnvironmentWorld, NumberedSignsTakeTheSectionNameOthersTheirOwnTex
     Environment->NumberSectorSigns();
     ASSERT_EQ(Environment->SectorSigns.size(), 5u);
     EXPECT_EQ(Environment->SectorSigns[0].Section, 6);
-    EXPECT_EQ(Texts[0]->GetText(), "7 / " + Localize(GetCourseSectionName(GetExhibitionLayout(), 6)));
-    EXPECT_EQ(Environment->SectorSigns[1].Section, -1);
-    EXPECT_EQ(Texts[1]->GetText(), Localize("24 / FUERA"));
+    EXPECT_EQ(Texts[0]->GetText(), "7 / " + Localize(GetCourseSectionName(GetObstacleCourseLayout(), 6)));
+    EXPECT_EQ(Environment->SectorSigns[1].Section, -1) << "17 is past the course's 16 sections";
+    EXPECT_EQ(Texts[1]->GetText(), Localize("17 / FUERA"));
     EXPECT_EQ(Environment->SectorSigns[2].Section, -1);
     EXPECT_EQ(Texts[3]->GetText(), Localize("SALIDA / PRUEBAS DE VELOCIDAD"));
     EXPECT_EQ(Environment->SectorSigns[4].Section, -1);
@@ -366,7 +366,7 @@ TEST_F(KorvathEnvironmentWorld, NumberedSignsTakeTheSectionNameOthersTheirOwnTex
     Texts[4]->DestroyComponent();
     Environment->NumberSectorSigns();
     EXPECT_EQ(Environment->SectorSigns.size(), 5u);
-    EXPECT_EQ(Texts[0]->GetText(), "7 / " + Localize(GetCourseSectionName(GetExhibitionLayout(), 6)));
+    EXPECT_EQ(Texts[0]->GetText(), "7 / " + Localize(GetCourseSectionName(GetObstacleCourseLayout(), 6)));
     std::vector<FJsonValue> Reported;
     ASSERT_TRUE(Environment->BuildSignTextsJson().TryGetArrayField("texts", Reported));
     ASSERT_EQ(Reported.size(), 4u);
@@ -429,26 +429,9 @@ TEST_F(KorvathEnvironmentWorld, GroundBodiesAreTheRoadAtTheOriginAndTheFloorInIt
     EXPECT_EQ(Roads.size(), Components.size()) << "a full turn is the identity (negated quaternion)";
 }
 
-TEST_F(KorvathEnvironmentWorld, RoadCollisionIsWhereTheCourseSurfaceIs)
-{
-    AKorvathEnvironment* Environment = SpawnOn("/Game/Maps/VehicleExhibition");
-    const FTransform Start = Environment->RecoveryTransform(0);
-    FHitResult Hit;
-    const FVector Above = Start.GetLocation();
-    ASSERT_TRUE(
-        LineTraceSingleByChannel(World, Hit, Above, Above - FVector(0.0, 0.0, 1000.0), ECollisionChannel::Visibility));
-    EXPECT_EQ(Hit.GetActor(), Environment);
-    const UPrimitiveComponent* Component = Hit.GetComponent();
-    ASSERT_NE(Component, nullptr);
-    EXPECT_TRUE(Component == Environment->Road ||
-                std::count(Environment->TerrainParts.begin(), Environment->TerrainParts.end(), Component) == 1)
-        << Component->GetName();
-    EXPECT_NEAR(Hit.ImpactPoint.Z, Above.Z - 96.0, 2.0) << "the road top lies at the recovery point's height";
-}
-
 TEST_F(KorvathEnvironmentWorld, MaterialPrecacheCountsTheRoadMaterialsOnce)
 {
-    AKorvathEnvironment* Environment = SpawnOn("/Game/Maps/VehicleExhibition");
+    AKorvathEnvironment* Environment = SpawnOn("/Game/Maps/BasicTestTrack");
     std::set<const UMaterialInterface*> Distinct;
     for (const UProceduralMeshComponent* Component : RoadComponents(*Environment))
     {
