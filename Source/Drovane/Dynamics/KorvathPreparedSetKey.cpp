@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -24,6 +24,32 @@ bool SameTriangle(const FKorvathContactTriangle& A, const FKorvathContactTriangl
     }
     return _mm_movemask_pd(Equal) == 3 && A.bHasBottomPlane == B.bHasBottomPlane &&
            A.Sample.Source == B.Sample.Source && A.Owner == B.Owner && A.TriangleIndex == B.TriangleIndex;
+}
+
+// The same test over whole lists, four numbers at a time; _CMP_EQ_OQ is the ordered-equal test of == as well.
+__attribute__((target("avx2"))) bool SameTrianglesAvx(std::span<const FKorvathContactTriangle> A,
+                                                      std::span<const FKorvathContactTriangle> B)
+{
+    for (std::size_t Index = 0; Index < A.size(); ++Index)
+    {
+        const FKorvathContactTriangle& Ta = A[Index];
+        const FKorvathContactTriangle& Tb = B[Index];
+        const double* Pa = reinterpret_cast<const double*>(&Ta);
+        const double* Pb = reinterpret_cast<const double*>(&Tb);
+        const __m256d First = _mm256_cmp_pd(_mm256_loadu_pd(Pa), _mm256_loadu_pd(Pb), _CMP_EQ_OQ);
+        const __m256d Second = _mm256_cmp_pd(_mm256_loadu_pd(Pa + 4), _mm256_loadu_pd(Pb + 4), _CMP_EQ_OQ);
+        const __m256d Bottom =
+            _mm256_cmp_pd(_mm256_loadu_pd(Ta.BottomPlane), _mm256_loadu_pd(Tb.BottomPlane), _CMP_EQ_OQ);
+        const __m256d Equal = _mm256_and_pd(_mm256_and_pd(First, Second), Bottom);
+        const __m128d Rest = _mm_cmpeq_pd(_mm_loadu_pd(Pa + 8), _mm_loadu_pd(Pb + 8));
+        if (!(_mm256_movemask_pd(Equal) == 15 && _mm_movemask_pd(Rest) == 3 &&
+              Ta.bHasBottomPlane == Tb.bHasBottomPlane && Ta.Sample.Source == Tb.Sample.Source &&
+              Ta.Owner == Tb.Owner && Ta.TriangleIndex == Tb.TriangleIndex))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TyreWithin(const FKorvathWheelShape& Shape, const FKorvathCourseVector& Direction, double Low, double High)
@@ -48,6 +74,11 @@ bool PreparedSetMatches(const FKorvathPreparedSetKey& Query, const FKorvathWheel
                            !TyreWithin(Shape, Stored.SlabForward, Stored.SlabForwardMin, Stored.SlabForwardMax)))
     {
         return false;
+    }
+    static const bool bAvx2 = __builtin_cpu_supports("avx2");
+    if (bAvx2)
+    {
+        return SameTrianglesAvx(Query.Triangles, Stored.Triangles);
     }
     for (std::size_t Index = 0; Index < Query.Triangles.size(); ++Index)
     {
