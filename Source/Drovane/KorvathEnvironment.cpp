@@ -177,8 +177,8 @@ void AKorvathEnvironment::BuildRoadComponents()
             const FKorvathRoadMeshSection& Section = Sections[S];
             const std::vector<FLinearColor> White(Section.Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
             const std::int32_t Index = static_cast<std::int32_t>(S);
-            Component->CreateMeshSection_LinearColor(Index, Section.Positions, Section.Triangles, Section.Normals,
-                                                     Section.UV0, White, Section.Tangents, true);
+            Component->CreateMeshSectionPrecooked(Index, Section.Positions, Section.Triangles, Section.Normals,
+                                                  Section.UV0, White, Section.Tangents, Section.Collision);
             FMaterialSlots::SetMaterial(Component, Index, UMaterial::Load(Section.MaterialPath));
         }
     }

@@ -329,6 +329,10 @@ std::vector<FKorvathRoadMeshComponent> BuildRoadMeshComponents(const FKorvathCou
                                        IsFlippedGlassWall(Triangle, Layout, Points, Segment),
                                        IsRockFieldWall(Triangle.SurfaceKind, Point, bObstacle));
                     }
+                    for (FKorvathRoadMeshSection& Section : Component)
+                    {
+                        Section.Collision = BuildTriangleMesh(Section.Positions, Section.Triangles);
+                    }
                 });
     return Components;
 }

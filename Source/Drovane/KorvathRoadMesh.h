@@ -6,21 +6,24 @@
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Engine/Core/Vector.h"
 #include "Engine/Core/Vector2D.h"
+#include "Engine/Physics/TriangleMeshGeometry.h"
 #include "Engine/Scene/ProcMeshSection.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 // One mesh section of a road component: the triangles of one material.
 struct FKorvathRoadMeshSection
 {
-    std::string MaterialPath;               // full object path, "/Game/Materials/M_X.M_X"
-    std::vector<FVector> Positions;         // cm, world (the environment sits at the origin)
-    std::vector<FVector> Normals;           // unit, parallel to Positions
-    std::vector<FVector2D> UV0;             // m, parallel to Positions
-    std::vector<FProcMeshTangent> Tangents; // parallel to Positions
-    std::vector<std::int32_t> Triangles;    // index triples, three fresh vertices per triangle
+    std::string MaterialPath;                               // full object path, "/Game/Materials/M_X.M_X"
+    std::vector<FVector> Positions;                         // cm, world (the environment sits at the origin)
+    std::vector<FVector> Normals;                           // unit, parallel to Positions
+    std::vector<FVector2D> UV0;                             // m, parallel to Positions
+    std::vector<FProcMeshTangent> Tangents;                 // parallel to Positions
+    std::vector<std::int32_t> Triangles;                    // index triples, three fresh vertices per triangle
+    std::shared_ptr<const FTriangleMeshGeometry> Collision; // cooked from Positions and Triangles
 };
 
 // The sections of one road component, in order of first appearance of their material.
@@ -40,5 +43,6 @@ std::string GetRoadTriangleMaterialPath(std::int32_t SurfaceKind, const FKorvath
 std::int32_t GetRoadComponentCount(std::int64_t PointCount);
 
 // Every road component of the surface: component i holds the top triangles, then the side triangles, of segments
-// 3i to 3i + 2 (a triangle naming a segment outside the loop joins the nearest component).
+// 3i to 3i + 2 (a triangle naming a segment outside the loop joins the nearest component), each section with its
+// collision cooked. Runs the components on the worker pool; the caller waits.
 std::vector<FKorvathRoadMeshComponent> BuildRoadMeshComponents(const FKorvathCourseSurface& Surface);

@@ -28,6 +28,13 @@ public:
                            std::span<const std::int32_t> Triangles, std::span<const FVector> Normals,
                            std::span<const FVector2D> UV0, std::span<const FColor> Colors,
                            std::span<const FProcMeshTangent> Tangents, bool bCreateCollision);
+    // As CreateMeshSection_LinearColor, with the section's collision already cooked from these Positions and
+    // Triangles by BuildTriangleMesh (null: no collision), so that callers can cook many sections side by side.
+    void CreateMeshSectionPrecooked(std::int32_t SectionIndex, std::span<const FVector> Positions,
+                                    std::span<const std::int32_t> Triangles, std::span<const FVector> Normals,
+                                    std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
+                                    std::span<const FProcMeshTangent> Tangents,
+                                    std::shared_ptr<const FTriangleMeshGeometry> Collision);
     // Replaces the streams of an existing section whose vertex count matches; an empty stream keeps the old one.
     // False for a missing section or a count mismatch.
     bool UpdateMeshSection_LinearColor(std::int32_t SectionIndex, std::span<const FVector> Positions,
