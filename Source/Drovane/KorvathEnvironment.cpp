@@ -210,6 +210,8 @@ void AKorvathEnvironment::BeginPlay()
     Floor->SetPhysMaterialOverride(FloorMaterial);
 
     NumberSectorSigns();
+    SetUpSceneLighting();
+    BuildSceneDetailDressing();
     (void)EnsureTrackModel();
     LoadEnvironmentSettings();
     InitWeather();

@@ -103,8 +103,10 @@ public:
     const std::string& GetEnvironmentLoadStatus() const { return EnvironmentLoadStatus; }
 
     // ---- Time of day, weather and dressing (the parts the track build calls into) ----
+    void SetUpSceneLighting();
     void ApplyTimeOfDay();
     void BuildTrackDressing();
+    void BuildSceneDetailDressing();
     void InitWeather();
     void TickWeather(float DeltaSeconds);
     void ApplyFogSettings();

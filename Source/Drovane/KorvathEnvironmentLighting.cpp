@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+void AKorvathEnvironment::SetUpSceneLighting() {}
+
 void AKorvathEnvironment::ApplyTimeOfDay()
 {
     const float SunFactor = std::sin((Hour - 6.0f) * 0.2617994f);

@@ -14,6 +14,7 @@
 #include "Engine/Physics/WorldCollision.h"
 #include "Engine/Scene/GeneratedMeshes.h"
 #include "Engine/Scene/HierarchicalInstancedStaticMeshComponent.h"
+#include "Engine/Scene/Material.h"
 #include "Engine/Scene/MaterialInterface.h"
 #include "Engine/Scene/MaterialSlots.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
@@ -567,4 +568,43 @@ TEST(KorvathEnvironment, SettersLimitHourAndDayLength)
     EXPECT_TRUE(Environment->IsNight()) << "the sun at the horizon";
     World->DestroyWorld(EEndPlayReason::Quit);
     CollectGarbage();
+}
+
+TEST_F(KorvathEnvironmentWorld, BeginPlayRebuildsAStaleRoadAndKeepsACurrentOne)
+{
+    struct FCase
+    {
+        const char* Name;
+        bool bSideMaterialKept; // some section still holds the road-side material
+        const char* BuiltFor;   // the id the road was built for
+        bool bRebuilt;
+    };
+    const FCase Cases[] = {{"built now, side material", true, "basic-test", true},
+                           {"no side material", false, "basic-test", false},
+                           {"no side material, letter case differs", false, "BASIC-TEST", false},
+                           {"built for another track", false, "exhibition", true}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        AKorvathEnvironment* Environment = SpawnOn("/Game/Maps/BasicTestTrack");
+        if (!Case.bSideMaterialKept)
+        {
+            for (UProceduralMeshComponent* Component : RoadComponents(*Environment))
+            {
+                for (std::int32_t S = 0; S < Component->GetNumSections(); ++S)
+                {
+                    FMaterialSlots::SetMaterial(Component, S, UMaterial::Load(Material("M_XSurface_1")));
+                }
+            }
+        }
+        Environment->GeneratedTrackId = Case.BuiltFor;
+        const std::vector<UProceduralMeshComponent*> Before = Environment->TerrainParts;
+        World->BeginPlay();
+        EXPECT_EQ(Environment->TerrainParts != Before, Case.bRebuilt);
+        EXPECT_EQ(Environment->GeneratedTrackId, Case.bRebuilt ? "basic-test" : Case.BuiltFor);
+        EXPECT_TRUE(IsStaleRoadSection(Environment->Road) || !Case.bRebuilt);
+        World->DestroyWorld(EEndPlayReason::Quit);
+        World = nullptr;
+        CollectGarbage();
+    }
 }
