@@ -15,6 +15,11 @@
 #include "Engine/Slate/SlateApplication.h"
 #include "Engine/Slate/Texture2D.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace
 {
 constexpr std::int32_t WidgetZOrder = 100;
@@ -37,6 +42,29 @@ constexpr std::int32_t FailedRunExitCode = 1;
 bool IsAvailable(const FKorvathTrackDefinition* Track)
 {
     return Track != nullptr && FMapRegistry::DoesMapExist(Track->MapPath);
+}
+
+// Why an automated run naming Value with Switch cannot drive it (Track: the catalogue entry found, or null).
+std::string UnavailableTrackReason(std::string_view Switch, std::string_view Value,
+                                   const FKorvathTrackDefinition* Track)
+{
+    const std::string Named = std::string(Switch) + std::string(Value);
+    return Track == nullptr ? Named + ": no track of that id in the catalogue."
+                            : Named + ": the track's map " + Track->MapPath + " is missing.";
+}
+
+std::string FailedChecksReason(const std::vector<FKorvathSelectionInputCheck>& Checks)
+{
+    std::string Failed;
+    for (const FKorvathSelectionInputCheck& Check : Checks)
+    {
+        if (!Check.bPassed)
+        {
+            Failed += (Failed.empty() ? "" : ", ") + Check.Name + " (card " +
+                      (Check.SelectedTrackId.empty() ? "none" : Check.SelectedTrackId) + ")";
+        }
+    }
+    return "The track selector input test failed: " + Failed + ".";
 }
 
 bool HasSwitch(std::string_view Name)
@@ -134,7 +162,12 @@ void AKorvathStartScreenController::PlayerTick(float DeltaSeconds)
         }
         if (SinceContinue > (bBypassIntro ? TravelDelay : FadeToSelector))
         {
-            if (bBypassIntro || bFadeTest)
+            if (bFadeTest && HasSwitch("KorvathStartScreenHoldTest"))
+            {
+                // The hold ends a fade-test run once its last picture is taken, before any track loads.
+                FExitRequest::RequestExit(0);
+            }
+            else if (bBypassIntro || bFadeTest)
             {
                 ChooseTrackFromCommandLine();
             }
@@ -202,7 +235,7 @@ void AKorvathStartScreenController::TickSelector(double Now)
         }
         else
         {
-            FExitRequest::RequestExit(FailedRunExitCode, true);
+            FExitRequest::RequestExit(FailedRunExitCode, true, FailedChecksReason(SelectionInputChecks));
         }
     }
 }
@@ -323,7 +356,8 @@ void AKorvathStartScreenController::ShowTrackSelection()
     // Nobody would ever pick a track: the run ends instead of waiting on the selector.
     if (IsUnattendedBypassRun())
     {
-        FExitRequest::RequestExit(FailedRunExitCode);
+        FExitRequest::RequestExit(FailedRunExitCode, false,
+                                  "The track could not be loaded, and an automated run cannot pick another one.");
         return;
     }
     const FKey HeldKey = WelcomeWidget != nullptr ? WelcomeWidget->PressedKey : FKey();
@@ -424,7 +458,8 @@ void AKorvathStartScreenController::ChooseTrackFromCommandLine()
         const FKorvathTrackDefinition* Track = FindTrackById(*ProfileTrack);
         if (!IsAvailable(Track))
         {
-            FExitRequest::RequestExit(FailedRunExitCode);
+            FExitRequest::RequestExit(FailedRunExitCode, false,
+                                      UnavailableTrackReason("KorvathProfileTrack=", *ProfileTrack, Track));
             return;
         }
         SelectedTrackId = Track->Id;
@@ -435,7 +470,8 @@ void AKorvathStartScreenController::ChooseTrackFromCommandLine()
         const FKorvathTrackDefinition* Track = FindTrackById(*TestTrack);
         if (!IsAvailable(Track))
         {
-            FExitRequest::RequestExit(FailedRunExitCode);
+            FExitRequest::RequestExit(FailedRunExitCode, false,
+                                      UnavailableTrackReason("KorvathTestTrack=", *TestTrack, Track));
             return;
         }
         SelectedTrackId = Track->Id;

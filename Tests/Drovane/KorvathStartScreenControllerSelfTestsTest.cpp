@@ -252,13 +252,33 @@ TEST_F(KorvathStartScreenSelfTests, FadeTestRefusesTwoEarlyPressesAndPhotographs
     EXPECT_GT(NumberField(*Continue.Object, "elapsedSeconds"), 8.7);
 }
 
-TEST_F(KorvathStartScreenSelfTests, FadeTestNamingAnUnknownTrackEndsWithAFailure)
+TEST_F(KorvathStartScreenSelfTests, FadeTestEndsBeforeTheTrackWhenHeldOrWhenItsTrackIsUnknown)
 {
-    StartWith("KorvathStartScreenFadeTest KorvathTest=Brake KorvathTestTrack=nowhere");
-    RunFor(12.0);
-    EXPECT_EQ(MapName(), "MainScreen");
-    ASSERT_TRUE(FExitRequest::IsExitRequested());
-    EXPECT_NE(FExitRequest::GetExitCode(), 0);
+    struct FCase
+    {
+        const char* Switches;
+        int ExitCode;
+        const char* ReasonPart; // "" = no reason given
+    };
+    const FCase Cases[] = {
+        {"KorvathStartScreenHoldTest", 0, ""},
+        {"KorvathTest=Brake KorvathTestTrack=nowhere", 1, "KorvathTestTrack=nowhere: no track"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        StartWith(std::string("KorvathStartScreenFadeTest ") + Case.Switches);
+        RunFor(9.5);
+        EXPECT_FALSE(FExitRequest::IsExitRequested()) << Case.Switches << ": the fade is still running";
+        RunFor(2.0);
+        EXPECT_EQ(MapName(), "MainScreen") << Case.Switches;
+        ASSERT_TRUE(FExitRequest::IsExitRequested()) << Case.Switches;
+        EXPECT_EQ(FExitRequest::GetExitCode(), Case.ExitCode) << Case.Switches;
+        EXPECT_EQ(Controller()->FadeCaptureIndex, 17) << Case.Switches;
+        const std::string Reason = FExitRequest::GetReason();
+        EXPECT_TRUE(*Case.ReasonPart == '\0' ? Reason.empty() : Reason.find(Case.ReasonPart) != std::string::npos)
+            << Case.Switches << ": " << Reason;
+        StopEngine();
+    }
 }
 
 TEST_F(KorvathStartScreenSelfTests, InputTestDrivesTheSelectorThroughItsTwelveSteps)
@@ -328,6 +348,8 @@ TEST_F(KorvathStartScreenSelfTests, FailedInputCheckRunsToTheEndAndEndsTheRunWit
     ASSERT_TRUE(FExitRequest::IsExitRequested());
     EXPECT_TRUE(FExitRequest::IsForced());
     EXPECT_NE(FExitRequest::GetExitCode(), 0);
+    EXPECT_NE(FExitRequest::GetReason().find("keyboard-left (card obstacle-course)"), std::string::npos)
+        << FExitRequest::GetReason();
 }
 
 TEST_F(KorvathStartScreenSelfTests, SelectorConfirmingTheHeldKeyFailsTheFirstCheckAndTravels)

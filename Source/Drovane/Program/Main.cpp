@@ -5,10 +5,12 @@
 #include "Drovane/KorvathSession.h"
 #include "Engine/Application/Application.h"
 #include "Engine/Audio/AudioModule.h"
+#include "Engine/Core/ExitRequest.h"
 #include "Engine/Input/InputModule.h"
 #include "Engine/Render/RenderModule.h"
 #include "Engine/Slate/SlateModule.h"
 
+#include <cstdio>
 #include <string>
 
 int main(int Argc, char** Argv)
@@ -26,6 +28,11 @@ int main(int Argc, char** Argv)
         FKorvathModule::StartupModule();
     };
     const int ExitCode = RunApplication(Argc, Argv, Setup);
+    // A run that ends on its own says why, so that an automated caller sees more than the code.
+    if (const std::string Reason = FExitRequest::GetReason(); !Reason.empty())
+    {
+        std::fprintf(stderr, "%s\n", Reason.c_str());
+    }
     FSlateModule::Get().Shutdown();
     FRenderModule::Get().Shutdown();
     FInputModule::Shutdown();

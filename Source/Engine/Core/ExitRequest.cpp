@@ -1,6 +1,7 @@
 #include "Engine/Core/ExitRequest.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace
 {
@@ -13,6 +14,8 @@ enum : std::uint64_t
 };
 
 std::atomic<std::uint64_t> Request{0};
+std::mutex ReasonMutex;
+std::string Reason; // guarded by ReasonMutex
 
 std::uint64_t StateOf(std::uint64_t Word)
 {
@@ -25,8 +28,10 @@ std::uint64_t Pack(std::uint64_t State, std::int32_t Code)
 }
 } // namespace
 
-bool FExitRequest::RequestExit(std::int32_t ExitCode, bool bForce)
+bool FExitRequest::RequestExit(std::int32_t ExitCode, bool bForce, std::string_view InReason)
 {
+    // Held across the exchange so that the reason kept is the one of the request that took effect.
+    const std::lock_guard<std::mutex> Lock(ReasonMutex);
     const std::uint64_t Wanted = Pack(bForce ? Forced : Ordinary, ExitCode);
     std::uint64_t Seen = Request.load(std::memory_order_acquire);
     for (;;)
@@ -39,6 +44,7 @@ bool FExitRequest::RequestExit(std::int32_t ExitCode, bool bForce)
         }
         if (Request.compare_exchange_weak(Seen, Wanted, std::memory_order_acq_rel, std::memory_order_acquire))
         {
+            Reason = InReason;
             return true;
         }
     }
@@ -59,7 +65,15 @@ std::int32_t FExitRequest::GetExitCode()
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(Request.load(std::memory_order_acquire)));
 }
 
+std::string FExitRequest::GetReason()
+{
+    const std::lock_guard<std::mutex> Lock(ReasonMutex);
+    return Reason;
+}
+
 void FExitRequest::Reset()
 {
+    const std::lock_guard<std::mutex> Lock(ReasonMutex);
     Request.store(0, std::memory_order_release);
+    Reason.clear();
 }

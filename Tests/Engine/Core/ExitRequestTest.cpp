@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,10 +34,14 @@ TEST(ExitRequest, FirstOrdinaryRequestWinsUntilAForcedOne)
         FExitRequest::Reset();
         EXPECT_FALSE(FExitRequest::IsExitRequested()) << Case.Name;
         EXPECT_EQ(FExitRequest::GetExitCode(), 0) << Case.Name;
+        EXPECT_EQ(FExitRequest::GetReason(), "") << Case.Name;
         for (const FStep& Step : Case.Steps)
         {
-            EXPECT_EQ(FExitRequest::RequestExit(Step.Code, Step.bForce), Step.bTakesEffect) << Case.Name;
+            // Each request gives its code as its reason: the reason kept must be that of the request in force.
+            EXPECT_EQ(FExitRequest::RequestExit(Step.Code, Step.bForce, std::to_string(Step.Code)), Step.bTakesEffect)
+                << Case.Name;
         }
+        EXPECT_EQ(FExitRequest::GetReason(), std::to_string(Case.Code)) << Case.Name;
         EXPECT_TRUE(FExitRequest::IsExitRequested()) << Case.Name;
         EXPECT_EQ(FExitRequest::GetExitCode(), Case.Code) << Case.Name;
         EXPECT_EQ(FExitRequest::IsForced(), Case.bForced) << Case.Name;
