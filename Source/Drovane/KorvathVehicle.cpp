@@ -9,6 +9,7 @@
 #include "Drovane/KorvathEngineSound.h"
 #include "Drovane/KorvathEnvironment.h"
 #include "Drovane/KorvathGraphicsSettings.h"
+#include "Drovane/KorvathInertiaFloor.h"
 #include "Drovane/KorvathPanel.h"
 #include "Drovane/KorvathSession.h"
 #include "Drovane/KorvathSpringArm.h"
@@ -320,6 +321,7 @@ void AKorvathVehicle::BeginPlay()
         ApplyTestProfileSetup();
     }
 
+    SetUpObstacleTest();
     SetUpSelfTests();
 
     if (FSlateApplication::HasGameViewport())
@@ -348,6 +350,7 @@ void AKorvathVehicle::BeginPlay()
         StateSnapshot = Model.State;
     }
 
+    ReadSceneQuerySwitches();
     if (AKorvathEnvironment* Scene = SceneController.Get())
     {
         std::vector<std::uint64_t> RoadBodies;
@@ -725,7 +728,7 @@ void AKorvathVehicle::WriteMassPropertiesToParticle(FPhysicsBody& Particle)
         Particle.SetM(Computed.MassKg);
         Particle.SetInvM(1.0 / Computed.MassKg);
         // The same floor as the game-thread writer: a vanishing principal value would give an infinite inverse.
-        if (I.X > 1e-8 && I.Y > 1e-8 && I.Z > 1e-8)
+        if (HasUsablePrincipalInertia(I))
         {
             Particle.SetI(FVector(I.X * 10000.0, I.Y * 10000.0, I.Z * 10000.0));
             Particle.SetInvI(FVector(1e-4 / I.X, 1e-4 / I.Y, 1e-4 / I.Z));

@@ -13,6 +13,8 @@
 #include "Drovane/KorvathRcsFlightCommand.h"
 #include "Drovane/KorvathRcsFlightState.h"
 #include "Drovane/KorvathRcsSystem.h"
+#include "Drovane/KorvathSceneGroundQueries.h"
+#include "Drovane/KorvathSceneQueryCounters.h"
 #include "Drovane/Shared/Records/KorvathCarriedVehicleSettings.h"
 #include "Drovane/Shared/Records/KorvathDrivingProfile.h"
 #include "Drovane/Shared/Records/KorvathRcsAppearance.h"
@@ -98,6 +100,11 @@ public:
     void ApplyDrivingProfile(const FKorvathDrivingProfile& Profile);
     void BodyHit(UPrimitiveComponent* HitComponent, AActor* OtherActor, UPrimitiveComponent* OtherComponent,
                  FVector NormalImpulse, const FHitResult& Hit);
+    // Game thread: the chassis body's shapes against the wheel cores they should carry (shapeCount, cores, valid).
+    FJsonObject BuildCollisionDiagnostics() const;
+    // Game thread: adds contactOptimization (batch and scene-query counters) to Report under the lock; clears bPass
+    // when the verification found a difference.
+    void BuildWheelContactDiagnostics(FJsonObject& Report, bool& bPass) const;
     // The operating-system handle of the game window; null headless or without a viewport window.
     static void* GetGameWindowHandle();
 
@@ -147,6 +154,8 @@ public:
     std::atomic<FPhysicsBody*> ChassisPhysicsHandle{nullptr};
     std::unordered_set<std::uint64_t> RoadProxyIds; // the environment's road-section bodies
     std::uint64_t FloorBodyId = 0;                  // the environment's open floor; 0 = none
+    FKorvathSceneQueryOptions SceneQueryOptions;    // the scene-query switches, read at BeginPlay
+    FKorvathSceneQueryCounters SceneQueryCounters;  // physics writes; lock
 
     // Physics bookkeeping (physics thread only).
     double PhysicsStepMsSum = 0.0;
@@ -198,7 +207,9 @@ public:
     std::int32_t ModePreservationFailures = 0;
     std::int32_t BodyHitCount = 0;
     std::int32_t ObstacleHitCount = 0;
-    double PeakBodyImpulseNs = 0.0; // N s
+    double PeakBodyImpulseNs = 0.0;     // N s
+    std::int32_t CollisionRevision = 0; // wheel-collision rebuilds so far
+    double ObstacleTestStart[2] = {};   // cm, x and y of the obstacle self-test's start
 
     // Run extremes for the end-of-run report.
     double PeakSpeed = 0.0;           // m/s
@@ -249,6 +260,7 @@ private:
     FKorvathForceTorque GatherWheelContactsAndStep(const FKorvathChassisState& Chassis, double DeltaTime,
                                                    const FKorvathDriverInput& Controls);
     void WriteMassPropertiesToParticle(FPhysicsBody& Particle);
+    void ReadSceneQuerySwitches();
 
     // Tick helpers.
     void UpdateDriverInput(float DeltaSeconds);
@@ -266,6 +278,7 @@ private:
     void BuildBodyCollision();
     void RebuildWheelCollision();
     void ApplyMassPropertiesToChassis();
+    void SetUpObstacleTest();
 
     // Settings files, visuals, thrusters, devices, telemetry and self-tests of the neighbouring parts.
     void LoadVehicleConfiguration();

@@ -1,0 +1,71 @@
+// Cost of one physics step of the vehicle (AsyncPhysicsTickActor) rolling on the exhibition course with the scene
+// contact active (wheel boxes searched, scene rays and their shortcut, hooks installed), with the four wheel
+// contacts solved serially (threading off) and as parallel jobs.
+#include "Drovane/KorvathContactBatch.h"
+#include "Drovane/KorvathMaps.h"
+#include "Drovane/KorvathSession.h"
+#include "Drovane/KorvathVehicle.h"
+#include "Engine/Core/CommandLine.h"
+#include "Engine/Framework/GameEngine.h"
+#include "Engine/Framework/World.h"
+#include "Engine/Object/Object.h"
+#include "Engine/Tasks/TaskPool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+// Drives the exhibition map under the speed pilot for 8 s, then pauses the world so that only the benchmark steps
+// the vehicle.
+void RunSceneContactStep(benchmark::State& State, bool bParallel)
+{
+    const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-scene-contact-bench").string();
+    std::filesystem::create_directories(SavedDir);
+    FCommandLine::Set("-FixedFrameRate=60 -SavedDir=" + SavedDir + " -KorvathTest=ExhibitionDrive");
+    RegisterKorvathMaps();
+    UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
+    if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::Exhibition))
+    {
+        State.SkipWithError("the exhibition map did not start");
+        return;
+    }
+    for (int Frame = 0; Frame < 60 * 8; ++Frame)
+    {
+        Engine->Tick(1.0f / 60.0f);
+        Engine->EndFrame();
+    }
+    UWorld* World = Engine->GetWorld();
+    AKorvathVehicle* Vehicle = World->FindFirstActor<AKorvathVehicle>();
+    World->SetPaused(true);
+    FTaskPool::SetThreadingEnabled(bParallel);
+    const std::uint64_t DispatchesBefore = ReadWheelContactBatchCounters().ParallelDispatches;
+    for (auto _ : State)
+    {
+        Vehicle->AsyncPhysicsTickActor(0.005f, 0.0f);
+    }
+    FTaskPool::SetThreadingEnabled(true);
+    State.counters["parallel_dispatches"] =
+        static_cast<double>(ReadWheelContactBatchCounters().ParallelDispatches - DispatchesBefore);
+    State.counters["speed_mps"] = Vehicle->GetStateSnapshot().Speed;
+    Engine->Shutdown();
+    Engine->MarkAsGarbage();
+    CollectGarbage();
+    std::filesystem::remove_all(SavedDir);
+}
+
+void BM_VehicleSceneContactStepSerial(benchmark::State& State)
+{
+    RunSceneContactStep(State, false);
+}
+
+void BM_VehicleSceneContactStepParallel(benchmark::State& State)
+{
+    RunSceneContactStep(State, true);
+}
+} // namespace
+
+BENCHMARK(BM_VehicleSceneContactStepSerial)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VehicleSceneContactStepParallel)->Unit(benchmark::kMicrosecond);
