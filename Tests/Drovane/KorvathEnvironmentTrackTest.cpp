@@ -8,12 +8,15 @@
 #include "Engine/Render/SceneView.h"
 #include "Engine/Render/ScreenshotRequest.h"
 #include "Engine/Scene/DirectionalLight.h"
+#include "Engine/Scene/GeneratedMeshes.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
 #include "Engine/Scene/SkyLight.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -40,6 +43,8 @@ TEST_P(KorvathEnvironmentTrack, GameModeVehicleRestsOnTheBuiltRoadAtRecoveryPoin
     const FTrackCase& Case = GetParam();
     const std::filesystem::path Pictures = std::filesystem::temp_directory_path() / "drovane-environment-track";
     std::filesystem::create_directories(Pictures);
+    // The program registers the generated meshes when its renderer starts; the floor's slab is one of them.
+    FGeneratedMeshes::RegisterAll();
     StartOn(Case.Map);
     RunFrames(90);
     ASSERT_EQ(World()->GetActors<AKorvathEnvironment>().size(), 1u) << "the map's environment, none spawned";
@@ -49,6 +54,15 @@ TEST_P(KorvathEnvironmentTrack, GameModeVehicleRestsOnTheBuiltRoadAtRecoveryPoin
     EXPECT_EQ(Environment->GetTrackId(), Case.TrackId);
     EXPECT_EQ(Car->SceneController.Get(), Environment);
     EXPECT_GT(Environment->Road->GetNumSections(), 0);
+
+    // The vehicle took the road and the floor as its ground bodies at the end of its BeginPlay.
+    std::vector<std::uint64_t> RoadBodies;
+    std::uint64_t FloorBody = 0;
+    Environment->GatherGroundBodies(RoadBodies, FloorBody);
+    EXPECT_EQ(RoadBodies.size(), Environment->TerrainParts.size() + 1);
+    EXPECT_EQ(Car->RoadProxyIds, std::unordered_set<std::uint64_t>(RoadBodies.begin(), RoadBodies.end()));
+    EXPECT_NE(FloorBody, 0u);
+    EXPECT_EQ(Car->FloorBodyId, FloorBody);
 
     const FTransform Start = Environment->RecoveryTransform(0);
     const FVector Root = Car->GetActorLocation();
