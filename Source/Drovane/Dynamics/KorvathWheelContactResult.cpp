@@ -6,9 +6,11 @@
 
 void ResetWheelContactResult(FKorvathWheelContactResult& Result)
 {
+    // Copied from one empty record built once: the default samples cost a call each to build afresh.
+    static const FKorvathWheelContactResult Empty;
     std::vector<FKorvathSurfacePatch> Patches = std::move(Result.Patches);
     Patches.clear();
-    Result = FKorvathWheelContactResult{};
+    Result = Empty;
     Result.Patches = std::move(Patches);
 }
 
