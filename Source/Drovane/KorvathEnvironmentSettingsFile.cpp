@@ -102,7 +102,8 @@ bool AKorvathEnvironment::SaveEnvironmentSettings()
     Settings.Weather = Weather;
     const std::string Text = WriteEnvironmentSettings(Settings, GetTrackId());
     const std::string Path = GetEnvironmentSettingsPath();
-    bool bSaved = FPaths::MakeDirectoryTree(FPaths::GetPath(Path));
+    const std::string Folder = FPaths::GetPath(Path);
+    bool bSaved = Folder.empty() || FPaths::MakeDirectoryTree(Folder);
     if (bSaved && bKeepRejectedFile)
     {
         // The refused file may be a hand edit with one typo: it moves aside rather than being replaced.

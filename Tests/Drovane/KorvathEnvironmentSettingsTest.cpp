@@ -191,6 +191,17 @@ TEST_F(KorvathEnvironmentSettingsFile, MigratedLegacyFileBecomesTheTrackFile)
     EXPECT_EQ(Hour, 6.0);
 }
 
+TEST_F(KorvathEnvironmentSettingsFile, FailedMigrationKeepsTheLegacyValuesAndTheirWord)
+{
+    WriteBytes(LegacyFile(), R"({"Hour": 6, "Weather": {"Preset": 3}})");
+    WriteBytes(SavedDir + "/Configuration/Tracks/exhibition", "not a folder");
+    AKorvathEnvironment* Environment = Open(Exhibition);
+    Environment->LoadEnvironmentSettings();
+    EXPECT_EQ(Environment->GetEnvironmentLoadStatus(), "loaded-v2");
+    EXPECT_EQ(Environment->GetHour(), 6.0f);
+    EXPECT_EQ(Environment->EnvironmentStatusMessage, Localize("No se pudo guardar el ambiente."));
+}
+
 TEST_F(KorvathEnvironmentSettingsFile, FileWithByteOrderMarkAndCrLfLoads)
 {
     const std::string Path = TrackFile("basic-test");
