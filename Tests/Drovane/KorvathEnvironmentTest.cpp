@@ -87,20 +87,25 @@ std::string Material(const char* Name)
 
 TEST(KorvathEnvironment, TrackIdComesFromTheMapNameThenTheProperty)
 {
+    const char* const Speed = "Circuito de pruebas de velocidad";
     struct FCase
     {
         const char* MapPath;
         const char* Property;
         const char* Expected;
+        const char* DisplayName; // source text
+        bool bExhibition;
+        bool bObstacle;
     };
     const FCase Cases[] = {
-        {"/Game/Maps/ObstacleCourse", "exhibition", "obstacle-course"},
-        {"/Game/Maps/obstaclecourse_v2", "", "obstacle-course"},
-        {"/Game/Maps/BasicTestTrack", "hill", "basic-test"},
-        {"/Game/Maps/VehicleExhibition", "hill", "exhibition"},
-        {"/Game/Maps/Custom", "hill", "hill"},
-        {"/Game/Maps/Custom", "", "exhibition"},
-        {"", "basic-test", "basic-test"},
+        {"/Game/Maps/ObstacleCourse", "exhibition", "obstacle-course", "Pista de obstáculos y RCS", false, true},
+        {"/Game/Maps/obstaclecourse_v2", "", "obstacle-course", "Pista de obstáculos y RCS", false, true},
+        {"/Game/Maps/BasicTestTrack", "hill", "basic-test", Speed, false, false},
+        {"/Game/Maps/VehicleExhibition", "hill", "exhibition", "Circuito de exhibición", true, false},
+        {"/Game/Maps/Custom", "hill", "hill", Speed, false, false},
+        {"/Game/Maps/Custom", "Exhibition", "Exhibition", "Circuito de exhibición", true, false},
+        {"/Game/Maps/Custom", "", "exhibition", "Circuito de exhibición", true, false},
+        {"", "basic-test", "basic-test", Speed, false, false},
     };
     for (const FCase& Case : Cases)
     {
@@ -111,6 +116,9 @@ TEST(KorvathEnvironment, TrackIdComesFromTheMapNameThenTheProperty)
         auto* Environment = World->SpawnActor<AKorvathEnvironment>(FTransform::Identity, Parameters);
         Environment->TrackIdentifier = Case.Property;
         EXPECT_EQ(Environment->GetTrackId(), Case.Expected);
+        EXPECT_EQ(Environment->GetTrackDisplayName(), Localize(Case.DisplayName));
+        EXPECT_EQ(Environment->IsExhibitionTrack(), Case.bExhibition);
+        EXPECT_EQ(Environment->IsObstacleCourseTrack(), Case.bObstacle);
         World->DestroyWorld(EEndPlayReason::Quit);
         CollectGarbage();
     }
