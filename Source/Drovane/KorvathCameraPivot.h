@@ -1,5 +1,5 @@
-// The point the chase camera orbits: it follows the vehicle. The levelled, centre-of-mass-following motion is not
-// built yet; the pivot rides with the chassis it is attached to and can be snapped back onto it.
+// The point the chase camera's arm hangs from: exactly at the vehicle's centre of mass each frame, turned only to
+// the body's heading (never its pitch or roll), so that the chase view stays level whatever the body does.
 #pragma once
 
 #include "Engine/Framework/SceneComponent.h"
@@ -9,10 +9,19 @@ class UKorvathCameraPivot : public USceneComponent
     DROVANE_CLASS(UKorvathCameraPivot, USceneComponent)
 
 public:
-    // Puts the pivot back on the vehicle at once, dropping any smoothing state.
+    UKorvathCameraPivot();
+
+    // Snaps the pivot onto the vehicle: its centre of mass and the body's yaw.
     void ResetToVehicle();
-    std::int32_t GetResetCount() const { return ResetCount; }
+    void TickComponent(float DeltaSeconds) override;
+
+    double GetPivotYaw() const { return Yaw; } // degrees, [-180, 180]
 
 private:
-    std::int32_t ResetCount = 0;
+    // World cm: the vehicle's centre of mass, else the owner's root, else the origin.
+    FVector GetTargetLocation() const;
+    void ApplyPose();
+
+    double Position[3] = {}; // m, world
+    double Yaw = 0.0;        // degrees, kept within [-180, 180] by remainder with 360
 };

@@ -335,15 +335,14 @@ void AKorvathVehicle::BeginPlay()
     if (FCommandLine::HasFlag("KorvathRawCamera"))
     {
         SpringArm->AttachToComponent(Chassis, FAttachmentTransformRules::KeepRelativeTransform);
-        SpringArm->bCollisionBlendSmoothing = false;
+        SpringArm->bRawCamera = true;
         SpringArm->bEnableCameraLag = true;
         SpringArm->CameraLagSpeed = 6.0f;
         SpringArm->ProbeSize = 12.0f;
     }
 
     CameraPivot->ResetToVehicle();
-    SpringArm->CollisionBlendFraction = 1.0f;
-    SpringArm->bBlendTracking = false;
+    SpringArm->ResetArmBlend();
 
     {
         FScopeLock Lock(VehicleLock);
@@ -1194,7 +1193,7 @@ void AKorvathVehicle::TickCameraTests(float T, FKorvathVehicleState& Snapshot)
     if (FCommandLine::HasFlag("KorvathStickyOrbit"))
     {
         const bool bInput = T >= 2.0f && T < 4.0f;
-        OrbitCamera(bInput ? 0.55f : 0.0f, bInput ? 0.1f : 0.0f);
+        OrbitCamera(bInput ? 0.55f : 0.0f, bInput ? 0.1f : 0.0f, GetWorld()->GetDeltaSeconds());
         if (T >= 4.0f)
         {
             const FRotator Rotation = SpringArm->GetRelativeRotation();

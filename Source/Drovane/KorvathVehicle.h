@@ -9,6 +9,7 @@
 #include "Drovane/KorvathAppliedMassProperties.h"
 #include "Drovane/KorvathAutoRollState.h"
 #include "Drovane/KorvathAutomationControls.h"
+#include "Drovane/KorvathForceFeedback.h"
 #include "Drovane/KorvathGroundProbe.h"
 #include "Drovane/KorvathRcsFlightCommand.h"
 #include "Drovane/KorvathRcsFlightState.h"
@@ -43,10 +44,12 @@ class UKorvathCameraPivot;
 class UKorvathEngineSound;
 class UKorvathSpringArm;
 class ULightComponent;
+class UMaterialInstanceDynamic;
 class UPhysicalMaterial;
 class UPrimitiveComponent;
 class USceneComponent;
 class UStaticMesh;
+class UStaticMeshComponent;
 struct FHitResult;
 
 class AKorvathVehicle : public APawn
@@ -96,6 +99,13 @@ public:
     void SetGlassLightTransmission(float Value);
     FJsonObject BuildGlassReport() const;
     void SetHeadlights(bool bOn);
+    // The rear-lamp report: mode, brake level, counts and one entry per rear spot light.
+    FJsonObject BuildLightDiagnostics() const;
+    // Appends {"kind", "index", "projected", "x", "y"} for a chassis-local point (cm) projected to the screen.
+    void BuildLampProjectionJson(std::vector<FJsonValue>& Lamps, const std::string& Kind, std::int32_t Index,
+                                 const FVector& ChassisLocalPoint) const;
+    // World cm of the root component; zero without one.
+    FVector GetChassisLocation() const;
     void StopDeviceFeedback();
     void ApplyDrivingProfile(const FKorvathDrivingProfile& Profile);
     void BodyHit(UPrimitiveComponent* HitComponent, AActor* OtherActor, UPrimitiveComponent* OtherComponent,
@@ -123,6 +133,14 @@ public:
     UBoxComponent* TestObstacle = nullptr;
     USceneComponent* SteeringPivot = nullptr; // made by the visual assembly
     std::vector<ULightComponent*> VehicleLights;
+    // Lamps and gauges made by the visual assembly; entries may be null.
+    std::vector<ULightComponent*> RearLights;
+    std::vector<UMaterialInstanceDynamic*> FrontLampMaterials;
+    std::vector<UMaterialInstanceDynamic*> FrontHaloMaterials;
+    std::vector<UMaterialInstanceDynamic*> RearLampMaterials;
+    std::vector<UMaterialInstanceDynamic*> RearHaloMaterials;
+    std::vector<UMaterialInstanceDynamic*> InstrumentMaterials;
+    std::vector<UStaticMeshComponent*> GaugeNeedles;     // 0 speed, then engine speed
     TWeakObjectPtr<AKorvathEnvironment> SceneController; // checked before every use
 
     // ---- Shared with the physics step: every member below up to the physics bookkeeping is guarded by VehicleLock
@@ -138,6 +156,8 @@ public:
     FKorvathAutoRollState AutoRoll;            // physics; lock
     bool bAutoRollStartRequested = false;      // game sets, physics consumes; lock
     bool bAutoRollCancelRequested = false;     // game sets, physics consumes; lock
+    std::int32_t AutoRollRequestCount = 0;     // start requests made from the controls; lock
+    std::int32_t LastAnnouncedAutoRollPhase = -1;        // the manoeuvre phase last announced; -1 none; lock
     FKorvathGroundProbe GroundProbe;           // physics; lock
     bool bSimulationPaused = false;            // game; lock: the physics step does nothing while set
     FKorvathAppliedMassProperties AppliedMassProperties; // physics; lock
@@ -196,10 +216,15 @@ public:
     std::int32_t LastRumblePad = -1;
     bool bRcsPadSeen = false;
     bool bRcsPadLost = false;
+    bool bRcsPausedSimulation = false; // the flight controls made the current pause (and may lift it)
     double PreviousWheelSteering = 0.0;
     bool bWheelInUse = false;
     bool bWheelInvalid = false;
     double FfbLastCommand = 0.0;
+    FKorvathForceFeedbackOutput ForceFeedback; // the last frame's wheel torque and rumble
+    std::int32_t RearLampMode = -1;            // last applied: 0 off, 1 lights on, 2 braking; -1 none yet
+    double RearLampBrakeLevel = 0.0;           // [0, 1], brake level at the last rear-lamp update
+    std::int32_t InstrumentGlowOn = 0;         // last applied instrument glow, 0 or 1
 
     // Counters of the configuration applies.
     std::int32_t ConfigurationApplications = 0;
@@ -291,8 +316,10 @@ private:
     void TickRcsVisuals(float DeltaSeconds);
     void RefreshRcsVisualLayout();
     void UpdateRearLampGlow();
+    void UpdateInstruments();
     void ExportVehicleModel();
-    void OrbitCamera(float YawInput, float PitchInput);
+    // Stick inputs -1..1 turn the chase arm at up to 90 (yaw) and 55 (pitch) degrees per second.
+    void OrbitCamera(float YawInput, float PitchInput, float DeltaSeconds);
     void ToggleTelemetryRecording();
     void WriteTelemetryRow(const FKorvathVehicleState& Snapshot);
     void CloseTelemetry();

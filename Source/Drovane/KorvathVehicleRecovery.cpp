@@ -72,8 +72,7 @@ void AKorvathVehicle::RecoverAtPoint(std::int32_t Index)
 void AKorvathVehicle::FinishRecovery()
 {
     CameraPivot->ResetToVehicle();
-    SpringArm->CollisionBlendFraction = 1.0f;
-    SpringArm->bBlendTracking = false;
+    SpringArm->ResetArmBlend();
     {
         FScopeLock Lock(VehicleLock);
         AutoRoll = FKorvathAutoRollState();
@@ -216,8 +215,7 @@ void AKorvathVehicle::PlaceForObstacleStage(std::int32_t RequestedView)
         }
     }
     CameraPivot->ResetToVehicle();
-    SpringArm->CollisionBlendFraction = 1.0f;
-    SpringArm->bBlendTracking = false;
+    SpringArm->ResetArmBlend();
 }
 
 void AKorvathVehicle::ApplyQualityPreset(std::int32_t Level)

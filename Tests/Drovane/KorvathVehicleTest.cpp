@@ -551,7 +551,7 @@ TEST_F(KorvathVehicleTestWorld, ComponentsAreBuiltAndAttachedAsTheVehicleNeeds)
     EXPECT_EQ(Car->DriverCamera->GetFieldOfView(), 83.0f);
     EXPECT_EQ(Car->SpringArm->TargetArmLength, 900.0f);
     EXPECT_EQ(Car->SpringArm->GetRelativeRotation(), FRotator(-18.0, 0.0, 0.0));
-    EXPECT_TRUE(Car->EngineSound->IsStarted());
+    EXPECT_EQ(Car->EngineSound->GetNumChannels(), 1);
     EXPECT_TRUE(Car->PrimaryActorTick.bTickEvenWhenPaused);
 }
 
