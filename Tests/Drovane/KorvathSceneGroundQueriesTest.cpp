@@ -237,3 +237,37 @@ TEST(SceneGroundQueries, VerificationSweepChecksTheShortcutAndRestoresBoxZero)
         EXPECT_EQ(Counters.ComparisonFailures, 0u);
     }
 }
+
+// The chassis probe's sample: the course (or, off-course, flat ground at 0 with friction 0.95) with any scene top
+// more than 1 mm above it, whose height, normal and motion it takes while the friction stays the ground's; each
+// probe counts one ray.
+TEST(SceneGroundQueries, TrackSurfaceProbeTakesSceneTopsOverTheGround)
+{
+    FPhysicsScene Scene;
+    FPhysicsBody* Lift = AddBody(Scene, EParticleType::Kinematic, Slab(50, 50, 10), FVector(0, 0, 30), 2.0);
+    Lift->SetV(FVector(0, 0, 40));
+    const FKorvathSceneQueryFilter Filter(nullptr, nullptr, 0, false);
+    std::array<FKorvathWheelQueryBox, 4> Boxes;
+    const std::int32_t Wheel = -1;
+    FKorvathSceneQueryCounters Counters;
+    FKorvathSceneGroundQueries Queries(Scene, Filter, nullptr, Boxes, Wheel, TyreRadius, {}, Counters);
+    struct FCase
+    {
+        const char* Name;
+        double X; // m
+        double Height;
+        double Friction;
+        double VelocityZ; // m/s
+    };
+    const FCase Cases[] = {{"over the lift", 0.0, 0.4, 0.95, 0.4}, {"open ground", 5.0, 0.0, 0.95, 0.0}};
+    for (const FCase& Case : Cases)
+    {
+        const FKorvathSurfaceSample Out = Queries.SampleTrackSurface(Case.X, 0.0, 1.0);
+        EXPECT_NEAR(Out.Height, Case.Height, 1e-9) << Case.Name;
+        EXPECT_EQ(Out.Friction, Case.Friction) << Case.Name;
+        EXPECT_EQ(Out.RollingResistance, 0.014) << Case.Name;
+        EXPECT_NEAR(Out.Velocity.Z, Case.VelocityZ, 1e-12) << Case.Name;
+        EXPECT_EQ(Out.Normal, (FKorvathCourseVector{0.0, 0.0, 1.0})) << Case.Name;
+    }
+    EXPECT_EQ(Counters.Rays, 2u);
+}
