@@ -10,6 +10,7 @@
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Object/Object.h"
+#include "Engine/Physics/PhysicalMaterial.h"
 #include "Engine/Physics/PhysicsBody.h"
 #include "Engine/Physics/WorldCollision.h"
 #include "Engine/Scene/GeneratedMeshes.h"
@@ -477,6 +478,12 @@ TEST_F(KorvathEnvironmentWorld, MaterialPrecacheCountsTheRoadMaterialsOnce)
 TEST_F(KorvathEnvironmentWorld, FloorFollowsAVehicleOnlyBeyondAThousandMetres)
 {
     AKorvathEnvironment* Environment = SpawnOn("/Game/Maps/BasicTestTrack", "exhibition", true);
+    const UPhysicalMaterial* FloorMaterial = Environment->Floor->GetPhysMaterialOverride();
+    ASSERT_NE(FloorMaterial, nullptr) << "BeginPlay gives the floor the course's default grip";
+    EXPECT_EQ(FloorMaterial->Friction, 1.05);
+    EXPECT_EQ(FloorMaterial->StaticFriction, 1.05);
+    EXPECT_EQ(FloorMaterial->Restitution, 0.0);
+    EXPECT_FALSE(Environment->Floor->IsVisible());
     auto* Tiles = NewObject<UHierarchicalInstancedStaticMeshComponent>(Environment, "FloorTiles");
     Tiles->SetupAttachment(Environment->Root);
     Tiles->RegisterComponent();
