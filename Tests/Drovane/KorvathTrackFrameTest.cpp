@@ -1,6 +1,6 @@
+#include "Drovane/KorvathTrackFrame.h"
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathFeatureHeight.h"
-#include "Drovane/KorvathTrackFrame.h"
 
 #include <gtest/gtest.h>
 
