@@ -72,7 +72,7 @@ FGamepadState Pad(std::uint8_t RightTrigger)
 }
 } // namespace
 
-TEST_F(KorvathVehicleControlsWorld, KeyboardAndGamepadReachThePublishedControls)
+TEST_F(KorvathVehicleControlsWorld, KeyboardAndGamepadReachThePublishedControlsAndShiftsAccumulate)
 {
     StartDriving();
     AKorvathVehicle* Car = Vehicle();
@@ -96,12 +96,8 @@ TEST_F(KorvathVehicleControlsWorld, KeyboardAndGamepadReachThePublishedControls)
     EXPECT_EQ(Log[Log.size() - 2].LowMotor, 0);
     EXPECT_EQ(Log.back().Slot, 0);
     EXPECT_EQ(Car->LastRumblePad, 0);
-}
 
-TEST_F(KorvathVehicleControlsWorld, ShiftPressesAccumulateUntilThePhysicsStepTakesThem)
-{
-    StartDriving();
-    AKorvathVehicle* Car = Vehicle();
+    // Shift presses wait for the physics step, which does not run while paused.
     Car->SetSimulationPaused(true);
     Tap("E");
     Tap("E");
@@ -127,7 +123,7 @@ TEST_F(KorvathVehicleControlsWorld, BackgroundWindowBrakesAndIgnoresKeysAndMouse
     EXPECT_EQ(Car->SpringArm->GetRelativeRotation(), ArmBefore);
 }
 
-TEST_F(KorvathVehicleControlsWorld, CameraKeysMouseAndWheelMoveTheViews)
+TEST_F(KorvathVehicleControlsWorld, CameraKeysMouseAndWheelMoveTheViewsAndAutomationTakesOver)
 {
     StartDriving();
     AKorvathVehicle* Car = Vehicle();
@@ -151,12 +147,8 @@ TEST_F(KorvathVehicleControlsWorld, CameraKeysMouseAndWheelMoveTheViews)
     const bool bLights = Car->HeadlightsOn;
     Tap("H");
     EXPECT_NE(Car->HeadlightsOn, bLights);
-}
 
-TEST_F(KorvathVehicleControlsWorld, AutomationControlsReplaceTheDevices)
-{
-    StartDriving();
-    AKorvathVehicle* Car = Vehicle();
+    // The audits' automation controls replace every device.
     Car->AutomationControls.bActive = true;
     Car->AutomationControls.Throttle = 0.6;
     Pads.SetPad(0, Pad(255));

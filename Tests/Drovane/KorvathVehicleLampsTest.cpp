@@ -41,7 +41,7 @@ protected:
 };
 } // namespace
 
-TEST_F(KorvathVehicleLampsWorld, RearLampsFollowBrakeAndHeadlightsAndAreTouchedOnlyOnAChange)
+TEST_F(KorvathVehicleLampsWorld, LampsAndNeedlesFollowTheVehicleAndAreTouchedOnlyOnAChange)
 {
     StartOn(KorvathMaps::ObstacleCourse);
     AKorvathVehicle* Car = Vehicle();
@@ -87,25 +87,8 @@ TEST_F(KorvathVehicleLampsWorld, RearLampsFollowBrakeAndHeadlightsAndAreTouchedO
     EXPECT_EQ(Mode, 0.0);
     ASSERT_TRUE(Report.TryGetArrayField("lamps", Lamps));
     EXPECT_EQ(Lamps.size(), 2u);
-}
 
-TEST_F(KorvathVehicleLampsWorld, RearSpotsOffKeepTheLightsDarkButTheLensesFollow)
-{
-    StartOn(KorvathMaps::ObstacleCourse, "-KorvathRearSpotsOff");
-    AKorvathVehicle* Car = Vehicle();
-    FitLamps(*Car);
-    SetBrakeLevel(*Car, 1.0);
-    Car->SetHeadlights(true);
-    EXPECT_EQ(Car->RearLampMode, 2);
-    EXPECT_FALSE(Car->RearLights[0]->IsVisible());
-    EXPECT_EQ(Scalar(Car->RearLampMaterials[0], "RearGlow"), 24.0f);
-}
-
-TEST_F(KorvathVehicleLampsWorld, NeedlesShowSpeedAndEngineSpeedOnTheirDials)
-{
-    StartOn(KorvathMaps::ObstacleCourse);
-    AKorvathVehicle* Car = Vehicle();
-    FitLamps(*Car);
+    // Needles and instrument glow from the published state.
     {
         FScopeLock Lock(Car->VehicleLock);
         Car->StateSnapshot.Speed = 0.0;
@@ -123,4 +106,16 @@ TEST_F(KorvathVehicleLampsWorld, NeedlesShowSpeedAndEngineSpeedOnTheirDials)
     EXPECT_NEAR(Revs.Y, -27.0, 1e-4);
     EXPECT_NEAR(Revs.Z, 73.25, 1e-4);
     EXPECT_EQ(Car->InstrumentGlowOn, 1);
+}
+
+TEST_F(KorvathVehicleLampsWorld, RearSpotsOffKeepTheLightsDarkButTheLensesFollow)
+{
+    StartOn(KorvathMaps::ObstacleCourse, "-KorvathRearSpotsOff");
+    AKorvathVehicle* Car = Vehicle();
+    FitLamps(*Car);
+    SetBrakeLevel(*Car, 1.0);
+    Car->SetHeadlights(true);
+    EXPECT_EQ(Car->RearLampMode, 2);
+    EXPECT_FALSE(Car->RearLights[0]->IsVisible());
+    EXPECT_EQ(Scalar(Car->RearLampMaterials[0], "RearGlow"), 24.0f);
 }
