@@ -12,12 +12,31 @@ constexpr int SecantSteps = 8;
 // the last place, where a careful count of its operations gives fewer than 30.
 constexpr double RelativeNoise = 1e-13;
 
-[[gnu::always_inline]] inline double Residual(const FKorvathWheelSpeedSearch& S, double Q)
+[[gnu::always_inline]] inline double Residual(const FKorvathWheelSpeedSearch& S, double Q, double& Tanh)
 {
     const double Fx = LongitudinalSlipForce(S.Law, S.Sy2, Q);
-    return (Q - S.Omega) -
-           (S.DriveTorque - S.Law.Radius * (S.Fx0 + (Fx - S.Fx0) * S.Lambda) - std::tanh(Q / 0.12) * S.HoldTorque) *
-               S.Step / S.Inertia;
+    Tanh = std::tanh(Q / 0.12);
+    return (Q - S.Omega) - (S.DriveTorque - S.Law.Radius * (S.Fx0 + (Fx - S.Fx0) * S.Lambda) - Tanh * S.HoldTorque) *
+                               S.Step / S.Inertia;
+}
+
+[[gnu::always_inline]] inline double Residual(const FKorvathWheelSpeedSearch& S, double Q)
+{
+    double Tanh = 0.0;
+    return Residual(S, Q, Tanh);
+}
+
+// A rough slope of the residual at Q, whose hyperbolic tangent there is Tanh: the spin term's exact slope plus the
+// slip force's slope as if it followed Sx unsaturated.
+double EstimatedSlope(const FKorvathWheelSpeedSearch& S, double Q, double Tanh)
+{
+    const FKorvathSlipLaw& L = S.Law;
+    const double Normaliser = std::max({std::abs(L.Vx), std::abs(Q * L.Radius), 0.75});
+    const FKorvathSlipSaturation Saturation = SaturateSlip(L, S.Sy2, Q);
+    const double Share = Saturation.bActive ? Saturation.Magnitude / Saturation.Length : 1.0;
+    const double Spin = S.HoldTorque * (1.0 - Tanh * Tanh) / 0.12;
+    const double Slip = L.Radius * S.Lambda * Share * L.Radius * L.Cx / Normaliser;
+    return 1.0 + (Spin + Slip) * S.Step / S.Inertia;
 }
 
 // Trial speeds whose residual sign is settled: everything at or above Above is positive, everything at or below
@@ -70,10 +89,11 @@ double RisingNoise(const FKorvathWheelSpeedSearch& S, double Lower, double Upper
     {
         return 0.0;
     }
-    // |Fx| <= Limit; Cx bounds the rounding of the slip term carried into Fx.
-    const double Force = 2.0 * std::abs(S.Fx0) + L.Limit + L.Cx;
+    // |Fx| <= Limit; Fx enters scaled by Lambda, and with it the rounding of the slip term, which Cx bounds. The
+    // residual's first term is |Q - Omega| <= the bracket width at most.
+    const double Force = 2.0 * std::abs(S.Fx0) + L.Limit + S.Lambda * L.Cx;
     const double Torque = std::abs(S.DriveTorque) + L.Radius * Force + S.HoldTorque;
-    const double Scale = std::max(std::abs(Lower), std::abs(Upper)) + std::abs(S.Omega) + Torque * S.Step / S.Inertia;
+    const double Scale = std::abs(Upper - Lower) + Torque * S.Step / S.Inertia;
     return std::isfinite(Scale) ? RelativeNoise * Scale : 0.0;
 }
 
@@ -82,16 +102,20 @@ double RisingNoise(const FKorvathWheelSpeedSearch& S, double Lower, double Upper
 void LocateBalance(const FKorvathWheelSpeedSearch& S, double Lower, double Upper, FSettledSigns& Signs)
 {
     double X0 = std::clamp(S.Omega, Lower, Upper);
-    double G0 = Residual(S, X0);
+    double Tanh = 0.0;
+    double G0 = Residual(S, X0, Tanh);
     Signs.Note(X0, G0);
-    double X1 = std::clamp(X0 - G0, Lower, Upper);
+    double X1 = X0 - G0 / EstimatedSlope(S, X0, Tanh);
+    X1 = std::isfinite(X1) ? std::clamp(X1, Lower, Upper) : X0;
     double G1 = Residual(S, X1);
     Signs.Note(X1, G1);
+    // Near enough once the probes' window is a small part of the bisection's final bracket, or within the noise.
+    const double Close = std::max(2.0 * Signs.Noise, (Upper - Lower) * 0x1p-35);
     for (int Iteration = 0; Iteration < SecantSteps; ++Iteration)
     {
         const double Near = std::abs(G0) < std::abs(G1) ? X0 : X1;
         const double NearValue = std::min(std::abs(G0), std::abs(G1));
-        if (NearValue <= 2.0 * Signs.Noise)
+        if (NearValue <= Close)
         {
             const double Reach = NearValue + 4.0 * Signs.Noise;
             const double Right = std::min(Near + Reach, Upper);
