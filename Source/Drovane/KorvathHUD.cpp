@@ -50,6 +50,7 @@ void AKorvathHUD::DrawHUD()
     Frame.Configuration = Vehicle->GetConfigurationSnapshot();
     Frame.RcsState = Vehicle->GetPublishedRcsState();
     Frame.RcsSettings = Vehicle->GetRcsSettings();
+    Frame.Motion = Vehicle->GetMotionSnapshot();
     Frame.bSettingsMenuOpen = Vehicle->bSettingsMenuOpen;
     Frame.bPaused = Vehicle->IsSimulationPaused();
     Frame.bGamepadConnected = Vehicle->bGamepadConnected;

@@ -206,8 +206,8 @@ void AKorvathHUD::DrawMotionPanel(const FKorvathHudFrame& Frame, double Top)
     const double HalfLength = 164.0 * S; // 2 g
     for (int Axis = 0; Axis < 3; ++Axis)
     {
-        const double A = Motion.LocalAcceleration[Axis];
-        const double P = Motion.PeakAcceleration[Axis];
+        const double A = Motion.FilteredLocalAcceleration[Axis];
+        const double P = Motion.PeakLocalAcceleration[Axis];
         const double Y = Top + (64.0 + 54.0 * Axis) * S;
         DrawPanelText(Labels[Axis], R + 16.0 * S, Y, 0.46, Primary);
         DrawPanelText(Motion.bValid ? FormatHudNumber(A / StandardGravity, 2, true) + " g" : std::string("—"),
@@ -223,8 +223,8 @@ void AKorvathHUD::DrawMotionPanel(const FKorvathHudFrame& Frame, double Top)
         DrawRect(Primary, Centre + SignedBarFraction(P) * HalfLength, Y + 38.0 * S, 2.0 * S, 9.0 * S);
     }
     DrawPanelText(FormatHudText(Localize("Z mundo %s g   |   Vz %s m/s"),
-                                {FormatHudNumber(Motion.WorldVerticalAcceleration / StandardGravity, 2, true),
-                                 FormatHudNumber(Motion.VerticalSpeed, 1, true)}),
+                                {FormatHudNumber(Motion.FilteredWorldAcceleration[2] / StandardGravity, 2, true),
+                                 FormatHudNumber(Motion.LastVerticalVelocity, 1, true)}),
                   R + 16.0 * S, Top + 229.0 * S, 0.42, Primary);
     DrawPanelText("Reposo 0 g · caída libre Z mundo -1 g", R + 16.0 * S, Top + 250.0 * S, 0.34, Secondary);
 }

@@ -16,7 +16,7 @@ struct FKorvathHudFrame
     FKorvathVehicleConfiguration Configuration;
     FKorvathRcsState RcsState;
     FKorvathRcsSettings RcsSettings;
-    FKorvathMotionSnapshot Motion; // filled only in frames that draw the motion panel
+    FKorvathMotionSnapshot Motion; // the vehicle's motion measurement
 
     bool bSettingsMenuOpen = false; // the settings panel is shown
     bool bPaused = false;           // the simulation is paused

@@ -1,12 +1,19 @@
-// The vehicle's motion measurement as the HUD shows it: filtered chassis accelerations, their held peaks and the
-// world vertical motion. A plain value copied under the vehicle lock.
+// The vehicle's motion measurement as its readers see it: raw and filtered chassis accelerations in world and body
+// axes, their held peaks and the step counts behind them. A plain value copied whole under the vehicle lock.
 #pragma once
+
+#include <cstdint>
 
 struct FKorvathMotionSnapshot
 {
-    double WorldVerticalAcceleration = 0.0; // m/s2 in world axes: 0 at rest, -9.80665 in free fall
-    double LocalAcceleration[3] = {};       // m/s2, filtered, chassis x (longitudinal), y (lateral), z (local vertical)
-    double PeakAcceleration[3] = {};        // m/s2, signed, each held for 1.25 s
-    double VerticalSpeed = 0.0;             // m/s, world z
-    bool bValid = false;                    // a measurement has been taken
+    double FilteredWorldAcceleration[3] = {}; // m/s2, world x, y, z, low-passed: 0 at rest, z -9.81 in free fall
+    double FilteredLocalAcceleration[3] = {}; // m/s2, the filtered value along the body's forward, right, up axes
+    double RawWorldAcceleration[3] = {};      // m/s2, velocity difference over the step
+    double RawLocalAcceleration[3] = {};      // m/s2, the raw value along the body's forward, right, up axes
+    double PeakLocalAcceleration[3] = {};     // m/s2, signed, held peak of the raw local value per axis
+    double MeasuredSeconds = 0.0;             // s, sum of the accepted step lengths
+    double LastVerticalVelocity = 0.0;        // m/s, world z velocity of the last accepted step
+    std::uint64_t AcceptedSteps = 0;
+    std::uint64_t InvalidSamples = 0; // refused steps and differences that were not finite
+    bool bValid = false;              // the acceleration fields hold a value of the last step
 };

@@ -676,6 +676,7 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
 
     const bool bGrounded = SupportedWheels >= 2 && ChassisState.Rotation.Rows[2].Z > 0.5;
     const FKorvathForceTorque RcsForce = RcsSystem.Step(Dt, Model, ChassisState, Command, bGrounded);
+    RecordMotionStep(Dt, ChassisState);
 
     FKorvathForceTorque Total;
     Total.Force = {ModelForce.Force.X + RcsForce.Force.X, ModelForce.Force.Y + RcsForce.Force.Y,

@@ -11,9 +11,11 @@
 #include "Drovane/KorvathAutomationControls.h"
 #include "Drovane/KorvathForceFeedback.h"
 #include "Drovane/KorvathGroundProbe.h"
+#include "Drovane/KorvathMotionMeasurement.h"
 #include "Drovane/KorvathRcsFlightCommand.h"
 #include "Drovane/KorvathRcsFlightState.h"
 #include "Drovane/KorvathRcsSystem.h"
+#include "Drovane/KorvathTelemetryCsv.h"
 #include "Drovane/KorvathSceneGroundQueries.h"
 #include "Drovane/KorvathSceneQueryCounters.h"
 #include "Drovane/Shared/Records/KorvathCarriedVehicleSettings.h"
@@ -76,6 +78,8 @@ public:
     FVector GetCenterOfMassLocation() const;
     FKorvathRcsState GetPublishedRcsState() const;
     FKorvathRcsSettings GetRcsSettings() const;
+    // The motion measurement as the HUD and the audits read it.
+    FKorvathMotionSnapshot GetMotionSnapshot() const;
 
     // ---- Settings and flow (game thread) ----
     // Sanitises Configuration in place; true when the model took it.
@@ -84,6 +88,16 @@ public:
     bool IsSimulationPaused() const;
     void ToggleSettingsMenu();
     void ReturnToMainScreen();
+    // Saves the driving profile, the environment, the RCS settings and appearance, then Vehicle.json, and sums the
+    // outcome up in one status message.
+    void SaveAllConfiguration();
+    // The savers behind save-all; each true when its file was written.
+    bool SaveDrivingProfile();
+    bool SaveRcsConfiguration();
+    bool SaveRcsAppearance();
+    // With KorvathMotionDiagnostics: adds "motionTelemetry" to the report, writes the motion CSV beside it and ANDs
+    // the section's verdict into bPassed.
+    void BuildMotionReport(FJsonObject& Report, bool& bPassed);
     std::string GetCurrentTrackId() const;
 
     // ---- Recovery and automation (game thread) ----
@@ -159,6 +173,8 @@ public:
     std::int32_t AutoRollRequestCount = 0;     // start requests made from the controls; lock
     std::int32_t LastAnnouncedAutoRollPhase = -1;        // the manoeuvre phase last announced; -1 none; lock
     FKorvathGroundProbe GroundProbe;           // physics; lock
+    FKorvathMotionMeasurement MotionMeasurement;     // physics; lock
+    std::vector<FKorvathMotionSample> MotionSamples; // physics appends in motion-diagnostics self-tests; lock
     bool bSimulationPaused = false;            // game; lock: the physics step does nothing while set
     FKorvathAppliedMassProperties AppliedMassProperties; // physics; lock
     std::int32_t AppliedMassWriteCount = 0;              // physics; lock
@@ -199,6 +215,8 @@ public:
     float StatusMessageSeconds = 0.0f;     // s
     float TelemetryIntervalSeconds = 0.0f; // s of game time since the last telemetry row
     bool bTelemetryRecording = false;
+    std::unique_ptr<FKorvathTelemetryFile> TelemetryWriter; // the open telemetry CSV; null when not recording
+    std::string TelemetryTrackId;                           // the track in the open file's name
     std::string TestProfile;          // KorvathTest=; empty outside self-tests
     float TestSeconds = 18.0f;        // s, [18, 120]
     double TestStartLocation[2] = {}; // cm, x and y
@@ -323,9 +341,13 @@ private:
     void ToggleTelemetryRecording();
     void WriteTelemetryRow(const FKorvathVehicleState& Snapshot);
     void CloseTelemetry();
+    // Physics step, lock held: the motion measurement and, in motion-diagnostics self-tests, its sample.
+    void RecordMotionStep(double DeltaTime, const FKorvathChassisState& ChassisState);
     void SetUpSelfTests();
     void TickSelfTests(float DeltaSeconds);
     void BuildValidationReport();
+    // KorvathReport= when given, else Validation/<profile>.json in the saved-data folder.
+    std::string GetValidationReportPath() const;
     FJsonObject BuildRcsReport() const;
 
     double RealTimeAtTestEnd = -1.0; // s of world real time when the test's duration passed; -1 before

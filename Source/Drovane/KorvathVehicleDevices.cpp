@@ -1,10 +1,16 @@
 // The vehicle's side of the driving devices: the profile it drives with and the feedback it stops. DrivingDevices.json
-// is not read yet, so the profile keeps its defaults (or the carried one).
+// is neither read nor written yet: the profile keeps its defaults (or the carried one), and saving it reports that
+// nothing was written.
 #include "Drovane/KorvathVehicle.h"
 
 #include "Drovane/KorvathDirectInputManager.h"
 
 void AKorvathVehicle::LoadDrivingProfile() {}
+
+bool AKorvathVehicle::SaveDrivingProfile()
+{
+    return false;
+}
 
 void AKorvathVehicle::ApplyDrivingProfile(const FKorvathDrivingProfile& Profile)
 {

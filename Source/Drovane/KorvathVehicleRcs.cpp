@@ -1,5 +1,6 @@
-// The vehicle's side of the thruster kit: its settings files and gas visuals. Rcs.json and RcsVisuals.json are not
-// read yet and no gas is drawn; the settings keep their defaults (or the carried ones).
+// The vehicle's side of the thruster kit: its settings files and gas visuals. Rcs.json and RcsVisuals.json are neither
+// read nor written yet and no gas is drawn; the settings keep their defaults (or the carried ones), and saving them
+// reports that nothing was written.
 #include "Drovane/KorvathVehicle.h"
 
 void AKorvathVehicle::LoadRcsConfiguration()
@@ -13,6 +14,16 @@ void AKorvathVehicle::LoadRcsConfiguration()
 void AKorvathVehicle::LoadRcsAppearance()
 {
     RcsAppearance = FKorvathRcsAppearance();
+}
+
+bool AKorvathVehicle::SaveRcsConfiguration()
+{
+    return false;
+}
+
+bool AKorvathVehicle::SaveRcsAppearance()
+{
+    return false;
 }
 
 void AKorvathVehicle::CreateRcsVisuals() {}

@@ -28,6 +28,12 @@ void AKorvathVehicle::SetUpSelfTests() {}
 
 void AKorvathVehicle::TickSelfTests(float) {}
 
+std::string AKorvathVehicle::GetValidationReportPath() const
+{
+    return FCommandLine::Value("KorvathReport")
+        .value_or(FPaths::Combine(FPaths::SavedDir(), "Validation", SafeFileStem(TestProfile) + ".json"));
+}
+
 void AKorvathVehicle::BuildValidationReport()
 {
     if (bValidationReportWritten)
@@ -53,10 +59,11 @@ void AKorvathVehicle::BuildValidationReport()
     Report.SetNumberField("minUpZ", MinUpZ);
     Report.SetIntegerField("configurationApplications", ConfigurationApplications);
     Report.SetIntegerField("modePreservationFailures", ModePreservationFailures);
+    bool bPassed = true;
+    BuildMotionReport(Report, bPassed);
+    Report.SetBoolField("passed", bPassed);
 
-    const std::string Path =
-        FCommandLine::Value("KorvathReport")
-            .value_or(FPaths::Combine(FPaths::SavedDir(), "Validation", SafeFileStem(TestProfile) + ".json"));
+    const std::string Path = GetValidationReportPath();
     const bool bWritten =
         FPaths::MakeDirectoryTree(FPaths::GetPath(Path)) &&
         FFileHelper::SaveAtomically(FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(Report)), Path);
