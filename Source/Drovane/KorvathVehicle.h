@@ -15,9 +15,9 @@
 #include "Drovane/KorvathRcsFlightCommand.h"
 #include "Drovane/KorvathRcsFlightState.h"
 #include "Drovane/KorvathRcsSystem.h"
-#include "Drovane/KorvathTelemetryCsv.h"
 #include "Drovane/KorvathSceneGroundQueries.h"
 #include "Drovane/KorvathSceneQueryCounters.h"
+#include "Drovane/KorvathTelemetryCsv.h"
 #include "Drovane/Shared/Records/KorvathCarriedVehicleSettings.h"
 #include "Drovane/Shared/Records/KorvathDrivingProfile.h"
 #include "Drovane/Shared/Records/KorvathRcsAppearance.h"
@@ -172,10 +172,10 @@ public:
     bool bAutoRollCancelRequested = false;     // game sets, physics consumes; lock
     std::int32_t AutoRollRequestCount = 0;     // start requests made from the controls; lock
     std::int32_t LastAnnouncedAutoRollPhase = -1;        // the manoeuvre phase last announced; -1 none; lock
-    FKorvathGroundProbe GroundProbe;           // physics; lock
-    FKorvathMotionMeasurement MotionMeasurement;     // physics; lock
-    std::vector<FKorvathMotionSample> MotionSamples; // physics appends in motion-diagnostics self-tests; lock
-    bool bSimulationPaused = false;            // game; lock: the physics step does nothing while set
+    FKorvathGroundProbe GroundProbe;                     // physics; lock
+    FKorvathMotionMeasurement MotionMeasurement;         // physics; lock
+    std::vector<FKorvathMotionSample> MotionSamples;     // physics appends in motion-diagnostics self-tests; lock
+    bool bSimulationPaused = false;                      // game; lock: the physics step does nothing while set
     FKorvathAppliedMassProperties AppliedMassProperties; // physics; lock
     std::int32_t AppliedMassWriteCount = 0;              // physics; lock
     double AppliedMassMaxError = 0.0;                    // kg; physics; lock
@@ -217,9 +217,9 @@ public:
     bool bTelemetryRecording = false;
     std::unique_ptr<FKorvathTelemetryFile> TelemetryWriter; // the open telemetry CSV; null when not recording
     std::string TelemetryTrackId;                           // the track in the open file's name
-    std::string TestProfile;          // KorvathTest=; empty outside self-tests
-    float TestSeconds = 18.0f;        // s, [18, 120]
-    double TestStartLocation[2] = {}; // cm, x and y
+    std::string TestProfile;                                // KorvathTest=; empty outside self-tests
+    float TestSeconds = 18.0f;                              // s, [18, 120]
+    double TestStartLocation[2] = {};                       // cm, x and y
     bool bValidationReportWritten = false;
     bool bCaptureTaken = false;
     struct FCameraBasePose
