@@ -172,44 +172,41 @@ void StoreCellBlocks(FKorvathCourseSurface& Surface, const std::vector<FKorvathS
         return;
     }
     Surface.CellBlocks.assign(static_cast<std::size_t>(Surface.CellBlockCountX) * BlockCountY, 0);
-    const auto CellAt = [&](std::int32_t X, std::int32_t Y)
-    {
-        return X < Surface.CellCountX && Y < Surface.CellCountY
-                   ? Grid[static_cast<std::size_t>(Y) * Surface.CellCountX + X]
-                   : FKorvathSurfaceCell{};
-    };
-    // Blocks in use are marked -1 first, so that the cell list is allocated once.
+    // Blocks in use are marked -1 first, in one row-major pass, so that the cell list is allocated once.
     std::size_t Used = 0;
-    for (std::int32_t BY = 0; BY < BlockCountY; ++BY)
+    for (std::int32_t Y = 0; Y < Surface.CellCountY; ++Y)
     {
-        for (std::int32_t BX = 0; BX < Surface.CellBlockCountX; ++BX)
+        const FKorvathSurfaceCell* Row = Grid.data() + static_cast<std::size_t>(Y) * Surface.CellCountX;
+        std::int32_t* Blocks = Surface.CellBlocks.data() + static_cast<std::size_t>(Y >> 2) * Surface.CellBlockCountX;
+        for (std::int32_t X = 0; X < Surface.CellCountX; ++X)
         {
-            for (std::int32_t Cell = 0; Cell < 16; ++Cell)
+            if (Row[X].Count > 0 && Blocks[X >> 2] == 0)
             {
-                if (CellAt(4 * BX + (Cell & 3), 4 * BY + (Cell >> 2)).Count > 0)
-                {
-                    Surface.CellBlocks[static_cast<std::size_t>(BY) * Surface.CellBlockCountX + BX] = -1;
-                    ++Used;
-                    break;
-                }
+                Blocks[X >> 2] = -1;
+                ++Used;
             }
         }
     }
-    Surface.Cells.reserve(16 * (Used + 1));
-    Surface.Cells.resize(16);
-    for (std::int32_t BY = 0; BY < BlockCountY; ++BY)
+    Surface.Cells.resize(16 * (Used + 1));
+    std::int32_t Next = 16;
+    for (std::int32_t& Block : Surface.CellBlocks)
     {
-        for (std::int32_t BX = 0; BX < Surface.CellBlockCountX; ++BX)
+        if (Block != 0)
         {
-            std::int32_t& Block = Surface.CellBlocks[static_cast<std::size_t>(BY) * Surface.CellBlockCountX + BX];
-            if (Block == 0)
+            Block = Next;
+            Next += 16;
+        }
+    }
+    for (std::int32_t Y = 0; Y < Surface.CellCountY; ++Y)
+    {
+        const FKorvathSurfaceCell* Row = Grid.data() + static_cast<std::size_t>(Y) * Surface.CellCountX;
+        for (std::int32_t X = 0; X < Surface.CellCountX; ++X)
+        {
+            const std::int32_t Block = Surface.CellBlocks[static_cast<std::size_t>(X >> 2) +
+                                                          static_cast<std::size_t>(Surface.CellBlockCountX) * (Y >> 2)];
+            if (Block != 0)
             {
-                continue;
-            }
-            Block = static_cast<std::int32_t>(Surface.Cells.size());
-            for (std::int32_t Cell = 0; Cell < 16; ++Cell)
-            {
-                Surface.Cells.push_back(CellAt(4 * BX + (Cell & 3), 4 * BY + (Cell >> 2)));
+                Surface.Cells[static_cast<std::size_t>(Block + (X & 3) + 4 * (Y & 3))] = Row[X];
             }
         }
     }
