@@ -5,6 +5,7 @@
 #include "Drovane/KorvathVehicle.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Engine/Core/CommandLine.h"
+#include "Engine/Framework/SceneComponent.h"
 #include "Engine/Slate/Canvas.h"
 #include "Engine/Slate/CanvasItem.h"
 #include "Engine/Slate/Font.h"
@@ -61,8 +62,10 @@ void AKorvathHUD::DrawHUD()
     if (const AKorvathEnvironment* Environment = Vehicle->SceneController.Get())
     {
         Frame.bHasEnvironment = true;
-        Frame.TrackDisplayName = "KORVATH";
-        Frame.SectorName = "VEHÍCULO";
+        Frame.TrackDisplayName = Environment->GetTrackDisplayName();
+        const USceneComponent* Root = Vehicle->GetRootComponent();
+        Frame.SectorName =
+            Environment->GetSectorNameAt(Root != nullptr ? Root->GetComponentLocation() : FVector::ZeroVector);
         Frame.Hour = Environment->GetHour();
     }
     DrawPanels(Frame);

@@ -1,7 +1,9 @@
 #include "KorvathVehicleTestWorld.h"
 
+#include "Drovane/KorvathEnvironment.h"
 #include "Drovane/KorvathHUD.h"
 #include "Drovane/KorvathHudSettings.h"
+#include "Engine/Framework/SceneComponent.h"
 #include "Engine/Render/PngFile.h"
 #include "Engine/Slate/Canvas.h"
 #include "Engine/Slate/DrawElements.h"
@@ -39,13 +41,25 @@ TEST_F(KorvathHUDScreenshot, DrivingVehicleShowsItsSpeedAndEngineFiguresFromTheS
     const std::string Figures = FormatHudNumber(State.EngineRpm, 0) + " RPM    " +
                                 FormatHudNumber(State.EngineTorque, 0) + " Nm    " +
                                 FormatHudNumber(State.EnginePower, 1) + " kW";
+    // The title and the subtitle come from the track the vehicle drives on.
+    const AKorvathEnvironment* Environment = Car->SceneController.Get();
+    ASSERT_NE(Environment, nullptr);
+    const std::string Title = Environment->GetTrackDisplayName();
+    const std::string Sector = Environment->GetSectorNameAt(Car->GetRootComponent()->GetComponentLocation());
+    ASSERT_FALSE(Sector.empty());
     const FCanvasDrawRecord* SpeedText = nullptr;
     const FCanvasDrawRecord* FiguresText = nullptr;
+    const FCanvasDrawRecord* TitleText = nullptr;
+    const FCanvasDrawRecord* SubtitleText = nullptr;
     for (const FCanvasDrawRecord& Record : Canvas->GetDrawRecords())
     {
         SpeedText = Record.Text == Speed ? &Record : SpeedText;
         FiguresText = Record.Text == Figures ? &Record : FiguresText;
+        TitleText = Record.Text == Title ? &Record : TitleText;
+        SubtitleText = Record.Text.rfind(Sector + " · ", 0) == 0 ? &Record : SubtitleText;
     }
+    ASSERT_NE(TitleText, nullptr) << Title;
+    EXPECT_NE(SubtitleText, nullptr) << Sector;
     ASSERT_NE(SpeedText, nullptr) << Speed;
     ASSERT_NE(FiguresText, nullptr) << Figures;
     EXPECT_DOUBLE_EQ(FiguresText->Position.X, 46.0);
