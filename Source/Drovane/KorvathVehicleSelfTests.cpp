@@ -42,7 +42,8 @@ void AKorvathVehicle::BuildValidationReport()
     }
     bValidationReportWritten = true;
     const FKorvathVehicleState Snapshot = GetStateSnapshot();
-    const bool bCompleted = Snapshot.SimulatedTime >= TestSeconds;
+    // The same test the tick ends the run by: summed steps may land a rounding error short of the duration.
+    const bool bCompleted = static_cast<float>(Snapshot.SimulatedTime) >= TestSeconds;
 
     FJsonObject Report;
     Report.SetStringField("profile", TestProfile);
