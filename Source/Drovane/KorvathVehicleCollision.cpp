@@ -7,6 +7,7 @@
 #include "Drovane/Dynamics/KorvathWheelCoreBox.h"
 #include "Drovane/KorvathCameraPivot.h"
 #include "Drovane/KorvathInertiaFloor.h"
+#include "Drovane/KorvathSpringArm.h"
 #include "Drovane/KorvathTextMatch.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Physics/PhysicalMaterial.h"
@@ -374,6 +375,7 @@ void AKorvathVehicle::SetUpObstacleTest()
         Model.State.Gear = 0;
     }
     CameraPivot->ResetToVehicle();
+    SpringArm->ResetArmBlend();
 }
 
 FJsonObject AKorvathVehicle::BuildCollisionDiagnostics() const
