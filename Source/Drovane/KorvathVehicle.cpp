@@ -540,6 +540,11 @@ void AKorvathVehicle::ApplyTestProfileSetup()
     TestStartLocation[0] = Root.X;
     TestStartLocation[1] = Root.Y;
     ToggleTelemetryRecording();
+    if (const std::optional<std::string> Path = FCommandLine::Value("KorvathConfigurationPath");
+        Path && !Path->empty() && FCommandLine::HasFlag("KorvathSaveGlassConfiguration"))
+    {
+        SaveAllConfiguration();
+    }
 }
 
 void AKorvathVehicle::EndPlay(EEndPlayReason Reason)

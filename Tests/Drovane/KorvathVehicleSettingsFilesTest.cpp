@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <regex>
 #include <vector>
 
@@ -200,71 +199,51 @@ TEST_F(KorvathVehicleSettingsFiles, DriveRunRecordsTelemetryAndTheMotionCsv)
     EXPECT_EQ(Names.size(), KorvathTelemetryColumnCount);
 }
 
-TEST_F(KorvathVehicleSettingsFiles, BeginPlayLoadsVehicleJson)
+TEST_F(KorvathVehicleSettingsFiles, InvalidVehicleJsonKeepsTheConfigurationAndSaysSo)
 {
     const std::string Folder = PrepareFolder();
-    struct FCase
-    {
-        const char* Name;
-        const char* Text;
-        std::string Switches;
-        std::function<void(const AKorvathVehicle&)> Check;
-    };
-    const auto Defaults = [](const AKorvathVehicle& Car)
-    {
-        EXPECT_EQ(Car.GetConfigurationSnapshot().SprungMass, 1850.0);
-        EXPECT_EQ(Car.GlassLightTransmission, 0.5f);
-    };
-    const std::string Explicit = " KorvathConfigurationPath=" + Folder + "/Car.json";
-    const FCase Cases[] = {
-        {"sprung mass, glass, clutch and axle from an explicit file, whatever the skip switch",
-         R"({"SprungMass": 2000, "GlassLightTransmission": 0.25, "AnalogClutch": true, "TwoWheelDriveAxle": "Front"})",
-         Explicit + " KorvathIgnoreVehicleConfiguration",
-         [](const AKorvathVehicle& Car)
-         {
-             const FKorvathVehicleConfiguration C = Car.GetConfigurationSnapshot();
-             EXPECT_EQ(C.SprungMass, 2000.0);
-             EXPECT_EQ(C.TwoWheelDriveAxle, 1);
-             EXPECT_EQ(Car.GlassLightTransmission, 0.25f);
-             EXPECT_TRUE(Car.AnalogClutch);
-             EXPECT_EQ(Car.GetStateSnapshot().Gear, 0);
-             EXPECT_TRUE(Car.StatusMessage.empty()) << Car.StatusMessage;
-         }},
-        {"not JSON", "{SprungMass: 2000", Explicit,
-         [&](const AKorvathVehicle& Car)
-         {
-             Defaults(Car);
-             EXPECT_EQ(Car.StatusMessage, Localize("Configuración inválida; se usan los valores base."));
-             EXPECT_GT(Car.StatusMessageSeconds, 4.5f);
-             EXPECT_LE(Car.StatusMessageSeconds, 5.0f);
-         }},
-    };
-    for (const FCase& Case : Cases)
-    {
-        SCOPED_TRACE(Case.Name);
-        ASSERT_TRUE(FFileHelper::SaveStringToFile(Case.Text, Folder + "/Car.json"));
-        StartOn(KorvathMaps::Exhibition, Case.Switches);
-        RunFrames(1);
-        ASSERT_NE(Vehicle(), nullptr);
-        Case.Check(*Vehicle());
-        StopEngine();
-    }
+    ASSERT_TRUE(FFileHelper::SaveStringToFile("{SprungMass: 2000", Folder + "/Car.json"));
+    StartOn(KorvathMaps::Exhibition, "KorvathConfigurationPath=" + Folder + "/Car.json");
+    RunFrames(1);
+    const AKorvathVehicle* Car = Vehicle();
+    ASSERT_NE(Car, nullptr);
+    EXPECT_TRUE(Car->GetConfigurationSnapshot() == FKorvathVehicleConfiguration());
+    EXPECT_EQ(Car->GlassLightTransmission, 0.5f);
+    EXPECT_EQ(Car->StatusMessage, Localize("Configuración inválida; se usan los valores base."));
+    EXPECT_GT(Car->StatusMessageSeconds, 4.5f);
+    EXPECT_LE(Car->StatusMessageSeconds, 5.0f);
 }
 
-TEST_F(KorvathVehicleSettingsFiles, SaveAllWritesVehicleJsonAndSaysWhatItSaved)
+TEST_F(KorvathVehicleSettingsFiles, VehicleJsonIsLoadedAtStartAndSaveAllSaysWhatItSaved)
 {
     const std::string Folder = PrepareFolder();
     const std::string Path = Folder + "/Deep/Car.json";
-    StartOn(KorvathMaps::Exhibition, "KorvathConfigurationPath=" + Path);
+    std::filesystem::create_directories(Folder + "/Deep");
+    ASSERT_TRUE(FFileHelper::SaveStringToFile(
+        R"({"SprungMass": 2000, "GlassLightTransmission": 0.25, "AnalogClutch": true, "TwoWheelDriveAxle": "Front"})",
+        Path));
+    // An explicit file is read whatever the skip switch says, and a self-test asked to save at start writes it
+    // back during BeginPlay.
+    StartOn(KorvathMaps::Exhibition, "KorvathTest=Static KorvathSaveGlassConfiguration "
+                                     "KorvathIgnoreVehicleConfiguration KorvathConfigurationPath=" +
+                                         Path);
     AKorvathVehicle* Car = Vehicle();
     ASSERT_NE(Car, nullptr);
-    FKorvathVehicleConfiguration Changed = Car->GetConfigurationSnapshot();
+    const FKorvathVehicleConfiguration Started = Car->GetConfigurationSnapshot();
+    EXPECT_EQ(Started.SprungMass, 2000.0);
+    EXPECT_EQ(Started.TwoWheelDriveAxle, 1);
+    EXPECT_EQ(Car->GlassLightTransmission, 0.25f);
+    EXPECT_TRUE(Car->AnalogClutch);
+    EXPECT_EQ(Car->GetStateSnapshot().Gear, 0);
+    FKorvathVehicleFileContents AtStart;
+    ASSERT_EQ(LoadVehicleConfigurationFile(Path, AtStart), EKorvathVehicleFileLoad::Loaded);
+    EXPECT_TRUE(AtStart.Configuration == Started);
+
+    FKorvathVehicleConfiguration Changed = Started;
     Changed.SprungMass = 2222.0;
-    Changed.TwoWheelDriveAxle = 1;
     ASSERT_TRUE(Car->ApplyConfiguration(Changed, false));
     Car->SetGlassLightTransmission(0.125f);
-    Car->AnalogClutch = true;
-
+    Car->AnalogClutch = false;
     // Only Vehicle.json has a path of its own here: the other files are left alone, and the message says so.
     Car->SaveAllConfiguration();
     EXPECT_NE(Car->StatusMessage, Localize("Vehículo, RCS, apariencia, ambiente y periféricos guardados."));
@@ -276,7 +255,7 @@ TEST_F(KorvathVehicleSettingsFiles, SaveAllWritesVehicleJsonAndSaysWhatItSaved)
     ASSERT_EQ(LoadVehicleConfigurationFile(Path, Loaded), EKorvathVehicleFileLoad::Loaded);
     EXPECT_TRUE(Loaded.Configuration == Car->GetConfigurationSnapshot());
     EXPECT_EQ(Loaded.GlassLightTransmission, 0.125f);
-    EXPECT_TRUE(Loaded.AnalogClutch);
+    EXPECT_FALSE(Loaded.AnalogClutch);
     EXPECT_EQ(ReadBytes(Path).substr(0, 3), "\xEF\xBB\xBF");
 
     // A target that cannot be replaced (a folder is in its place): the failure is reported.
