@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct FTrackCase
     std::string_view Map;
     const char* TrackId;
 };
+
+// Names the case in ctest's list and failure messages instead of dumping its bytes.
+void PrintTo(const FTrackCase& Case, std::ostream* Stream)
+{
+    *Stream << Case.TrackId;
+}
 
 class KorvathEnvironmentTrack : public KorvathVehicleTestWorld, public ::testing::WithParamInterface<FTrackCase>
 {
