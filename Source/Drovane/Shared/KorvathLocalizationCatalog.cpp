@@ -589,6 +589,10 @@ constexpr FKorvathCatalogEntry Catalog[] = {
     {"DirectInput no disponible; GameSir XInput sigue activo",
      "DirectInput unavailable; GameSir XInput remains active"},
     {"Teclado / GameSir XInput", "Keyboard / GameSir XInput"},
+    // Messages of the explicit-path save and of a failed telemetry write.
+    {"Sólo se guardaron los archivos con ruta indicada; el resto de la configuración no se guardó.",
+     "Only the files with a given path were saved; the rest of the configuration was not saved."},
+    {"Error al escribir el registro CSV; registro finalizado.", "CSV recording write error; recording stopped."},
 };
 } // namespace
 

@@ -43,7 +43,7 @@ std::vector<std::string> Placeholders(std::string_view Text)
 TEST(KorvathLocalization, CatalogueHoldsEveryPairOnceWithMatchingPlaceholders)
 {
     const auto Catalog = GetLocalizationCatalog();
-    EXPECT_EQ(Catalog.size(), 492u);
+    EXPECT_EQ(Catalog.size(), 494u);
 
     std::set<std::string_view> Spanish;
     std::map<std::string_view, int> EnglishUses;
@@ -322,11 +322,11 @@ TEST(KorvathLocalization, DiagnosticsListTheCatalogueInTheCurrentLanguage)
     EXPECT_EQ(Text, Saved.Path("Configuration/Language.json"));
     int32_t Entries = 0;
     ASSERT_TRUE(Diagnostics.TryGetInt32Field("catalogEntries", Entries));
-    EXPECT_EQ(Entries, 492);
+    EXPECT_EQ(Entries, 494);
 
     std::vector<FJsonValue> Catalog;
     ASSERT_TRUE(Diagnostics.TryGetArrayField("catalog", Catalog));
-    ASSERT_EQ(Catalog.size(), 492u);
+    ASSERT_EQ(Catalog.size(), 494u);
     const auto Expect = [&](size_t Index, const char* Source, const char* Shown)
     {
         FJsonObject Item;
