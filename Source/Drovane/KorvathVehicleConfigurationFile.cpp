@@ -1,5 +1,6 @@
 #include "Drovane/KorvathVehicleConfigurationFile.h"
 
+#include "Drovane/KorvathTextMatch.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
 #include "Engine/Core/Paths.h"
@@ -121,13 +122,6 @@ constexpr std::array<FScalarKey, 77> ScalarKeys = {
     FlagKey("RearBarConnected", &FConfiguration::RearBarConnected),
 };
 
-bool EqualsIgnoringAsciiCase(std::string_view A, std::string_view B)
-{
-    const auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [&](char X, char Y) { return Lower(X) == Lower(Y); });
-}
-
 void SeedRearSuspensionFromFront(FConfiguration& C)
 {
     C.RearSpringRate = C.SpringRate;
@@ -205,7 +199,7 @@ void ApplyVehicleConfigurationObject(const FJsonObject& Object, FKorvathVehicleF
         {
             std::string Axle;
             (void)Object.TryGetStringField(Entry.Key, Axle);
-            C.TwoWheelDriveAxle = EqualsIgnoringAsciiCase(Axle, "Front") ? 1 : 0;
+            C.TwoWheelDriveAxle = KorvathText::EqualsIgnoreCase(Axle, "Front") ? 1 : 0;
             break;
         }
         }

@@ -1,3 +1,5 @@
+#include "KorvathCsvTestSupport.h"
+
 #include "Drovane/KorvathMotionMeasurement.h"
 
 #include <gtest/gtest.h>
@@ -35,21 +37,6 @@ FKorvathCourseVector Scaled(const FKorvathCourseVector& V, double S)
     return {V.X * S, V.Y * S, V.Z * S};
 }
 
-std::vector<std::string> Fields(const std::string& Line)
-{
-    std::vector<std::string> Out;
-    std::size_t Start = 0;
-    for (;;)
-    {
-        const std::size_t Comma = Line.find(',', Start);
-        Out.push_back(Line.substr(Start, Comma - Start));
-        if (Comma == std::string::npos)
-        {
-            return Out;
-        }
-        Start = Comma + 1;
-    }
-}
 } // namespace
 
 TEST(KorvathMotionMeasurement, FirstStepIsAcceptedWithoutAnAcceleration)
@@ -249,14 +236,14 @@ TEST(KorvathMotionMeasurement, CsvHasFiftyColumnsWithTheBodyAxesAsRows)
     for (const std::string& Line : Lines)
     {
         EXPECT_EQ(Line.find('\n'), std::string::npos);
-        EXPECT_EQ(Fields(Line).size(), KorvathMotionCsvColumns) << Line;
+        EXPECT_EQ(KorvathCsvTest::SplitFields(Line).size(), KorvathMotionCsvColumns) << Line;
     }
-    const std::vector<std::string> Names = Fields(Lines[0]);
+    const std::vector<std::string> Names = KorvathCsvTest::SplitFields(Lines[0]);
     EXPECT_EQ(Names[21], "fx");
     EXPECT_EQ(Names[29], "uz");
     EXPECT_EQ(Names[37], "nozzle7_n");
     EXPECT_EQ(Names[49], "bank3_fraction");
-    const std::vector<std::string> Row = Fields(Lines[1]);
+    const std::vector<std::string> Row = KorvathCsvTest::SplitFields(Lines[1]);
     EXPECT_EQ(Row[0], "1.250000000");
     EXPECT_EQ(Row[2], "1");
     EXPECT_EQ(Row[20], "-7.500000000");

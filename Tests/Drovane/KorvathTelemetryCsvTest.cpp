@@ -1,3 +1,5 @@
+#include "KorvathCsvTestSupport.h"
+
 #include "Drovane/KorvathTelemetryCsv.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +22,7 @@ std::vector<std::string> SplitLine(const std::string& Line)
     EXPECT_EQ(Line.substr(Line.size() - 2), "\r\n");
     const std::string Body = Line.substr(0, Line.size() - 2);
     EXPECT_EQ(Body.find_first_of("\r\n"), std::string::npos);
-    std::vector<std::string> Fields;
-    std::size_t Start = 0;
-    for (;;)
-    {
-        const std::size_t Comma = Body.find(',', Start);
-        Fields.push_back(Body.substr(Start, Comma - Start));
-        if (Comma == std::string::npos)
-        {
-            return Fields;
-        }
-        Start = Comma + 1;
-    }
+    return KorvathCsvTest::SplitFields(Body);
 }
 
 FKorvathTelemetryRowInputs MakeDistinctRow()

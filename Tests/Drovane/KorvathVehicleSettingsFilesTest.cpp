@@ -1,3 +1,4 @@
+#include "KorvathCsvTestSupport.h"
 #include "KorvathVehicleTestWorld.h"
 
 #include "Drovane/Course/KorvathCourseLayout.h"
@@ -57,22 +58,6 @@ protected:
             Start = End + 2;
         }
         return Lines;
-    }
-
-    static std::vector<std::string> Fields(const std::string& Line)
-    {
-        std::vector<std::string> Out;
-        std::size_t Start = 0;
-        for (;;)
-        {
-            const std::size_t Comma = Line.find(',', Start);
-            Out.push_back(Line.substr(Start, Comma - Start));
-            if (Comma == std::string::npos)
-            {
-                return Out;
-            }
-            Start = Comma + 1;
-        }
     }
 
     // A folder of its own for files written before the engine starts.
@@ -162,10 +147,10 @@ TEST_F(KorvathVehicleSettingsFiles, DriveRunRecordsTelemetryAndTheMotionCsv)
     ASSERT_EQ(MotionLines.size(), static_cast<std::size_t>(Samples) + 1);
     for (const std::string& Line : MotionLines)
     {
-        ASSERT_EQ(Fields(Line).size(), KorvathMotionCsvColumns) << Line;
+        ASSERT_EQ(KorvathCsvTest::SplitFields(Line).size(), KorvathMotionCsvColumns) << Line;
     }
     // The axis columns of the last sample are the chassis' own forward, right and up directions.
-    const std::vector<std::string> Last = Fields(MotionLines.back());
+    const std::vector<std::string> Last = KorvathCsvTest::SplitFields(MotionLines.back());
     const FVector Axes[3] = {Car->GetActorForwardVector(), Car->GetActorRightVector(), Car->GetActorUpVector()};
     for (int Axis = 0; Axis < 3; ++Axis)
     {
@@ -188,10 +173,10 @@ TEST_F(KorvathVehicleSettingsFiles, DriveRunRecordsTelemetryAndTheMotionCsv)
     ASSERT_GE(Lines.size(), 21u); // 3.3 s of rows every 0.1 s
     const std::string Header = BuildTelemetryHeader();
     EXPECT_EQ(Lines[0] + "\r\n", Header);
-    const std::vector<std::string> Names = Fields(Lines[0]);
+    const std::vector<std::string> Names = KorvathCsvTest::SplitFields(Lines[0]);
     for (std::size_t Index = 1; Index < Lines.size(); ++Index)
     {
-        const std::vector<std::string> Values = Fields(Lines[Index]);
+        const std::vector<std::string> Values = KorvathCsvTest::SplitFields(Lines[Index]);
         ASSERT_EQ(Values.size(), KorvathTelemetryColumnCount) << "row " << Index;
         EXPECT_NE(Values[0], "time_s") << "a second header at row " << Index;
         EXPECT_EQ(Values[163], "exhibition") << "row " << Index;
