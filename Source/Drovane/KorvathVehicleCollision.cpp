@@ -19,8 +19,10 @@
 #include "Engine/Scene/StaticMeshComponent.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace
@@ -97,25 +99,63 @@ FBoxPlacement PlaceWheelBox(EWheelBoxKind Kind, const FKorvathVehicleConfigurati
     return {};
 }
 
-bool StartsWith(const std::string& Text, std::string_view Prefix)
+// One box that follows the wheel geometry: its kind, wheel (axle sign A, side sign E) and fender-tip end.
+struct FWheelBoxSlot
 {
-    return Text.compare(0, Prefix.size(), Prefix) == 0;
+    EWheelBoxKind Kind;
+    int A;
+    int E;
+    int Tip; // 0 unless a fender tip
+};
+
+std::string WheelBoxName(const FWheelBoxSlot& Slot)
+{
+    char Name[64] = {};
+    switch (Slot.Kind)
+    {
+    case EWheelBoxKind::Core:
+        std::snprintf(Name, sizeof(Name), "CollisionWheelCore%d_%d", Slot.A, Slot.E);
+        break;
+    case EWheelBoxKind::Fender:
+        std::snprintf(Name, sizeof(Name), "CollisionFender%d_%d", Slot.A, Slot.E);
+        break;
+    case EWheelBoxKind::RockHousing:
+        std::snprintf(Name, sizeof(Name), "CollisionRockHousing%d_%d", Slot.A, Slot.E);
+        break;
+    case EWheelBoxKind::FenderTip:
+        std::snprintf(Name, sizeof(Name), "CollisionFenderTip%d_%d_%d", Slot.A, Slot.Tip, Slot.E);
+        break;
+    }
+    return Name;
 }
 
-bool EndsWith(const std::string& Text, std::string_view Suffix)
+// The five boxes of one wheel, in the order they are made.
+std::array<FWheelBoxSlot, 5> WheelBoxSlots(int A, int E)
 {
-    return Text.size() >= Suffix.size() && Text.compare(Text.size() - Suffix.size(), Suffix.size(), Suffix) == 0;
+    return {{{EWheelBoxKind::Core, A, E, 0},
+             {EWheelBoxKind::Fender, A, E, 0},
+             {EWheelBoxKind::RockHousing, A, E, 0},
+             {EWheelBoxKind::FenderTip, A, E, -1},
+             {EWheelBoxKind::FenderTip, A, E, 1}}};
 }
 
-bool Contains(const std::string& Text, std::string_view Part)
+// The wheel-following box a collision part's name belongs to; empty for the fixed boxes.
+std::optional<FWheelBoxSlot> FindWheelBoxSlot(const std::string& Name)
 {
-    return Text.find(Part) != std::string::npos;
-}
-
-// The wheel a core box belongs to, read back from its name.
-std::int32_t CoreWheelIndex(const std::string& Name)
-{
-    return WheelIndexOf(Contains(Name, "Core1_") ? 1 : -1, EndsWith(Name, "_1") ? 1 : -1);
+    for (const int E : {-1, 1})
+    {
+        for (const int A : {-1, 1})
+        {
+            for (const FWheelBoxSlot& Slot : WheelBoxSlots(A, E))
+            {
+                if (WheelBoxName(Slot) == Name)
+                {
+                    return Slot;
+                }
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 std::string FormatCentimetres(const FVector& V)
@@ -171,20 +211,10 @@ void AKorvathVehicle::BuildBodyCollision()
     {
         for (const int A : {-1, 1})
         {
-            FBoxPlacement P = PlaceWheelBox(EWheelBoxKind::Core, Configuration, A, E, 0);
-            std::snprintf(Name, sizeof(Name), "CollisionWheelCore%d_%d", A, E);
-            AddBox(Name, P.Extent, P.Center, FRotator(0.0, 0.0, 0.0));
-            P = PlaceWheelBox(EWheelBoxKind::Fender, Configuration, A, E, 0);
-            std::snprintf(Name, sizeof(Name), "CollisionFender%d_%d", A, E);
-            AddBox(Name, P.Extent, P.Center, FRotator(0.0, 0.0, 0.0));
-            P = PlaceWheelBox(EWheelBoxKind::RockHousing, Configuration, A, E, 0);
-            std::snprintf(Name, sizeof(Name), "CollisionRockHousing%d_%d", A, E);
-            AddBox(Name, P.Extent, P.Center, FRotator(0.0, 0.0, 0.0));
-            for (const int S : {-1, 1})
+            for (const FWheelBoxSlot& Slot : WheelBoxSlots(A, E))
             {
-                P = PlaceWheelBox(EWheelBoxKind::FenderTip, Configuration, A, E, S);
-                std::snprintf(Name, sizeof(Name), "CollisionFenderTip%d_%d_%d", A, S, E);
-                AddBox(Name, P.Extent, P.Center, FRotator(0.0, 0.0, 0.0));
+                const FBoxPlacement P = PlaceWheelBox(Slot.Kind, Configuration, Slot.A, Slot.E, Slot.Tip);
+                AddBox(WheelBoxName(Slot), P.Extent, P.Center, FRotator(0.0, 0.0, 0.0));
             }
         }
         const double e = E;
@@ -214,37 +244,9 @@ void AKorvathVehicle::RebuildWheelCollision()
         {
             continue;
         }
-        const std::string& Name = Box->GetName();
-        if (StartsWith(Name, "CollisionWheelCore"))
+        if (const std::optional<FWheelBoxSlot> Slot = FindWheelBoxSlot(Box->GetName()))
         {
-            const FKorvathWheelCoreBox Core = ComputeWheelCoreBox(Configuration, CoreWheelIndex(Name));
-            Box->SetBoxExtent(FVector(Core.HalfExtent.X * 100.0, Core.HalfExtent.Y * 100.0, Core.HalfExtent.Z * 100.0),
-                              false);
-            Box->SetRelativeLocation(FVector(Core.Center.X * 100.0, Core.Center.Y * 100.0, Core.Center.Z * 100.0));
-        }
-        else if ((StartsWith(Name, "CollisionFender") && !StartsWith(Name, "CollisionFenderTip")) ||
-                 StartsWith(Name, "CollisionRockHousing"))
-        {
-            const int A = (!Contains(Name, "1_") || Contains(Name, "-1_")) ? -1 : 1;
-            const int E = EndsWith(Name, "_1") ? 1 : -1;
-            const EWheelBoxKind Kind =
-                StartsWith(Name, "CollisionRockHousing") ? EWheelBoxKind::RockHousing : EWheelBoxKind::Fender;
-            const FBoxPlacement P = PlaceWheelBox(Kind, Configuration, A, E, 0);
-            Box->SetBoxExtent(P.Extent, false);
-            Box->SetRelativeLocation(P.Center);
-        }
-        else if (StartsWith(Name, "CollisionFenderTip"))
-        {
-            const std::size_t First = Name.find('_');
-            const std::size_t Second = First == std::string::npos ? std::string::npos : Name.find('_', First + 1);
-            if (Second == std::string::npos)
-            {
-                continue;
-            }
-            const int S = std::atoi(Name.substr(First + 1, Second - First - 1).c_str());
-            const int E = std::atoi(Name.substr(Second + 1).c_str());
-            const int A = StartsWith(Name, "CollisionFenderTip1_") ? 1 : -1;
-            const FBoxPlacement P = PlaceWheelBox(EWheelBoxKind::FenderTip, Configuration, A, E, S);
+            const FBoxPlacement P = PlaceWheelBox(Slot->Kind, Configuration, Slot->A, Slot->E, Slot->Tip);
             Box->SetBoxExtent(P.Extent, false);
             Box->SetRelativeLocation(P.Center);
         }
@@ -392,14 +394,16 @@ FJsonObject AKorvathVehicle::BuildCollisionDiagnostics() const
         for (std::int32_t Index = 0; Index < ShapeCount; ++Index)
         {
             const UPrimitiveComponent* Owner = Body->GetShape(Index).OwnerComponent;
-            if (Owner == nullptr || !StartsWith(Owner->GetName(), "CollisionWheelCore"))
+            const std::optional<FWheelBoxSlot> Slot =
+                Owner != nullptr ? FindWheelBoxSlot(Owner->GetName()) : std::nullopt;
+            if (!Slot || Slot->Kind != EWheelBoxKind::Core)
             {
                 continue;
             }
             const FBox Bounds = Body->GetShapeLocalBounds(Index);
             const FVector Center = (Bounds.Min + Bounds.Max) * 0.5;
             const FVector Half = (Bounds.Max - Bounds.Min) * 0.5;
-            const FKorvathWheelCoreBox Core = ComputeWheelCoreBox(Configuration, CoreWheelIndex(Owner->GetName()));
+            const FKorvathWheelCoreBox Core = ComputeWheelCoreBox(Configuration, WheelIndexOf(Slot->A, Slot->E));
             const FVector ExpectedCenter(Core.Center.X * 100.0, Core.Center.Y * 100.0, Core.Center.Z * 100.0);
             const FVector ExpectedHalf(Core.HalfExtent.X * 100.0, Core.HalfExtent.Y * 100.0, Core.HalfExtent.Z * 100.0);
             const double CenterError = (ExpectedCenter - Center).Size();
