@@ -49,6 +49,11 @@ std::int32_t UKorvathEngineSound::Generate(float* OutAudio, std::int32_t NumSamp
         FrequencyTarget = 0.0f;
         AmplitudeTarget = 0.0f;
     }
+    float HissTarget = TargetHiss.load(std::memory_order_relaxed);
+    if (!std::isfinite(HissTarget))
+    {
+        HissTarget = 0.0f;
+    }
     const float Rate = static_cast<float>(std::max(SampleRate, 1));
     for (std::int32_t Index = 0; Index < NumSamples; ++Index)
     {
@@ -67,11 +72,6 @@ std::int32_t UKorvathEngineSound::Generate(float* OutAudio, std::int32_t NumSamp
         }
         NoiseState = NoiseState * 1664525u + 1013904223u;
         const float Noise = static_cast<float>((NoiseState >> 8) & 0xFFFFu) * 4.577707e-6f - 0.15f;
-        float HissTarget = TargetHiss.load(std::memory_order_relaxed);
-        if (!std::isfinite(HissTarget))
-        {
-            HissTarget = 0.0f;
-        }
         Hiss += (HissTarget - Hiss) * 0.0015f;
         NoiseLowPass += (Noise - NoiseLowPass) * 0.15f;
         const double Tone = std::sin(Phase) + 0.4 * std::sin(2.0 * Phase) + 0.2 * std::sin(4.0 * Phase) + Noise;
