@@ -49,6 +49,16 @@ bool SameGround(const FKorvathSurfaceSample& A, const FKorvathSurfaceSample& B)
 }
 } // namespace
 
+double GetSceneShapeFriction(const FPhysicsBody& Body, std::int32_t ShapeIndex)
+{
+    if (ShapeIndex < 0 || ShapeIndex >= Body.GetShapeCount())
+    {
+        return KorvathSceneBodyFriction;
+    }
+    const double Friction = Body.GetShape(ShapeIndex).Material.Friction;
+    return std::isfinite(Friction) ? std::clamp(Friction, 0.0, 3.0) : KorvathSceneBodyFriction;
+}
+
 FKorvathSceneGroundQueries::FKorvathSceneGroundQueries(
     const FPhysicsScene& InScene, const IPhysicsQueryFilter& InRayFilter, const FKorvathCourseSurface* InCourse,
     std::array<FKorvathWheelQueryBox, 4>& InBoxes, const std::int32_t& InCurrentWheelIndex, double InRadius,
@@ -81,14 +91,9 @@ FKorvathSurfaceSample FKorvathSceneGroundQueries::CastGroundRay(const FKorvathCo
     FKorvathSurfaceSample Out = Sample;
     Out.Height = HitHeight;
     Out.Normal = {Hit->Normal.X, Hit->Normal.Y, Hit->Normal.Z};
-    Out.Friction = 0.85;
-    Out.RollingResistance = 0.016;
+    Out.Friction = GetSceneShapeFriction(*Hit->Body, Hit->ShapeIndex);
+    Out.RollingResistance = KorvathSceneBodyRollingResistance;
     Out.SurfaceKind = 0;
-    if (Hit->ShapeIndex >= 0 && Hit->ShapeIndex < Hit->Body->GetShapeCount())
-    {
-        const double Friction = Hit->Body->GetShape(Hit->ShapeIndex).Material.Friction;
-        Out.Friction = std::isfinite(Friction) ? std::clamp(Friction, 0.0, 3.0) : 0.85;
-    }
     Out.Source = Hit->Body;
     TakeBodyMotion(*Hit->Body, Hit->Position, Out);
     return Out;

@@ -14,8 +14,18 @@
 #include <functional>
 
 struct FKorvathCourseSurface;
+class FPhysicsBody;
 class FPhysicsScene;
 class IPhysicsQueryFilter;
+
+// A wheel on a scene body: the friction taken when the body's shape has no usable material friction, and the
+// rolling resistance of bare ground.
+inline constexpr double KorvathSceneBodyFriction = 0.85;
+inline constexpr double KorvathSceneBodyRollingResistance = 0.016;
+
+// The material friction of Body's shape ShapeIndex held to [0, 3]; KorvathSceneBodyFriction for a shape index out
+// of range or a friction that is not a number.
+double GetSceneShapeFriction(const FPhysicsBody& Body, std::int32_t ShapeIndex);
 
 // The three query switches read at BeginPlay.
 struct FKorvathSceneQueryOptions

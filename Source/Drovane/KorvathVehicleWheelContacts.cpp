@@ -63,12 +63,12 @@ FPhysicsBody* SimulatedSource(const FKorvathSurfacePatch& Patch)
 }
 
 // The body's surface properties as a contact triangle carries them.
-FKorvathSurfaceSample MakeBodySample(const FPhysicsBody& Body, const FPhysicsShape& Shape)
+FKorvathSurfaceSample MakeBodySample(const FPhysicsBody& Body, std::int32_t ShapeIndex)
 {
     FKorvathSurfaceSample Sample;
     Sample.Height = 0.0;
-    Sample.Friction = std::isfinite(Shape.Material.Friction) ? std::clamp(Shape.Material.Friction, 0.0, 3.0) : 0.85;
-    Sample.RollingResistance = 0.016;
+    Sample.Friction = GetSceneShapeFriction(Body, ShapeIndex);
+    Sample.RollingResistance = KorvathSceneBodyRollingResistance;
     Sample.Reserved = 0.0;
     Sample.Normal = {0.0, 0.0, 1.0};
     Sample.SurfaceKind = 0;
@@ -170,7 +170,7 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
             const FPhysicsBody& Body = *Hit.Body;
             FKorvathLeafConversion Conversion;
             Conversion.Box = &Box;
-            Conversion.BaseSample = MakeBodySample(Body, Body.GetShape(Hit.ShapeIndex));
+            Conversion.BaseSample = MakeBodySample(Body, Hit.ShapeIndex);
             const FVector CenterOfMass =
                 Body.GetParticleType() == EParticleType::Rigid ? Body.GetCenterOfMassWorld() : Body.GetX();
             Conversion.CenterOfMass = {CenterOfMass.X * 0.01, CenterOfMass.Y * 0.01, CenterOfMass.Z * 0.01};
