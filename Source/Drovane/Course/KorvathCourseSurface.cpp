@@ -2,6 +2,7 @@
 
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathCenterlineFrame.h"
+#include "Drovane/Course/KorvathCourseParallel.h"
 #include "Drovane/Course/KorvathCourseSurfaceIndex.h"
 #include "Drovane/Course/KorvathFeatureHeight.h"
 #include "Drovane/Course/KorvathIdTable.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <utility>
 
 namespace
 {
@@ -139,15 +141,6 @@ public:
         MiterStart = GetMiter(Points, Index);
         MiterEnd = GetMiter(Points, Index + 1);
         bElevated = IsElevatedCourseSegment(Layout, static_cast<std::int32_t>(Index));
-    }
-
-    // Upper estimates of the triangles the segment adds (quads, undersides and walls; stones and humps apart).
-    void CountQuads(std::size_t& Tops, std::size_t& Sides)
-    {
-        ChooseSampling();
-        const std::size_t Quads = static_cast<std::size_t>(std::max(AlongCount, 0)) * std::max(LateralCount, 0);
-        Tops += 2 * Quads;
-        Sides += (bElevated ? 2 * Quads : 0) + 4 * static_cast<std::size_t>(std::max(AlongCount, 0));
     }
 
     void Emit()
@@ -797,52 +790,108 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
     }
 }
 
-FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const FKorvathCourseLayout& Layout)
+FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const FKorvathCourseLayout& Layout,
+                                          std::int32_t ThreadCount)
 {
     Surface = FKorvathCourseSurface();
     Surface.Layout = &Layout;
     Surface.CoarseCellCountX = static_cast<std::int32_t>(Layout.MaxX - Layout.MinX) + 1;
     Surface.CoarseCellCountY = static_cast<std::int32_t>(Layout.MaxY - Layout.MinY) + 1;
     const FKorvathCenterline& Points = GetCourseCenterline(Layout);
-    // Reserving up front saves the copies and fresh pages of repeated growth of the two largest lists.
-    std::size_t Tops = 0;
-    std::size_t Sides = 0;
-    for (std::size_t I = 0; I + 1 < Points.size(); ++I)
+    // Runs of consecutive segments are emitted into surfaces of their own at once and then joined in segment
+    // order, which numbers the triangles as one pass over the segments would.
+    const std::size_t Segments = Points.size() - 1;
+    const std::size_t Pieces =
+        ThreadCount <= 1 ? 1 : std::min<std::size_t>(Segments, 8 * static_cast<std::size_t>(ThreadCount));
+    std::vector<FKorvathCourseSurface> Parts(Pieces);
+    RunCourseTasks(ThreadCount, Pieces,
+                   [&](std::size_t Piece)
+                   {
+                       FKorvathCourseSurface& Part = Parts[Piece];
+                       Part.Layout = &Layout;
+                       Part.CoarseCellCountX = Surface.CoarseCellCountX;
+                       Part.CoarseCellCountY = Surface.CoarseCellCountY;
+                       for (std::size_t I = Segments * Piece / Pieces; I < Segments * (Piece + 1) / Pieces; ++I)
+                       {
+                           if (!IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)))
+                           {
+                               FSegmentBuilder(Part, Points, I).Emit();
+                           }
+                       }
+                   });
+    std::vector<std::size_t> TopStart(Pieces + 1, 0);
+    std::vector<std::size_t> SideStart(Pieces + 1, 0);
+    for (std::size_t Piece = 0; Piece < Pieces; ++Piece)
     {
-        if (!IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)))
+        TopStart[Piece + 1] = TopStart[Piece] + Parts[Piece].TopTriangles.size();
+        SideStart[Piece + 1] = SideStart[Piece] + Parts[Piece].SideTriangles.size();
+    }
+    const auto JoinPieces = [&](auto Member, const std::vector<std::size_t>& Start, std::size_t Spare)
+    {
+        auto& Whole = Surface.*Member;
+        if (Pieces == 1 && Spare == 0)
         {
-            FSegmentBuilder(Surface, Points, I).CountQuads(Tops, Sides);
+            Whole = std::move(Parts[0].*Member);
+            return;
         }
-    }
-    // Stones (obstacle course), humps, strip and gap walls come on top of the quads.
-    const std::size_t ExtraTriangles = Layout.Kind == EKorvathCourseKind::ObstacleCourse ? 30000 : 4000;
-    Surface.TopTriangles.reserve(Tops + ExtraTriangles);
-    Surface.CoarseCellBounds.reserve(Tops + ExtraTriangles);
-    Surface.SideTriangles.reserve(Sides + ExtraTriangles);
-    for (std::size_t I = 0; I + 1 < Points.size(); ++I)
-    {
-        if (IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)))
-        {
-            continue;
-        }
-        FSegmentBuilder(Surface, Points, I).Emit();
-    }
-    if (Layout.Kind == EKorvathCourseKind::ObstacleCourse)
-    {
-        EmitJumpGapWalls(Surface, Points);
-    }
-    // A built surface keeps little slack.
-    ShrinkIfSlack(Surface.TopTriangles);
-    ShrinkIfSlack(Surface.SideTriangles);
-    ShrinkIfSlack(Surface.CoarseCellBounds);
-    SmoothCourseVertexNormals(Surface);
-    BuildCourseSurfaceIndex(Surface);
-    ShrinkIfSlack(Surface.SubCellTriangles);
-    ShrinkIfSlack(Surface.SubCells);
-    ShrinkIfSlack(Surface.BvhNodes);
-    MarkIsolatedTriangles(Surface);
-    Surface.TriangleIndex = BuildCourseTriangleIndex(Surface.TopTriangles);
+        Whole.reserve(Start.back() + Spare);
+        Whole.resize(Start.back());
+        RunCourseTasks(ThreadCount, Pieces,
+                       [&](std::size_t Piece)
+                       {
+                           auto& Part = Parts[Piece].*Member;
+                           std::copy(Part.begin(), Part.end(),
+                                     Whole.begin() + static_cast<std::ptrdiff_t>(Start[Piece]));
+                           Part = {};
+                       });
+    };
+    JoinPieces(&FKorvathCourseSurface::TopTriangles, TopStart, 0);
+    // Smoothing writes only the vertex normals, which neither index reads, so the three run at once, with the
+    // joining of the lists no build step reads.
+    const std::int32_t IndexThreads = std::max(1, ThreadCount - 3);
+    RunCourseTasks(ThreadCount, 4,
+                   [&](std::size_t Task)
+                   {
+                       switch (Task)
+                       {
+                       case 0:
+                           BuildCourseSurfaceIndex(Surface, IndexThreads);
+                           ShrinkIfSlack(Surface.SubCellTriangles);
+                           ShrinkIfSlack(Surface.SubCells);
+                           ShrinkIfSlack(Surface.BvhNodes);
+                           MarkIsolatedTriangles(Surface, IndexThreads);
+                           break;
+                       case 1:
+                           Surface.TriangleIndex = BuildCourseTriangleIndex(Surface.TopTriangles, ThreadCount);
+                           break;
+                       case 2:
+                           SmoothCourseVertexNormals(Surface);
+                           break;
+                       default:
+                       {
+                           JoinPieces(&FKorvathCourseSurface::CoarseCellBounds, TopStart, 0);
+                           // The gap walls, four per gap, are the only triangles not made by a segment.
+                           std::size_t GapWalls = 0;
+                           for (std::size_t I = 0; Layout.Kind == EKorvathCourseKind::ObstacleCourse && I < Segments;
+                                ++I)
+                           {
+                               GapWalls += IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)) ? 4 : 0;
+                           }
+                           JoinPieces(&FKorvathCourseSurface::SideTriangles, SideStart, GapWalls);
+                           if (Layout.Kind == EKorvathCourseKind::ObstacleCourse)
+                           {
+                               EmitJumpGapWalls(Surface, Points);
+                           }
+                           break;
+                       }
+                       }
+                   });
     return Surface;
+}
+
+FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const FKorvathCourseLayout& Layout)
+{
+    return BuildCourseSurface(Surface, Layout, GetCourseBuildThreadCount());
 }
 
 FKorvathCourseSurface& BuildExhibitionCourseSurface(FKorvathCourseSurface& Surface)

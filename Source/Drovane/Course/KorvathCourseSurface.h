@@ -48,7 +48,10 @@ struct FKorvathCourseSurface
     std::vector<std::uint8_t> CacheableTriangles;
 };
 
-// Fills an empty surface for one of the three static layouts and returns it.
+// Fills an empty surface for one of the three static layouts and returns it; the build's independent pieces run
+// on up to ThreadCount threads (the hardware's by default), with the same result for any count.
+FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const FKorvathCourseLayout& Layout,
+                                          std::int32_t ThreadCount);
 FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const FKorvathCourseLayout& Layout);
 FKorvathCourseSurface& BuildExhibitionCourseSurface(FKorvathCourseSurface& Surface);
 

@@ -1,10 +1,12 @@
 #include "Drovane/Course/KorvathCourseSurfaceIndex.h"
 
 #include "Drovane/Course/KorvathCenterline.h"
+#include "Drovane/Course/KorvathCourseParallel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -48,43 +50,187 @@ std::int32_t SectionOf(const FKorvathCenterline& Points, const FKorvathCourseTri
     return Points[Segment].Section;
 }
 
+// Bands of grid rows, several per thread so that the road's uneven spread over the rows evens out.
+std::int32_t CountRowBands(const FKorvathCourseSurface& Surface, std::int32_t ThreadCount)
+{
+    return ThreadCount <= 1 ? 1 : std::max(1, std::min(Surface.CellCountY, 4 * ThreadCount));
+}
+
+std::int32_t FirstRowOfBand(const FKorvathCourseSurface& Surface, std::int32_t Band, std::int32_t Bands)
+{
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(Surface.CellCountY) * Band / Bands);
+}
+
 // Sorts the triangles into the cells of a row-major grid, counting first: every triangle lands in every cell of
-// its range.
+// its range, in triangle order. Each band of rows is counted and filled on its own.
 void FillCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell>& Cells,
-               const std::vector<FKorvathCellRange>& Ranges)
+               const std::vector<FKorvathCellRange>& Ranges, std::int32_t ThreadCount)
 {
     const std::size_t Width = static_cast<std::size_t>(Surface.CellCountX);
-    for (const FKorvathCellRange& Range : Ranges)
+    const std::int32_t Bands = CountRowBands(Surface, ThreadCount);
+    const auto ForBand = [&](std::int32_t Band, auto&& Visit)
     {
-        for (std::int32_t Y = Range.Y0; Y <= Range.Y1; ++Y)
+        const std::int32_t Row0 = FirstRowOfBand(Surface, Band, Bands);
+        const std::int32_t Row1 = FirstRowOfBand(Surface, Band + 1, Bands);
+        for (std::size_t Triangle = 0; Triangle < Ranges.size(); ++Triangle)
         {
-            for (std::int32_t X = Range.X0; X <= Range.X1; ++X)
+            const FKorvathCellRange& Range = Ranges[Triangle];
+            for (std::int32_t Y = std::max(Range.Y0, Row0); Y <= std::min(Range.Y1, Row1 - 1); ++Y)
             {
-                ++Cells[static_cast<std::size_t>(Y) * Width + X].Count;
+                for (std::int32_t X = Range.X0; X <= Range.X1; ++X)
+                {
+                    Visit(Cells[static_cast<std::size_t>(Y) * Width + X], Triangle);
+                }
             }
         }
-    }
-    std::int32_t Running = 0;
-    for (FKorvathSurfaceCell& Cell : Cells)
+    };
+    std::vector<std::int32_t> BandStart(static_cast<std::size_t>(Bands) + 1, 0);
+    RunCourseTasks(ThreadCount, static_cast<std::size_t>(Bands),
+                   [&](std::size_t Band)
+                   {
+                       std::int32_t Total = 0;
+                       ForBand(static_cast<std::int32_t>(Band),
+                               [&](FKorvathSurfaceCell& Cell, std::size_t)
+                               {
+                                   ++Cell.Count;
+                                   ++Total;
+                               });
+                       BandStart[Band + 1] = Total;
+                   });
+    for (std::int32_t Band = 0; Band < Bands; ++Band)
     {
-        Cell.First = Running;
-        Running += Cell.Count;
-        Cell.Count = 0;
+        BandStart[static_cast<std::size_t>(Band) + 1] += BandStart[static_cast<std::size_t>(Band)];
     }
-    Surface.CellTriangles.assign(static_cast<std::size_t>(Running), 0);
-    for (std::size_t Triangle = 0; Triangle < Ranges.size(); ++Triangle)
-    {
-        const FKorvathCellRange& Range = Ranges[Triangle];
-        for (std::int32_t Y = Range.Y0; Y <= Range.Y1; ++Y)
+    Surface.CellTriangles.assign(static_cast<std::size_t>(BandStart.back()), 0);
+    RunCourseTasks(ThreadCount, static_cast<std::size_t>(Bands),
+                   [&](std::size_t Band)
+                   {
+                       const std::int32_t B = static_cast<std::int32_t>(Band);
+                       std::int32_t Running = BandStart[Band];
+                       for (std::size_t Cell = static_cast<std::size_t>(FirstRowOfBand(Surface, B, Bands)) * Width;
+                            Cell < static_cast<std::size_t>(FirstRowOfBand(Surface, B + 1, Bands)) * Width; ++Cell)
+                       {
+                           Cells[Cell].First = Running;
+                           Running += Cells[Cell].Count;
+                           Cells[Cell].Count = 0;
+                       }
+                       ForBand(B,
+                               [&](FKorvathSurfaceCell& Cell, std::size_t Triangle) {
+                                   Surface.CellTriangles[static_cast<std::size_t>(Cell.First + Cell.Count++)] =
+                                       static_cast<std::int32_t>(Triangle);
+                               });
+                   });
+}
+
+// The sub-cells of one band of grid rows, numbered from 0 within the band.
+struct FBandSubCells
+{
+    std::vector<FKorvathSurfaceCell> SubCells;
+    std::vector<std::int32_t> SubCellTriangles;
+};
+
+// Gives each listed cell its rise bound, and each crowded cell of a fine section its 16 sub-cells with theirs;
+// bands of rows are worked on their own and their sub-cells appended in row order.
+void RefineCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell>& Grid,
+                 const std::vector<FKorvathPlanBox>& TriangleBounds, const std::vector<std::uint8_t>& Fine,
+                 std::int32_t ThreadCount)
+{
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    const std::int32_t Bands = CountRowBands(Surface, ThreadCount);
+    std::vector<FBandSubCells> BandCells(static_cast<std::size_t>(Bands));
+    RunCourseTasks(
+        ThreadCount, static_cast<std::size_t>(Bands),
+        [&](std::size_t Band)
         {
-            for (std::int32_t X = Range.X0; X <= Range.X1; ++X)
+            std::vector<FKorvathSurfaceCell>& SubCells = BandCells[Band].SubCells;
+            std::vector<std::int32_t>& SubCellTriangles = BandCells[Band].SubCellTriangles;
+            const std::int32_t B = static_cast<std::int32_t>(Band);
+            for (std::int32_t IY = FirstRowOfBand(Surface, B, Bands); IY < FirstRowOfBand(Surface, B + 1, Bands); ++IY)
             {
-                FKorvathSurfaceCell& Cell = Cells[static_cast<std::size_t>(Y) * Width + X];
-                Surface.CellTriangles[static_cast<std::size_t>(Cell.First + Cell.Count++)] =
-                    static_cast<std::int32_t>(Triangle);
+                for (std::int32_t IX = 0; IX < Surface.CellCountX; ++IX)
+                {
+                    FKorvathSurfaceCell& Cell = Grid[static_cast<std::size_t>(IY) * Surface.CellCountX + IX];
+                    if (Cell.Count <= 0)
+                    {
+                        continue;
+                    }
+                    const std::span<const std::int32_t> List(Surface.CellTriangles.data() + Cell.First,
+                                                             static_cast<std::size_t>(Cell.Count));
+                    const double X = Layout.MinX + 0.1 * IX;
+                    const double Y = Layout.MinY + 0.1 * IY;
+                    Cell.MaxRise = ComputeCellMaxRise(Surface, List, X, Y, 0.1);
+                    const bool bRefine =
+                        Cell.Count >= 4 && std::any_of(List.begin(), List.end(),
+                                                       [&](std::int32_t Triangle) { return Fine[Triangle] != 0; });
+                    if (!bRefine)
+                    {
+                        continue;
+                    }
+                    Cell.FirstSubCell = static_cast<std::int32_t>(SubCells.size());
+                    SubCells.resize(SubCells.size() + 16);
+                    for (int R = 0; R < 4; ++R)
+                    {
+                        for (int C = 0; C < 4; ++C)
+                        {
+                            const double XC = X + 0.025 * C;
+                            const double YR = Y + 0.025 * R;
+                            FKorvathSurfaceCell& Sub =
+                                SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)];
+                            Sub.First = static_cast<std::int32_t>(SubCellTriangles.size());
+                            for (const std::int32_t Triangle : List)
+                            {
+                                if (BoxesOverlap(TriangleBounds[static_cast<std::size_t>(Triangle)], XC - 1e-7,
+                                                 YR - 1e-7, XC + 0.0250001, YR + 0.0250001))
+                                {
+                                    SubCellTriangles.push_back(Triangle);
+                                }
+                            }
+                            Sub.Count = static_cast<std::int32_t>(SubCellTriangles.size()) - Sub.First;
+                            if (Sub.Count > 0)
+                            {
+                                const std::span<const std::int32_t> SubList(SubCellTriangles.data() + Sub.First,
+                                                                            static_cast<std::size_t>(Sub.Count));
+                                Sub.MaxRise = ComputeCellMaxRise(Surface, SubList, XC, YR, 0.025);
+                            }
+                        }
+                    }
+                }
             }
-        }
+        });
+    // Where each band's sub-cells and their lists start in the whole course's.
+    std::vector<std::size_t> CellBase(static_cast<std::size_t>(Bands) + 1, 0);
+    std::vector<std::size_t> TriangleBase(static_cast<std::size_t>(Bands) + 1, 0);
+    for (std::size_t Band = 0; Band < BandCells.size(); ++Band)
+    {
+        CellBase[Band + 1] = CellBase[Band] + BandCells[Band].SubCells.size();
+        TriangleBase[Band + 1] = TriangleBase[Band] + BandCells[Band].SubCellTriangles.size();
     }
+    Surface.SubCells.resize(CellBase.back());
+    Surface.SubCellTriangles.resize(TriangleBase.back());
+    RunCourseTasks(ThreadCount, static_cast<std::size_t>(Bands),
+                   [&](std::size_t Band)
+                   {
+                       const std::int32_t B = static_cast<std::int32_t>(Band);
+                       const std::size_t Row0 = static_cast<std::size_t>(FirstRowOfBand(Surface, B, Bands));
+                       const std::size_t Row1 = static_cast<std::size_t>(FirstRowOfBand(Surface, B + 1, Bands));
+                       const std::size_t Width = static_cast<std::size_t>(Surface.CellCountX);
+                       for (std::size_t Cell = Row0 * Width; Cell < Row1 * Width; ++Cell)
+                       {
+                           if (Grid[Cell].FirstSubCell >= 0)
+                           {
+                               Grid[Cell].FirstSubCell += static_cast<std::int32_t>(CellBase[Band]);
+                           }
+                       }
+                       const FBandSubCells& Local = BandCells[Band];
+                       for (std::size_t I = 0; I < Local.SubCells.size(); ++I)
+                       {
+                           FKorvathSurfaceCell Sub = Local.SubCells[I];
+                           Sub.First += static_cast<std::int32_t>(TriangleBase[Band]);
+                           Surface.SubCells[CellBase[Band] + I] = Sub;
+                       }
+                       std::copy(Local.SubCellTriangles.begin(), Local.SubCellTriangles.end(),
+                                 Surface.SubCellTriangles.begin() + static_cast<std::ptrdiff_t>(TriangleBase[Band]));
+                   });
 }
 // The tree build works on its own array of triangles with their split keys and bounds, permuted in place, so
 // that every level reads memory in order; BvhOrder is written from it at the end.
@@ -110,8 +256,31 @@ std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface,
     return Items;
 }
 
-std::int32_t BuildSubtree(FKorvathCourseSurface& Surface, std::vector<FTreeItem>& Items, std::int32_t Start,
-                          std::int32_t Count)
+// Nodes of the subtrees over Count and Count + 1 triangles. The shape of a subtree depends on its count alone, so
+// every subtree's place in the depth-first node order is known before it is built; the halves of both counts are
+// Count / 2 or one more, which keeps this to one step per level.
+std::pair<std::int32_t, std::int32_t> CountSubtreeNodePair(std::int32_t Count)
+{
+    if (Count + 1 <= 12)
+    {
+        return {1, 1};
+    }
+    const std::int32_t Half = Count / 2;
+    const auto [Lower, Upper] = CountSubtreeNodePair(Half);
+    const auto Nodes = [&](std::int32_t N)
+    { return N <= 12 ? 1 : 1 + (N / 2 == Half ? Lower : Upper) + (N - N / 2 == Half ? Lower : Upper); };
+    return {Nodes(Count), Nodes(Count + 1)};
+}
+
+std::int32_t CountSubtreeNodes(std::int32_t Count)
+{
+    return CountSubtreeNodePair(Count).first;
+}
+
+// Builds the subtree over Items[Start, Start + Count) into the nodes from Number on; the two halves of the top
+// SpawnDepth levels are built at once.
+void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& Items, std::int32_t Number,
+                  std::int32_t Start, std::int32_t Count, int SpawnDepth)
 {
     FKorvathBvhNode Node;
     Node.MinX = Node.MinY = std::numeric_limits<double>::infinity();
@@ -124,13 +293,12 @@ std::int32_t BuildSubtree(FKorvathCourseSurface& Surface, std::vector<FTreeItem>
         Node.MaxX = std::max(Node.MaxX, Bounds.MaxX);
         Node.MaxY = std::max(Node.MaxY, Bounds.MaxY);
     }
-    const std::int32_t Number = static_cast<std::int32_t>(Surface.BvhNodes.size());
-    Surface.BvhNodes.push_back(Node);
     if (Count <= 12)
     {
-        Surface.BvhNodes[Number].First = Start;
-        Surface.BvhNodes[Number].Count = Count;
-        return Number;
+        Node.First = Start;
+        Node.Count = Count;
+        Nodes[static_cast<std::size_t>(Number)] = Node;
+        return;
     }
     const bool bAlongX = (Node.MaxX - Node.MinX) >= (Node.MaxY - Node.MinY);
     const auto Begin = Items.begin() + Start;
@@ -141,18 +309,35 @@ std::int32_t BuildSubtree(FKorvathCourseSurface& Surface, std::vector<FTreeItem>
                          const double KeyB = bAlongX ? B.KeyX : B.KeyY;
                          return KeyA < KeyB || (KeyA == KeyB && A.Triangle < B.Triangle);
                      });
-    const std::int32_t Left = BuildSubtree(Surface, Items, Start, Count / 2);
-    const std::int32_t Right = BuildSubtree(Surface, Items, Start + Count / 2, Count - Count / 2);
-    Surface.BvhNodes[Number].First = Left;
-    Surface.BvhNodes[Number].Right = Right;
-    return Number;
+    Node.First = Number + 1;
+    Node.Right = Node.First + CountSubtreeNodes(Count / 2);
+    Nodes[static_cast<std::size_t>(Number)] = Node;
+    const auto Left = [&] { BuildSubtree(Nodes, Items, Node.First, Start, Count / 2, SpawnDepth - 1); };
+    const auto Right = [&]
+    { BuildSubtree(Nodes, Items, Node.Right, Start + Count / 2, Count - Count / 2, SpawnDepth - 1); };
+    if (SpawnDepth > 0)
+    {
+        RunCourseBoth(2, Left, Right);
+    }
+    else
+    {
+        Left();
+        Right();
+    }
 }
 
 std::int32_t BuildTree(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanBox>& TriangleBounds,
-                       std::int32_t Start, std::int32_t Count)
+                       std::int32_t Start, std::int32_t Count, std::int32_t ThreadCount)
 {
     std::vector<FTreeItem> Items = MakeTreeItems(Surface, TriangleBounds);
-    const std::int32_t Root = BuildSubtree(Surface, Items, Start, Count);
+    const std::int32_t Root = static_cast<std::int32_t>(Surface.BvhNodes.size());
+    Surface.BvhNodes.resize(Surface.BvhNodes.size() + static_cast<std::size_t>(CountSubtreeNodes(Count)));
+    int SpawnDepth = 0;
+    while ((1 << SpawnDepth) < ThreadCount)
+    {
+        ++SpawnDepth;
+    }
+    BuildSubtree(Surface.BvhNodes, Items, Root, Start, Count, SpawnDepth);
     for (std::int32_t I = Start; I < Start + Count; ++I)
     {
         Surface.BvhOrder[static_cast<std::size_t>(I)] = Items[static_cast<std::size_t>(I)].Triangle;
@@ -262,7 +447,7 @@ std::int32_t BuildBvhSubtree(FKorvathCourseSurface& Surface, std::int32_t Start,
     {
         Bounds[I] = GetWidenedTriangleBounds(Surface.TopTriangles[I]);
     }
-    return BuildTree(Surface, Bounds, Start, Count);
+    return BuildTree(Surface, Bounds, Start, Count, 1);
 }
 
 FKorvathTopTrianglePlane GetCellReferencePlane(const FKorvathCourseSurface& Surface,
@@ -310,106 +495,54 @@ float ComputeCellMaxRise(const FKorvathCourseSurface& Surface, std::span<const s
     return std::nextafter(static_cast<float>(Rise), std::numeric_limits<float>::infinity());
 }
 
-void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface)
+void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t ThreadCount)
 {
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const std::size_t Count = Surface.TopTriangles.size();
+    const FKorvathCenterline& Points = GetCourseCenterline(Layout);
     Surface.BvhOrder.resize(Count);
-    for (std::size_t I = 0; I < Count; ++I)
-    {
-        Surface.BvhOrder[I] = static_cast<std::int32_t>(I);
-    }
-    std::vector<FKorvathPlanBox> TriangleBounds(Count);
-    for (std::size_t I = 0; I < Count; ++I)
-    {
-        TriangleBounds[I] = GetWidenedTriangleBounds(Surface.TopTriangles[I]);
-    }
-    Surface.BvhNodes.clear();
-    Surface.BvhNodes.reserve(Count / 4 + 32);
-    if (Count > 0)
-    {
-        BuildTree(Surface, TriangleBounds, 0, static_cast<std::int32_t>(Count));
-    }
-
+    Surface.TrianglePlanes.resize(Count);
     Surface.CellCountX = static_cast<std::int32_t>((Layout.MaxX - Layout.MinX) * 10.0 + 0.5);
     Surface.CellCountY = static_cast<std::int32_t>((Layout.MaxY - Layout.MinY) * 10.0 + 0.5);
-    std::vector<FKorvathSurfaceCell> Grid(static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY);
+    std::vector<FKorvathPlanBox> TriangleBounds(Count);
     std::vector<FKorvathCellRange> Ranges(Count);
-    for (std::size_t I = 0; I < Count; ++I)
-    {
-        Ranges[I] = CellRangeOf(Surface, TriangleBounds[I]);
-    }
-    if (!Grid.empty())
-    {
-        FillCells(Surface, Grid, Ranges);
-    }
-
-    Surface.TrianglePlanes.resize(Count);
-    for (std::size_t I = 0; I < Count; ++I)
-    {
-        Surface.TrianglePlanes[I] = MakePlane(Surface, Surface.TopTriangles[I]);
-    }
-
-    const FKorvathCenterline& Points = GetCourseCenterline(Layout);
     std::vector<std::uint8_t> Fine(Count);
-    for (std::size_t I = 0; I < Count; ++I)
-    {
-        Fine[I] = IsFineCourseSection(Layout, SectionOf(Points, Surface.TopTriangles[I])) ? 1 : 0;
-    }
+    RunCourseRanges(ThreadCount, Count,
+                    [&](std::size_t Begin, std::size_t End)
+                    {
+                        for (std::size_t I = Begin; I < End; ++I)
+                        {
+                            const FKorvathCourseTriangle& Triangle = Surface.TopTriangles[I];
+                            Surface.BvhOrder[I] = static_cast<std::int32_t>(I);
+                            TriangleBounds[I] = GetWidenedTriangleBounds(Triangle);
+                            Ranges[I] = CellRangeOf(Surface, TriangleBounds[I]);
+                            Surface.TrianglePlanes[I] = MakePlane(Surface, Triangle);
+                            Fine[I] = IsFineCourseSection(Layout, SectionOf(Points, Triangle)) ? 1 : 0;
+                        }
+                    });
+    Surface.BvhNodes.clear();
     Surface.SubCells.clear();
     Surface.SubCellTriangles.clear();
-    for (std::int32_t IY = 0; IY < Surface.CellCountY; ++IY)
-    {
-        for (std::int32_t IX = 0; IX < Surface.CellCountX; ++IX)
+    const std::int32_t TreeThreads = std::max(1, ThreadCount / 4);
+    RunCourseBoth(
+        ThreadCount,
+        [&]
         {
-            FKorvathSurfaceCell& Cell = Grid[static_cast<std::size_t>(IY) * Surface.CellCountX + IX];
-            if (Cell.Count <= 0)
+            if (Count > 0)
             {
-                continue;
+                BuildTree(Surface, TriangleBounds, 0, static_cast<std::int32_t>(Count), TreeThreads);
             }
-            const std::span<const std::int32_t> List(Surface.CellTriangles.data() + Cell.First,
-                                                     static_cast<std::size_t>(Cell.Count));
-            const double X = Layout.MinX + 0.1 * IX;
-            const double Y = Layout.MinY + 0.1 * IY;
-            Cell.MaxRise = ComputeCellMaxRise(Surface, List, X, Y, 0.1);
-            const bool bRefine =
-                Cell.Count >= 4 &&
-                std::any_of(List.begin(), List.end(), [&](std::int32_t Triangle) { return Fine[Triangle] != 0; });
-            if (!bRefine)
+        },
+        [&]
+        {
+            std::vector<FKorvathSurfaceCell> Grid(static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY);
+            if (!Grid.empty())
             {
-                continue;
+                FillCells(Surface, Grid, Ranges, std::max(1, ThreadCount - TreeThreads));
+                RefineCells(Surface, Grid, TriangleBounds, Fine, std::max(1, ThreadCount - TreeThreads));
             }
-            Cell.FirstSubCell = static_cast<std::int32_t>(Surface.SubCells.size());
-            Surface.SubCells.resize(Surface.SubCells.size() + 16);
-            for (int R = 0; R < 4; ++R)
-            {
-                for (int C = 0; C < 4; ++C)
-                {
-                    const double XC = X + 0.025 * C;
-                    const double YR = Y + 0.025 * R;
-                    FKorvathSurfaceCell& Sub =
-                        Surface.SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)];
-                    Sub.First = static_cast<std::int32_t>(Surface.SubCellTriangles.size());
-                    for (const std::int32_t Triangle : List)
-                    {
-                        if (BoxesOverlap(TriangleBounds[static_cast<std::size_t>(Triangle)], XC - 1e-7, YR - 1e-7,
-                                         XC + 0.0250001, YR + 0.0250001))
-                        {
-                            Surface.SubCellTriangles.push_back(Triangle);
-                        }
-                    }
-                    Sub.Count = static_cast<std::int32_t>(Surface.SubCellTriangles.size()) - Sub.First;
-                    if (Sub.Count > 0)
-                    {
-                        const std::span<const std::int32_t> SubList(Surface.SubCellTriangles.data() + Sub.First,
-                                                                    static_cast<std::size_t>(Sub.Count));
-                        Sub.MaxRise = ComputeCellMaxRise(Surface, SubList, XC, YR, 0.025);
-                    }
-                }
-            }
-        }
-    }
-    StoreCellBlocks(Surface, Grid);
+            StoreCellBlocks(Surface, Grid);
+        });
 }
 
 namespace
@@ -539,27 +672,32 @@ bool TrianglesSeparatedInPlan(const FKorvathCourseTriangle& A, const FKorvathCou
                          {{B.V0.X, B.V1.X, B.V2.X}, {B.V0.Y, B.V1.Y, B.V2.Y}});
 }
 
-void MarkIsolatedTriangles(FKorvathCourseSurface& Surface)
+void MarkIsolatedTriangles(FKorvathCourseSurface& Surface, std::int32_t ThreadCount)
 {
     const std::size_t Count = Surface.TopTriangles.size();
     Surface.IsolatedTriangles.assign(Count, 0);
     Surface.CacheableTriangles.assign(Count, 0);
     const FKorvathCenterline& Points = GetCourseCenterline(*Surface.Layout);
-    for (std::size_t I = 0; I < Count; ++I)
-    {
-        const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
-        const bool bFine = IsFineCourseSection(*Surface.Layout, SectionOf(Points, T));
-        // Outside the fine sections only large triangles are tried: a stream of samples stays in one long enough
-        // to repay the test, and the small ones are served as well by the cache's candidate rectangle.
-        const double TwiceArea =
-            std::abs((T.V2.Y - T.V0.Y) * (T.V1.X - T.V0.X) - (T.V2.X - T.V0.X) * (T.V1.Y - T.V0.Y));
-        if (!(bFine || TwiceArea >= 0.04) || !OverlapsNoOtherTriangle(Surface, I))
-        {
-            continue;
-        }
-        Surface.CacheableTriangles[I] = 1;
-        Surface.IsolatedTriangles[I] = bFine ? 1 : 0;
-    }
+    RunCourseRanges(ThreadCount, Count,
+                    [&](std::size_t Begin, std::size_t End)
+                    {
+                        for (std::size_t I = Begin; I < End; ++I)
+                        {
+                            const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
+                            const bool bFine = IsFineCourseSection(*Surface.Layout, SectionOf(Points, T));
+                            // Outside the fine sections only large triangles are tried: a stream of samples stays in
+                            // one long enough to repay the test, and the small ones are served as well by the cache's
+                            // candidate rectangle.
+                            const double TwiceArea =
+                                std::abs((T.V2.Y - T.V0.Y) * (T.V1.X - T.V0.X) - (T.V2.X - T.V0.X) * (T.V1.Y - T.V0.Y));
+                            if (!(bFine || TwiceArea >= 0.04) || !OverlapsNoOtherTriangle(Surface, I))
+                            {
+                                continue;
+                            }
+                            Surface.CacheableTriangles[I] = 1;
+                            Surface.IsolatedTriangles[I] = bFine ? 1 : 0;
+                        }
+                    });
 }
 
 std::size_t GetCourseSurfaceMemoryBytes(const FKorvathCourseSurface& Surface)

@@ -32,8 +32,9 @@ inline std::int32_t GetSurfaceCellIndex(const FKorvathCourseSurface& Surface, st
     return Surface.CellBlocks[Block] + (Column & 3) + 4 * (Row & 3);
 }
 
-// Fills the tree, the grid, its sub-cells and the plane records of a surface whose top triangles are complete.
-void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface);
+// Fills the tree, the grid, its sub-cells and the plane records of a surface whose top triangles are complete, on
+// up to ThreadCount threads (the same result for any count).
+void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t ThreadCount = 1);
 
 // Builds the subtree over BvhOrder[Start, Start + Count) and returns its node number.
 std::int32_t BuildBvhSubtree(FKorvathCourseSurface& Surface, std::int32_t Start, std::int32_t Count);
@@ -56,7 +57,7 @@ float ComputeCellMaxRise(const FKorvathCourseSurface& Surface, std::span<const s
 
 // Flags the top triangles that no other top triangle overlaps in plan: those of the fine sections in
 // IsolatedTriangles, those of every section in CacheableTriangles.
-void MarkIsolatedTriangles(FKorvathCourseSurface& Surface);
+void MarkIsolatedTriangles(FKorvathCourseSurface& Surface, std::int32_t ThreadCount = 1);
 
 // Whether one of A's edge normals separates the plan triangles A and B.
 bool TrianglesSeparatedInPlan(const FKorvathCourseTriangle& A, const FKorvathCourseTriangle& B);

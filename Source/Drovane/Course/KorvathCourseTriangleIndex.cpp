@@ -1,5 +1,6 @@
 #include "Drovane/Course/KorvathCourseTriangleIndex.h"
 
+#include "Drovane/Course/KorvathCourseParallel.h"
 #include "Drovane/Course/KorvathIdTable.h"
 #include "Drovane/Course/KorvathSurfaceKeyHash.h"
 
@@ -29,267 +30,313 @@ std::array<std::int64_t, 3> RoundedEndpoint(const FKorvathCourseVector& V)
 } // namespace
 
 std::shared_ptr<FKorvathCourseTriangleIndex>
-BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles)
+BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles, std::int32_t ThreadCount)
 {
     auto Index = std::make_shared<FKorvathCourseTriangleIndex>();
     const std::size_t Count = TopTriangles.size();
 
     // Vertex records in order of first sight, each with the triangles that use it (ascending).
+    const auto KeyOf = [&](std::size_t Corner)
+    {
+        const FKorvathCourseVector& V = VertexOf(TopTriangles[Corner / 3], static_cast<int>(Corner % 3));
+        return FKorvathCourseVector{V.X == 0.0 ? 0.0 : V.X, V.Y == 0.0 ? 0.0 : V.Y, V.Z == 0.0 ? 0.0 : V.Z};
+    };
     std::vector<FKorvathCourseVector> Positions;
-    Positions.reserve(Count);
     std::vector<std::int32_t> CornerVertex(3 * Count);
     {
-        FKorvathIdTable Table(Count);
-        for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+        std::vector<std::uint64_t> CornerHash(3 * Count);
+        RunCourseRanges(ThreadCount, CornerHash.size(),
+                        [&](std::size_t Begin, std::size_t End)
+                        {
+                            for (std::size_t Corner = Begin; Corner < End; ++Corner)
+                            {
+                                const FKorvathCourseVector Key = KeyOf(Corner);
+                                std::uint64_t Seed = 0;
+                                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.X)));
+                                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Y)));
+                                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Z)));
+                                CornerHash[Corner] = Seed;
+                            }
+                        });
+        // Equal positions have equal hashes, so each shard of hash values finds on its own the first corner at
+        // each of its positions; CornerVertex holds that corner until the ids are handed out below.
+        const std::size_t Shards = ThreadCount <= 1 ? 1 : 16;
+        RunCourseTasks(ThreadCount, Shards,
+                       [&](std::size_t Shard)
+                       {
+                           std::vector<std::int32_t> FirstCorners;
+                           FKorvathIdTable Table(Count / Shards + 1);
+                           for (std::size_t Corner = 0; Corner < CornerHash.size(); ++Corner)
+                           {
+                               if (((CornerHash[Corner] >> 28) & (Shards - 1)) != Shard)
+                               {
+                                   continue;
+                               }
+                               const FKorvathCourseVector Key = KeyOf(Corner);
+                               const std::int32_t Id = Table.FindOrAdd(
+                                   CornerHash[Corner],
+                                   [&](std::int32_t Existing)
+                                   { return KeyOf(static_cast<std::size_t>(FirstCorners[Existing])) == Key; },
+                                   [&] { FirstCorners.push_back(static_cast<std::int32_t>(Corner)); });
+                               CornerVertex[Corner] = FirstCorners[static_cast<std::size_t>(Id)];
+                           }
+                       });
+        Positions.reserve(Count);
+        for (std::size_t Corner = 0; Corner < CornerVertex.size(); ++Corner)
         {
-            for (int Corner = 0; Corner < 3; ++Corner)
+            const std::size_t First = static_cast<std::size_t>(CornerVertex[Corner]);
+            if (First == Corner)
             {
-                const FKorvathCourseVector& V = VertexOf(TopTriangles[Triangle], Corner);
-                const FKorvathCourseVector Key{V.X == 0.0 ? 0.0 : V.X, V.Y == 0.0 ? 0.0 : V.Y, V.Z == 0.0 ? 0.0 : V.Z};
-                std::uint64_t Seed = 0;
-                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.X)));
-                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Y)));
-                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Z)));
-                CornerVertex[3 * Triangle + Corner] = Table.FindOrAdd(
-                    Seed, [&](std::int32_t Id) { return Positions[static_cast<std::size_t>(Id)] == Key; },
-                    [&] { Positions.push_back(Key); });
+                CornerVertex[Corner] = static_cast<std::int32_t>(Positions.size());
+                Positions.push_back(KeyOf(Corner));
+            }
+            else
+            {
+                CornerVertex[Corner] = CornerVertex[First];
             }
         }
     }
     const std::size_t VertexCount = Positions.size();
-    std::vector<std::int32_t> ListStart(VertexCount + 1, 0);
-    for (const std::int32_t Vertex : CornerVertex)
+    // The neighbour lists and the edge records both read only the vertex records: they are built at once.
+    const auto BuildNeighbours = [&]
     {
-        ++ListStart[static_cast<std::size_t>(Vertex) + 1];
-    }
-    for (std::size_t V = 0; V < VertexCount; ++V)
-    {
-        ListStart[V + 1] += ListStart[V];
-    }
-    std::vector<std::int32_t> VertexTriangles(CornerVertex.size());
-    {
-        std::vector<std::int32_t> Fill(ListStart.begin(), ListStart.end() - 1);
-        for (std::size_t Corner = 0; Corner < CornerVertex.size(); ++Corner)
+        std::vector<std::int32_t> ListStart(VertexCount + 1, 0);
+        for (const std::int32_t Vertex : CornerVertex)
         {
-            VertexTriangles[static_cast<std::size_t>(Fill[CornerVertex[Corner]]++)] =
-                static_cast<std::int32_t>(Corner / 3);
+            ++ListStart[static_cast<std::size_t>(Vertex) + 1];
         }
-    }
-    const auto TrianglesOf = [&](std::size_t Vertex)
-    {
-        return std::span<const std::int32_t>(VertexTriangles.data() + ListStart[Vertex],
-                                             static_cast<std::size_t>(ListStart[Vertex + 1] - ListStart[Vertex]));
-    };
+        for (std::size_t V = 0; V < VertexCount; ++V)
+        {
+            ListStart[V + 1] += ListStart[V];
+        }
+        std::vector<std::int32_t> VertexTriangles(CornerVertex.size());
+        {
+            std::vector<std::int32_t> Fill(ListStart.begin(), ListStart.end() - 1);
+            for (std::size_t Corner = 0; Corner < CornerVertex.size(); ++Corner)
+            {
+                VertexTriangles[static_cast<std::size_t>(Fill[CornerVertex[Corner]]++)] =
+                    static_cast<std::int32_t>(Corner / 3);
+            }
+        }
+        const auto TrianglesOf = [&](std::size_t Vertex)
+        {
+            return std::span<const std::int32_t>(VertexTriangles.data() + ListStart[Vertex],
+                                                 static_cast<std::size_t>(ListStart[Vertex + 1] - ListStart[Vertex]));
+        };
 
-    // Every shared vertex adds one to its pair's count; pairs are kept per larger triangle in order of first sight.
-    std::vector<std::pair<std::int32_t, std::int32_t>> Shared; // (larger, smaller), in counting order
-    Shared.reserve(Count * 9);
-    const auto CountPair = [&](std::int32_t A, std::int32_t B)
-    {
-        if (A != B)
+        // Every shared vertex adds one to its pair's count; pairs are kept per larger triangle in order of first sight.
+        std::vector<std::pair<std::int32_t, std::int32_t>> Shared; // (larger, smaller), in counting order
+        Shared.reserve(Count * 9);
+        const auto CountPair = [&](std::int32_t A, std::int32_t B)
         {
-            Shared.emplace_back(std::max(A, B), std::min(A, B));
-        }
-    };
-    for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
-    {
-        const std::span<const std::int32_t> List = TrianglesOf(Vertex);
-        for (std::size_t I = 0; I < List.size(); ++I)
-        {
-            for (std::size_t J = I + 1; J < List.size(); ++J)
+            if (A != B)
             {
-                CountPair(List[I], List[J]);
+                Shared.emplace_back(std::max(A, B), std::min(A, B));
+            }
+        };
+        for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
+        {
+            const std::span<const std::int32_t> List = TrianglesOf(Vertex);
+            for (std::size_t I = 0; I < List.size(); ++I)
+            {
+                for (std::size_t J = I + 1; J < List.size(); ++J)
+                {
+                    CountPair(List[I], List[J]);
+                }
             }
         }
-    }
 
-    // Welding: vertices closer than 1e-8 m count as shared too. A sweep along x finds every such pair; each is
-    // counted when its later vertex (in creation order) is visited, earlier partners in ascending order.
-    // The sweep sorts positions by x with the vertex number breaking ties, carrying x along so that the
-    // comparisons read no other memory.
-    struct FSweepEntry
-    {
-        double X;
-        std::int32_t Vertex;
-    };
-    std::vector<FSweepEntry> Sweep(VertexCount);
-    for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
-    {
-        Sweep[Vertex] = {Positions[Vertex].X, static_cast<std::int32_t>(Vertex)};
-    }
-    std::sort(Sweep.begin(), Sweep.end(),
-              [](const FSweepEntry& A, const FSweepEntry& B)
-              { return A.X < B.X || (A.X == B.X && A.Vertex < B.Vertex); });
-    std::vector<std::int32_t> ByX(VertexCount);
-    for (std::size_t I = 0; I < VertexCount; ++I)
-    {
-        ByX[I] = Sweep[I].Vertex;
-    }
-    Sweep = {};
-    std::vector<std::pair<std::int32_t, std::int32_t>> Welds; // (later vertex, earlier vertex)
-    for (std::size_t I = 0; I < VertexCount; ++I)
-    {
-        const FKorvathCourseVector& V = Positions[static_cast<std::size_t>(ByX[I])];
-        for (std::size_t J = I + 1; J < VertexCount; ++J)
+        // Welding: vertices closer than 1e-8 m count as shared too. A sweep along x finds every such pair; each is
+        // counted when its later vertex (in creation order) is visited, earlier partners in ascending order.
+        // The sweep sorts positions by x with the vertex number breaking ties, carrying x along so that the
+        // comparisons read no other memory.
+        struct FSweepEntry
         {
-            const FKorvathCourseVector& W = Positions[static_cast<std::size_t>(ByX[J])];
-            if (!(W.X - V.X < 1e-8))
+            double X;
+            std::int32_t Vertex;
+        };
+        std::vector<FSweepEntry> Sweep(VertexCount);
+        for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
+        {
+            Sweep[Vertex] = {Positions[Vertex].X, static_cast<std::int32_t>(Vertex)};
+        }
+        std::sort(Sweep.begin(), Sweep.end(),
+                  [](const FSweepEntry& A, const FSweepEntry& B)
+                  { return A.X < B.X || (A.X == B.X && A.Vertex < B.Vertex); });
+        std::vector<std::int32_t> ByX(VertexCount);
+        for (std::size_t I = 0; I < VertexCount; ++I)
+        {
+            ByX[I] = Sweep[I].Vertex;
+        }
+        Sweep = {};
+        std::vector<std::pair<std::int32_t, std::int32_t>> Welds; // (later vertex, earlier vertex)
+        for (std::size_t I = 0; I < VertexCount; ++I)
+        {
+            const FKorvathCourseVector& V = Positions[static_cast<std::size_t>(ByX[I])];
+            for (std::size_t J = I + 1; J < VertexCount; ++J)
             {
-                break;
-            }
-            if (Length(W - V) < 1e-8)
-            {
-                Welds.emplace_back(std::max(ByX[I], ByX[J]), std::min(ByX[I], ByX[J]));
+                const FKorvathCourseVector& W = Positions[static_cast<std::size_t>(ByX[J])];
+                if (!(W.X - V.X < 1e-8))
+                {
+                    break;
+                }
+                if (Length(W - V) < 1e-8)
+                {
+                    Welds.emplace_back(std::max(ByX[I], ByX[J]), std::min(ByX[I], ByX[J]));
+                }
             }
         }
-    }
-    std::sort(Welds.begin(), Welds.end());
-    for (const auto& [Later, Earlier] : Welds)
-    {
-        for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
+        std::sort(Welds.begin(), Welds.end());
+        for (const auto& [Later, Earlier] : Welds)
         {
-            for (const std::int32_t B : TrianglesOf(static_cast<std::size_t>(Later)))
+            for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
             {
-                CountPair(A, B);
+                for (const std::int32_t B : TrianglesOf(static_cast<std::size_t>(Later)))
+                {
+                    CountPair(A, B);
+                }
             }
         }
-    }
 
-    // Group by the larger triangle (stable, so first sight is kept), then merge repeats into counts.
-    std::vector<std::int32_t> GroupStart(Count + 1, 0);
-    for (const auto& Pair : Shared)
-    {
-        ++GroupStart[static_cast<std::size_t>(Pair.first) + 1];
-    }
-    for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
-    {
-        GroupStart[Triangle + 1] += GroupStart[Triangle];
-    }
-    std::vector<std::int32_t> Grouped(Shared.size());
-    {
-        std::vector<std::int32_t> Fill(GroupStart.begin(), GroupStart.end() - 1);
+        // Group by the larger triangle (stable, so first sight is kept), then merge repeats into counts.
+        std::vector<std::int32_t> GroupStart(Count + 1, 0);
         for (const auto& Pair : Shared)
         {
-            Grouped[static_cast<std::size_t>(Fill[static_cast<std::size_t>(Pair.first)]++)] = Pair.second;
+            ++GroupStart[static_cast<std::size_t>(Pair.first) + 1];
         }
-    }
-    Shared = {};
-    // Merge each group into counts; pairs sharing two or more vertices are neighbours.
-    std::vector<std::pair<std::int32_t, std::int32_t>> Links; // (larger, smaller) in the order they are found
-    std::vector<std::int32_t> NeighbourCount(Count, 0);
-    std::vector<FSharedCount> Entries;
-    for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
-    {
-        Entries.clear();
-        for (std::int32_t I = GroupStart[Triangle]; I < GroupStart[Triangle + 1]; ++I)
+        for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
         {
-            const std::int32_t Other = Grouped[static_cast<std::size_t>(I)];
-            const auto Found = std::find_if(Entries.begin(), Entries.end(),
-                                            [Other](const FSharedCount& Entry) { return Entry.Other == Other; });
-            if (Found != Entries.end())
+            GroupStart[Triangle + 1] += GroupStart[Triangle];
+        }
+        std::vector<std::int32_t> Grouped(Shared.size());
+        {
+            std::vector<std::int32_t> Fill(GroupStart.begin(), GroupStart.end() - 1);
+            for (const auto& Pair : Shared)
             {
-                ++Found->Count;
+                Grouped[static_cast<std::size_t>(Fill[static_cast<std::size_t>(Pair.first)]++)] = Pair.second;
+            }
+        }
+        Shared = {};
+        // Merge each group into counts; pairs sharing two or more vertices are neighbours.
+        std::vector<std::pair<std::int32_t, std::int32_t>> Links; // (larger, smaller) in the order they are found
+        std::vector<std::int32_t> NeighbourCount(Count, 0);
+        std::vector<FSharedCount> Entries;
+        for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+        {
+            Entries.clear();
+            for (std::int32_t I = GroupStart[Triangle]; I < GroupStart[Triangle + 1]; ++I)
+            {
+                const std::int32_t Other = Grouped[static_cast<std::size_t>(I)];
+                const auto Found = std::find_if(Entries.begin(), Entries.end(),
+                                                [Other](const FSharedCount& Entry) { return Entry.Other == Other; });
+                if (Found != Entries.end())
+                {
+                    ++Found->Count;
+                }
+                else
+                {
+                    Entries.push_back({Other, 1});
+                }
+            }
+            for (const FSharedCount& Entry : Entries)
+            {
+                if (Entry.Count > 1)
+                {
+                    Links.emplace_back(static_cast<std::int32_t>(Triangle), static_cast<std::int32_t>(Entry.Other));
+                    ++NeighbourCount[Triangle];
+                    ++NeighbourCount[static_cast<std::size_t>(Entry.Other)];
+                }
+            }
+        }
+        // Counted first, then filled in link order: each list comes out as appending would have made it.
+        FKorvathNeighbourLists& Neighbours = Index->Neighbours;
+        Neighbours.Offsets.assign(Count + 1, 0);
+        for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+        {
+            Neighbours.Offsets[Triangle + 1] =
+                Neighbours.Offsets[Triangle] + static_cast<std::uint32_t>(NeighbourCount[Triangle]);
+        }
+        Neighbours.Rows.resize(Neighbours.Offsets[Count]);
+        std::vector<std::uint32_t> Cursor(Neighbours.Offsets.begin(), Neighbours.Offsets.end() - 1);
+        for (const auto& [Larger, Smaller] : Links)
+        {
+            Neighbours.Rows[Cursor[static_cast<std::size_t>(Larger)]++] = Smaller;
+            Neighbours.Rows[Cursor[static_cast<std::size_t>(Smaller)]++] = Larger;
+        }
+    };
+    const auto BuildEdges = [&]
+    {
+        if (Count > 1431655765u)
+        {
+            return;
+        }
+        Index->Edges.resize(Count);
+        // Edge endpoints are vertices rounded to 1e-8 m. Rounded points get ids of their own (one look-up per exact
+        // vertex); an edge is then the pair of its endpoints' ids. Ids follow first sight, which follows the road, so
+        // hashing an edge by its first endpoint's id keeps the table accesses of neighbouring triangles close.
+        std::vector<std::array<std::int64_t, 3>> RoundedKeys;
+        RoundedKeys.reserve(VertexCount);
+        std::vector<std::int32_t> RoundedOf(VertexCount);
+        {
+            FKorvathIdTable Table(VertexCount);
+            for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
+            {
+                const std::array<std::int64_t, 3> Key = RoundedEndpoint(Positions[Vertex]);
+                std::uint64_t Seed = 0;
+                for (const std::int64_t Part : Key)
+                {
+                    KorvathCombineHash(Seed, KorvathMix64(Part));
+                }
+                RoundedOf[Vertex] = Table.FindOrAdd(
+                    Seed, [&](std::int32_t Id) { return RoundedKeys[static_cast<std::size_t>(Id)] == Key; },
+                    [&] { RoundedKeys.push_back(Key); });
+            }
+        }
+        std::vector<std::pair<std::int32_t, std::int32_t>> EdgeEnds;
+        EdgeEnds.reserve(Count * 2);
+        FKorvathIdTable EdgeTable(std::max<std::size_t>(RoundedKeys.size() * 2, Count * 2));
+        for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+        {
+            const FKorvathCourseTriangle& T = TopTriangles[Triangle];
+            FKorvathTriangleEdgeRecord& Record = Index->Edges[Triangle];
+            const FKorvathCourseVector Raw = Cross(T.V1 - T.V0, T.V2 - T.V0);
+            if (std::abs(Raw.Z) >= 1e-12)
+            {
+                FKorvathCourseVector Normal = Raw * (1.0 / Length(Raw));
+                if (Normal.Z < 0.0)
+                {
+                    Normal = Normal * -1.0;
+                }
+                Record.Normal = Normal;
+                Record.PlaneOffset = Dot(Normal, T.V0);
+                Record.bNormalValid = 1;
             }
             else
             {
-                Entries.push_back({Other, 1});
+                Record.Normal = Raw;
             }
-        }
-        for (const FSharedCount& Entry : Entries)
-        {
-            if (Entry.Count > 1)
+            Record.MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
+            Record.MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
+            Record.MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
+            Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
+            for (int Edge = 0; Edge < 3; ++Edge)
             {
-                Links.emplace_back(static_cast<std::int32_t>(Triangle), static_cast<std::int32_t>(Entry.Other));
-                ++NeighbourCount[Triangle];
-                ++NeighbourCount[static_cast<std::size_t>(Entry.Other)];
+                std::int32_t From = RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + Edge])];
+                std::int32_t To = RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + (Edge + 1) % 3])];
+                if (RoundedKeys[static_cast<std::size_t>(To)] < RoundedKeys[static_cast<std::size_t>(From)])
+                {
+                    std::swap(From, To);
+                    Record.EdgeFlags = static_cast<std::uint8_t>(Record.EdgeFlags | (1u << Edge));
+                }
+                const std::uint64_t Hash = (static_cast<std::uint64_t>(KorvathMix64(To)) & 0xffffffff00000000ull) |
+                                           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(From)) * 4u);
+                const std::pair<std::int32_t, std::int32_t> Ends{From, To};
+                Record.EdgeIds[static_cast<std::size_t>(Edge)] = EdgeTable.FindOrAdd(
+                    Hash, [&](std::int32_t Id) { return EdgeEnds[static_cast<std::size_t>(Id)] == Ends; },
+                    [&] { EdgeEnds.push_back(Ends); });
             }
         }
-    }
-    // Counted first, then filled in link order: each list comes out as appending would have made it.
-    FKorvathNeighbourLists& Neighbours = Index->Neighbours;
-    Neighbours.Offsets.assign(Count + 1, 0);
-    for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
-    {
-        Neighbours.Offsets[Triangle + 1] =
-            Neighbours.Offsets[Triangle] + static_cast<std::uint32_t>(NeighbourCount[Triangle]);
-    }
-    Neighbours.Rows.resize(Neighbours.Offsets[Count]);
-    std::vector<std::uint32_t> Cursor(Neighbours.Offsets.begin(), Neighbours.Offsets.end() - 1);
-    for (const auto& [Larger, Smaller] : Links)
-    {
-        Neighbours.Rows[Cursor[static_cast<std::size_t>(Larger)]++] = Smaller;
-        Neighbours.Rows[Cursor[static_cast<std::size_t>(Smaller)]++] = Larger;
-    }
-
-    if (Count > 1431655765u)
-    {
-        return Index;
-    }
-    Index->Edges.resize(Count);
-    // Edge endpoints are vertices rounded to 1e-8 m. Rounded points get ids of their own (one look-up per exact
-    // vertex); an edge is then the pair of its endpoints' ids. Ids follow first sight, which follows the road, so
-    // hashing an edge by its first endpoint's id keeps the table accesses of neighbouring triangles close.
-    std::vector<std::array<std::int64_t, 3>> RoundedKeys;
-    RoundedKeys.reserve(VertexCount);
-    std::vector<std::int32_t> RoundedOf(VertexCount);
-    {
-        FKorvathIdTable Table(VertexCount);
-        for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
-        {
-            const std::array<std::int64_t, 3> Key = RoundedEndpoint(Positions[Vertex]);
-            std::uint64_t Seed = 0;
-            for (const std::int64_t Part : Key)
-            {
-                KorvathCombineHash(Seed, KorvathMix64(Part));
-            }
-            RoundedOf[Vertex] = Table.FindOrAdd(
-                Seed, [&](std::int32_t Id) { return RoundedKeys[static_cast<std::size_t>(Id)] == Key; },
-                [&] { RoundedKeys.push_back(Key); });
-        }
-    }
-    std::vector<std::pair<std::int32_t, std::int32_t>> EdgeEnds;
-    EdgeEnds.reserve(Count * 2);
-    FKorvathIdTable EdgeTable(std::max<std::size_t>(RoundedKeys.size() * 2, Count * 2));
-    for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
-    {
-        const FKorvathCourseTriangle& T = TopTriangles[Triangle];
-        FKorvathTriangleEdgeRecord& Record = Index->Edges[Triangle];
-        const FKorvathCourseVector Raw = Cross(T.V1 - T.V0, T.V2 - T.V0);
-        if (std::abs(Raw.Z) >= 1e-12)
-        {
-            FKorvathCourseVector Normal = Raw * (1.0 / Length(Raw));
-            if (Normal.Z < 0.0)
-            {
-                Normal = Normal * -1.0;
-            }
-            Record.Normal = Normal;
-            Record.PlaneOffset = Dot(Normal, T.V0);
-            Record.bNormalValid = 1;
-        }
-        else
-        {
-            Record.Normal = Raw;
-        }
-        Record.MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
-        Record.MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
-        Record.MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
-        Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
-        for (int Edge = 0; Edge < 3; ++Edge)
-        {
-            std::int32_t From = RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + Edge])];
-            std::int32_t To = RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + (Edge + 1) % 3])];
-            if (RoundedKeys[static_cast<std::size_t>(To)] < RoundedKeys[static_cast<std::size_t>(From)])
-            {
-                std::swap(From, To);
-                Record.EdgeFlags = static_cast<std::uint8_t>(Record.EdgeFlags | (1u << Edge));
-            }
-            const std::uint64_t Hash = (static_cast<std::uint64_t>(KorvathMix64(To)) & 0xffffffff00000000ull) |
-                                       (static_cast<std::uint64_t>(static_cast<std::uint32_t>(From)) * 4u);
-            const std::pair<std::int32_t, std::int32_t> Ends{From, To};
-            Record.EdgeIds[static_cast<std::size_t>(Edge)] = EdgeTable.FindOrAdd(
-                Hash, [&](std::int32_t Id) { return EdgeEnds[static_cast<std::size_t>(Id)] == Ends; },
-                [&] { EdgeEnds.push_back(Ends); });
-        }
-    }
+    };
+    RunCourseBoth(ThreadCount, BuildNeighbours, BuildEdges);
     return Index;
 }

@@ -80,14 +80,15 @@ bool SameAdjacency(const FKorvathCourseTriangleIndex& A, const FKorvathCourseTri
 }
 } // namespace
 
-TEST(CourseSurface, BuildsAreIdenticalRunToRunAndThreadToThread)
+// The shared surfaces are built on every hardware thread; the second build runs serially on another thread.
+TEST(CourseSurface, BuildsAreIdenticalRunToRunThreadToThreadAndSerialToParallel)
 {
     const FKorvathCourseLayout* Layouts[] = {&GetExhibitionLayout(), &GetBasicTestLayout(), &GetObstacleCourseLayout()};
     for (const FKorvathCourseLayout* Layout : Layouts)
     {
         const FKorvathCourseSurface& First = SharedCourseSurface(Layout->Kind);
         FKorvathCourseSurface Second;
-        std::thread([&] { BuildCourseSurface(Second, *Layout); }).join();
+        std::thread([&] { BuildCourseSurface(Second, *Layout, 1); }).join();
         EXPECT_GT(First.TopTriangles.size(), 10000u) << Layout->Id;
         EXPECT_TRUE(SameTriangles(First.TopTriangles, Second.TopTriangles)) << Layout->Id;
         EXPECT_TRUE(SameTriangles(First.SideTriangles, Second.SideTriangles)) << Layout->Id;
@@ -101,6 +102,7 @@ TEST(CourseSurface, BuildsAreIdenticalRunToRunAndThreadToThread)
         EXPECT_TRUE(SameBytes(First.SubCellTriangles, Second.SubCellTriangles)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.TrianglePlanes, Second.TrianglePlanes)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.IsolatedTriangles, Second.IsolatedTriangles)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.CacheableTriangles, Second.CacheableTriangles)) << Layout->Id;
         EXPECT_TRUE(SameAdjacency(*First.TriangleIndex, *Second.TriangleIndex)) << Layout->Id;
     }
 }
