@@ -142,7 +142,6 @@ namespace
 // The sizes every section cut of one plane integral shares.
 struct FSectionSizes
 {
-    double B2 = 0.0;    // HalfWidth^2
     double A = 0.0;     // SidewallRadius
     double Rc = 0.0;    // RimRadius
     double TwoRc = 0.0; // 2 RimRadius
@@ -150,10 +149,12 @@ struct FSectionSizes
     double InvA2 = 0.0; // 1 / SidewallRadius^2
 };
 
-// The moments of one disc segment as CutSection takes them, each operation as there, kept in registers.
+// The moments of one disc segment as CutSection takes them, kept in registers, without their logarithm terms:
+// a cut subtracts the rim's moments from the outer ones, so the two logarithms enter only as one difference.
 struct FSegment
 {
     double Area = 0.0, AreaRate = 0.0, First = 0.0, FirstRate = 0.0, Second = 0.0, SecondRate = 0.0;
+    double LogNumerator = 0.0; // m, S + R of a partial segment (its logarithm term is log((S + R) / |Q|)), else 0
 };
 
 [[gnu::always_inline]] inline FSegment SegmentMoments(double R, double Q)
@@ -173,45 +174,110 @@ struct FSegment
     }
     const double A = std::asin(Clamp(Q / R, -1.0, 1.0)) + 0.5 * Pi;
     const double S = std::sqrt(std::max(R * R - Q * Q, 0.0));
-    const double L = std::fabs(Q) <= 1e-14 ? 0.0 : std::log((S + R) / std::fabs(Q));
     M.Area = R * R * A + Q * S;
     M.AreaRate = 2.0 * S;
-    M.First = (2.0 / 3.0) * R * R * R * A + (R * Q * S + Q * Q * Q * L) / 3.0;
-    M.FirstRate = Q * Q * L + R * S;
+    M.First = (2.0 / 3.0) * R * R * R * A + R * Q * S / 3.0;
+    M.FirstRate = R * S;
     M.Second = (2.0 * Q * Q + R * R) * S * Q / 6.0 + R * R * R * R * A / 2.0;
     M.SecondRate = (2.0 / 3.0) * S * S * S + 2.0 * Q * Q * S;
+    M.LogNumerator = S + R;
     return M;
 }
 
-// CutSection with the shared sizes worked out once per plane integral; the same value bit for bit.
-[[gnu::always_inline]] inline FKorvathValueRate CutSectionWith(const FSectionSizes& Sizes, double Z, double Q)
+// CutSection with the shared sizes worked out once per plane integral, for the section at angle t (z = b sin t,
+// so that 1 - z^2 / b^2 = cos^2 t), given sin t and cos t with cos t >= 0.
+[[gnu::always_inline]] inline FKorvathValueRate CutSectionWith(const FSectionSizes& Sizes, double CosT, double Q)
 {
-    const double W = std::max(1.0 - Z * Z / Sizes.B2, 0.0);
-    const double Ro = Sizes.Rc + Sizes.A * std::sqrt(W);
+    const double W = CosT * CosT;
+    const double Ro = Sizes.Rc + Sizes.A * CosT;
     if (Q <= -Ro)
     {
         return {};
     }
     const FSegment O = SegmentMoments(Ro, Q);
     const FSegment Rim = SegmentMoments(Sizes.Rc, Q);
-    const double Deficit =
-        O.Second - Rim.Second - Sizes.TwoRc * (O.First - Rim.First) + Sizes.Rc2 * (O.Area - Rim.Area);
-    const double DeficitRate = O.SecondRate - Rim.SecondRate - Sizes.TwoRc * (O.FirstRate - Rim.FirstRate) +
+    // The outer logarithm less the rim's: the |Q| of both cancels; a rim segment that is empty or whole has none.
+    double LogDifference = 0.0;
+    if (O.LogNumerator > 0.0)
+    {
+        if (Rim.LogNumerator > 0.0)
+        {
+            LogDifference = std::log(O.LogNumerator / Rim.LogNumerator);
+        }
+        else if (std::fabs(Q) > 1e-14)
+        {
+            LogDifference = std::log(O.LogNumerator / std::fabs(Q));
+        }
+    }
+    const double Q2 = Q * Q;
+    const double Deficit = O.Second - Rim.Second - Sizes.TwoRc * (O.First - Rim.First + Q2 * Q * LogDifference / 3.0) +
+                           Sizes.Rc2 * (O.Area - Rim.Area);
+    const double DeficitRate = O.SecondRate - Rim.SecondRate -
+                               Sizes.TwoRc * (O.FirstRate - Rim.FirstRate + Q2 * LogDifference) +
                                Sizes.Rc2 * (O.AreaRate - Rim.AreaRate);
     const double W2 = W * W;
     return {W2 * (W * O.Area - Deficit * Sizes.InvA2), W2 * (W * O.AreaRate - DeficitRate * Sizes.InvA2)};
+}
+
+// Taylor coefficients (-1)^k / (2k + 1)! and (-1)^k / (2k)! for k = 0..11.
+constexpr std::array<double, 12> SineSeries = []
+{
+    std::array<double, 12> C{};
+    double Term = 1.0;
+    for (int K = 0; K < 12; ++K)
+    {
+        C[K] = Term;
+        Term = -Term / ((2.0 * K + 2.0) * (2.0 * K + 3.0));
+    }
+    return C;
+}();
+constexpr std::array<double, 12> CosineSeries = []
+{
+    std::array<double, 12> C{};
+    double Term = 1.0;
+    for (int K = 0; K < 12; ++K)
+    {
+        C[K] = Term;
+        Term = -Term / ((2.0 * K + 1.0) * (2.0 * K + 2.0));
+    }
+    return C;
+}();
+
+// sin t and cos t for |t| <= pi/2 (every node angle of the plane integral lies there) from their series to
+// t^23 and t^22, whose remainders there are below 1e-18: round-off apart the library's values, without its
+// range reduction. Cos is floored at 0.
+struct FSinCos
+{
+    double Sin = 0.0;
+    double Cos = 0.0;
+};
+
+[[gnu::always_inline]] inline FSinCos WindowSinCos(double T)
+{
+    const double T2 = T * T;
+    double S = SineSeries[11];
+    double C = CosineSeries[11];
+#pragma GCC unroll 11
+    for (int K = 10; K >= 0; --K)
+    {
+        S = S * T2 + SineSeries[K];
+        C = C * T2 + CosineSeries[K];
+    }
+    return {S * T, std::max(C, 0.0)};
 }
 } // namespace
 
 void AddSectionCrossingAngles(std::array<double, KorvathMaxSectionAngles>& Angles, int& Count, double X, double Y,
                               double C)
 {
-    const double H = std::hypot(X, Y);
+    // Half the calls have Y = 0, where hypot and atan2 are exactly |X| and a signed 0 or pi.
+    const bool bOnAxis = Y == 0.0;
+    const double H = bOnAxis ? std::fabs(X) : std::hypot(X, Y);
     if (!(H >= 1e-15) || H < std::fabs(C))
     {
         return;
     }
-    const double Psi = std::atan2(Y, X);
+    const double Psi = bOnAxis ? std::copysign(X > 0.0 ? 0.0 : Pi, Y) : std::atan2(Y, X);
     const double Alpha = std::asin(Clamp(C / H, -1.0, 1.0));
     const double Solutions[2] = {Alpha - Psi, Pi - Alpha - Psi};
     for (double T : Solutions)
@@ -274,7 +340,7 @@ FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Sha
     }
     std::sort(Angles.begin(), Angles.begin() + Count);
 
-    const FSectionSizes Sizes{B * B, A, Rc, 2.0 * Rc, Rc * Rc, 1.0 / (A * A)};
+    const FSectionSizes Sizes{A, Rc, 2.0 * Rc, Rc * Rc, 1.0 / (A * A)};
     const double SS = S * S;
     double Penetration = 0.0;
     double PatchIntegral = 0.0; // S of the patch: the potential density integrated over the cut surface
@@ -287,29 +353,37 @@ FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Sha
             continue;
         }
         const double Mid = 0.5 * (Angles[Index + 1] + Angles[Index]);
+        const FSinCos MidAngle = WindowSinCos(Mid);
         if (!bAlongAxis)
         {
             // The cut meets the outer circle only at break points, so a sub-interval whose middle section is
             // missed is missed throughout and adds exactly nothing.
-            const double MidZ = B * std::sin(Mid);
-            const double MidOuter = Rc + A * std::sqrt(std::max(1.0 - MidZ * MidZ / (B * B), 0.0));
+            const double MidZ = B * MidAngle.Sin;
+            const double MidOuter = Rc + A * MidAngle.Cos;
             if ((K - C * MidZ) / S <= -MidOuter)
             {
                 continue;
             }
         }
-        const double Steps[2] = {-1.0 * Half, 1.0 * Half}; // the node offsets' signed half-length
         for (int Node = 0; Node < 8; ++Node)
         {
-            for (const double Step : Steps)
+            // Both nodes Mid -+ Half x from one offset angle by angle addition.
+            const FSinCos Offset = WindowSinCos(Half * KorvathGaussNodes[Node]);
+            const double SinMidCosOffset = MidAngle.Sin * Offset.Cos;
+            const double CosMidSinOffset = MidAngle.Cos * Offset.Sin;
+            const double CosMidCosOffset = MidAngle.Cos * Offset.Cos;
+            const double SinMidSinOffset = MidAngle.Sin * Offset.Sin;
+            const FSinCos Nodes[2] = {
+                {SinMidCosOffset - CosMidSinOffset, std::max(CosMidCosOffset + SinMidSinOffset, 0.0)},
+                {SinMidCosOffset + CosMidSinOffset, std::max(CosMidCosOffset - SinMidSinOffset, 0.0)}};
+            for (const FSinCos& Angle : Nodes)
             {
-                const double T = Mid + Step * KorvathGaussNodes[Node];
-                const double Z = B * std::sin(T);
-                const double Dz = B * std::cos(T) * Half * KorvathGaussWeights[Node];
+                const double Z = B * Angle.Sin;
+                const double Dz = B * Angle.Cos * Half * KorvathGaussWeights[Node];
                 if (!bAlongAxis)
                 {
                     const double Q = (K - C * Z) / S;
-                    const FKorvathValueRate Cut = CutSectionWith(Sizes, Z, Q);
+                    const FKorvathValueRate Cut = CutSectionWith(Sizes, Angle.Cos, Q);
                     Penetration += Cut.Value * Dz;
                     PatchIntegral += Cut.Rate * Dz / S;
                     TiltIntegral += (Q * C / SS - Z / S) * Cut.Rate * Dz;

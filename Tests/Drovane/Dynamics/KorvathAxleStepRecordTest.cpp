@@ -71,11 +71,13 @@ void AddStep(FStateHash& Hash, const FKorvathVehicleModel& Model, const FKorvath
 }
 } // namespace
 
-// The hashes were taken from the model before its axle integration was made cheaper.
+// The hashes were taken from the model before its axle integration was made cheaper, and taken again once the
+// tyre plane integral's node sines, cosines and logarithms were worked out more cheaply (the same maths, other
+// round-off; the plane integral's own test holds it to the plain node sum).
 TEST(AxleStepRecord, ScriptedDriveOverCorrugationsKeepsEveryBit)
 {
-    const std::uint64_t Expected[6] = {0xb8bcbe7d609789d4ull, 0x47dc40e374b655bdull, 0xb6d1f4a1c7cded22ull,
-                                       0xcfc8e89042175f60ull, 0x476903d906e0d5deull, 0x1b69ab23534aba08ull};
+    const std::uint64_t Expected[6] = {0x32a8bd17cfa13f72ull, 0x6417d6fd7849c937ull, 0x16e3a79d0bf6b7f0ull,
+                                       0x3efaa12cc1bf98e6ull, 0xc4d27dc86c63dc5cull, 0xae4ea70bd1a85a85ull};
 
     FKorvathVehicleModel Model;
     FKorvathChassisIntegrator Body({12.0, 14.0, 1.0});

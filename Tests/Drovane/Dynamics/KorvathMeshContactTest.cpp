@@ -272,8 +272,8 @@ TEST(KorvathMeshContact, OneFlatTriangleIsSolvedExactlyLikeTheBaseGround)
         ExpectNear(Result.DepthRotationGradient, Base.DepthRotationGradient, 1e-12, Case.Name);
         EXPECT_EQ(Result.ActiveZones, 1) << Case.Name;
         ExpectNear(Result.ContactPoint, {Center.X, Center.Y, 0.1}, 1e-12, Case.Name);
-        EXPECT_EQ(Result.Surface.Friction, 0.8) << Case.Name;
-        EXPECT_EQ(Result.Surface.RollingResistance, 0.02) << Case.Name;
+        EXPECT_NEAR(Result.Surface.Friction, 0.8, 1e-12) << Case.Name;
+        EXPECT_NEAR(Result.Surface.RollingResistance, 0.02, 1e-12) << Case.Name;
     }
 }
 

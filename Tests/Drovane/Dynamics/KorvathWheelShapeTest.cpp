@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -436,7 +434,8 @@ FKorvathPatchIntegral PlainPlaneIntegral(const FKorvathWheelShape& Shape, FKorva
 } // namespace
 
 // The plane integral works the section cuts out with shared sizes and skips sub-intervals the cut misses; over
-// tilted, cambered and deep cuts it must still give the plain node-by-node sum bit for bit.
+// tilted, cambered and deep cuts it must still give the plain node-by-node sum with the library's sines,
+// cosines and logarithms, to round-off: 1e-12 relative, or 1e-16 absolute where the terms of a shallow cut cancel.
 TEST(KorvathWheelShape, PlaneIntegralEqualsThePlainNodeSum)
 {
     const FKorvathCourseVector Axes[] = {{0.0, 1.0, 0.0}, {0.1, 0.99, 0.08}, {0.3, 0.9, -0.3}, {0.0, 0.6, 0.8}};
@@ -465,8 +464,7 @@ TEST(KorvathWheelShape, PlaneIntegralEqualsThePlainNodeSum)
                     Plain.RotationGradient.X, Plain.RotationGradient.Y, Plain.RotationGradient.Z};
                 for (int Index = 0; Index < 7; ++Index)
                 {
-                    EXPECT_EQ(std::bit_cast<std::uint64_t>(GotValues[Index]),
-                              std::bit_cast<std::uint64_t>(PlainValues[Index]))
+                    EXPECT_NEAR(GotValues[Index], PlainValues[Index], 1e-12 * std::fabs(PlainValues[Index]) + 1e-16)
                         << "axis " << Axis.X << " normal " << N.X << " depth " << Depth << " value " << Index;
                 }
                 Compared += Got.Penetration > 0.0 ? 1 : 0;
