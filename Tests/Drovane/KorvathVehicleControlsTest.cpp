@@ -160,3 +160,34 @@ TEST_F(KorvathVehicleControlsWorld, CameraKeysMouseAndWheelMoveTheViewsAndAutoma
     EXPECT_EQ(Input.SteeringRatio, 13.2);
     EXPECT_EQ(Car->LastRumblePad, -1);
 }
+
+// Flying with the window in the background pauses the simulation, and coming back with the collective released
+// resumes it; a pause made elsewhere is left alone, and the flight command stays silent while it lasts.
+TEST_F(KorvathVehicleControlsWorld, FlightPausesInTheBackgroundAndLiftsOnlyItsOwnPause)
+{
+    StartDriving();
+    AKorvathVehicle* Car = Vehicle();
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        Car->RcsSystem.Settings.Installed = true;
+    }
+    Tap("G");
+    ASSERT_TRUE(Car->RcsFlightState.Flying);
+    ASSERT_FALSE(Car->IsSimulationPaused());
+
+    Engine->GetViewport().bHasFocus = false;
+    Drive(1);
+    EXPECT_TRUE(Car->IsSimulationPaused());
+    Engine->GetViewport().bHasFocus = true;
+    Drive(1);
+    EXPECT_FALSE(Car->IsSimulationPaused());
+
+    Car->SetSimulationPaused(true);
+    Drive(2);
+    EXPECT_TRUE(Car->IsSimulationPaused());
+    FInputSystem::Get().QueueKey("Right", true);
+    Drive(1);
+    FScopeLock Lock(Car->VehicleLock);
+    EXPECT_TRUE(Car->RcsFlightCommand.Flying);
+    EXPECT_EQ(Car->RcsFlightCommand.Right, 0);
+}
