@@ -81,11 +81,12 @@ FKorvathControlFrame ReadControlFrame(const APlayerController& Controller, const
     FKorvathControlFrame Frame;
     for (std::string_view Key : BoundKeys)
     {
-        if (Controller.IsInputKeyDown(FKey(Key)))
+        const FKey Bound(Key);
+        if (Controller.IsInputKeyDown(Bound))
         {
             Frame.Held.emplace(Key);
         }
-        if (Controller.WasInputKeyJustPressed(FKey(Key)))
+        if (Controller.WasInputKeyJustPressed(Bound))
         {
             Frame.Pressed.emplace(Key);
         }
