@@ -51,7 +51,7 @@ FKorvathContactBatchCounters Delta(const FKorvathContactBatchCounters& After,
 
 // Every batch runs each wheel's job exactly once; the counters move only while counting is on, and a batch started
 // while another is dispatching runs serially on its caller and is counted as such.
-TEST(ContactBatch, RunsEveryJobOnceAndCountsHowBatchesRan)
+TEST(KorvathContactBatch, RunsEveryJobOnceAndCountsHowBatchesRan)
 {
     struct FCase
     {
@@ -102,7 +102,7 @@ TEST(ContactBatch, RunsEveryJobOnceAndCountsHowBatchesRan)
 
 // Parallel wheel jobs need the bound course, threading, 4 physical cores, 3 workers and triangle-form geometry in
 // every wheel box; missing any one keeps the wheels on the serial path.
-TEST(ContactBatch, ParallelJobsNeedCoresWorkersAndConvertibleGeometry)
+TEST(KorvathContactBatch, ParallelJobsNeedCoresWorkersAndConvertibleGeometry)
 {
     struct FCase
     {
@@ -132,7 +132,7 @@ TEST(ContactBatch, ParallelJobsNeedCoresWorkersAndConvertibleGeometry)
 }
 
 // The wheels solved through the batch executor give bit for bit the result of the forced serial path.
-TEST(ContactBatch, SerialAndParallelStepsAgree)
+TEST(KorvathContactBatch, SerialAndParallelStepsAgree)
 {
     FKorvathCourseSurface Surface;
     BuildCourseSurface(Surface, GetBasicTestLayout());

@@ -99,7 +99,7 @@ std::shared_ptr<const FImplicitObject> BoxMesh(const FVector& Min, const FVector
 
 // A box lying under the wheel: only its top face makes contact triangles (two), each on the top plane with the
 // box's bottom as its bottom plane, carrying the body's sample with an upward normal and its centre of mass.
-TEST(FacetSampler, AxisAlignedBoxGivesItsTopOverItsBottom)
+TEST(KorvathFacetSampler, AxisAlignedBoxGivesItsTopOverItsBottom)
 {
     const FConversion Out =
         Convert(FImplicitObject::MakeBox(FVector(-50, -40, -10), FVector(50, 40, 10)), FTransform(FVector(0, 0, 30)));
@@ -123,7 +123,7 @@ TEST(FacetSampler, AxisAlignedBoxGivesItsTopOverItsBottom)
 }
 
 // What kinds of leaf have a slab form, and how much top surface each gives inside a generous wheel box.
-TEST(FacetSampler, LeafKindsAndTheirTopSurface)
+TEST(KorvathFacetSampler, LeafKindsAndTheirTopSurface)
 {
     const std::vector<FVector> Sheet = {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}};
     const std::vector<FVector> Pyramid = {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}, {0, 0, 40}};
@@ -158,7 +158,7 @@ TEST(FacetSampler, LeafKindsAndTheirTopSurface)
 
 // A mirrored instance of a closed mesh is wound inside out; its slabs must still be the solid's: the same top
 // planes over the same bottoms as the solid built directly where the mirror puts it.
-TEST(FacetSampler, MirroredMeshGivesTheSameSlabs)
+TEST(KorvathFacetSampler, MirroredMeshGivesTheSameSlabs)
 {
     const FConversion Mirrored =
         Convert(FImplicitObject::MakeScaled(BoxMesh(FVector(0, -50, 0), FVector(100, 50, 20)), FVector(-1, 1, 1)),
@@ -179,7 +179,7 @@ TEST(FacetSampler, MirroredMeshGivesTheSameSlabs)
 
 // Two boxes stacked in one open mesh: each top surface is paired with the bottom directly below it, never with
 // the lower box's bottom through the gap.
-TEST(FacetSampler, StackedSlabsTakeTheNearestBottom)
+TEST(KorvathFacetSampler, StackedSlabsTakeTheNearestBottom)
 {
     std::vector<FVector> Positions;
     std::vector<std::int32_t> Indices;
@@ -211,7 +211,7 @@ TEST(FacetSampler, StackedSlabsTakeTheNearestBottom)
 
 // The wheel box trims whole facets only: a top reaching beyond it in plan stays whole, a slab wholly above its top
 // or below its floor gives nothing, and a facet wholly beside it is dropped.
-TEST(FacetSampler, WheelBoxRejectsOnlyWholeFacetsAndSlabsOutsideIt)
+TEST(KorvathFacetSampler, WheelBoxRejectsOnlyWholeFacetsAndSlabsOutsideIt)
 {
     const std::shared_ptr<const FImplicitObject> Slab =
         FImplicitObject::MakeBox(FVector(-50, -50, 0), FVector(50, 50, 10));
@@ -239,7 +239,7 @@ TEST(FacetSampler, WheelBoxRejectsOnlyWholeFacetsAndSlabsOutsideIt)
 }
 
 // Subtracting a convex region leaves the polygon's area outside it, in pieces that never overlap the region.
-TEST(FacetSampler, SubtractConvexRegionKeepsWhatLiesOutside)
+TEST(KorvathFacetSampler, SubtractConvexRegionKeepsWhatLiesOutside)
 {
     const FKorvathSlabPolygon Square = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
     // The region x >= 1 and y >= 1: a quarter of the square.

@@ -66,7 +66,7 @@ FKorvathWheelQueryBox EmptyBoxAround(const FKorvathCourseSurface& Course, double
 // What a downward ray makes of the bodies under a sample point: a body's top replaces the course sample, with the
 // shape's friction and the body's surface motion; walls, tops at most 2 mm above the sample and empty columns
 // leave it as it was.
-TEST(SceneGroundQueries, GroundRayTakesOnlyTopsWellAboveTheSample)
+TEST(KorvathSceneGroundQueries, GroundRayTakesOnlyTopsWellAboveTheSample)
 {
     FPhysicsScene Scene;
     const FPhysicsBody* Crate = AddBody(Scene, EParticleType::Static, Slab(50, 50, 25), FVector(0, 0, 25), 4.5);
@@ -124,7 +124,7 @@ TEST(SceneGroundQueries, GroundRayTakesOnlyTopsWellAboveTheSample)
 // whichever wheel is current by walking the boxes; the reference switch, a box that saw bodies, a top below the
 // box's threshold or a point outside every box cast the ray instead. With verification on, a skipped query that a
 // ray would have answered differently counts as a comparison failure.
-TEST(SceneGroundQueries, ShortcutSkipsRaysOnlyWhereABoxProvedTheSceneEmpty)
+TEST(KorvathSceneGroundQueries, ShortcutSkipsRaysOnlyWhereABoxProvedTheSceneEmpty)
 {
     const FKorvathCourseSurface& Course = BasicCourse();
     const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetBasicTestLayout()).front();
@@ -195,7 +195,7 @@ TEST(SceneGroundQueries, ShortcutSkipsRaysOnlyWhereABoxProvedTheSceneEmpty)
 
 // The self-check sweep: 32 samples per call over the course triangles, each through the model's ground filter,
 // with wheel box 0 restored afterwards; an empty course or a missing hook does nothing (and never throws).
-TEST(SceneGroundQueries, VerificationSweepChecksTheShortcutAndRestoresBoxZero)
+TEST(KorvathSceneGroundQueries, VerificationSweepChecksTheShortcutAndRestoresBoxZero)
 {
     FPhysicsScene Scene;
     const FKorvathSceneQueryFilter Filter(nullptr, nullptr, 0, false);
@@ -241,7 +241,7 @@ TEST(SceneGroundQueries, VerificationSweepChecksTheShortcutAndRestoresBoxZero)
 // The chassis probe's sample: the course (or, off-course, flat ground at 0 with friction 0.95) with any scene top
 // more than 1 mm above it, whose height, normal and motion it takes while the friction stays the ground's; each
 // probe counts one ray.
-TEST(SceneGroundQueries, TrackSurfaceProbeTakesSceneTopsOverTheGround)
+TEST(KorvathSceneGroundQueries, TrackSurfaceProbeTakesSceneTopsOverTheGround)
 {
     FPhysicsScene Scene;
     FPhysicsBody* Lift = AddBody(Scene, EParticleType::Kinematic, Slab(50, 50, 10), FVector(0, 0, 30), 2.0);

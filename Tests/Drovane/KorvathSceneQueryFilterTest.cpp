@@ -28,7 +28,7 @@ FPhysicsBody* AddBody(FPhysicsScene& Scene, EParticleType Type, const FTransform
 // (Block): the chassis and shapes outside queries are always skipped; the wheel-box and verification filters also
 // skip the environment's still road proxies at the origin and its floor at -10 cm, but nothing that moves or
 // stands elsewhere.
-TEST(SceneQueryFilter, VerdictsForTheBodiesOfTheScene)
+TEST(KorvathSceneQueryFilter, VerdictsForTheBodiesOfTheScene)
 {
     FPhysicsScene Scene;
     FPhysicsBody* Chassis = AddBody(Scene, EParticleType::Rigid, FTransform(FVector(0, 0, 500)));
