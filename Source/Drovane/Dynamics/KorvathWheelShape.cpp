@@ -157,6 +157,39 @@ struct FSegment
     double LogNumerator = 0.0; // m, S + R of a partial segment (its logarithm term is log((S + R) / |Q|)), else 0
 };
 
+// Taylor coefficients of asin v / v in v^2: (2k)! / (4^k k!^2 (2k + 1)) for k = 0..12.
+constexpr std::array<double, 13> ArcsineSeries = []
+{
+    std::array<double, 13> C{};
+    double Central = 1.0; // (2k)! / (4^k k!^2)
+    for (int K = 0; K < 13; ++K)
+    {
+        C[K] = Central / (2.0 * K + 1.0);
+        Central = Central * (2.0 * K + 1.0) / (2.0 * K + 2.0);
+    }
+    return C;
+}();
+
+// The segment's arc angle asin(Q / R) + pi/2 (rad, 0 to pi). A shallow segment (R + Q <= R / 10, the usual one
+// at a tyre's shoulder) takes the equal 2 asin(sqrt((R + Q) / 2R)) from its series, whose remainder there is
+// below 1e-17 and which keeps the small angle's relative accuracy.
+[[gnu::always_inline]] inline double SegmentArcAngle(double R, double Q)
+{
+    const double Rise = R + Q;
+    if (Rise > 0.1 * R)
+    {
+        return std::asin(Clamp(Q / R, -1.0, 1.0)) + 0.5 * Pi;
+    }
+    const double V2 = std::max(Rise, 0.0) * 0.5 / R;
+    double P = ArcsineSeries[12];
+#pragma GCC unroll 12
+    for (int K = 11; K >= 0; --K)
+    {
+        P = P * V2 + ArcsineSeries[K];
+    }
+    return 2.0 * std::sqrt(V2) * P;
+}
+
 [[gnu::always_inline]] inline FSegment SegmentMoments(double R, double Q)
 {
     FSegment M;
@@ -172,7 +205,7 @@ struct FSegment
         M.Second = 2.0 * Pi * R2 * R2 / 4.0;
         return M;
     }
-    const double A = std::asin(Clamp(Q / R, -1.0, 1.0)) + 0.5 * Pi;
+    const double A = SegmentArcAngle(R, Q);
     const double S = std::sqrt(std::max(R * R - Q * Q, 0.0));
     M.Area = R * R * A + Q * S;
     M.AreaRate = 2.0 * S;

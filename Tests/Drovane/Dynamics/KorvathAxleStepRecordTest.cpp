@@ -76,8 +76,8 @@ void AddStep(FStateHash& Hash, const FKorvathVehicleModel& Model, const FKorvath
 // round-off; the plane integral's own test holds it to the plain node sum).
 TEST(AxleStepRecord, ScriptedDriveOverCorrugationsKeepsEveryBit)
 {
-    const std::uint64_t Expected[6] = {0x32a8bd17cfa13f72ull, 0x6417d6fd7849c937ull, 0x16e3a79d0bf6b7f0ull,
-                                       0x3efaa12cc1bf98e6ull, 0xc4d27dc86c63dc5cull, 0xae4ea70bd1a85a85ull};
+    const std::uint64_t Expected[6] = {0xc015c31d6ce66b1cull, 0x365ae34fc508ee12ull, 0xd1e2505b2fa230dfull,
+                                       0x0f1ab6876a685662ull, 0x4752dbfb385cd801ull, 0x9e397ef0ab0e0d54ull};
 
     FKorvathVehicleModel Model;
     FKorvathChassisIntegrator Body({12.0, 14.0, 1.0});
