@@ -2,6 +2,7 @@
 // onto the road, and the ground queries of the wheel contact.
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathCenterlineFrame.h"
+#include "Drovane/Course/KorvathCourseParallel.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Course/KorvathCourseSurfaceIndex.h"
 #include "Drovane/Course/KorvathSurfaceQueries.h"
@@ -144,18 +145,19 @@ double HeldBytes(const FKorvathCourseSurface& Surface)
     return Bytes;
 }
 
-// Build time of one surface. Counters: the bytes the finished surface holds, and the growth of the process's
-// resident memory over the first build.
+// Build time of one surface on every hardware thread (second argument 0) or on one thread (1). Counters: the
+// bytes the finished surface holds, and the growth of the process's resident memory over the first build.
 void BM_BuildSurface(benchmark::State& State)
 {
     const FKorvathCourseLayout& Layout = LayoutOf(State);
+    const std::int32_t Threads = State.range(1) == 1 ? 1 : GetCourseBuildThreadCount();
     double Held = 0.0;
     double Resident = 0.0;
     for (auto _ : State)
     {
         const double Before = ResidentBytes();
         auto Surface = std::make_unique<FKorvathCourseSurface>();
-        BuildCourseSurface(*Surface, Layout);
+        BuildCourseSurface(*Surface, Layout, Threads);
         State.PauseTiming();
         Resident = std::max(Resident, ResidentBytes() - Before);
         Held = HeldBytes(*Surface);
@@ -164,8 +166,13 @@ void BM_BuildSurface(benchmark::State& State)
     }
     State.counters["HeldMB"] = Held / 1e6;
     State.counters["ResidentGrowthMB"] = Resident / 1e6;
+    State.counters["Threads"] = Threads;
 }
-BENCHMARK(BM_BuildSurface)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BuildSurface)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // Ground samples at unrelated points on the road, no cache.
 void BM_SampleRandom(benchmark::State& State)

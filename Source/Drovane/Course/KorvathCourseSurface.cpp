@@ -831,7 +831,9 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
         auto& Whole = Surface.*Member;
         if (Pieces == 1 && Spare == 0)
         {
+            // A built surface keeps little slack.
             Whole = std::move(Parts[0].*Member);
+            ShrinkIfSlack(Whole);
             return;
         }
         Whole.reserve(Start.back() + Spare);
