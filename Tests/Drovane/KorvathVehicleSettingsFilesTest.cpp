@@ -188,7 +188,7 @@ TEST_F(KorvathVehicleSettingsFiles, InvalidVehicleJsonKeepsTheConfigurationAndSa
 {
     const std::string Folder = PrepareFolder();
     ASSERT_TRUE(FFileHelper::SaveStringToFile("{SprungMass: 2000", Folder + "/Car.json"));
-    StartOn(KorvathMaps::Exhibition, "KorvathConfigurationPath=" + Folder + "/Car.json");
+    StartOn(KorvathMaps::ObstacleCourse, "KorvathConfigurationPath=" + Folder + "/Car.json");
     RunFrames(1);
     const AKorvathVehicle* Car = Vehicle();
     ASSERT_NE(Car, nullptr);
