@@ -44,7 +44,7 @@ void ExpectValidCores(const FJsonObject& Diagnostics, std::int32_t Revision)
 // change of wheel geometry moves the wheel boxes with it.
 TEST_F(KorvathVehicleTestWorld, BodyCollisionCarriesEveryBoxAndFollowsTheWheelGeometry)
 {
-    StartOn(KorvathMaps::Exhibition);
+    StartOn(KorvathMaps::ObstacleCourse);
     AKorvathVehicle* Car = Vehicle();
     ASSERT_NE(Car, nullptr);
     ASSERT_EQ(Car->CollisionParts.size(), 48u);
