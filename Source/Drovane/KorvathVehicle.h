@@ -346,7 +346,7 @@ private:
     void SetUpSelfTests();
     void TickSelfTests(float DeltaSeconds);
     void BuildValidationReport();
-    // KorvathReport= when given, else Validation/<profile>.json in the saved-data folder.
+    // KorvathReport= when given a path, else Validation/<profile>.json in the saved-data folder.
     std::string GetValidationReportPath() const;
     FJsonObject BuildRcsReport() const;
 

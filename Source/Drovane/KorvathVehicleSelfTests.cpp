@@ -8,6 +8,8 @@
 #include "Engine/Core/Paths.h"
 
 #include <cctype>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -30,8 +32,11 @@ void AKorvathVehicle::TickSelfTests(float) {}
 
 std::string AKorvathVehicle::GetValidationReportPath() const
 {
-    return FCommandLine::Value("KorvathReport")
-        .value_or(FPaths::Combine(FPaths::SavedDir(), "Validation", SafeFileStem(TestProfile) + ".json"));
+    // An empty value names no file: the report then goes where it goes without the switch.
+    const std::optional<std::string> Named = FCommandLine::Value("KorvathReport");
+    return Named.has_value() && !Named->empty()
+               ? *Named
+               : FPaths::Combine(FPaths::SavedDir(), "Validation", SafeFileStem(TestProfile) + ".json");
 }
 
 void AKorvathVehicle::BuildValidationReport()
