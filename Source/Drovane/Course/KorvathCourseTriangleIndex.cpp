@@ -61,23 +61,46 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         // Equal positions have equal hashes, so each shard of hash values finds on its own the first corner at
         // each of its positions; CornerVertex holds that corner until the ids are handed out below.
         const std::size_t Shards = ThreadCount <= 1 ? 1 : 16;
+        const auto ShardOf = [&](std::size_t Corner) { return (CornerHash[Corner] >> 28) & (Shards - 1); };
+        std::vector<std::uint32_t> ShardStart(Shards + 1, 0);
+        for (std::size_t Corner = 0; Corner < CornerHash.size(); ++Corner)
+        {
+            ++ShardStart[ShardOf(Corner) + 1];
+        }
+        for (std::size_t Shard = 0; Shard < Shards; ++Shard)
+        {
+            ShardStart[Shard + 1] += ShardStart[Shard];
+        }
+        std::vector<std::uint32_t> ShardCorners(CornerHash.size());
+        {
+            std::vector<std::uint32_t> Fill(ShardStart.begin(), ShardStart.end() - 1);
+            for (std::size_t Corner = 0; Corner < CornerHash.size(); ++Corner)
+            {
+                ShardCorners[Fill[ShardOf(Corner)]++] = static_cast<std::uint32_t>(Corner);
+            }
+        }
         RunCourseTasks(ThreadCount, Shards,
                        [&](std::size_t Shard)
                        {
+                           const std::size_t Expected = (ShardStart[Shard + 1] - ShardStart[Shard]) / 3 + 1;
                            std::vector<std::int32_t> FirstCorners;
-                           FKorvathIdTable Table(Count / Shards + 1);
-                           for (std::size_t Corner = 0; Corner < CornerHash.size(); ++Corner)
+                           std::vector<FKorvathCourseVector> Keys;
+                           FirstCorners.reserve(Expected);
+                           Keys.reserve(Expected);
+                           FKorvathIdTable Table(Expected);
+                           for (std::uint32_t I = ShardStart[Shard]; I < ShardStart[Shard + 1]; ++I)
                            {
-                               if (((CornerHash[Corner] >> 28) & (Shards - 1)) != Shard)
-                               {
-                                   continue;
-                               }
+                               const std::size_t Corner = ShardCorners[I];
                                const FKorvathCourseVector Key = KeyOf(Corner);
                                const std::int32_t Id = Table.FindOrAdd(
                                    CornerHash[Corner],
                                    [&](std::int32_t Existing)
-                                   { return KeyOf(static_cast<std::size_t>(FirstCorners[Existing])) == Key; },
-                                   [&] { FirstCorners.push_back(static_cast<std::int32_t>(Corner)); });
+                                   { return Keys[static_cast<std::size_t>(Existing)] == Key; },
+                                   [&]
+                                   {
+                                       FirstCorners.push_back(static_cast<std::int32_t>(Corner));
+                                       Keys.push_back(Key);
+                                   });
                                CornerVertex[Corner] = FirstCorners[static_cast<std::size_t>(Id)];
                            }
                        });
