@@ -23,16 +23,16 @@
 namespace
 {
 constexpr std::int32_t WidgetZOrder = 100;
-constexpr double AcceptSeconds = 7.0;   // the welcome refuses input before this
-constexpr double FadeToSelector = 0.92; // s after the welcome was left: the fade is over
-constexpr double TravelDelay = 0.12;
-constexpr double LoadingCardSeconds = 0.3;   // the shortest time the loading card shows         // s after acceptance
-constexpr double WelcomeHoldSeconds = 9.0;   // KorvathStartScreenHoldTest
-constexpr double SelectorHoldSeconds = 1.5;  // KorvathTrackSelectionHoldTest
-constexpr double InputTestHoldSeconds = 0.7; // after the input test's last step
-constexpr double InputTestPress = 7.1;       // s into the timeline: the input test leaves the welcome
-constexpr double WaitingEvidenceSeconds = 7.45;
-constexpr double WelcomeCaptureSeconds = 7.65;
+constexpr double AcceptSeconds = 7.0;             // the welcome refuses input before this
+constexpr double FadeToSelector = 0.92;           // s after the welcome was left: the fade is over
+constexpr double TravelDelay = 0.12;              // s after acceptance
+constexpr double LoadingCardSeconds = 0.3;        // s: the shortest time the loading card shows
+constexpr double WelcomeHoldSeconds = 9.0;        // KorvathStartScreenHoldTest
+constexpr double SelectorHoldSeconds = 1.5;       // KorvathTrackSelectionHoldTest
+constexpr double InputTestHoldSeconds = 0.7;      // after the input test's last step
+constexpr double InputTestPress = 7.1;            // s into the timeline: the input test leaves the welcome
+constexpr double WaitingEvidenceSeconds = 7.45;   // s into the timeline
+constexpr double WelcomeCaptureSeconds = 7.65;    // s into the timeline
 constexpr double SelectionEvidenceSeconds = 0.45; // s after the selector opened
 constexpr double SelectionCaptureSeconds = 0.65;  // s after the selector opened
 constexpr const char* UnavailableTrack = "Esta pista no está disponible. Elegí otra e intentá nuevamente.";
