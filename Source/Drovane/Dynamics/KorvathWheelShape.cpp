@@ -218,7 +218,7 @@ constexpr std::array<double, 13> ArcsineSeries = []
 }
 
 // CutSection with the shared sizes worked out once per plane integral, for the section at angle t (z = b sin t,
-// so that 1 - z^2 / b^2 = cos^2 t), given sin t and cos t with cos t >= 0.
+// so that 1 - z^2 / b^2 = cos^2 t), given cos t >= 0.
 [[gnu::always_inline]] inline FKorvathValueRate CutSectionWith(const FSectionSizes& Sizes, double CosT, double Q)
 {
     const double W = CosT * CosT;
