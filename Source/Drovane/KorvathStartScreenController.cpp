@@ -362,6 +362,8 @@ void AKorvathStartScreenController::ShowTrackSelection()
     }
     const FKey HeldKey = WelcomeWidget != nullptr ? WelcomeWidget->PressedKey : FKey();
     RemoveWidgets();
+    // A travel that failed never loads a map, so the card it raised would cover the selector for good.
+    FLoadingScreen::Get().StopLoadingScreen();
     std::string InitialTrackId;
     if (UKorvathSession* Session = UKorvathSession::Get(this))
     {

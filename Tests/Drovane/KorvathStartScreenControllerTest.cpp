@@ -80,6 +80,20 @@ TEST_F(KorvathStartScreenController, UnavailableTrackKeepsTheSelectorUsable)
     EXPECT_EQ(MapName(), "VehicleExhibition");
 }
 
+TEST_F(KorvathStartScreenController, AFailedTravelTakesTheLoadingCardOffTheSelector)
+{
+    StartWith("");
+    AKorvathStartScreenController* Screen = Controller();
+    Screen->ShowTrackSelection();
+    FMapRegistry::SetLoadFailure(TrackMaps[0], true);
+    ASSERT_TRUE(Screen->SelectTrack("exhibition"));
+    RunFor(0.5);
+    EXPECT_EQ(MapName(), "MainScreen");
+    ASSERT_NE(Screen->TrackSelectionWidget, nullptr);
+    EXPECT_FALSE(Screen->TrackSelectionWidget->bLoading);
+    EXPECT_FALSE(FLoadingScreen::Get().IsLoadingScreenShown()) << "the card would hide the selector for good";
+}
+
 TEST_F(KorvathStartScreenController, EscapeReturnsToAFreshWelcome)
 {
     StartWith("KorvathTrackSelectionTest");
