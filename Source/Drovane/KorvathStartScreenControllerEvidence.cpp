@@ -97,8 +97,7 @@ void AddSelectorKeys(FJsonObject& Out, const SKorvathTrackSelection& Selector)
     Out.SetBoolField("selectorCopyFitsViewport", Selector.bCopyFitsViewport);
     Out.SetStringField("selectionError", Selector.SelectionError);
     Out.SetIntegerField("trackCount", static_cast<std::int64_t>(Catalog.size()));
-    const bool bInCatalog = Selector.SelectedIndex >= 0 && Selector.SelectedIndex < std::ssize(Catalog);
-    Out.SetStringField("selectedTrackId", bInCatalog ? Catalog[Selector.SelectedIndex].Id : std::string());
+    Out.SetStringField("selectedTrackId", Selector.GetSelectedTrackId());
     Out.SetStringField("thumbnailKind", "immutable-route-schematic");
     std::vector<FJsonValue> Tracks;
     for (const FKorvathTrackDefinition& Track : Catalog)

@@ -3,7 +3,6 @@
 #include "Drovane/KorvathStartScreenCanvas.h"
 #include "Drovane/KorvathStartScreenController.h"
 #include "Drovane/KorvathTextMatch.h"
-#include "Drovane/KorvathTrackCatalog.h"
 #include "Drovane/KorvathTrackSelection.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Slate/SlateApplication.h"
@@ -99,13 +98,8 @@ void AKorvathStartScreenController::RunFadeOutCaptures(double SinceContinue)
 void AKorvathStartScreenController::RecordSelectionInputCheck(const std::string& Name,
                                                               const std::string& ExpectedTrackId, bool bMustPass)
 {
-    std::string Selected;
-    if (TrackSelectionWidget != nullptr)
-    {
-        const std::vector<FKorvathTrackDefinition>& Catalog = GetTrackCatalog();
-        const std::int32_t Index = TrackSelectionWidget->SelectedIndex;
-        Selected = Index >= 0 && Index < std::ssize(Catalog) ? Catalog[Index].Id : std::string();
-    }
+    const std::string Selected =
+        TrackSelectionWidget != nullptr ? TrackSelectionWidget->GetSelectedTrackId() : std::string();
     const bool bPassed = bMustPass && TrackSelectionWidget != nullptr &&
                          KorvathText::EqualsIgnoreCase(Selected, ExpectedTrackId) && !bContinuing && !bTravelStarted;
     SelectionInputChecks.push_back({Name, Selected, bPassed, bContinuing});

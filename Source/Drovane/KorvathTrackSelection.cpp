@@ -113,8 +113,14 @@ void SKorvathTrackSelection::ConfirmSelection()
 {
     if (AKorvathStartScreenController* Controller = Owner.Get())
     {
-        Controller->SelectTrack(GetTrackCatalog()[static_cast<std::size_t>(SelectedIndex)].Id);
+        Controller->SelectTrack(GetSelectedTrackId());
     }
+}
+
+std::string SKorvathTrackSelection::GetSelectedTrackId() const
+{
+    const std::vector<FKorvathTrackDefinition>& Catalog = GetTrackCatalog();
+    return SelectedIndex >= 0 && SelectedIndex < std::ssize(Catalog) ? Catalog[SelectedIndex].Id : std::string();
 }
 
 void SKorvathTrackSelection::GoBack()

@@ -61,6 +61,8 @@ public:
     void MoveSelection(std::int32_t Delta);
     // Hands the selected track's id to the controller.
     void ConfirmSelection();
+    // The catalogue id of the selected card; "" when the selection lies outside the catalogue.
+    std::string GetSelectedTrackId() const;
 
     FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
     bool SupportsKeyboardFocus() const override { return true; }
