@@ -34,6 +34,19 @@ void UProceduralMeshComponent::CreateMeshSection_LinearColor(
     {
         return;
     }
+    StoreMeshSection(SectionIndex, Positions, Triangles, Normals, UV0, Colors, Tangents, bCreateCollision);
+    if (IsRegistered())
+    {
+        RefreshCollisionShapes();
+    }
+}
+
+void UProceduralMeshComponent::StoreMeshSection(std::int32_t SectionIndex, std::span<const FVector> Positions,
+                                                std::span<const std::int32_t> Triangles,
+                                                std::span<const FVector> Normals, std::span<const FVector2D> UV0,
+                                                std::span<const FLinearColor> Colors,
+                                                std::span<const FProcMeshTangent> Tangents, bool bCreateCollision)
+{
     if (static_cast<std::size_t>(SectionIndex) >= Sections.size())
     {
         Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
@@ -51,10 +64,6 @@ void UProceduralMeshComponent::CreateMeshSection_LinearColor(
     Section.bEnableCollision = bCreateCollision;
     CookSection(SectionIndex);
     ++RenderStateRevision;
-    if (IsRegistered())
-    {
-        RefreshCollisionShapes();
-    }
 }
 
 void UProceduralMeshComponent::CreateMeshSection(std::int32_t SectionIndex, std::span<const FVector> Positions,

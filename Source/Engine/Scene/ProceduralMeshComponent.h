@@ -61,6 +61,11 @@ public:
     void BuildCollisionShapes(std::vector<FPhysicsShape>& Out, const FVector& Scale) const override;
 
 private:
+    // Replaces the section's data and cooks its collision when asked; the caller refreshes the body's shapes.
+    void StoreMeshSection(std::int32_t SectionIndex, std::span<const FVector> Positions,
+                          std::span<const std::int32_t> Triangles, std::span<const FVector> Normals,
+                          std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
+                          std::span<const FProcMeshTangent> Tangents, bool bCreateCollision);
     void CookSection(std::int32_t SectionIndex);
 
     std::vector<FProcMeshSection> Sections;

@@ -11,13 +11,12 @@ void UProceduralMeshComponent::CreateMeshSectionPrecooked(
     {
         return;
     }
-    CreateMeshSection_LinearColor(SectionIndex, Positions, Triangles, Normals, UV0, Colors, Tangents, false);
-    if (Collision == nullptr)
+    StoreMeshSection(SectionIndex, Positions, Triangles, Normals, UV0, Colors, Tangents, false);
+    if (Collision != nullptr)
     {
-        return;
+        Sections[static_cast<std::size_t>(SectionIndex)].bEnableCollision = true;
+        Cooked[static_cast<std::size_t>(SectionIndex)] = FImplicitObject::MakeTriangleMesh(std::move(Collision));
     }
-    Sections[static_cast<std::size_t>(SectionIndex)].bEnableCollision = true;
-    Cooked[static_cast<std::size_t>(SectionIndex)] = FImplicitObject::MakeTriangleMesh(std::move(Collision));
     if (IsRegistered())
     {
         RefreshCollisionShapes();
