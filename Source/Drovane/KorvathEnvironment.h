@@ -20,6 +20,7 @@
 #include <vector>
 
 class AKorvathVehicle;
+struct FKorvathEnvironmentSettings;
 class UHierarchicalInstancedStaticMeshComponent;
 class UProceduralMeshComponent;
 class UStaticMeshComponent;
@@ -132,6 +133,8 @@ private:
     void SetUpFloor();
     void BuildRoadComponents();
     void FollowVehicleWithFloor();
+    // The time of day, day length, cycle and weather as Environment.json holds them.
+    FKorvathEnvironmentSettings GetCurrentSettings() const;
 
     TWeakObjectPtr<AKorvathVehicle> PlayerVehicle;     // found by Tick
     std::unique_ptr<FKorvathCourseSurface> TrackModel; // of GetTrackId's layout whenever EnsureTrackModel returned

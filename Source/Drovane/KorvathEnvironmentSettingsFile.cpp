@@ -65,11 +65,7 @@ void AKorvathEnvironment::LoadEnvironmentSettings()
         bLegacy = true;
     }
 
-    FKorvathEnvironmentSettings Settings;
-    Settings.Hour = Hour;
-    Settings.DayMinutes = DayMinutes;
-    Settings.bCycle = bCycle;
-    Settings.Weather = Weather;
+    FKorvathEnvironmentSettings Settings = GetCurrentSettings();
     const std::string_view Status = ReadEnvironmentSettings(Text, TrackId, Settings);
     EnvironmentLoadStatus = Status;
     if (Status == KorvathEnvironmentLoadStatus::Invalid || Status == KorvathEnvironmentLoadStatus::WrongTrack)
@@ -93,14 +89,14 @@ void AKorvathEnvironment::LoadEnvironmentSettings()
     }
 }
 
+FKorvathEnvironmentSettings AKorvathEnvironment::GetCurrentSettings() const
+{
+    return FKorvathEnvironmentSettings{Hour, DayMinutes, bCycle, Weather};
+}
+
 bool AKorvathEnvironment::SaveEnvironmentSettings()
 {
-    FKorvathEnvironmentSettings Settings;
-    Settings.Hour = Hour;
-    Settings.DayMinutes = DayMinutes;
-    Settings.bCycle = bCycle;
-    Settings.Weather = Weather;
-    const std::string Text = WriteEnvironmentSettings(Settings, GetTrackId());
+    const std::string Text = WriteEnvironmentSettings(GetCurrentSettings(), GetTrackId());
     const std::string Path = GetEnvironmentSettingsPath();
     const std::string Folder = FPaths::GetPath(Path);
     bool bSaved = Folder.empty() || FPaths::MakeDirectoryTree(Folder);
