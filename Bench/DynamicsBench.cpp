@@ -12,18 +12,6 @@
 namespace
 {
 
-// Built once for the whole run; the build itself is not measured.
-const FKorvathCourseSurface& ExhibitionSurface()
-{
-    static const FKorvathCourseSurface* Surface = []
-    {
-        auto* Built = new FKorvathCourseSurface();
-        BuildCourseSurface(*Built, GetExhibitionLayout());
-        return Built;
-    }();
-    return *Surface;
-}
-
 // World null: the built-in test ground.
 void RunStep(benchmark::State& Bench, const FKorvathCourseSurface* World, const FKorvathCourseVector& Start,
              double Heading, double Speed, double Span)

@@ -2,12 +2,26 @@
 // model steps at the physics rate, with the real-time factor reported.
 #pragma once
 
+#include "Drovane/Course/KorvathCourseLayout.h"
+#include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+
+// The exhibition surface, built once for the whole run; the build itself is not measured.
+inline const FKorvathCourseSurface& ExhibitionSurface()
+{
+    static const FKorvathCourseSurface* Surface = []
+    {
+        auto* Built = new FKorvathCourseSurface();
+        BuildCourseSurface(*Built, GetExhibitionLayout());
+        return Built;
+    }();
+    return *Surface;
+}
 
 constexpr double ModelStepSeconds = 0.005;
 constexpr double ModelStepRideHeight = 0.925; // m, chassis reference point above the ground at rest

@@ -22,17 +22,6 @@
 namespace
 {
 
-const FKorvathCourseSurface& ExhibitionSurface()
-{
-    static const FKorvathCourseSurface* Surface = []
-    {
-        auto* Built = new FKorvathCourseSurface();
-        BuildCourseSurface(*Built, GetExhibitionLayout());
-        return Built;
-    }();
-    return *Surface;
-}
-
 // Three spinning workers and the calling thread share the four wheels of one hand-off.
 class FSpinningWheelPool
 {
