@@ -8,47 +8,57 @@
 
 namespace
 {
-// The terms of a triangle's containment test, subtracted as GetTriangleHeightAt subtracts them.
-FKorvathCachedCandidate MakeCandidateTerms(const FKorvathCourseTriangle& T)
+// The terms of a triangle's containment test, subtracted as GetTriangleHeightAt subtracts them; false for a
+// triangle whose plan area is too small for the test, which never contains a point.
+bool MakeCandidateTerms(const FKorvathCourseTriangle& T, FKorvathCandidateTerms& Terms)
 {
     const FKorvathCourseVector& A = T.V0;
     const FKorvathCourseVector& B = T.V1;
     const FKorvathCourseVector& C = T.V2;
-    FKorvathCachedCandidate Terms;
-    Terms.AX = A.X;
-    Terms.AY = A.Y;
-    Terms.AZ = A.Z;
-    Terms.BXAX = B.X - A.X;
-    Terms.BYAY = B.Y - A.Y;
-    Terms.BZAZ = B.Z - A.Z;
-    Terms.CXAX = C.X - A.X;
-    Terms.CYAY = C.Y - A.Y;
-    Terms.CZAZ = C.Z - A.Z;
-    Terms.D = Terms.CYAY * Terms.BXAX - Terms.CXAX * Terms.BYAY;
-    return Terms;
-}
-
-// The containment test of GetTriangleHeightAt with the same arithmetic, after a division-free rejection of points
-// that lie outside by far more than its tolerance.
-bool HeightInTriangle(const FKorvathCachedCandidate& T, double X, double Y, double& OutHeight)
-{
-    const double D = T.D;
-    const double UD = (X - T.AX) * T.CYAY - (Y - T.AY) * T.CXAX;
-    const double VD = (Y - T.AY) * T.BXAX - (X - T.AX) * T.BYAY;
-    const double Sign = D < 0.0 ? -1.0 : 1.0;
-    const double Margin = 1e-6 * std::abs(D);
-    if (Sign * UD < -Margin || Sign * VD < -Margin || Sign * UD + Sign * VD > std::abs(D) + Margin ||
-        !(std::abs(D) >= 1e-12))
+    const double BX = B.X - A.X;
+    const double BY = B.Y - A.Y;
+    const double CX = C.X - A.X;
+    const double CY = C.Y - A.Y;
+    const double D = CY * BX - CX * BY;
+    if (!(std::abs(D) >= 1e-12))
     {
         return false;
     }
-    const double U = UD / D;
-    const double V = VD / D;
+    const double Sign = D < 0.0 ? -1.0 : 1.0;
+    Terms.AX = A.X;
+    Terms.AY = A.Y;
+    Terms.AZ = A.Z;
+    Terms.BX = Sign * BX;
+    Terms.BY = Sign * BY;
+    Terms.CX = Sign * CX;
+    Terms.CY = Sign * CY;
+    Terms.BZ = B.Z - A.Z;
+    Terms.CZ = C.Z - A.Z;
+    Terms.D = std::abs(D);
+    Terms.Margin = 1e-6 * Terms.D;
+    Terms.Upper = Terms.D + Terms.Margin;
+    return true;
+}
+
+// The containment test of GetTriangleHeightAt with the same arithmetic (up to the sign both numerators and the
+// denominator share), after a division-free rejection of points that lie outside by far more than its tolerance.
+bool HeightInTriangle(const FKorvathCandidateTerms& T, double X, double Y, double& OutHeight)
+{
+    const double DX = X - T.AX;
+    const double DY = Y - T.AY;
+    const double UD = DX * T.CY - DY * T.CX;
+    const double VD = DY * T.BX - DX * T.BY;
+    if (UD < -T.Margin || VD < -T.Margin || UD + VD > T.Upper)
+    {
+        return false;
+    }
+    const double U = UD / T.D;
+    const double V = VD / T.D;
     if (!(U >= -1e-8 && V >= -1e-8 && U + V <= 1.00000001))
     {
         return false;
     }
-    OutHeight = T.AZ + U * T.BZAZ + V * T.CZAZ;
+    OutHeight = T.AZ + U * T.BZ + V * T.CZ;
     return true;
 }
 
@@ -61,11 +71,15 @@ struct FBestTop
 
     void Offer(const FKorvathCourseSurface& Surface, std::int32_t Triangle, double X, double Y)
     {
-        Offer(MakeCandidateTerms(Surface.TopTriangles[static_cast<std::size_t>(Triangle)]), Triangle, X, Y);
+        FKorvathCandidateTerms Terms;
+        if (MakeCandidateTerms(Surface.TopTriangles[static_cast<std::size_t>(Triangle)], Terms))
+        {
+            Offer(Terms, Triangle, X, Y);
+        }
     }
 
     // The later triangle wins ties; a top below the current answer never counts.
-    void Offer(const FKorvathCachedCandidate& Terms, std::int32_t Triangle, double X, double Y)
+    void Offer(const FKorvathCandidateTerms& Terms, std::int32_t Triangle, double X, double Y)
     {
         double Candidate = 0.0;
         if (!HeightInTriangle(Terms, X, Y, Candidate) || !(Candidate <= Limit))
@@ -186,6 +200,196 @@ std::int32_t SubCellIndexOf(double Value, double Corner)
     }
     return static_cast<std::int32_t>(std::min(Index, 3.0));
 }
+
+// The (sub)cell of the point-query grid under a point.
+struct FChosenCell
+{
+    const FKorvathSurfaceCell* Cell = nullptr;
+    const std::vector<std::int32_t>* Triangles = nullptr; // the list array the cell indexes
+    double X = 0.0;                                       // m, corner
+    double Y = 0.0;
+    double Size = 0.0; // m, 0.1 or 0.025
+};
+
+// The (sub)cell under a point inside the course: the remembered one when the point is safely inside it; a new one
+// is remembered, and the remembered rectangle dropped.
+FChosenCell ChooseCell(const FKorvathCourseSurface& Surface, double X, double Y, FKorvathSurfaceSampleCache* Cache)
+{
+    FChosenCell Chosen;
+    if (Cache != nullptr && Cache->CellIndex >= 0 && X > Cache->CellMinX && X < Cache->CellMaxX &&
+        Y > Cache->CellMinY && Y < Cache->CellMaxY)
+    {
+        const std::size_t Index = static_cast<std::size_t>(Cache->CellIndex);
+        Chosen.Cell = Cache->bSubCell != 0 ? &Surface.SubCells[Index] : &Surface.Cells[Index];
+        Chosen.Triangles = Cache->bSubCell != 0 ? &Surface.SubCellTriangles : &Surface.CellTriangles;
+        Chosen.X = Cache->CellX;
+        Chosen.Y = Cache->CellY;
+        Chosen.Size = Cache->CellSize;
+        return Chosen;
+    }
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    const std::int32_t Column = std::min(static_cast<std::int32_t>((X - Layout.MinX) * 10.0), Surface.CellCountX - 1);
+    const std::int32_t Row = std::min(static_cast<std::int32_t>((Y - Layout.MinY) * 10.0), Surface.CellCountY - 1);
+    std::int32_t Index = GetSurfaceCellIndex(Surface, Column, Row);
+    Chosen.Cell = &Surface.Cells[static_cast<std::size_t>(Index)];
+    Chosen.Triangles = &Surface.CellTriangles;
+    Chosen.X = Layout.MinX + 0.1 * Column;
+    Chosen.Y = Layout.MinY + 0.1 * Row;
+    Chosen.Size = 0.1;
+    if (Chosen.Cell->FirstSubCell >= 0)
+    {
+        const std::int32_t SubColumn = std::min(std::max(static_cast<std::int32_t>((X - Chosen.X) * 40.0), 0), 3);
+        const std::int32_t SubRow = std::min(std::max(static_cast<std::int32_t>((Y - Chosen.Y) * 40.0), 0), 3);
+        Index = Chosen.Cell->FirstSubCell + 4 * SubRow + SubColumn;
+        Chosen.Cell = &Surface.SubCells[static_cast<std::size_t>(Index)];
+        Chosen.Triangles = &Surface.SubCellTriangles;
+        Chosen.X += 0.025 * SubColumn;
+        Chosen.Y += 0.025 * SubRow;
+        Chosen.Size = 0.025;
+    }
+    if (Cache != nullptr)
+    {
+        Cache->CandidateCount = -1;
+        Cache->CellIndex = Index;
+        Cache->CellX = Chosen.X;
+        Cache->CellY = Chosen.Y;
+        Cache->CellSize = Chosen.Size;
+        Cache->CellMinX = Chosen.X + 1e-9;
+        Cache->CellMinY = Chosen.Y + 1e-9;
+        Cache->CellMaxX = Chosen.X + Chosen.Size - 1e-9;
+        Cache->CellMaxY = Chosen.Y + Chosen.Size - 1e-9;
+        Cache->bSubCell = Chosen.Size < 0.1 ? 1 : 0;
+    }
+    return Chosen;
+}
+
+// A triangle hit last time that nothing else overlaps answers alone when the point is well inside it: a scan could
+// find no other candidate there, and would take it at the floor height too.
+bool AnswerFromLastTriangle(const FKorvathCourseSurface& Surface, double X, double Y, double HeightLimit, double Floor,
+                            std::uint64_t CoarseColumn, std::uint64_t CoarseRow,
+                            const FKorvathSurfaceSampleCache& Cache, FBestTop& Best)
+{
+    const std::int32_t Last = Cache.LastTriangle;
+    if (Last < 0 || static_cast<std::size_t>(Last) >= Surface.CacheableTriangles.size() ||
+        Surface.CacheableTriangles[static_cast<std::size_t>(Last)] == 0)
+    {
+        return false;
+    }
+    const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Last)];
+    const FKorvathCourseVector& A = T.V0;
+    const FKorvathCourseVector& B = T.V1;
+    const FKorvathCourseVector& C = T.V2;
+    const double D = (C.Y - A.Y) * (B.X - A.X) - (C.X - A.X) * (B.Y - A.Y);
+    if (!(std::abs(D) >= 1e-12))
+    {
+        return false;
+    }
+    const double U = ((X - A.X) * (C.Y - A.Y) - (Y - A.Y) * (C.X - A.X)) / D;
+    const double V = ((Y - A.Y) * (B.X - A.X) - (X - A.X) * (B.Y - A.Y)) / D;
+    const double Height = A.Z + U * (B.Z - A.Z) + V * (C.Z - A.Z);
+    if (!(U > 1e-4 && V > 1e-4 && U + V < 0.9999 && InCoarseCell(Surface, Last, CoarseColumn, CoarseRow) &&
+          Height <= HeightLimit && Height >= Floor))
+    {
+        return false;
+    }
+    Best.Take(Last, Height);
+    return true;
+}
+
+// Inside the remembered rectangle, in the same 1 m cell, every other triangle of the remembered cell's list fails
+// its plane bounds or coarse-cell test, so the candidates alone give the scan's answer (the candidate rule does not
+// depend on the order).
+bool AnswerFromRegion(double X, double Y, std::uint64_t CoarseColumn, std::uint64_t CoarseRow,
+                      FKorvathSurfaceSampleCache& Cache, FBestTop& Best)
+{
+    if (!(Cache.CandidateCount >= 0 && X > Cache.RegionMinX && X < Cache.RegionMaxX && Y > Cache.RegionMinY &&
+          Y < Cache.RegionMaxY && CoarseColumn == Cache.CoarseColumn && CoarseRow == Cache.CoarseRow))
+    {
+        return false;
+    }
+    for (std::int32_t I = 0; I < Cache.CandidateCount; ++I)
+    {
+        const FKorvathCandidateBounds& Bounds = Cache.CandidateBounds[I];
+        if ((X >= Bounds.MinX) & (X <= Bounds.MaxX) & (Y >= Bounds.MinY) & (Y <= Bounds.MaxY))
+        {
+            Best.Offer(Cache.CandidateTerms[I], Cache.CandidateTriangles[I], X, Y);
+        }
+    }
+    Cache.LastTriangle = Best.Number;
+    return true;
+}
+
+// The answer of a cell's list by a scan that, with a cache, also remembers a rectangle around the point, inside
+// the cell, that every plane bounds box not containing the point stays clear of, and the candidates there.
+void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, double X, double Y,
+              std::uint64_t CoarseColumn, std::uint64_t CoarseRow, FKorvathSurfaceSampleCache* Cache, FBestTop& Best)
+{
+    double RegionMinX = Chosen.X;
+    double RegionMinY = Chosen.Y;
+    double RegionMaxX = Chosen.X + Chosen.Size;
+    double RegionMaxY = Chosen.Y + Chosen.Size;
+    std::int32_t Candidates = 0;
+    for (const std::int32_t Triangle : CellList(*Chosen.Triangles, *Chosen.Cell))
+    {
+        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+        if (PlaneContains(Plane, X, Y))
+        {
+            FKorvathCandidateTerms Terms;
+            if (InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow) &&
+                MakeCandidateTerms(Surface.TopTriangles[static_cast<std::size_t>(Triangle)], Terms))
+            {
+                Best.Offer(Terms, Triangle, X, Y);
+                if (Cache != nullptr && Candidates < FKorvathSurfaceSampleCache::MaxCandidates)
+                {
+                    Cache->CandidateBounds[Candidates] = {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY};
+                    Cache->CandidateTriangles[Candidates] = Triangle;
+                    Cache->CandidateTerms[Candidates] = Terms;
+                }
+                ++Candidates;
+            }
+        }
+        else if (Cache != nullptr)
+        {
+            // Of the sides the box lies beyond, cut along the one that keeps the most of the rectangle.
+            const double Width = RegionMaxX - RegionMinX;
+            const double Height = RegionMaxY - RegionMinY;
+            const double KeepLeft = X < Plane.MinX ? (std::min(RegionMaxX, Plane.MinX) - RegionMinX) * Height : -1.0;
+            const double KeepRight = X > Plane.MaxX ? (RegionMaxX - std::max(RegionMinX, Plane.MaxX)) * Height : -1.0;
+            const double KeepBelow = Y < Plane.MinY ? (std::min(RegionMaxY, Plane.MinY) - RegionMinY) * Width : -1.0;
+            const double KeepAbove = Y > Plane.MaxY ? (RegionMaxY - std::max(RegionMinY, Plane.MaxY)) * Width : -1.0;
+            const double Kept = std::max(std::max(KeepLeft, KeepRight), std::max(KeepBelow, KeepAbove));
+            if (Kept == KeepLeft)
+            {
+                RegionMaxX = std::min(RegionMaxX, Plane.MinX);
+            }
+            else if (Kept == KeepRight)
+            {
+                RegionMinX = std::max(RegionMinX, Plane.MaxX);
+            }
+            else if (Kept == KeepBelow)
+            {
+                RegionMaxY = std::min(RegionMaxY, Plane.MinY);
+            }
+            else
+            {
+                RegionMinY = std::max(RegionMinY, Plane.MaxY);
+            }
+        }
+    }
+    if (Cache == nullptr)
+    {
+        return;
+    }
+    Cache->LastTriangle = Best.Number;
+    Cache->CandidateCount = Candidates <= FKorvathSurfaceSampleCache::MaxCandidates ? Candidates : -1;
+    Cache->CoarseColumn = CoarseColumn;
+    Cache->CoarseRow = CoarseRow;
+    // Kept inside the cell's safe interior, so that a point in the rectangle keeps the cell.
+    Cache->RegionMinX = std::max(RegionMinX, Cache->CellMinX);
+    Cache->RegionMinY = std::max(RegionMinY, Cache->CellMinY);
+    Cache->RegionMaxX = std::min(RegionMaxX, Cache->CellMaxX);
+    Cache->RegionMaxY = std::min(RegionMaxY, Cache->CellMaxY);
+}
 } // namespace
 
 bool GetTriangleHeightAt(const FKorvathCourseTriangle& Triangle, double X, double Y, double& OutHeight)
@@ -253,182 +457,48 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
         return Sample;
     }
 
-    // Choose the (sub)cell: the remembered one when the point is safely inside it.
-    const FKorvathSurfaceCell* Cell = nullptr;
-    double CellX = 0.0;
-    double CellY = 0.0;
-    double CellSize = 0.0;
-    bool bSubCell = false;
-    if (Cache != nullptr && Cache->CellIndex >= 0 && X > Cache->CellX + 1e-9 &&
-        X < Cache->CellX + Cache->CellSize - 1e-9 && Y > Cache->CellY + 1e-9 &&
-        Y < Cache->CellY + Cache->CellSize - 1e-9)
-    {
-        bSubCell = Cache->bSubCell != 0;
-        Cell = bSubCell ? &Surface.SubCells[static_cast<std::size_t>(Cache->CellIndex)]
-                        : &Surface.Cells[static_cast<std::size_t>(Cache->CellIndex)];
-        CellX = Cache->CellX;
-        CellY = Cache->CellY;
-        CellSize = Cache->CellSize;
-    }
-    else
-    {
-        const std::int32_t Column =
-            std::min(static_cast<std::int32_t>((X - Layout.MinX) * 10.0), Surface.CellCountX - 1);
-        const std::int32_t Row = std::min(static_cast<std::int32_t>((Y - Layout.MinY) * 10.0), Surface.CellCountY - 1);
-        std::int32_t Index = GetSurfaceCellIndex(Surface, Column, Row);
-        Cell = &Surface.Cells[static_cast<std::size_t>(Index)];
-        CellX = Layout.MinX + 0.1 * Column;
-        CellY = Layout.MinY + 0.1 * Row;
-        CellSize = 0.1;
-        if (Cell->FirstSubCell >= 0)
-        {
-            const std::int32_t SubColumn = std::min(std::max(static_cast<std::int32_t>((X - CellX) * 40.0), 0), 3);
-            const std::int32_t SubRow = std::min(std::max(static_cast<std::int32_t>((Y - CellY) * 40.0), 0), 3);
-            Index = Cell->FirstSubCell + 4 * SubRow + SubColumn;
-            Cell = &Surface.SubCells[static_cast<std::size_t>(Index)];
-            CellX += 0.025 * SubColumn;
-            CellY += 0.025 * SubRow;
-            CellSize = 0.025;
-            bSubCell = true;
-        }
-        if (Cache != nullptr)
-        {
-            Cache->CandidateCount = -1;
-            Cache->CellIndex = Index;
-            Cache->CellX = CellX;
-            Cache->CellY = CellY;
-            Cache->CellSize = CellSize;
-            Cache->bSubCell = bSubCell ? 1 : 0;
-        }
-    }
-    const std::span<const std::int32_t> List =
-        CellList(bSubCell ? Surface.SubCellTriangles : Surface.CellTriangles, *Cell);
-
-    // A triangle hit last time that nothing else overlaps answers alone when the point is well inside it: the scan
-    // could find no other candidate there, and would take it at the floor height too.
+    // The remembered answers first, the one that answered last time before the other; the cell is needed only for
+    // a scan or the hit flag.
     bool bAnswered = false;
-    if (Cache != nullptr && Cache->LastTriangle >= 0 &&
-        static_cast<std::size_t>(Cache->LastTriangle) < Surface.CacheableTriangles.size() &&
-        Surface.CacheableTriangles[static_cast<std::size_t>(Cache->LastTriangle)] != 0)
+    if (Cache != nullptr)
     {
-        const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Cache->LastTriangle)];
-        const FKorvathCourseVector& A = T.V0;
-        const FKorvathCourseVector& B = T.V1;
-        const FKorvathCourseVector& C = T.V2;
-        const double D = (C.Y - A.Y) * (B.X - A.X) - (C.X - A.X) * (B.Y - A.Y);
-        if (std::abs(D) >= 1e-12)
+        const auto FromLastTriangle = [&]
+        { return AnswerFromLastTriangle(Surface, X, Y, HeightLimit, Floor, CoarseColumn, CoarseRow, *Cache, Best); };
+        const auto FromRegion = [&] { return AnswerFromRegion(X, Y, CoarseColumn, CoarseRow, *Cache, Best); };
+        if (Cache->bLastTriangleAnswered != 0)
         {
-            const double U = ((X - A.X) * (C.Y - A.Y) - (Y - A.Y) * (C.X - A.X)) / D;
-            const double V = ((Y - A.Y) * (B.X - A.X) - (X - A.X) * (B.Y - A.Y)) / D;
-            const double Height = A.Z + U * (B.Z - A.Z) + V * (C.Z - A.Z);
-            if (U > 1e-4 && V > 1e-4 && U + V < 0.9999 &&
-                InCoarseCell(Surface, Cache->LastTriangle, CoarseColumn, CoarseRow) && Height <= HeightLimit &&
-                Height >= Floor)
+            Cache->bLastTriangleAnswered = FromLastTriangle() ? 1 : 0;
+            bAnswered = Cache->bLastTriangleAnswered != 0 || FromRegion();
+        }
+        else
+        {
+            bAnswered = FromRegion();
+            if (!bAnswered)
             {
-                Best.Take(Cache->LastTriangle, Height);
-                bAnswered = true;
+                Cache->bLastTriangleAnswered = FromLastTriangle() ? 1 : 0;
+                bAnswered = Cache->bLastTriangleAnswered != 0;
             }
         }
     }
-    if (!bAnswered && Cache != nullptr && Cache->CandidateCount >= 0 && X > Cache->RegionMinX &&
-        X < Cache->RegionMaxX && Y > Cache->RegionMinY && Y < Cache->RegionMaxY &&
-        CoarseColumn == Cache->CoarseColumn && CoarseRow == Cache->CoarseRow)
+    if (bAnswered && bOutHit == nullptr)
     {
-        // Inside the remembered rectangle, in the same 1 m cell, every other triangle of the list fails its plane
-        // bounds or coarse-cell test, so the candidates alone give the scan's answer (the candidate rule does not
-        // depend on the order).
-        for (std::int32_t I = 0; I < Cache->CandidateCount; ++I)
-        {
-            const FKorvathCachedCandidate& Candidate = Cache->Candidates[I];
-            if ((X >= Candidate.MinX) & (X <= Candidate.MaxX) & (Y >= Candidate.MinY) & (Y <= Candidate.MaxY))
-            {
-                Best.Offer(Candidate, Candidate.Triangle, X, Y);
-            }
-        }
-        Cache->LastTriangle = static_cast<std::int32_t>(Best.Number);
-        bAnswered = true;
+        Best.Store(Surface, Sample);
+        return Sample;
     }
+    const FChosenCell Chosen = ChooseCell(Surface, X, Y, Cache);
     if (!bAnswered)
     {
-        // With a cache, also find a rectangle around the point, inside the cell, that every plane bounds box not
-        // containing the point stays clear of.
-        double RegionMinX = CellX;
-        double RegionMinY = CellY;
-        double RegionMaxX = CellX + CellSize;
-        double RegionMaxY = CellY + CellSize;
-        std::int32_t Candidates = 0;
-        for (const std::int32_t Triangle : List)
-        {
-            const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
-            if (PlaneContains(Plane, X, Y))
-            {
-                if (InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow))
-                {
-                    FKorvathCachedCandidate Terms =
-                        MakeCandidateTerms(Surface.TopTriangles[static_cast<std::size_t>(Triangle)]);
-                    Best.Offer(Terms, Triangle, X, Y);
-                    if (Cache != nullptr && Candidates < 8)
-                    {
-                        Terms.MinX = Plane.MinX;
-                        Terms.MinY = Plane.MinY;
-                        Terms.MaxX = Plane.MaxX;
-                        Terms.MaxY = Plane.MaxY;
-                        Terms.Triangle = Triangle;
-                        Cache->Candidates[Candidates] = Terms;
-                    }
-                    ++Candidates;
-                }
-            }
-            else if (Cache != nullptr)
-            {
-                // Of the sides the box lies beyond, cut along the one that keeps the most of the rectangle.
-                const double Width = RegionMaxX - RegionMinX;
-                const double Height = RegionMaxY - RegionMinY;
-                const double KeepLeft =
-                    X < Plane.MinX ? (std::min(RegionMaxX, Plane.MinX) - RegionMinX) * Height : -1.0;
-                const double KeepRight =
-                    X > Plane.MaxX ? (RegionMaxX - std::max(RegionMinX, Plane.MaxX)) * Height : -1.0;
-                const double KeepBelow =
-                    Y < Plane.MinY ? (std::min(RegionMaxY, Plane.MinY) - RegionMinY) * Width : -1.0;
-                const double KeepAbove =
-                    Y > Plane.MaxY ? (RegionMaxY - std::max(RegionMinY, Plane.MaxY)) * Width : -1.0;
-                const double Kept = std::max(std::max(KeepLeft, KeepRight), std::max(KeepBelow, KeepAbove));
-                if (Kept == KeepLeft)
-                {
-                    RegionMaxX = std::min(RegionMaxX, Plane.MinX);
-                }
-                else if (Kept == KeepRight)
-                {
-                    RegionMinX = std::max(RegionMinX, Plane.MaxX);
-                }
-                else if (Kept == KeepBelow)
-                {
-                    RegionMaxY = std::min(RegionMaxY, Plane.MinY);
-                }
-                else
-                {
-                    RegionMinY = std::max(RegionMinY, Plane.MaxY);
-                }
-            }
-        }
-        if (Cache != nullptr)
-        {
-            Cache->LastTriangle = static_cast<std::int32_t>(Best.Number);
-            Cache->CandidateCount = Candidates <= 8 ? Candidates : -1;
-            Cache->CoarseColumn = CoarseColumn;
-            Cache->CoarseRow = CoarseRow;
-            Cache->RegionMinX = RegionMinX;
-            Cache->RegionMinY = RegionMinY;
-            Cache->RegionMaxX = RegionMaxX;
-            Cache->RegionMaxY = RegionMaxY;
-        }
+        ScanCell(Surface, Chosen, X, Y, CoarseColumn, CoarseRow, Cache, Best);
     }
     Best.Store(Surface, Sample);
-
     if (bOutHit == nullptr)
     {
         return Sample;
     }
+    const std::span<const std::int32_t> List = CellList(*Chosen.Triangles, *Chosen.Cell);
+    const double CellX = Chosen.X;
+    const double CellY = Chosen.Y;
+    const double CellSize = Chosen.Size;
     // The answer holds over the small square when nothing else of the cell can rise above it there.
     const double MinX = X - 2e-4;
     const double MaxX = X + 2e-4;
@@ -443,7 +513,7 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
     {
         return Sample;
     }
-    if (List.empty() || ClearsByReferencePlane(Surface, List, Cell->MaxRise, Level, MinX, MinY, MaxX, MaxY))
+    if (List.empty() || ClearsByReferencePlane(Surface, List, Chosen.Cell->MaxRise, Level, MinX, MinY, MaxX, MaxY))
     {
         *bOutHit = true;
         return Sample;

@@ -6,46 +6,64 @@
 
 struct FKorvathCourseSurface;
 
-// One candidate triangle of a remembered rectangle with the terms of its containment test worked out (the
-// vertex differences the test subtracts anyway) and its plane bounds, so that a sample in the rectangle reads
-// neither the triangle nor its plane record.
-struct FKorvathCachedCandidate
+// The containment test of one candidate triangle worked out up to the point: the vertex differences the test
+// subtracts anyway, turned by the sign of the plan area so that the area is positive (negating both sides of a
+// quotient or a comparison changes no bit of its result), with the tolerances that depend only on the area.
+struct FKorvathCandidateTerms
 {
-    double MinX = 0.0; // m, widened plan bounds of its plane record
-    double MinY = 0.0;
-    double MaxX = 0.0;
-    double MaxY = 0.0;
     double AX = 0.0; // m, first vertex
     double AY = 0.0;
     double AZ = 0.0;
-    double BXAX = 0.0; // m, V1 - V0 and V2 - V0 by component
-    double BYAY = 0.0;
-    double BZAZ = 0.0;
-    double CXAX = 0.0;
-    double CYAY = 0.0;
-    double CZAZ = 0.0;
-    double D = 0.0;             // m^2, twice the signed plan area: CYAY BXAX - CXAX BYAY
-    std::int32_t Triangle = -1; // top triangle number
+    double BX = 0.0; // m, (V1 - V0).X and .Y times the sign of the plan area
+    double BY = 0.0;
+    double CX = 0.0; // m, (V2 - V0).X and .Y times the sign of the plan area
+    double CY = 0.0;
+    double BZ = 0.0;     // m, (V1 - V0).Z
+    double CZ = 0.0;     // m, (V2 - V0).Z
+    double D = 0.0;      // m^2, twice the plan area, at least 1e-12
+    double Margin = 0.0; // m^2, 1e-6 D: how far outside a point may lie before the division decides
+    double Upper = 0.0;  // m^2, D + Margin
+};
+
+// Widened plan bounds of a candidate's plane record (m), kept apart from its terms so that the rejection of most
+// candidates reads one short record.
+struct FKorvathCandidateBounds
+{
+    double MinX = 0.0;
+    double MinY = 0.0;
+    double MaxX = 0.0;
+    double MaxY = 0.0;
 };
 
 struct FKorvathSurfaceSampleCache
 {
+    // Most candidates a remembered rectangle keeps.
+    static constexpr std::int32_t MaxCandidates = 8;
+
     const FKorvathCourseSurface* Surface = nullptr; // the surface the cache belongs to; another one resets it
     std::int32_t CellIndex = -1;                    // remembered cell or sub-cell; -1 = none
     std::int32_t LastTriangle = -1;                 // last winning top triangle; -1 = none
     double CellX = 0.0;                             // m, corner of the remembered cell
     double CellY = 0.0;                             // m
     double CellSize = 0.0;                          // m, 0.1 or 0.025
-    std::uint8_t bSubCell = 0;                      // the remembered cell is a sub-cell
-    // Within the open rectangle Region (m) of the remembered cell and the 1 m cell (CoarseColumn, CoarseRow), the
-    // only triangles of the cell's list that pass the plane-bounds and coarse-cell tests are the CandidateCount
-    // listed ones (-1 = no rectangle).
+    // m: the remembered cell less 1e-9 on each side; a point strictly inside keeps the cell
+    double CellMinX = 0.0;
+    double CellMinY = 0.0;
+    double CellMaxX = 0.0;
+    double CellMaxY = 0.0;
+    std::uint8_t bSubCell = 0;              // the remembered cell is a sub-cell
+    std::uint8_t bLastTriangleAnswered = 0; // the last sample was answered by the last triangle alone
+    // Within the open rectangle Region (m), which lies inside Cell and the course bounds, and the 1 m cell
+    // (CoarseColumn, CoarseRow), the only triangles of the cell's list that pass the plane-bounds and coarse-cell
+    // tests and have a plan area are among the CandidateCount listed ones (-1 = no rectangle).
     std::int32_t CandidateCount = -1;
-    FKorvathCachedCandidate Candidates[8] = {};
     double RegionMinX = 0.0;
     double RegionMinY = 0.0;
     double RegionMaxX = 0.0;
     double RegionMaxY = 0.0;
     std::uint64_t CoarseColumn = 0;
     std::uint64_t CoarseRow = 0;
+    FKorvathCandidateBounds CandidateBounds[MaxCandidates] = {};
+    std::int32_t CandidateTriangles[MaxCandidates] = {}; // top triangle numbers
+    FKorvathCandidateTerms CandidateTerms[MaxCandidates] = {};
 };
