@@ -10,6 +10,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <xmmintrin.h>
 
 namespace
@@ -104,25 +105,56 @@ void ClipInPlace(FKorvathCellPolygon& Polygon, bool bAlongX, double Threshold, b
 class FColumnSampler
 {
 public:
-    FColumnSampler(FKorvathMeshContactCache& InCache, const FKorvathMeshContactQuery& InQuery)
-        : Cache(InCache), Query(InQuery), Size(InCache.CellSize), Pad(MeshContactPadding(InCache.CellSize)),
-          Nx(std::int64_t{InCache.CellMaxX} - InCache.CellMinX + 1),
+    FColumnSampler(FKorvathMeshContactCache& InCache, const FKorvathMeshContactQuery& InQuery,
+                   const FKorvathMeshContactCache* InDonor)
+        : Cache(InCache), Query(InQuery), Donor(InDonor), Size(InCache.CellSize),
+          Pad(MeshContactPadding(InCache.CellSize)), Nx(std::int64_t{InCache.CellMaxX} - InCache.CellMinX + 1),
           Ny(std::int64_t{InCache.CellMaxY} - InCache.CellMinY + 1)
     {
     }
 
     void Run()
     {
-        if (Nx <= 0 || Ny <= 0)
+        const std::size_t Cells = Nx > 0 && Ny > 0 ? static_cast<std::size_t>(Nx * Ny) : 0;
+        Cache.bSampledWithCellCache = false;
+        Cache.CellColumnStarts.resize(Cells + 1);
+        Cache.CellSampleFlags.resize(Cells);
+        Cache.CellTops.resize(Cells);
+        Cache.CellBottoms.resize(Cells);
+        Cache.CellLowTops.resize(Cells);
+        Cache.CellHighBottoms.resize(Cells);
+        Cache.CellColumnStarts[0] = Cache.Columns.size();
+        if (Cells == 0)
         {
             return;
         }
         DecideSet();
+        Cache.bSampledWithCellCache = bUseCellCache;
+        if (Donor != nullptr && (bUseCellCache || Donor->bSampledWithCellCache || Donor->CellColumnStarts.empty() ||
+                                 Donor->CellColumnStarts.back() != Donor->Columns.size() ||
+                                 !(Donor->CellSize == Cache.CellSize) || !(Donor->BaseHeight == Cache.BaseHeight)))
+        {
+            Donor = nullptr;
+        }
+        std::size_t Cell = 0;
         for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
         {
-            for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J)
+            for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J, ++Cell)
             {
+                const std::size_t First = Cache.Columns.size();
+                const bool bFlatBefore = bFlatCandidate;
+                bFlatCandidate = true;
+                bCellSampled = true;
                 VisitCell(J, I);
+                std::uint8_t Flags = bCellSampled ? KorvathCellSampled : 0;
+                if (!bFlatCandidate)
+                {
+                    Flags |= KorvathCellClearsFlat;
+                }
+                bFlatCandidate = bFlatBefore && bFlatCandidate;
+                Cache.CellSampleFlags[Cell] = Flags;
+                Cache.CellColumnStarts[Cell + 1] = Cache.Columns.size();
+                SummariseCell(Cell, First);
             }
         }
         if (bFlatCandidate && Cache.Patches.size() == 1)
@@ -134,6 +166,8 @@ public:
 private:
     FKorvathMeshContactCache& Cache;
     const FKorvathMeshContactQuery& Query;
+    const FKorvathMeshContactCache* Donor;
+    bool bCellSampled = false; // the cell being visited was not left out by the slab
     double Size;
     std::int32_t Pad;
     std::int64_t Nx;
@@ -331,6 +365,11 @@ private:
              CellOutsideSlab(Cache.SlabForward.X, Cache.SlabForward.Y, X0, Y0, Size, Cache.SlabForwardMin,
                              Cache.SlabForwardMax)))
         {
+            bCellSampled = false;
+            return;
+        }
+        if (Donor != nullptr && TakeDonorCell(J, I))
+        {
             return;
         }
         const std::span<const std::size_t> List = CellList(Cell);
@@ -369,6 +408,76 @@ private:
             return;
         }
         VisitPlainCell(Cell, List, X0, Y0, Cx, Cy);
+    }
+
+    // The vertical extremes of the cell's intervals, in both layers. NaN bounds are passed over: no per-column
+    // test ever takes such an interval.
+    void SummariseCell(std::size_t Cell, std::size_t First)
+    {
+        constexpr double Infinity = std::numeric_limits<double>::infinity();
+        double Top = -Infinity;
+        double Bottom = Infinity;
+        double LowestTop = Infinity;
+        for (std::size_t Index = First; Index < Cache.Columns.size(); ++Index)
+        {
+            for (const FKorvathColumnInterval& Interval : Cache.Columns[Index].Intervals)
+            {
+                Top = Interval.Top > Top ? Interval.Top : Top;
+                Bottom = Interval.Bottom < Bottom ? Interval.Bottom : Bottom;
+                LowestTop = Interval.Top < LowestTop ? Interval.Top : LowestTop;
+            }
+        }
+        double LowTop = -Infinity;
+        double HighBottom = Infinity;
+        for (std::size_t Index = First; Index < Cache.Columns.size(); ++Index)
+        {
+            for (const FKorvathColumnInterval& Interval : Cache.Columns[Index].Intervals)
+            {
+                if (Interval.Bottom <= LowestTop)
+                {
+                    LowTop = Interval.Top > LowTop ? Interval.Top : LowTop;
+                }
+                else
+                {
+                    HighBottom = Interval.Bottom < HighBottom ? Interval.Bottom : HighBottom;
+                }
+            }
+        }
+        Cache.CellTops[Cell] = Top;
+        Cache.CellBottoms[Cell] = Bottom;
+        Cache.CellLowTops[Cell] = LowTop;
+        Cache.CellHighBottoms[Cell] = HighBottom;
+    }
+
+    // The donor's columns of cell (J, I) when the donor sampled that cell, with its effect on the flat candidate.
+    bool TakeDonorCell(std::int64_t J, std::int64_t I)
+    {
+        if (J < Donor->CellMinX || J > Donor->CellMaxX || I < Donor->CellMinY || I > Donor->CellMaxY)
+        {
+            return false;
+        }
+        const std::int64_t DonorNx = std::int64_t{Donor->CellMaxX} - Donor->CellMinX + 1;
+        const std::size_t Cell = static_cast<std::size_t>((I - Donor->CellMinY) * DonorNx + (J - Donor->CellMinX));
+        const std::uint8_t Flags = Donor->CellSampleFlags[Cell];
+        if ((Flags & KorvathCellSampled) == 0)
+        {
+            return false;
+        }
+        if ((Flags & KorvathCellClearsFlat) != 0)
+        {
+            bFlatCandidate = false;
+        }
+        for (std::size_t Index = Donor->CellColumnStarts[Cell]; Index < Donor->CellColumnStarts[Cell + 1]; ++Index)
+        {
+            const FKorvathMeshColumn& Source = Donor->Columns[Index];
+            FKorvathMeshColumn& Column = Cache.Columns.emplace_back();
+            Column.X = Source.X;
+            Column.Y = Source.Y;
+            Column.Weight = Source.Weight;
+            Column.Intervals = TakeIntervals();
+            Column.Intervals.assign(Source.Intervals.begin(), Source.Intervals.end());
+        }
+        return true;
     }
 
     void VisitCacheableCell(std::int64_t J, std::int64_t I, std::size_t Cell, std::span<const std::size_t> List,
@@ -700,8 +809,9 @@ std::int32_t MeshContactPadding(double CellSize)
     return Cells >= 2147483646.0 ? 2147483646 : std::max(static_cast<std::int32_t>(Cells), 2);
 }
 
-void SampleMeshColumns(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
+void SampleMeshColumns(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query,
+                       const FKorvathMeshContactCache* Donor)
 {
-    FColumnSampler Sampler(Cache, Query);
+    FColumnSampler Sampler(Cache, Query, Donor);
     Sampler.Run();
 }

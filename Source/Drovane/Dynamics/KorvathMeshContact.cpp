@@ -209,66 +209,32 @@ private:
         const double MaxY = Shape.Center.Y + Query.HalfExtentY + 1e-10;
         const void* BaseSource = Query.Base->Source;
         FKorvathPatchQuadrature Q;
-        for (const FKorvathMeshColumn& Column : Cache.Columns)
+        const std::size_t Cells = Cache.CellTops.size();
+        const bool bCellTable = Cache.CellColumnStarts.size() == Cells + 1 && Cache.CellBottoms.size() == Cells &&
+                                Cache.CellLowTops.size() == Cells && Cache.CellHighBottoms.size() == Cells &&
+                                Cache.CellColumnStarts.back() == Cache.Columns.size();
+        const std::size_t Groups = bCellTable ? Cells : 1;
+        const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
+        const FPlanCull Cull = MakePlanCull();
+        for (std::size_t Group = 0; Group < Groups; ++Group)
         {
-            if (Query.bHasCellRange && !(Column.X >= MinX && Column.X <= MaxX && Column.Y >= MinY && Column.Y <= MaxY))
+            std::size_t Begin = 0;
+            std::size_t End = Cache.Columns.size();
+            if (bCellTable)
             {
-                continue;
-            }
-            double ZMax = -std::numeric_limits<double>::infinity();
-            bool bAny = false;
-            for (const FKorvathColumnInterval& Interval : Column.Intervals)
-            {
-                if (Interval.Bottom < ZTop && Interval.Top > ZBottom)
-                {
-                    ZMax = bAny ? std::max(ZMax, Interval.Top) : Interval.Top;
-                    bAny = true;
-                }
-            }
-            if (!bAny || !IsWithinTyreReach(Shape, {Column.X, Column.Y, ZMax}, ReachSquared))
-            {
-                continue;
-            }
-            PreparePatchQuadrature(Q, Shape, Column.X, Column.Y);
-            if (!Q.Enters)
-            {
-                continue;
-            }
-            if (Counters != nullptr)
-            {
-                ++Counters->ActiveLineNodes;
-            }
-            for (const FKorvathColumnInterval& Interval : Column.Intervals)
-            {
-                if (!(Cz + Q.ExitHeight > Interval.Bottom && Cz + Q.EntryHeight < Interval.Top))
+                Begin = Cache.CellColumnStarts[Group];
+                End = Cache.CellColumnStarts[Group + 1];
+                const std::int64_t Row = static_cast<std::int64_t>(Group) / Nx + Cache.CellMinY;
+                const std::int64_t Col = static_cast<std::int64_t>(Group) % Nx + Cache.CellMinX;
+                if (Begin == End || CellOutOfReach(Col, Row, Group, ZTop, ZBottom, ReachSquared, Cull))
                 {
                     continue;
                 }
-                const std::size_t T = static_cast<std::size_t>(Interval.InputTriangle);
-                const FKorvathPatchIntegral Top = IntegratePatch(Q, Interval.Top);
-                const FKorvathPatchIntegral Bottom = IntegratePatch(Q, Interval.Bottom);
-                FKorvathPatchIntegral D;
-                AddScaledPatchIntegral(D, Top, Column.Weight);
-                AddScaledPatchIntegral(D, Bottom, -Column.Weight);
-                AddScaledPatchIntegral(Cache.TriangleIntegrals[T], D, 1.0);
-                if (Interval.bRestsOnGround && BaseSource != Query.Triangles[T].Sample.Source)
-                {
-                    if (!bBaseSized)
-                    {
-                        Cache.BaseForces.assign(Count, FKorvathCourseVector{});
-                        Cache.BaseMoments.assign(Count, FKorvathCourseVector{});
-                        bBaseSized = true;
-                    }
-                    const double F = Column.Weight * Bottom.GroundRate;
-                    Cache.BaseForces[T].Z += F;
-                    Cache.BaseMoments[T] =
-                        Cache.BaseMoments[T] + Cross({Column.X, Column.Y, Cache.BaseHeight}, {0.0, 0.0, F});
-                }
-                const double W = std::max(D.Penetration, 0.0);
-                const double Z =
-                    std::fabs(Bottom.GroundRate) <= std::fabs(Top.GroundRate) ? Interval.Top : Interval.Bottom;
-                Cache.TriangleWeights[T] += W;
-                Cache.TrianglePoints[T] = Cache.TrianglePoints[T] + FKorvathCourseVector{Column.X, Column.Y, Z} * W;
+            }
+            for (std::size_t Index = Begin; Index < End; ++Index)
+            {
+                IntegrateColumn(Cache.Columns[Index], Q, ZTop, ZBottom, ReachSquared, MinX, MaxX, MinY, MaxY,
+                                BaseSource, bBaseSized);
             }
         }
         for (std::size_t T = 0; T < Count; ++T)
@@ -303,6 +269,152 @@ private:
             const std::size_t Ground = FindOrAddSampleSurfacePatch(Result, *Query.Base, BasePoint);
             Result.Patches[Ground].Force = Result.Patches[Ground].Force - Force;
             Result.Patches[Ground].Moment = Result.Patches[Ground].Moment - Cache.BaseMoments[T];
+        }
+    }
+
+    // The tyre's bounding cylinder (radius r, half-width b) seen from above, for leaving out whole cells: along
+    // the horizontal axis direction it reaches b h + r |e_z| from the centre (h the axis's horizontal length),
+    // across it r. Only for axes that are not near vertical, where the two directions are well defined.
+    struct FPlanCull
+    {
+        bool bActive = false;
+        double AxisX = 0.0; // horizontal unit vector along the axis
+        double AxisY = 0.0;
+        double AxisReach = 0.0;    // m
+        double ForwardReach = 0.0; // m
+    };
+
+    FPlanCull MakePlanCull() const
+    {
+        FPlanCull Cull;
+        const double H = std::sqrt(Shape.Axis.X * Shape.Axis.X + Shape.Axis.Y * Shape.Axis.Y);
+        if (!(H > 0.5))
+        {
+            return Cull;
+        }
+        Cull.bActive = true;
+        Cull.AxisX = Shape.Axis.X / H;
+        Cull.AxisY = Shape.Axis.Y / H;
+        Cull.AxisReach = Shape.HalfWidth * H + Shape.Radius * std::fabs(Shape.Axis.Z);
+        Cull.ForwardReach = Shape.Radius;
+        return Cull;
+    }
+
+    // No column of the cell (J, I) can take part: every interval lies beyond the tyre's vertical reach; or every
+    // column top lies below the centre and the nearest point of the cell at that height is beyond the tyre's
+    // reach from the centre; or the cell lies beside the tyre's bounding cylinder seen from above, so that no
+    // column line enters the tyre. Every distance is taken with a slack far beyond the rounding of the
+    // per-column tests, so that a cell is only left out when each of its columns would be.
+    bool CellOutOfReach(std::int64_t J, std::int64_t I, std::size_t Cell, double ZTop, double ZBottom,
+                        double ReachSquared, const FPlanCull& Cull) const
+    {
+        if (!(Cache.CellTops[Cell] > ZBottom) || !(Cache.CellBottoms[Cell] < ZTop))
+        {
+            return true;
+        }
+        // Above the tyre's reach the upper layer takes no part, so the highest top a column can use is the lower
+        // layer's.
+        const double CellTop = ZTop <= Cache.CellHighBottoms[Cell] ? Cache.CellLowTops[Cell] : Cache.CellTops[Cell];
+        constexpr double Slack = 1e-6;     // m, around the cell's box
+        constexpr double PlanSlack = 1e-3; // m, beyond the bounding cylinder
+        const double Size = Cache.CellSize;
+        const double X0 = static_cast<double>(J) * Size - Slack - Shape.Center.X;
+        const double X1 = static_cast<double>(J + 1) * Size + Slack - Shape.Center.X;
+        const double Y0 = static_cast<double>(I) * Size - Slack - Shape.Center.Y;
+        const double Y1 = static_cast<double>(I + 1) * Size + Slack - Shape.Center.Y;
+        if (Cull.bActive)
+        {
+            // The nearest distance of the box's corners to the centre along a direction, 0 when they straddle it.
+            const auto Nearest = [&](double Ux, double Uy)
+            {
+                const double A = Ux * X0 + Uy * Y0;
+                const double B = Ux * X1 + Uy * Y0;
+                const double C = Ux * X0 + Uy * Y1;
+                const double D = Ux * X1 + Uy * Y1;
+                const double Low = std::min({A, B, C, D});
+                const double High = std::max({A, B, C, D});
+                return Low > 0.0 ? Low : (High < 0.0 ? -High : 0.0);
+            };
+            if (Nearest(Cull.AxisX, Cull.AxisY) > Cull.AxisReach + PlanSlack ||
+                Nearest(-Cull.AxisY, Cull.AxisX) > Cull.ForwardReach + PlanSlack)
+            {
+                return true;
+            }
+        }
+        const double Cz = Shape.Center.Z;
+        if (!(CellTop < Cz - Slack))
+        {
+            return false;
+        }
+        const double Dx = std::max({X0, -X1, 0.0});
+        const double Dy = std::max({Y0, -Y1, 0.0});
+        const double Dz = Cz - CellTop - Slack;
+        return Dx * Dx + Dy * Dy + Dz * Dz > ReachSquared;
+    }
+
+    void IntegrateColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q, double ZTop, double ZBottom,
+                         double ReachSquared, double MinX, double MaxX, double MinY, double MaxY,
+                         const void* BaseSource, bool& bBaseSized)
+    {
+        const std::size_t Count = Query.Triangles.size();
+        const double Cz = Shape.Center.Z;
+        if (Query.bHasCellRange && !(Column.X >= MinX && Column.X <= MaxX && Column.Y >= MinY && Column.Y <= MaxY))
+        {
+            return;
+        }
+        double ZMax = -std::numeric_limits<double>::infinity();
+        bool bAny = false;
+        for (const FKorvathColumnInterval& Interval : Column.Intervals)
+        {
+            if (Interval.Bottom < ZTop && Interval.Top > ZBottom)
+            {
+                ZMax = bAny ? std::max(ZMax, Interval.Top) : Interval.Top;
+                bAny = true;
+            }
+        }
+        if (!bAny || !IsWithinTyreReach(Shape, {Column.X, Column.Y, ZMax}, ReachSquared))
+        {
+            return;
+        }
+        PreparePatchQuadrature(Q, Shape, Column.X, Column.Y);
+        if (!Q.Enters)
+        {
+            return;
+        }
+        if (Counters != nullptr)
+        {
+            ++Counters->ActiveLineNodes;
+        }
+        for (const FKorvathColumnInterval& Interval : Column.Intervals)
+        {
+            if (!(Cz + Q.ExitHeight > Interval.Bottom && Cz + Q.EntryHeight < Interval.Top))
+            {
+                continue;
+            }
+            const std::size_t T = static_cast<std::size_t>(Interval.InputTriangle);
+            const FKorvathPatchIntegral Top = IntegratePatch(Q, Interval.Top);
+            const FKorvathPatchIntegral Bottom = IntegratePatch(Q, Interval.Bottom);
+            FKorvathPatchIntegral D;
+            AddScaledPatchIntegral(D, Top, Column.Weight);
+            AddScaledPatchIntegral(D, Bottom, -Column.Weight);
+            AddScaledPatchIntegral(Cache.TriangleIntegrals[T], D, 1.0);
+            if (Interval.bRestsOnGround && BaseSource != Query.Triangles[T].Sample.Source)
+            {
+                if (!bBaseSized)
+                {
+                    Cache.BaseForces.assign(Count, FKorvathCourseVector{});
+                    Cache.BaseMoments.assign(Count, FKorvathCourseVector{});
+                    bBaseSized = true;
+                }
+                const double F = Column.Weight * Bottom.GroundRate;
+                Cache.BaseForces[T].Z += F;
+                Cache.BaseMoments[T] =
+                    Cache.BaseMoments[T] + Cross({Column.X, Column.Y, Cache.BaseHeight}, {0.0, 0.0, F});
+            }
+            const double W = std::max(D.Penetration, 0.0);
+            const double Z = std::fabs(Bottom.GroundRate) <= std::fabs(Top.GroundRate) ? Interval.Top : Interval.Bottom;
+            Cache.TriangleWeights[T] += W;
+            Cache.TrianglePoints[T] = Cache.TrianglePoints[T] + FKorvathCourseVector{Column.X, Column.Y, Z} * W;
         }
     }
 

@@ -28,6 +28,13 @@ void FKorvathMeshContactCache::Reset()
     FlatPatchTriangle = -1;
     BuildStamp = 0;
     bBuiltForCellRange = false;
+    bSampledWithCellCache = false;
+    CellColumnStarts.clear();
+    CellSampleFlags.clear();
+    CellTops.clear();
+    CellBottoms.clear();
+    CellLowTops.clear();
+    CellHighBottoms.clear();
     History.clear();
     CellCache.reset();
     TriangleIntegrals.clear();
@@ -85,6 +92,13 @@ void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCac
     swap(A.FlatPatchTriangle, B.FlatPatchTriangle);
     swap(A.BuildStamp, B.BuildStamp);
     swap(A.bBuiltForCellRange, B.bBuiltForCellRange);
+    swap(A.bSampledWithCellCache, B.bSampledWithCellCache);
+    swap(A.CellColumnStarts, B.CellColumnStarts);
+    swap(A.CellSampleFlags, B.CellSampleFlags);
+    swap(A.CellTops, B.CellTops);
+    swap(A.CellBottoms, B.CellBottoms);
+    swap(A.CellLowTops, B.CellLowTops);
+    swap(A.CellHighBottoms, B.CellHighBottoms);
     // The flat-patch blend reads the per-cell lists of the set it integrates, so they travel with it.
     swap(A.CellCounts, B.CellCounts);
     swap(A.CellOffsets, B.CellOffsets);

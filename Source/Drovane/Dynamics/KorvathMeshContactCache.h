@@ -23,6 +23,11 @@
 
 struct FKorvathCellResultCache;
 
+// Flags of CellSampleFlags: the cell was visited (not left out by the slab), and visiting it ruled out the
+// single flat patch.
+inline constexpr std::uint8_t KorvathCellSampled = 1;
+inline constexpr std::uint8_t KorvathCellClearsFlat = 2;
+
 // One edge use while a patch's open edges are counted: its key, its end points in key order and when it was
 // first seen.
 struct FKorvathPatchEdgeUse
@@ -64,6 +69,19 @@ struct FKorvathMeshContactCache
     std::int32_t FlatPatchTriangle = -1; // mesh triangle of the one flat patch covering every cell, else -1
     std::uint64_t BuildStamp = 0;        // which rebuild of this record made the set; 0 = none
     bool bBuiltForCellRange = false;     // the set was built for a call with a fixed cell range
+    bool bSampledWithCellCache = false;  // its cells were sampled through the cell-result cache
+    // Per cell of the set's range, row-major: where the cell's columns start in Columns (one entry more than
+    // cells, the last being the column count; empty when the set has no such table), how the cell was sampled
+    // (KorvathCellSampled, KorvathCellClearsFlat) and the extremes of its columns' intervals.
+    std::vector<std::size_t> CellColumnStarts;
+    std::vector<std::uint8_t> CellSampleFlags;
+    std::vector<double> CellTops;    // m: highest interval top of the cell, -infinity without one
+    std::vector<double> CellBottoms; // m: lowest interval bottom of the cell, +infinity without one
+    // The cell's intervals split into a lower layer (those starting at or below the lowest top of the cell) and
+    // the rest, so that a slab overhead does not hide the ground: the highest top of the lower layer and the
+    // lowest bottom of the others (m; +infinity without any).
+    std::vector<double> CellLowTops;
+    std::vector<double> CellHighBottoms;
 
     std::vector<std::shared_ptr<FKorvathMeshContactCache>> History; // at most 3, most recently used first
     std::shared_ptr<FKorvathCellResultCache> CellCache;             // created on first need

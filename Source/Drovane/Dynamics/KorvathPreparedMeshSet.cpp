@@ -275,7 +275,8 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
     Cache.BuildStamp = ++Cache.LastBuildStamp;
     Cache.bBuiltForCellRange = Query.bHasCellRange;
 
-    if (!CopyPatchesOf(Cache, Previous, Query))
+    const bool bSamePatches = CopyPatchesOf(Cache, Previous, Query);
+    if (!bSamePatches)
     {
         for (const FKorvathContactTriangle& Input : Cache.Triangles)
         {
@@ -301,7 +302,7 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
         Cache.CellMaxX = -1;
     }
     BuildCellLists(Cache);
-    SampleMeshColumns(Cache, Query);
+    SampleMeshColumns(Cache, Query, bSamePatches ? Previous : nullptr);
 }
 } // namespace
 
