@@ -14,6 +14,14 @@ template <typename T> void CopyStream(std::vector<T>& Out, std::span<const T> In
     }
 }
 
+template <typename T> void DropMismatchedStream(std::vector<T>& Stream, std::size_t VertexCount)
+{
+    if (Stream.size() != VertexCount)
+    {
+        Stream.clear();
+    }
+}
+
 FBox BoundsOf(const std::vector<FVector>& Positions)
 {
     FBox Box;
@@ -47,22 +55,34 @@ void UProceduralMeshComponent::StoreMeshSection(std::int32_t SectionIndex, std::
                                                 std::span<const FLinearColor> Colors,
                                                 std::span<const FProcMeshTangent> Tangents, bool bCreateCollision)
 {
+    FProcMeshSection Section;
+    Section.Positions.assign(Positions.begin(), Positions.end());
+    Section.Triangles.assign(Triangles.begin(), Triangles.end());
+    CopyStream(Section.Normals, Normals, Positions.size());
+    CopyStream(Section.UV0, UV0, Positions.size());
+    CopyStream(Section.Colors, Colors, Positions.size());
+    CopyStream(Section.Tangents, Tangents, Positions.size());
+    Section.bEnableCollision = bCreateCollision;
+    PlaceMeshSection(SectionIndex, std::move(Section));
+    CookSection(SectionIndex);
+}
+
+void UProceduralMeshComponent::PlaceMeshSection(std::int32_t SectionIndex, FProcMeshSection&& Section)
+{
     if (static_cast<std::size_t>(SectionIndex) >= Sections.size())
     {
         Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
         Cooked.resize(Sections.size());
     }
-    FProcMeshSection& Section = Sections[static_cast<std::size_t>(SectionIndex)];
-    Section = FProcMeshSection();
-    Section.Positions.assign(Positions.begin(), Positions.end());
-    Section.Triangles.assign(Triangles.begin(), Triangles.end() - static_cast<std::ptrdiff_t>(Triangles.size() % 3));
-    CopyStream(Section.Normals, Normals, Positions.size());
-    CopyStream(Section.UV0, UV0, Positions.size());
-    CopyStream(Section.Colors, Colors, Positions.size());
-    CopyStream(Section.Tangents, Tangents, Positions.size());
+    const std::size_t Count = Section.Positions.size();
+    DropMismatchedStream(Section.Normals, Count);
+    DropMismatchedStream(Section.UV0, Count);
+    DropMismatchedStream(Section.Colors, Count);
+    DropMismatchedStream(Section.Tangents, Count);
+    Section.Triangles.resize(Section.Triangles.size() - Section.Triangles.size() % 3);
     Section.SectionLocalBox = BoundsOf(Section.Positions);
-    Section.bEnableCollision = bCreateCollision;
-    CookSection(SectionIndex);
+    Sections[static_cast<std::size_t>(SectionIndex)] = std::move(Section);
+    Cooked[static_cast<std::size_t>(SectionIndex)].reset();
     ++RenderStateRevision;
 }
 

@@ -35,6 +35,11 @@ public:
                                     std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
                                     std::span<const FProcMeshTangent> Tangents,
                                     std::shared_ptr<const FTriangleMeshGeometry> Collision);
+    // The same taking Section's streams over instead of copying them, so that a section built on another thread
+    // costs the game thread no copy. Streams not as long as Positions are dropped and a trailing partial triangle
+    // is cut; the box and the collision flag are set here.
+    void CreateMeshSectionPrecooked(std::int32_t SectionIndex, FProcMeshSection Section,
+                                    std::shared_ptr<const FTriangleMeshGeometry> Collision);
     // Replaces the streams of an existing section whose vertex count matches; an empty stream keeps the old one.
     // False for a missing section or a count mismatch.
     bool UpdateMeshSection_LinearColor(std::int32_t SectionIndex, std::span<const FVector> Positions,
@@ -66,6 +71,8 @@ private:
                           std::span<const std::int32_t> Triangles, std::span<const FVector> Normals,
                           std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
                           std::span<const FProcMeshTangent> Tangents, bool bCreateCollision);
+    // Puts Section at SectionIndex as the streams' rules want it, without collision; the caller cooks.
+    void PlaceMeshSection(std::int32_t SectionIndex, FProcMeshSection&& Section);
     void CookSection(std::int32_t SectionIndex);
 
     std::vector<FProcMeshSection> Sections;

@@ -7,14 +7,27 @@ void UProceduralMeshComponent::CreateMeshSectionPrecooked(
     std::span<const FVector> Normals, std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
     std::span<const FProcMeshTangent> Tangents, std::shared_ptr<const FTriangleMeshGeometry> Collision)
 {
+    FProcMeshSection Section;
+    Section.Positions.assign(Positions.begin(), Positions.end());
+    Section.Triangles.assign(Triangles.begin(), Triangles.end());
+    Section.Normals.assign(Normals.begin(), Normals.end());
+    Section.UV0.assign(UV0.begin(), UV0.end());
+    Section.Colors.assign(Colors.begin(), Colors.end());
+    Section.Tangents.assign(Tangents.begin(), Tangents.end());
+    CreateMeshSectionPrecooked(SectionIndex, std::move(Section), std::move(Collision));
+}
+
+void UProceduralMeshComponent::CreateMeshSectionPrecooked(std::int32_t SectionIndex, FProcMeshSection Section,
+                                                          std::shared_ptr<const FTriangleMeshGeometry> Collision)
+{
     if (SectionIndex < 0)
     {
         return;
     }
-    StoreMeshSection(SectionIndex, Positions, Triangles, Normals, UV0, Colors, Tangents, false);
+    Section.bEnableCollision = Collision != nullptr;
+    PlaceMeshSection(SectionIndex, std::move(Section));
     if (Collision != nullptr)
     {
-        Sections[static_cast<std::size_t>(SectionIndex)].bEnableCollision = true;
         Cooked[static_cast<std::size_t>(SectionIndex)] = FImplicitObject::MakeTriangleMesh(std::move(Collision));
     }
     if (IsRegistered())

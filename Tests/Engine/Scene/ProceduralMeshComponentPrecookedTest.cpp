@@ -44,3 +44,34 @@ TEST_F(ProceduralMeshComponentPrecooked, PrecookedSectionCollidesLikeACookedOne)
     Mesh->CreateMeshSectionPrecooked(0, Square, Triangles, {}, {}, {}, {}, nullptr);
     EXPECT_FALSE(TraceDown(FVector(30, -40, 0)).has_value());
 }
+
+TEST_F(ProceduralMeshComponentPrecooked, MovedSectionIsStoredAsTheCopyingCallsStoreIt)
+{
+    UProceduralMeshComponent* Mesh = SpawnWithRoot<UProceduralMeshComponent>("Deck");
+    Mesh->SetCollisionProfileName("BlockAll");
+    Mesh->RegisterComponent();
+    const std::vector<FVector> Square = {{-100, -100, 20}, {100, -100, 20}, {100, 100, 30}, {-100, 100, 20}};
+    const std::vector<std::int32_t> Triangles = {0, 2, 1, 0, 3, 2};
+    FProcMeshSection Section;
+    Section.Positions = Square;
+    Section.Triangles = {0, 2, 1, 0, 3, 2, 1};
+    Section.Normals.assign(4, FVector(0, 0, 1));
+    Section.UV0.assign(3, FVector2D(0, 0));
+    Section.Colors.assign(4, FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
+    Section.SectionLocalBox = FBox(FVector(-1, -1, -1), FVector(1, 1, 1));
+    const FVector* Stored = Section.Positions.data();
+    Mesh->CreateMeshSectionPrecooked(0, std::move(Section), BuildTriangleMesh(Square, Triangles));
+
+    const FProcMeshSection* Placed = Mesh->GetProcMeshSection(0);
+    ASSERT_NE(Placed, nullptr);
+    EXPECT_EQ(Placed->Positions.data(), Stored) << "the streams are taken over, not copied";
+    EXPECT_EQ(Placed->Triangles, Triangles) << "a trailing partial triangle is cut";
+    EXPECT_EQ(Placed->Normals.size(), 4u);
+    EXPECT_TRUE(Placed->UV0.empty()) << "a stream shorter than the positions is dropped";
+    EXPECT_EQ(Placed->Colors.size(), 4u);
+    EXPECT_EQ(Placed->SectionLocalBox, FBox(FVector(-100, -100, 20), FVector(100, 100, 30)));
+    EXPECT_TRUE(Placed->bEnableCollision);
+    FHitResult Hit;
+    EXPECT_TRUE(LineTraceSingleByChannel(World, Hit, FVector(30, -40, 500), FVector(30, -40, -500),
+                                         ECollisionChannel::Visibility));
+}
