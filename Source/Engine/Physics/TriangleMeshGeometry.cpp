@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 std::int32_t FTriangleMeshGeometry::GetTriangleCount() const
 {
@@ -57,15 +58,6 @@ std::shared_ptr<const FTriangleMeshGeometry> BuildTriangleMesh(std::span<const F
         const FFloatVertex& V = Mesh->Vertices[Index];
         Mesh->LocalBounds += FVector(V.X, V.Y, V.Z);
     }
-    Mesh->bLargeIndices = Positions.size() > std::numeric_limits<std::uint16_t>::max();
-    if (Mesh->bLargeIndices)
-    {
-        Mesh->Indices32 = Kept;
-    }
-    else
-    {
-        Mesh->Indices16.assign(Kept.begin(), Kept.end());
-    }
 
     auto Cooked = std::make_shared<FBulletTriangleMesh>();
     Cooked->VerticesMetres.reserve(Positions.size() * 3);
@@ -76,9 +68,38 @@ std::shared_ptr<const FTriangleMeshGeometry> BuildTriangleMesh(std::span<const F
         Cooked->VerticesMetres.push_back(static_cast<btScalar>(static_cast<double>(V.Z) * MetresPerCentimetre));
     }
     Cooked->Indices.assign(Kept.begin(), Kept.end());
+    Mesh->bLargeIndices = Positions.size() > std::numeric_limits<std::uint16_t>::max();
+    if (Mesh->bLargeIndices)
+    {
+        Mesh->Indices32 = std::move(Kept);
+    }
+    else
+    {
+        Mesh->Indices16.assign(Kept.begin(), Kept.end());
+    }
     Cooked->Arrays = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(Cooked->Indices.size() / 3), Cooked->Indices.data(), static_cast<int>(3 * sizeof(int)),
         static_cast<int>(Mesh->Vertices.size()), Cooked->VerticesMetres.data(), static_cast<int>(3 * sizeof(btScalar)));
+    // The box of the used vertices, as the shape would otherwise find it in six passes over the triangles (the
+    // first vertex reaching a bound wins, and its zero margin turns a -0 maximum into +0). The box also sets the
+    // tree's quantisation, so the tree is the same. A coordinate too large for a float is left to the shape.
+    btVector3 BoxMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    btVector3 BoxMax(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+    for (int Index : Cooked->Indices)
+    {
+        const btScalar* V = &Cooked->VerticesMetres[static_cast<std::size_t>(Index) * 3];
+        const btVector3 Point(V[0], V[1], V[2]);
+        BoxMin.setMin(Point);
+        BoxMax.setMax(Point);
+    }
+    const btVector3 NoMargin(0.0f, 0.0f, 0.0f);
+    BoxMin -= NoMargin;
+    BoxMax += NoMargin;
+    if (std::isfinite(BoxMin.x()) && std::isfinite(BoxMin.y()) && std::isfinite(BoxMin.z()) &&
+        std::isfinite(BoxMax.x()) && std::isfinite(BoxMax.y()) && std::isfinite(BoxMax.z()))
+    {
+        Cooked->Arrays->setPremadeAabb(BoxMin, BoxMax);
+    }
     Cooked->Shape = std::make_unique<btBvhTriangleMeshShape>(Cooked->Arrays.get(), true, true);
     Cooked->Shape->setMargin(0.0f);
     Mesh->Cooked = std::move(Cooked);
