@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -158,7 +159,7 @@ void AKorvathEnvironment::SetUpFloor()
 
 void AKorvathEnvironment::BuildRoadComponents()
 {
-    const std::vector<FKorvathRoadMeshComponent> Components = BuildRoadMeshComponents(*TrackModel);
+    std::vector<FKorvathRoadMeshComponent> Components = BuildRoadMeshComponents(*TrackModel);
     for (std::size_t I = 0; I < Components.size(); ++I)
     {
         UProceduralMeshComponent* Component = Road;
@@ -171,14 +172,12 @@ void AKorvathEnvironment::BuildRoadComponents()
             Component->RegisterComponent();
             TerrainParts.push_back(Component);
         }
-        const FKorvathRoadMeshComponent& Sections = Components[I];
+        FKorvathRoadMeshComponent& Sections = Components[I];
         for (std::size_t S = 0; S < Sections.size(); ++S)
         {
-            const FKorvathRoadMeshSection& Section = Sections[S];
-            const std::vector<FLinearColor> White(Section.Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
+            FKorvathRoadMeshSection& Section = Sections[S];
             const std::int32_t Index = static_cast<std::int32_t>(S);
-            Component->CreateMeshSectionPrecooked(Index, Section.Positions, Section.Triangles, Section.Normals,
-                                                  Section.UV0, White, Section.Tangents, Section.Collision);
+            Component->CreateMeshSectionPrecooked(Index, std::move(Section.Mesh), std::move(Section.Collision));
             FMaterialSlots::SetMaterial(Component, Index, UMaterial::Load(Section.MaterialPath));
         }
     }

@@ -86,7 +86,7 @@ bool IsFlippedGlassWall(const FRoadTriangle& Triangle, const FKorvathCourseLayou
     return (CentroidX - Frame.X) * Triangle.FaceNormal.X + (CentroidY - Frame.Y) * Triangle.FaceNormal.Y < 0.0;
 }
 
-void AppendTriangle(FKorvathRoadMeshSection& Section, const FRoadTriangle& Triangle, bool bFlipped, bool bRockFieldWall)
+void AppendTriangle(FProcMeshSection& Section, const FRoadTriangle& Triangle, bool bFlipped, bool bRockFieldWall)
 {
     const std::int32_t Base = static_cast<std::int32_t>(Section.Positions.size());
     for (std::size_t K = 0; K < 3; ++K)
@@ -280,22 +280,29 @@ std::vector<FKorvathRoadMeshComponent> BuildRoadMeshComponents(const FKorvathCou
                 {
                     const std::int32_t Begin = Starts[static_cast<std::size_t>(C)];
                     const std::int32_t End = Starts[static_cast<std::size_t>(C) + 1];
-                    std::vector<FRoadTriangle> Triangles;
-                    std::vector<std::size_t> SectionOf;
+                    // Calls Use(triangle, bSide) with the I-th triangle of the order, a top or a side.
+                    const auto WithTriangle = [&](std::int32_t I, auto&& Use)
+                    {
+                        const std::int32_t T = Order[static_cast<std::size_t>(I)];
+                        return T < TopCount ? Use(Surface.TopTriangles[static_cast<std::size_t>(T)], false)
+                                            : Use(Surface.SideTriangles[static_cast<std::size_t>(T - TopCount)], true);
+                    };
+                    const auto PointOf = [&](std::size_t Segment) -> const FKorvathCenterlinePoint&
+                    { return Segment < Points.size() ? Points[Segment] : NoPoint; };
+                    std::vector<std::uint32_t> SectionOf;
                     std::vector<FMaterialKey> Keys;
                     std::vector<std::size_t> Counts;
-                    Triangles.reserve(static_cast<std::size_t>(End - Begin));
                     SectionOf.reserve(static_cast<std::size_t>(End - Begin));
                     for (std::int32_t I = Begin; I < End; ++I)
                     {
-                        const std::int32_t T = Order[static_cast<std::size_t>(I)];
-                        FRoadTriangle Triangle =
-                            T < TopCount
-                                ? MakeRoadTriangle(Surface.TopTriangles[static_cast<std::size_t>(T)], false)
-                                : MakeRoadTriangle(Surface.SideTriangles[static_cast<std::size_t>(T - TopCount)], true);
-                        const std::size_t Segment = static_cast<std::size_t>(SegmentOf(Triangle.Segment));
-                        const FKorvathCenterlinePoint& Point = Segment < Points.size() ? Points[Segment] : NoPoint;
-                        const FMaterialKey Key = GetMaterialKey(Triangle.SurfaceKind, Point, Triangle.bSide, bObstacle);
+                        const FMaterialKey Key =
+                            WithTriangle(I,
+                                         [&](const auto& Triangle, bool bSide)
+                                         {
+                                             const FKorvathCenterlinePoint& Point =
+                                                 PointOf(static_cast<std::size_t>(SegmentOf(Triangle.Segment)));
+                                             return GetMaterialKey(Triangle.SurfaceKind, Point, bSide, bObstacle);
+                                         });
                         const std::size_t Section =
                             static_cast<std::size_t>(std::find(Keys.begin(), Keys.end(), Key) - Keys.begin());
                         if (Section == Keys.size())
@@ -304,34 +311,35 @@ std::vector<FKorvathRoadMeshComponent> BuildRoadMeshComponents(const FKorvathCou
                             Counts.push_back(0);
                         }
                         ++Counts[Section];
-                        SectionOf.push_back(Section);
-                        Triangles.push_back(Triangle);
+                        SectionOf.push_back(static_cast<std::uint32_t>(Section));
                     }
 
                     FKorvathRoadMeshComponent& Component = Components[static_cast<std::size_t>(C)];
                     Component.resize(Keys.size());
                     for (std::size_t S = 0; S < Keys.size(); ++S)
                     {
-                        FKorvathRoadMeshSection& Section = Component[S];
-                        Section.MaterialPath = GetMaterialPath(Keys[S]);
-                        Section.Positions.reserve(3 * Counts[S]);
-                        Section.Normals.reserve(3 * Counts[S]);
-                        Section.UV0.reserve(3 * Counts[S]);
-                        Section.Tangents.reserve(3 * Counts[S]);
-                        Section.Triangles.reserve(3 * Counts[S]);
+                        Component[S].MaterialPath = GetMaterialPath(Keys[S]);
+                        FProcMeshSection& Mesh = Component[S].Mesh;
+                        Mesh.Positions.reserve(3 * Counts[S]);
+                        Mesh.Normals.reserve(3 * Counts[S]);
+                        Mesh.UV0.reserve(3 * Counts[S]);
+                        Mesh.Tangents.reserve(3 * Counts[S]);
+                        Mesh.Triangles.reserve(3 * Counts[S]);
                     }
-                    for (std::size_t I = 0; I < Triangles.size(); ++I)
+                    for (std::int32_t I = Begin; I < End; ++I)
                     {
-                        const FRoadTriangle& Triangle = Triangles[I];
+                        const FRoadTriangle Triangle = WithTriangle(I, [](const auto& Model, bool bSide)
+                                                                    { return MakeRoadTriangle(Model, bSide); });
                         const std::size_t Segment = static_cast<std::size_t>(SegmentOf(Triangle.Segment));
-                        const FKorvathCenterlinePoint& Point = Segment < Points.size() ? Points[Segment] : NoPoint;
-                        AppendTriangle(Component[SectionOf[I]], Triangle,
+                        const FKorvathCenterlinePoint& Point = PointOf(Segment);
+                        AppendTriangle(Component[SectionOf[static_cast<std::size_t>(I - Begin)]].Mesh, Triangle,
                                        IsFlippedGlassWall(Triangle, Layout, Points, Segment),
                                        IsRockFieldWall(Triangle.SurfaceKind, Point, bObstacle));
                     }
                     for (FKorvathRoadMeshSection& Section : Component)
                     {
-                        Section.Collision = BuildTriangleMesh(Section.Positions, Section.Triangles);
+                        Section.Mesh.Colors.assign(Section.Mesh.Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
+                        Section.Collision = BuildTriangleMesh(Section.Mesh.Positions, Section.Mesh.Triangles);
                     }
                 });
     return Components;

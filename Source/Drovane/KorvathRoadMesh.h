@@ -4,8 +4,6 @@
 
 #include "Drovane/Course/KorvathCenterlinePoint.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
-#include "Engine/Core/Vector.h"
-#include "Engine/Core/Vector2D.h"
 #include "Engine/Physics/TriangleMeshGeometry.h"
 #include "Engine/Scene/ProcMeshSection.h"
 
@@ -14,16 +12,14 @@
 #include <string>
 #include <vector>
 
-// One mesh section of a road component: the triangles of one material.
+// One mesh section of a road component: the triangles of one material. Mesh holds positions in cm (world: the
+// environment sits at the origin), unit normals, UV0 in m, tangents and white vertex colours, all parallel, and
+// index triples with three fresh vertices per triangle.
 struct FKorvathRoadMeshSection
 {
-    std::string MaterialPath;                               // full object path, "/Game/Materials/M_X.M_X"
-    std::vector<FVector> Positions;                         // cm, world (the environment sits at the origin)
-    std::vector<FVector> Normals;                           // unit, parallel to Positions
-    std::vector<FVector2D> UV0;                             // m, parallel to Positions
-    std::vector<FProcMeshTangent> Tangents;                 // parallel to Positions
-    std::vector<std::int32_t> Triangles;                    // index triples, three fresh vertices per triangle
-    std::shared_ptr<const FTriangleMeshGeometry> Collision; // cooked from Positions and Triangles
+    std::string MaterialPath; // full object path, "/Game/Materials/M_X.M_X"
+    FProcMeshSection Mesh;
+    std::shared_ptr<const FTriangleMeshGeometry> Collision; // cooked from Mesh.Positions and Mesh.Triangles
 };
 
 // The sections of one road component, in order of first appearance of their material.
