@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 namespace
 {
@@ -236,111 +237,156 @@ std::int32_t GetRoadComponentCount(std::int64_t PointCount)
     return static_cast<std::int32_t>(std::max<std::int64_t>(PointCount - 2, 0) / 3 + 1);
 }
 
+namespace
+{
+// What every component's build reads: the model, the centreline and each component's run of triangle numbers
+// (tops first, then sides numbered after the tops, each in model order).
+struct FRoadBuildInput
+{
+    const FKorvathCourseSurface* Surface = nullptr;
+    const FKorvathCourseLayout* Layout = nullptr;
+    const FKorvathCenterline* Points = nullptr;
+    bool bObstacle = false;
+    std::int32_t LastSegment = 0;
+    std::vector<std::int32_t> Starts; // per component, its first slot in Order; one more at the end
+    std::vector<std::int32_t> Order;
+
+    std::size_t SegmentOf(std::int32_t Segment) const
+    {
+        return static_cast<std::size_t>(std::clamp(Segment, 0, LastSegment));
+    }
+    const FKorvathCenterlinePoint& PointOf(std::size_t Segment) const
+    {
+        static const FKorvathCenterlinePoint NoPoint;
+        return Segment < Points->size() ? (*Points)[Segment] : NoPoint;
+    }
+    // Calls Use(triangle, bSide) with the triangle in slot I of Order, a top or a side.
+    template <typename FUse> decltype(auto) WithTriangle(std::int32_t I, FUse&& Use) const
+    {
+        const std::int32_t T = Order[static_cast<std::size_t>(I)];
+        const auto TopCount = static_cast<std::int32_t>(Surface->TopTriangles.size());
+        return T < TopCount ? Use(Surface->TopTriangles[static_cast<std::size_t>(T)], false)
+                            : Use(Surface->SideTriangles[static_cast<std::size_t>(T - TopCount)], true);
+    }
+};
+
+// Component C: its sections in order of first use of their material, each with its collision cooked.
+void BuildRoadComponent(const FRoadBuildInput& Input, std::int32_t C, FKorvathRoadMeshComponent& Component)
+{
+    const std::int32_t Begin = Input.Starts[static_cast<std::size_t>(C)];
+    const std::int32_t End = Input.Starts[static_cast<std::size_t>(C) + 1];
+    std::vector<std::uint32_t> SectionOf;
+    std::vector<FMaterialKey> Keys;
+    std::vector<std::size_t> Counts;
+    SectionOf.reserve(static_cast<std::size_t>(End - Begin));
+    for (std::int32_t I = Begin; I < End; ++I)
+    {
+        const FMaterialKey Key =
+            Input.WithTriangle(I,
+                               [&](const auto& Triangle, bool bSide)
+                               {
+                                   const FKorvathCenterlinePoint& Point =
+                                       Input.PointOf(Input.SegmentOf(Triangle.Segment));
+                                   return GetMaterialKey(Triangle.SurfaceKind, Point, bSide, Input.bObstacle);
+                               });
+        const std::size_t Section = static_cast<std::size_t>(std::find(Keys.begin(), Keys.end(), Key) - Keys.begin());
+        if (Section == Keys.size())
+        {
+            Keys.push_back(Key);
+            Counts.push_back(0);
+        }
+        ++Counts[Section];
+        SectionOf.push_back(static_cast<std::uint32_t>(Section));
+    }
+
+    Component.resize(Keys.size());
+    for (std::size_t S = 0; S < Keys.size(); ++S)
+    {
+        Component[S].MaterialPath = GetMaterialPath(Keys[S]);
+        FProcMeshSection& Mesh = Component[S].Mesh;
+        Mesh.Positions.reserve(3 * Counts[S]);
+        Mesh.Normals.reserve(3 * Counts[S]);
+        Mesh.UV0.reserve(3 * Counts[S]);
+        Mesh.Tangents.reserve(3 * Counts[S]);
+        Mesh.Triangles.reserve(3 * Counts[S]);
+    }
+    for (std::int32_t I = Begin; I < End; ++I)
+    {
+        const FRoadTriangle Triangle =
+            Input.WithTriangle(I, [](const auto& Model, bool bSide) { return MakeRoadTriangle(Model, bSide); });
+        const std::size_t Segment = Input.SegmentOf(Triangle.Segment);
+        AppendTriangle(Component[SectionOf[static_cast<std::size_t>(I - Begin)]].Mesh, Triangle,
+                       IsFlippedGlassWall(Triangle, *Input.Layout, *Input.Points, Segment),
+                       IsRockFieldWall(Triangle.SurfaceKind, Input.PointOf(Segment), Input.bObstacle));
+    }
+    for (FKorvathRoadMeshSection& Section : Component)
+    {
+        Section.Mesh.Colors.assign(Section.Mesh.Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
+        Section.Collision = BuildTriangleMesh(Section.Mesh.Positions, Section.Mesh.Triangles);
+    }
+}
+} // namespace
+
 std::vector<FKorvathRoadMeshComponent> BuildRoadMeshComponents(const FKorvathCourseSurface& Surface)
 {
-    const FKorvathCourseLayout& Layout = Surface.Layout != nullptr ? *Surface.Layout : GetExhibitionLayout();
-    const FKorvathCenterline& Points = GetCourseCenterline(Layout);
-    const bool bObstacle = Layout.Kind == EKorvathCourseKind::ObstacleCourse;
-    const std::int32_t ComponentCount = GetRoadComponentCount(static_cast<std::int64_t>(Points.size()));
-    const std::int32_t LastSegment = std::max<std::int32_t>(static_cast<std::int32_t>(Points.size()) - 2, 0);
-    const auto SegmentOf = [LastSegment](std::int32_t Segment) { return std::clamp(Segment, 0, LastSegment); };
-    const auto ComponentOf = [&](std::int32_t Segment) { return std::min(SegmentOf(Segment) / 3, ComponentCount - 1); };
+    FRoadBuildInput Input;
+    Input.Surface = &Surface;
+    Input.Layout = Surface.Layout != nullptr ? Surface.Layout : &GetExhibitionLayout();
+    Input.Points = &GetCourseCenterline(*Input.Layout);
+    Input.bObstacle = Input.Layout->Kind == EKorvathCourseKind::ObstacleCourse;
+    Input.LastSegment = std::max<std::int32_t>(static_cast<std::int32_t>(Input.Points->size()) - 2, 0);
+    const std::int32_t ComponentCount = GetRoadComponentCount(static_cast<std::int64_t>(Input.Points->size()));
 
-    // Triangle numbers per component, tops first then sides (side numbers follow the tops'), each in model order.
+    // The component of every triangle, tops then sides. The model is large and its records wide, so this pass
+    // over them runs on the pool; the counting that follows reads only the compact result.
     const std::int32_t TopCount = static_cast<std::int32_t>(Surface.TopTriangles.size());
-    std::vector<std::int32_t> Starts(static_cast<std::size_t>(ComponentCount) + 1, 0);
-    for (const auto& Triangle : Surface.TopTriangles)
-    {
-        ++Starts[static_cast<std::size_t>(ComponentOf(Triangle.Segment)) + 1];
-    }
-    for (const auto& Triangle : Surface.SideTriangles)
-    {
-        ++Starts[static_cast<std::size_t>(ComponentOf(Triangle.Segment)) + 1];
-    }
-    for (std::size_t I = 1; I < Starts.size(); ++I)
-    {
-        Starts[I] += Starts[I - 1];
-    }
-    std::vector<std::int32_t> Order(static_cast<std::size_t>(Starts.back()));
-    std::vector<std::int32_t> Fill(Starts.begin(), Starts.end() - 1);
-    for (std::int32_t T = 0; T < TopCount; ++T)
-    {
-        Order[static_cast<std::size_t>(Fill[ComponentOf(Surface.TopTriangles[T].Segment)]++)] = T;
-    }
-    for (std::int32_t T = 0; T < static_cast<std::int32_t>(Surface.SideTriangles.size()); ++T)
-    {
-        Order[static_cast<std::size_t>(Fill[ComponentOf(Surface.SideTriangles[T].Segment)]++)] = TopCount + T;
-    }
-
-    std::vector<FKorvathRoadMeshComponent> Components(static_cast<std::size_t>(ComponentCount));
-    static const FKorvathCenterlinePoint NoPoint;
-    // Components share nothing but the read-only model and centreline, so they are built side by side.
-    ParallelFor("BuildRoadMeshComponents", ComponentCount, 1,
-                [&](std::int32_t C)
+    const std::int32_t TriangleCount = TopCount + static_cast<std::int32_t>(Surface.SideTriangles.size());
+    std::vector<std::int32_t> ComponentOf(static_cast<std::size_t>(TriangleCount));
+    constexpr std::int32_t BlockSize = 16384;
+    ParallelFor("RoadTriangleComponents", (TriangleCount + BlockSize - 1) / BlockSize, 1,
+                [&](std::int32_t Block)
                 {
-                    const std::int32_t Begin = Starts[static_cast<std::size_t>(C)];
-                    const std::int32_t End = Starts[static_cast<std::size_t>(C) + 1];
-                    // Calls Use(triangle, bSide) with the I-th triangle of the order, a top or a side.
-                    const auto WithTriangle = [&](std::int32_t I, auto&& Use)
+                    const std::int32_t Last = std::min(TriangleCount, (Block + 1) * BlockSize);
+                    for (std::int32_t T = Block * BlockSize; T < Last; ++T)
                     {
-                        const std::int32_t T = Order[static_cast<std::size_t>(I)];
-                        return T < TopCount ? Use(Surface.TopTriangles[static_cast<std::size_t>(T)], false)
-                                            : Use(Surface.SideTriangles[static_cast<std::size_t>(T - TopCount)], true);
-                    };
-                    const auto PointOf = [&](std::size_t Segment) -> const FKorvathCenterlinePoint&
-                    { return Segment < Points.size() ? Points[Segment] : NoPoint; };
-                    std::vector<std::uint32_t> SectionOf;
-                    std::vector<FMaterialKey> Keys;
-                    std::vector<std::size_t> Counts;
-                    SectionOf.reserve(static_cast<std::size_t>(End - Begin));
-                    for (std::int32_t I = Begin; I < End; ++I)
-                    {
-                        const FMaterialKey Key =
-                            WithTriangle(I,
-                                         [&](const auto& Triangle, bool bSide)
-                                         {
-                                             const FKorvathCenterlinePoint& Point =
-                                                 PointOf(static_cast<std::size_t>(SegmentOf(Triangle.Segment)));
-                                             return GetMaterialKey(Triangle.SurfaceKind, Point, bSide, bObstacle);
-                                         });
-                        const std::size_t Section =
-                            static_cast<std::size_t>(std::find(Keys.begin(), Keys.end(), Key) - Keys.begin());
-                        if (Section == Keys.size())
-                        {
-                            Keys.push_back(Key);
-                            Counts.push_back(0);
-                        }
-                        ++Counts[Section];
-                        SectionOf.push_back(static_cast<std::uint32_t>(Section));
+                        const std::int32_t Segment =
+                            T < TopCount ? Surface.TopTriangles[static_cast<std::size_t>(T)].Segment
+                                         : Surface.SideTriangles[static_cast<std::size_t>(T - TopCount)].Segment;
+                        ComponentOf[static_cast<std::size_t>(T)] =
+                            std::min(static_cast<std::int32_t>(Input.SegmentOf(Segment)) / 3, ComponentCount - 1);
                     }
+                });
+    Input.Starts.assign(static_cast<std::size_t>(ComponentCount) + 1, 0);
+    for (std::int32_t C : ComponentOf)
+    {
+        ++Input.Starts[static_cast<std::size_t>(C) + 1];
+    }
+    for (std::size_t I = 1; I < Input.Starts.size(); ++I)
+    {
+        Input.Starts[I] += Input.Starts[I - 1];
+    }
+    Input.Order.resize(static_cast<std::size_t>(TriangleCount));
+    std::vector<std::int32_t> Fill(Input.Starts.begin(), Input.Starts.end() - 1);
+    for (std::int32_t T = 0; T < TriangleCount; ++T)
+    {
+        Input.Order[static_cast<std::size_t>(
+            Fill[static_cast<std::size_t>(ComponentOf[static_cast<std::size_t>(T)])]++)] = T;
+    }
 
-                    FKorvathRoadMeshComponent& Component = Components[static_cast<std::size_t>(C)];
-                    Component.resize(Keys.size());
-                    for (std::size_t S = 0; S < Keys.size(); ++S)
-                    {
-                        Component[S].MaterialPath = GetMaterialPath(Keys[S]);
-                        FProcMeshSection& Mesh = Component[S].Mesh;
-                        Mesh.Positions.reserve(3 * Counts[S]);
-                        Mesh.Normals.reserve(3 * Counts[S]);
-                        Mesh.UV0.reserve(3 * Counts[S]);
-                        Mesh.Tangents.reserve(3 * Counts[S]);
-                        Mesh.Triangles.reserve(3 * Counts[S]);
-                    }
-                    for (std::int32_t I = Begin; I < End; ++I)
-                    {
-                        const FRoadTriangle Triangle = WithTriangle(I, [](const auto& Model, bool bSide)
-                                                                    { return MakeRoadTriangle(Model, bSide); });
-                        const std::size_t Segment = static_cast<std::size_t>(SegmentOf(Triangle.Segment));
-                        const FKorvathCenterlinePoint& Point = PointOf(Segment);
-                        AppendTriangle(Component[SectionOf[static_cast<std::size_t>(I - Begin)]].Mesh, Triangle,
-                                       IsFlippedGlassWall(Triangle, Layout, Points, Segment),
-                                       IsRockFieldWall(Triangle.SurfaceKind, Point, bObstacle));
-                    }
-                    for (FKorvathRoadMeshSection& Section : Component)
-                    {
-                        Section.Mesh.Colors.assign(Section.Mesh.Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
-                        Section.Collision = BuildTriangleMesh(Section.Mesh.Positions, Section.Mesh.Triangles);
-                    }
+    // Components share nothing but the read-only input, so they are built side by side, the largest first so that
+    // no big one is left to run alone at the end.
+    std::vector<std::int32_t> Schedule(static_cast<std::size_t>(ComponentCount));
+    std::iota(Schedule.begin(), Schedule.end(), 0);
+    const auto SizeOf = [&Input](std::int32_t C)
+    { return Input.Starts[static_cast<std::size_t>(C) + 1] - Input.Starts[static_cast<std::size_t>(C)]; };
+    std::stable_sort(Schedule.begin(), Schedule.end(),
+                     [&SizeOf](std::int32_t A, std::int32_t B) { return SizeOf(A) > SizeOf(B); });
+    std::vector<FKorvathRoadMeshComponent> Components(static_cast<std::size_t>(ComponentCount));
+    ParallelFor("BuildRoadMeshComponents", ComponentCount, 1,
+                [&](std::int32_t Slot)
+                {
+                    const std::int32_t C = Schedule[static_cast<std::size_t>(Slot)];
+                    BuildRoadComponent(Input, C, Components[static_cast<std::size_t>(C)]);
                 });
     return Components;
 }
