@@ -177,6 +177,7 @@ private:
     bool bMixedSources = false;
     bool bUseCellCache = false;
     bool bMasksReady = false;
+    bool bMasksTried = false;
     bool bStampedKey = false;
     const FKorvathCourseTriangleIndex* SetOwner = nullptr;
     std::uint64_t RoundingWord = 0;
@@ -199,13 +200,6 @@ private:
         bSourcedSet = !Query.bHasCellRange && Patches.size() >= 2 && bAnySourced;
         bMixedSources = !Query.bHasCellRange && bAnySourced && bAnySourceless;
         bUseCellCache = DecideCellCache();
-        // The masks answer the same padded-box question as the segments, one byte read per cell instead of a
-        // walk over every open edge, so they are built for every set whose grid they fit.
-        {
-            bMasksReady = RasterisePatchBoundaryMasks(Patches, static_cast<std::int32_t>(Nx),
-                                                      static_cast<std::int32_t>(Ny), Cache.CellMinX, Cache.CellMinY,
-                                                      Size, Pad, Cache.BoundaryMasks, KorvathBoundaryMaskLimit);
-        }
         if (bUseCellCache && !Cache.CellCache)
         {
             Cache.CellCache = std::make_shared<FKorvathCellResultCache>();
@@ -302,9 +296,18 @@ private:
         return false;
     }
 
-    bool BoundaryNear(std::size_t PatchIndex, std::size_t Cell, double X0, double Y0, bool bUseMask) const
+    // The masks answer the same padded-box question as the segments, one byte read per cell instead of a walk
+    // over every open edge, so they are built for every set whose grid they fit, when a cell first asks.
+    bool BoundaryNear(std::size_t PatchIndex, std::size_t Cell, double X0, double Y0)
     {
-        if (bUseMask)
+        if (!bMasksTried)
+        {
+            bMasksTried = true;
+            bMasksReady = RasterisePatchBoundaryMasks(Cache.Patches, static_cast<std::int32_t>(Nx),
+                                                      static_cast<std::int32_t>(Ny), Cache.CellMinX, Cache.CellMinY,
+                                                      Size, Pad, Cache.BoundaryMasks, KorvathBoundaryMaskLimit);
+        }
+        if (bMasksReady)
         {
             const std::size_t Cells = static_cast<std::size_t>(Nx * Ny);
             return Cache.BoundaryMasks[PatchIndex * Cells + Cell] != 0;
@@ -503,7 +506,7 @@ private:
         bool bAllInterior = !Patches.empty();
         for (auto& [P, bInterior] : Patches)
         {
-            bInterior = bInterior && !BoundaryNear(P, Cell, X0, Y0, bMasksReady);
+            bInterior = bInterior && !BoundaryNear(P, Cell, X0, Y0);
             bAllInterior = bAllInterior && bInterior;
         }
         if (bAllInterior)
@@ -631,8 +634,8 @@ private:
             }
             bAnyPresent = true;
             const FKorvathMeshPatch& Patch = Cache.Patches[P];
-            const bool bInterior = bContains && Patch.bManifold && ReferenceSource(Patch) == nullptr &&
-                                   !BoundaryNear(P, Cell, X0, Y0, bMasksReady);
+            const bool bInterior =
+                bContains && Patch.bManifold && ReferenceSource(Patch) == nullptr && !BoundaryNear(P, Cell, X0, Y0);
             bAllInterior = bAllInterior && bInterior;
         }
         if (bAnyPresent && bAllInterior)
@@ -757,7 +760,7 @@ private:
             }
             else if (Patch.bManifold)
             {
-                bRefine = bRefine || !(bContains && !BoundaryNear(P, Cell, X0, Y0, bMasksReady));
+                bRefine = bRefine || !(bContains && !BoundaryNear(P, Cell, X0, Y0));
             }
             else
             {

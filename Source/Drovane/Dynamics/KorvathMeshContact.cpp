@@ -10,10 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
-#include <type_traits>
 
 namespace
 {
@@ -186,15 +184,12 @@ private:
     void IntegrateColumns()
     {
         const std::size_t Count = Query.Triangles.size();
-        // All-zero bytes are zero doubles; memset clears the three lists much faster than element-wise fills.
-        static_assert(std::is_trivially_copyable_v<FKorvathPatchIntegral> &&
-                      std::is_trivially_copyable_v<FKorvathCourseVector>);
+        // The lists are zero wherever they exist (see the cache), so sizing them is their whole reset.
         Cache.TriangleIntegrals.resize(Count);
         Cache.TriangleWeights.resize(Count);
         Cache.TrianglePoints.resize(Count);
-        std::memset(static_cast<void*>(Cache.TriangleIntegrals.data()), 0, Count * sizeof(FKorvathPatchIntegral));
-        std::memset(Cache.TriangleWeights.data(), 0, Count * sizeof(double));
-        std::memset(static_cast<void*>(Cache.TrianglePoints.data()), 0, Count * sizeof(FKorvathCourseVector));
+        Cache.TriangleTouched.resize(Count);
+        Cache.TouchedTriangles.clear();
         Cache.BaseForces.clear();
         Cache.BaseMoments.clear();
         bool bBaseSized = false;
@@ -237,7 +232,9 @@ private:
                                 BaseSource, bBaseSized);
             }
         }
-        for (std::size_t T = 0; T < Count; ++T)
+        // In input order, as a walk over every triangle would take them.
+        std::sort(Cache.TouchedTriangles.begin(), Cache.TouchedTriangles.end());
+        for (const std::size_t T : Cache.TouchedTriangles)
         {
             const double W = Cache.TriangleWeights[T];
             if (!(W > 0.0))
@@ -249,6 +246,13 @@ private:
             AccumulateContactSample(Accumulated, Result, Shape.Center, Cache.TriangleIntegrals[T], Input.Sample,
                                     Input.SamplePoint, Point, W);
             AddCandidate(Input, Point, W);
+        }
+        for (const std::size_t T : Cache.TouchedTriangles)
+        {
+            Cache.TriangleIntegrals[T] = FKorvathPatchIntegral{};
+            Cache.TriangleWeights[T] = 0.0;
+            Cache.TrianglePoints[T] = FKorvathCourseVector{};
+            Cache.TriangleTouched[T] = 0;
         }
         if (!bBaseSized)
         {
@@ -392,6 +396,11 @@ private:
                 continue;
             }
             const std::size_t T = static_cast<std::size_t>(Interval.InputTriangle);
+            if (Cache.TriangleTouched[T] == 0)
+            {
+                Cache.TriangleTouched[T] = 1;
+                Cache.TouchedTriangles.push_back(T);
+            }
             const FKorvathPatchIntegral Top = IntegratePatch(Q, Interval.Top);
             const FKorvathPatchIntegral Bottom = IntegratePatch(Q, Interval.Bottom);
             FKorvathPatchIntegral D;

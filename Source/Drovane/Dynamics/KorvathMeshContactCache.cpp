@@ -40,6 +40,8 @@ void FKorvathMeshContactCache::Reset()
     TriangleIntegrals.clear();
     TriangleWeights.clear();
     TrianglePoints.clear();
+    TriangleTouched.clear();
+    TouchedTriangles.clear();
     BaseForces.clear();
     BaseMoments.clear();
     Candidates.clear();

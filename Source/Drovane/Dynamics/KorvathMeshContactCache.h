@@ -86,10 +86,13 @@ struct FKorvathMeshContactCache
     std::vector<std::shared_ptr<FKorvathMeshContactCache>> History; // at most 3, most recently used first
     std::shared_ptr<FKorvathCellResultCache> CellCache;             // created on first need
 
-    // Per input triangle, scratch of the column integration.
+    // Per input triangle, scratch of the column integration. The first three and TriangleTouched are all zero
+    // between calls: a call clears only the entries it touched, listed in TouchedTriangles.
     std::vector<FKorvathPatchIntegral> TriangleIntegrals;
     std::vector<double> TriangleWeights;
     std::vector<FKorvathCourseVector> TrianglePoints;
+    std::vector<std::uint8_t> TriangleTouched;
+    std::vector<std::size_t> TouchedTriangles;
     std::vector<FKorvathCourseVector> BaseForces;
     std::vector<FKorvathCourseVector> BaseMoments;
     std::vector<FKorvathContactCandidate> Candidates;

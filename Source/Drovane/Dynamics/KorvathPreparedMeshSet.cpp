@@ -210,6 +210,8 @@ void BuildCellLists(FKorvathMeshContactCache& Cache)
     const double S = 1.0 / Cache.CellSize;
     if (Cells > 0)
     {
+        // The columns a box meets do not depend on the row, so they are found once per triangle; they form one run
+        // of the candidate range, since both bounds of the test move one way with the column.
         for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
         {
             const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
@@ -217,6 +219,26 @@ void BuildCellLists(FKorvathMeshContactCache& Cache)
             const std::int64_t J1 = std::min(ClampedCell((Box.MaxX + 1e-10) * S) + 1, std::int64_t{Cache.CellMaxX});
             const std::int64_t I0 = std::max(ClampedCell((Box.MinY - 1e-10) * S) - 1, std::int64_t{Cache.CellMinY});
             const std::int64_t I1 = std::min(ClampedCell((Box.MaxY + 1e-10) * S) + 1, std::int64_t{Cache.CellMaxY});
+            if (J0 > J1 || I0 > I1)
+            {
+                continue;
+            }
+            std::int64_t First = J1 + 1;
+            std::int64_t Last = J0 - 1;
+            for (std::int64_t J = J0; J <= J1; ++J)
+            {
+                const double X0 = static_cast<double>(J) * Cache.CellSize - 1e-10;
+                const double X1 = static_cast<double>(J + 1) * Cache.CellSize + 1e-10;
+                if (!(Box.MaxX < X0 || Box.MinX > X1))
+                {
+                    First = std::min(First, J);
+                    Last = J;
+                }
+            }
+            if (First > Last)
+            {
+                continue;
+            }
             for (std::int64_t I = I0; I <= I1; ++I)
             {
                 const double Y0 = static_cast<double>(I) * Cache.CellSize - 1e-10;
@@ -225,15 +247,10 @@ void BuildCellLists(FKorvathMeshContactCache& Cache)
                 {
                     continue;
                 }
-                for (std::int64_t J = J0; J <= J1; ++J)
+                const std::size_t Row = static_cast<std::size_t>((I - Cache.CellMinY) * Nx - Cache.CellMinX);
+                for (std::int64_t J = First; J <= Last; ++J)
                 {
-                    const double X0 = static_cast<double>(J) * Cache.CellSize - 1e-10;
-                    const double X1 = static_cast<double>(J + 1) * Cache.CellSize + 1e-10;
-                    if (Box.MaxX < X0 || Box.MinX > X1)
-                    {
-                        continue;
-                    }
-                    const std::size_t Cell = static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (J - Cache.CellMinX));
+                    const std::size_t Cell = Row + static_cast<std::size_t>(J);
                     Cache.CellPairs.emplace_back(Cell, T);
                     ++Cache.CellCounts[Cell];
                 }
