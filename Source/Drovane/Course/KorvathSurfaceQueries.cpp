@@ -98,18 +98,17 @@ struct FBestTop
         Number = Triangle;
     }
 
-    void Store(const FKorvathCourseSurface& Surface, FKorvathSurfaceSample& Sample) const
+    // The default floor or the winner's sample.
+    FKorvathSurfaceSample MakeSample(const FKorvathCourseSurface& Surface) const
     {
         if (Number < 0)
         {
-            return;
+            FKorvathSurfaceSample Sample = MakeDefaultSurfaceSample(&Surface, 0.0, 0.0);
+            Sample.Height = Height;
+            return Sample;
         }
         const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Number)];
-        Sample.Height = Height;
-        Sample.Normal = T.FaceNormal;
-        Sample.Friction = T.Friction;
-        Sample.RollingResistance = T.RollingResistance;
-        Sample.SurfaceKind = T.SurfaceKind;
+        return {Height, T.Friction, T.RollingResistance, 0.0, T.FaceNormal, {}, {}, nullptr, T.SurfaceKind};
     }
 };
 
@@ -201,6 +200,29 @@ std::int32_t SubCellIndexOf(double Value, double Corner)
     return static_cast<std::int32_t>(std::min(Index, 3.0));
 }
 
+// Whether the containment test rejects every point of the closed rectangle before its division: one of its three
+// division-free rejections holds over the whole rectangle with room to spare for rounding. Each tested quantity
+// is linear in the point, so its extreme over the rectangle is the sum of its terms' extremes; the test's own
+// rounding and that of these bounds are a few 1e-16 of the products' magnitudes, the room 1e-12 of them.
+bool RejectsEverywhere(const FKorvathCandidateTerms& T, double MinX, double MinY, double MaxX, double MaxY)
+{
+    const double DX0 = MinX - T.AX;
+    const double DX1 = MaxX - T.AX;
+    const double DY0 = MinY - T.AY;
+    const double DY1 = MaxY - T.AY;
+    const double FarX = std::max(std::abs(DX0), std::abs(DX1));
+    const double FarY = std::max(std::abs(DY0), std::abs(DY1));
+    const double Slack =
+        1e-12 * (FarX * (std::abs(T.CY) + std::abs(T.BY)) + FarY * (std::abs(T.CX) + std::abs(T.BX)) + T.Upper);
+    // UD = DX CY - DY CX, VD = DY BX - DX BY, and their sum DX (CY - BY) + DY (BX - CX).
+    const double MostU = std::max(DX0 * T.CY, DX1 * T.CY) - std::min(DY0 * T.CX, DY1 * T.CX);
+    const double MostV = std::max(DY0 * T.BX, DY1 * T.BX) - std::min(DX0 * T.BY, DX1 * T.BY);
+    const double SumX = T.CY - T.BY;
+    const double SumY = T.BX - T.CX;
+    const double LeastSum = std::min(DX0 * SumX, DX1 * SumX) + std::min(DY0 * SumY, DY1 * SumY);
+    return MostU < -T.Margin - Slack || MostV < -T.Margin - Slack || LeastSum > T.Upper + Slack;
+}
+
 // The (sub)cell of the point-query grid under a point.
 struct FChosenCell
 {
@@ -266,27 +288,35 @@ FChosenCell ChooseCell(const FKorvathCourseSurface& Surface, double X, double Y,
 // A triangle hit last time that nothing else overlaps answers alone when the point is well inside it: a scan could
 // find no other candidate there, and would take it at the floor height too.
 bool AnswerFromLastTriangle(const FKorvathCourseSurface& Surface, double X, double Y, double HeightLimit, double Floor,
-                            std::uint64_t CoarseColumn, std::uint64_t CoarseRow,
-                            const FKorvathSurfaceSampleCache& Cache, FBestTop& Best)
+                            std::uint64_t CoarseColumn, std::uint64_t CoarseRow, FKorvathSurfaceSampleCache& Cache,
+                            FBestTop& Best)
 {
     const std::int32_t Last = Cache.LastTriangle;
-    if (Last < 0 || static_cast<std::size_t>(Last) >= Surface.CacheableTriangles.size() ||
-        Surface.CacheableTriangles[static_cast<std::size_t>(Last)] == 0)
+    if (Last < 0)
     {
         return false;
     }
-    const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Last)];
-    const FKorvathCourseVector& A = T.V0;
-    const FKorvathCourseVector& B = T.V1;
-    const FKorvathCourseVector& C = T.V2;
-    const double D = (C.Y - A.Y) * (B.X - A.X) - (C.X - A.X) * (B.Y - A.Y);
-    if (!(std::abs(D) >= 1e-12))
+    if (Cache.LastTermsTriangle != Last)
+    {
+        Cache.LastTermsTriangle = Last;
+        Cache.bLastTermsUsable =
+            static_cast<std::size_t>(Last) < Surface.CacheableTriangles.size() &&
+                    Surface.CacheableTriangles[static_cast<std::size_t>(Last)] != 0 &&
+                    MakeCandidateTerms(Surface.TopTriangles[static_cast<std::size_t>(Last)], Cache.LastTerms)
+                ? 1
+                : 0;
+    }
+    if (Cache.bLastTermsUsable == 0)
     {
         return false;
     }
-    const double U = ((X - A.X) * (C.Y - A.Y) - (Y - A.Y) * (C.X - A.X)) / D;
-    const double V = ((Y - A.Y) * (B.X - A.X) - (X - A.X) * (B.Y - A.Y)) / D;
-    const double Height = A.Z + U * (B.Z - A.Z) + V * (C.Z - A.Z);
+    // GetTriangleHeightAt's arithmetic, up to the sign the numerators share with the denominator.
+    const FKorvathCandidateTerms& T = Cache.LastTerms;
+    const double DX = X - T.AX;
+    const double DY = Y - T.AY;
+    const double U = (DX * T.CY - DY * T.CX) / T.D;
+    const double V = (DY * T.BX - DX * T.BY) / T.D;
+    const double Height = T.AZ + U * T.BZ + V * T.CZ;
     if (!(U > 1e-4 && V > 1e-4 && U + V < 0.9999 && InCoarseCell(Surface, Last, CoarseColumn, CoarseRow) &&
           Height <= HeightLimit && Height >= Floor))
     {
@@ -296,14 +326,13 @@ bool AnswerFromLastTriangle(const FKorvathCourseSurface& Surface, double X, doub
     return true;
 }
 
-// Inside the remembered rectangle, in the same 1 m cell, every other triangle of the remembered cell's list fails
-// its plane bounds or coarse-cell test, so the candidates alone give the scan's answer (the candidate rule does not
-// depend on the order).
-bool AnswerFromRegion(double X, double Y, std::uint64_t CoarseColumn, std::uint64_t CoarseRow,
-                      FKorvathSurfaceSampleCache& Cache, FBestTop& Best)
+// Inside the remembered rectangle (which lies in one 1 m cell), every other triangle of the remembered cell's list
+// fails its plane bounds or coarse-cell test, so the candidates alone give the scan's answer (the candidate rule does
+// not depend on the order).
+bool AnswerFromRegion(double X, double Y, FKorvathSurfaceSampleCache& Cache, FBestTop& Best)
 {
     if (!(Cache.CandidateCount >= 0 && X > Cache.RegionMinX && X < Cache.RegionMaxX && Y > Cache.RegionMinY &&
-          Y < Cache.RegionMaxY && CoarseColumn == Cache.CoarseColumn && CoarseRow == Cache.CoarseRow))
+          Y < Cache.RegionMaxY))
     {
         return false;
     }
@@ -319,8 +348,44 @@ bool AnswerFromRegion(double X, double Y, std::uint64_t CoarseColumn, std::uint6
     return true;
 }
 
+// Most triangles a scan keeps while looking for a smaller rectangle where few of them can count.
+constexpr std::int32_t KorvathMaxScanCandidates = 64;
+
+// Keeps the candidates among Triangles (their terms in Terms) that do not reject the whole rectangle; false when
+// more than the cache holds remain.
+bool KeepCandidates(const FKorvathCourseSurface& Surface, std::span<const std::int32_t> Triangles,
+                    const FKorvathCandidateTerms* Terms, const FKorvathPlanBox& Region,
+                    FKorvathSurfaceSampleCache& Cache)
+{
+    std::int32_t Kept = 0;
+    for (std::size_t I = 0; I < Triangles.size(); ++I)
+    {
+        if (RejectsEverywhere(Terms[I], Region.MinX, Region.MinY, Region.MaxX, Region.MaxY))
+        {
+            continue;
+        }
+        if (Kept == FKorvathSurfaceSampleCache::MaxCandidates)
+        {
+            return false;
+        }
+        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangles[I])];
+        Cache.CandidateBounds[Kept] = {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY};
+        Cache.CandidateTriangles[Kept] = Triangles[I];
+        Cache.CandidateTerms[Kept] = Terms[I];
+        ++Kept;
+    }
+    Cache.CandidateCount = Kept;
+    Cache.RegionMinX = Region.MinX;
+    Cache.RegionMinY = Region.MinY;
+    Cache.RegionMaxX = Region.MaxX;
+    Cache.RegionMaxY = Region.MaxY;
+    return true;
+}
+
 // The answer of a cell's list by a scan that, with a cache, also remembers a rectangle around the point, inside
-// the cell, that every plane bounds box not containing the point stays clear of, and the candidates there.
+// the cell, where only a few candidates can count: every other plane bounds box stays clear of it or its triangle
+// lies outside the point's 1 m cell (and, where many boxes hold the point, every other triangle rejects the whole
+// rectangle).
 void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, double X, double Y,
               std::uint64_t CoarseColumn, std::uint64_t CoarseRow, FKorvathSurfaceSampleCache* Cache, FBestTop& Best)
 {
@@ -328,7 +393,8 @@ void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, d
     double RegionMinY = Chosen.Y;
     double RegionMaxX = Chosen.X + Chosen.Size;
     double RegionMaxY = Chosen.Y + Chosen.Size;
-    std::int32_t Candidates = 0;
+    std::int32_t Found[KorvathMaxScanCandidates];
+    std::int32_t FoundCount = 0;
     for (const std::int32_t Triangle : CellList(*Chosen.Triangles, *Chosen.Cell))
     {
         const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
@@ -339,16 +405,21 @@ void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, d
                 MakeCandidateTerms(Surface.TopTriangles[static_cast<std::size_t>(Triangle)], Terms))
             {
                 Best.Offer(Terms, Triangle, X, Y);
-                if (Cache != nullptr && Candidates < FKorvathSurfaceSampleCache::MaxCandidates)
+                if (Cache != nullptr && FoundCount < FKorvathSurfaceSampleCache::MaxCandidates)
                 {
-                    Cache->CandidateBounds[Candidates] = {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY};
-                    Cache->CandidateTriangles[Candidates] = Triangle;
-                    Cache->CandidateTerms[Candidates] = Terms;
+                    Cache->CandidateBounds[FoundCount] = {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY};
+                    Cache->CandidateTriangles[FoundCount] = Triangle;
+                    Cache->CandidateTerms[FoundCount] = Terms;
                 }
-                ++Candidates;
+                if (FoundCount < KorvathMaxScanCandidates)
+                {
+                    Found[FoundCount] = Triangle;
+                }
+                ++FoundCount;
             }
         }
-        else if (Cache != nullptr)
+        else if (Cache != nullptr && PlaneOverlaps(Plane, RegionMinX, RegionMinY, RegionMaxX, RegionMaxY) &&
+                 InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow))
         {
             // Of the sides the box lies beyond, cut along the one that keeps the most of the rectangle.
             const double Width = RegionMaxX - RegionMinX;
@@ -381,14 +452,49 @@ void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, d
         return;
     }
     Cache->LastTriangle = Best.Number;
-    Cache->CandidateCount = Candidates <= FKorvathSurfaceSampleCache::MaxCandidates ? Candidates : -1;
-    Cache->CoarseColumn = CoarseColumn;
-    Cache->CoarseRow = CoarseRow;
-    // Kept inside the cell's safe interior, so that a point in the rectangle keeps the cell.
-    Cache->RegionMinX = std::max(RegionMinX, Cache->CellMinX);
-    Cache->RegionMinY = std::max(RegionMinY, Cache->CellMinY);
-    Cache->RegionMaxX = std::min(RegionMaxX, Cache->CellMaxX);
-    Cache->RegionMaxY = std::min(RegionMaxY, Cache->CellMaxY);
+    Cache->CandidateCount = -1;
+    // Kept inside the cell's safe interior, so that a point in the rectangle keeps the cell, and inside the course
+    // and the 1 m cell's interior less 1e-9 (far more than the rounding of X - MinX), so that such a point lies in
+    // the same 1 m cell.
+    const FKorvathCourseLayout& Layout = *Surface.Layout;
+    const double CoarseX = Layout.MinX + static_cast<double>(CoarseColumn);
+    const double CoarseY = Layout.MinY + static_cast<double>(CoarseRow);
+    const FKorvathPlanBox Region{
+        std::max(std::max(RegionMinX, Cache->CellMinX), CoarseX + 1e-9),
+        std::max(std::max(RegionMinY, Cache->CellMinY), CoarseY + 1e-9),
+        std::min(std::min(std::min(RegionMaxX, Cache->CellMaxX), CoarseX + 1.0 - 1e-9), Layout.MaxX),
+        std::min(std::min(std::min(RegionMaxY, Cache->CellMaxY), CoarseY + 1.0 - 1e-9), Layout.MaxY)};
+    if (FoundCount <= FKorvathSurfaceSampleCache::MaxCandidates)
+    {
+        // The candidates are in the cache already.
+        Cache->CandidateCount = FoundCount;
+        Cache->RegionMinX = Region.MinX;
+        Cache->RegionMinY = Region.MinY;
+        Cache->RegionMaxX = Region.MaxX;
+        Cache->RegionMaxY = Region.MaxY;
+        return;
+    }
+    if (FoundCount > KorvathMaxScanCandidates)
+    {
+        return;
+    }
+    // Too many plane bounds boxes hold the point (long thin triangles side by side): a smaller square around it,
+    // which most of them reject everywhere, may still keep few enough candidates.
+    FKorvathCandidateTerms Terms[KorvathMaxScanCandidates];
+    for (std::int32_t I = 0; I < FoundCount; ++I)
+    {
+        MakeCandidateTerms(Surface.TopTriangles[static_cast<std::size_t>(Found[I])], Terms[I]);
+    }
+    const std::span<const std::int32_t> Triangles{Found, static_cast<std::size_t>(FoundCount)};
+    for (double Half = 0.02; Half >= 0.0025; Half *= 0.5)
+    {
+        const FKorvathPlanBox Square{std::max(Region.MinX, X - Half), std::max(Region.MinY, Y - Half),
+                                     std::min(Region.MaxX, X + Half), std::min(Region.MaxY, Y + Half)};
+        if (KeepCandidates(Surface, Triangles, Terms, Square, *Cache))
+        {
+            return;
+        }
+    }
 }
 } // namespace
 
@@ -424,20 +530,21 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
     {
         *bOutHit = false;
     }
-    FKorvathSurfaceSample Sample = MakeDefaultSurfaceSample(&Surface, X, Y);
-    if (!(HeightLimit >= 0.0))
+    const double Floor = HeightLimit >= 0.0 ? 0.0 : KorvathNoGroundHeight;
+    FBestTop Best{Floor, HeightLimit};
+    // The remembered rectangle lies inside the course and inside one 1 m cell, so a point in it needs neither test.
+    bool bAnswered = Cache != nullptr && Cache->bLastTriangleAnswered == 0 && AnswerFromRegion(X, Y, *Cache, Best);
+    if (bAnswered && bOutHit == nullptr)
     {
-        Sample.Height = KorvathNoGroundHeight;
+        return Best.MakeSample(Surface);
     }
-    const double Floor = Sample.Height;
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     if (!(X >= Layout.MinX && X < Layout.MaxX && Y >= Layout.MinY && Y < Layout.MaxY))
     {
-        return Sample;
+        return Best.MakeSample(Surface);
     }
     const std::uint64_t CoarseColumn = static_cast<std::uint64_t>(X - Layout.MinX);
     const std::uint64_t CoarseRow = static_cast<std::uint64_t>(Y - Layout.MinY);
-    FBestTop Best{Sample.Height, HeightLimit};
 
     if (Surface.Cells.empty())
     {
@@ -453,44 +560,28 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
                 }
                 return true;
             });
-        Best.Store(Surface, Sample);
-        return Sample;
+        return Best.MakeSample(Surface);
     }
 
-    // The remembered answers first, the one that answered last time before the other; the cell is needed only for
-    // a scan or the hit flag.
-    bool bAnswered = false;
-    if (Cache != nullptr)
+    // The last triangle alone, then (when it answered last time and so went first) the remembered rectangle; the
+    // cell is needed only for a scan or the hit flag.
+    if (!bAnswered && Cache != nullptr)
     {
-        const auto FromLastTriangle = [&]
-        { return AnswerFromLastTriangle(Surface, X, Y, HeightLimit, Floor, CoarseColumn, CoarseRow, *Cache, Best); };
-        const auto FromRegion = [&] { return AnswerFromRegion(X, Y, CoarseColumn, CoarseRow, *Cache, Best); };
-        if (Cache->bLastTriangleAnswered != 0)
+        const bool bTriedRegion = Cache->bLastTriangleAnswered == 0;
+        Cache->bLastTriangleAnswered =
+            AnswerFromLastTriangle(Surface, X, Y, HeightLimit, Floor, CoarseColumn, CoarseRow, *Cache, Best) ? 1 : 0;
+        bAnswered = Cache->bLastTriangleAnswered != 0 || (!bTriedRegion && AnswerFromRegion(X, Y, *Cache, Best));
+        if (bAnswered && bOutHit == nullptr)
         {
-            Cache->bLastTriangleAnswered = FromLastTriangle() ? 1 : 0;
-            bAnswered = Cache->bLastTriangleAnswered != 0 || FromRegion();
+            return Best.MakeSample(Surface);
         }
-        else
-        {
-            bAnswered = FromRegion();
-            if (!bAnswered)
-            {
-                Cache->bLastTriangleAnswered = FromLastTriangle() ? 1 : 0;
-                bAnswered = Cache->bLastTriangleAnswered != 0;
-            }
-        }
-    }
-    if (bAnswered && bOutHit == nullptr)
-    {
-        Best.Store(Surface, Sample);
-        return Sample;
     }
     const FChosenCell Chosen = ChooseCell(Surface, X, Y, Cache);
     if (!bAnswered)
     {
         ScanCell(Surface, Chosen, X, Y, CoarseColumn, CoarseRow, Cache, Best);
     }
-    Best.Store(Surface, Sample);
+    const FKorvathSurfaceSample Sample = Best.MakeSample(Surface);
     if (bOutHit == nullptr)
     {
         return Sample;

@@ -53,16 +53,19 @@ struct FKorvathSurfaceSampleCache
     double CellMaxY = 0.0;
     std::uint8_t bSubCell = 0;              // the remembered cell is a sub-cell
     std::uint8_t bLastTriangleAnswered = 0; // the last sample was answered by the last triangle alone
-    // Within the open rectangle Region (m), which lies inside Cell and the course bounds, and the 1 m cell
-    // (CoarseColumn, CoarseRow), the only triangles of the cell's list that pass the plane-bounds and coarse-cell
-    // tests and have a plan area are among the CandidateCount listed ones (-1 = no rectangle).
+    // LastTerms hold the terms of top triangle LastTermsTriangle (-1 = none), which nothing else overlaps, when
+    // bLastTermsUsable is 1
+    std::uint8_t bLastTermsUsable = 0;
+    std::int32_t LastTermsTriangle = -1;
+    FKorvathCandidateTerms LastTerms;
+    // Within the open rectangle Region (m), which lies inside the remembered cell, the course bounds and one 1 m
+    // cell, the only triangles of the cell's list that pass the plane-bounds and coarse-cell tests and have a plan
+    // area are among the CandidateCount listed ones (-1 = no rectangle).
     std::int32_t CandidateCount = -1;
     double RegionMinX = 0.0;
     double RegionMinY = 0.0;
     double RegionMaxX = 0.0;
     double RegionMaxY = 0.0;
-    std::uint64_t CoarseColumn = 0;
-    std::uint64_t CoarseRow = 0;
     FKorvathCandidateBounds CandidateBounds[MaxCandidates] = {};
     std::int32_t CandidateTriangles[MaxCandidates] = {}; // top triangle numbers
     FKorvathCandidateTerms CandidateTerms[MaxCandidates] = {};

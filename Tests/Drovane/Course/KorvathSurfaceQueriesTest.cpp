@@ -173,6 +173,8 @@ TEST(SurfaceQueries, CachedStreamsMatchUncachedSamples)
             std::mt19937_64 Random(7);
             std::uniform_real_distribution<double> Unit(-1.0, 1.0);
             FKorvathSurfaceSampleCache Cache;
+            // Without a hit flag a remembered answer returns before the cell is chosen.
+            FKorvathSurfaceSampleCache FlaglessCache;
             for (double Along = 0.0; Along < 120.0; Along += 0.0025)
             {
                 const FKorvathCenterlineFrame Frame = GetCenterlineFrame(Layout, 0, Along);
@@ -192,6 +194,11 @@ TEST(SurfaceQueries, CachedStreamsMatchUncachedSamples)
                 ASSERT_EQ(Cached.Friction, Expected.Friction) << Where;
                 ASSERT_EQ(Cached.RollingResistance, Expected.RollingResistance) << Where;
                 ASSERT_EQ(bCachedHit, bHit) << Where;
+                const FKorvathSurfaceSample Flagless =
+                    SampleCourseSurface(Surface, X, Y, Limit, nullptr, &FlaglessCache);
+                ASSERT_EQ(Flagless.Height, Expected.Height) << Where << " without a hit flag";
+                ASSERT_EQ(Flagless.Normal, Expected.Normal) << Where << " without a hit flag";
+                ASSERT_EQ(Flagless.SurfaceKind, Expected.SurfaceKind) << Where << " without a hit flag";
             }
         }
     }
