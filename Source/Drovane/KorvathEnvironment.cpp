@@ -177,7 +177,7 @@ void AKorvathEnvironment::BuildRoadComponents()
         {
             FKorvathRoadMeshSection& Section = Sections[S];
             const std::int32_t Index = static_cast<std::int32_t>(S);
-            Component->CreateMeshSectionPrecooked(Index, std::move(Section.Mesh), std::move(Section.Collision));
+            Component->CreateMeshSectionPrepared(Index, std::move(Section.Mesh));
             FMaterialSlots::SetMaterial(Component, Index, UMaterial::Load(Section.MaterialPath));
         }
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <utility>
 
 namespace
 {
@@ -299,11 +300,10 @@ void BuildRoadComponent(const FRoadBuildInput& Input, std::int32_t C, FKorvathRo
         SectionOf.push_back(static_cast<std::uint32_t>(Section));
     }
 
-    Component.resize(Keys.size());
+    std::vector<FProcMeshSection> Meshes(Keys.size());
     for (std::size_t S = 0; S < Keys.size(); ++S)
     {
-        Component[S].MaterialPath = GetMaterialPath(Keys[S]);
-        FProcMeshSection& Mesh = Component[S].Mesh;
+        FProcMeshSection& Mesh = Meshes[S];
         Mesh.Positions.reserve(3 * Counts[S]);
         Mesh.Normals.reserve(3 * Counts[S]);
         Mesh.UV0.reserve(3 * Counts[S]);
@@ -315,14 +315,16 @@ void BuildRoadComponent(const FRoadBuildInput& Input, std::int32_t C, FKorvathRo
         const FRoadTriangle Triangle =
             Input.WithTriangle(I, [](const auto& Model, bool bSide) { return MakeRoadTriangle(Model, bSide); });
         const std::size_t Segment = Input.SegmentOf(Triangle.Segment);
-        AppendTriangle(Component[SectionOf[static_cast<std::size_t>(I - Begin)]].Mesh, Triangle,
+        AppendTriangle(Meshes[SectionOf[static_cast<std::size_t>(I - Begin)]], Triangle,
                        IsFlippedGlassWall(Triangle, *Input.Layout, *Input.Points, Segment),
                        IsRockFieldWall(Triangle.SurfaceKind, Input.PointOf(Segment), Input.bObstacle));
     }
-    for (FKorvathRoadMeshSection& Section : Component)
+    Component.resize(Keys.size());
+    for (std::size_t S = 0; S < Keys.size(); ++S)
     {
-        Section.Mesh.Colors.assign(Section.Mesh.Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
-        Section.Collision = BuildTriangleMesh(Section.Mesh.Positions, Section.Mesh.Triangles);
+        Meshes[S].Colors.assign(Meshes[S].Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
+        Component[S].MaterialPath = GetMaterialPath(Keys[S]);
+        Component[S].Mesh = FPreparedMeshSection::Prepare(std::move(Meshes[S]), true);
     }
 }
 } // namespace

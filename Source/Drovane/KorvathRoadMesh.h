@@ -4,22 +4,19 @@
 
 #include "Drovane/Course/KorvathCenterlinePoint.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
-#include "Engine/Physics/TriangleMeshGeometry.h"
-#include "Engine/Scene/ProcMeshSection.h"
+#include "Engine/Scene/PreparedMeshSection.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 // One mesh section of a road component: the triangles of one material. Mesh holds positions in cm (world: the
 // environment sits at the origin), unit normals, UV0 in m, tangents and white vertex colours, all parallel, and
-// index triples with three fresh vertices per triangle.
+// index triples with three fresh vertices per triangle, with its collision cooked.
 struct FKorvathRoadMeshSection
 {
     std::string MaterialPath; // full object path, "/Game/Materials/M_X.M_X"
-    FProcMeshSection Mesh;
-    std::shared_ptr<const FTriangleMeshGeometry> Collision; // cooked from Mesh.Positions and Mesh.Triangles
+    FPreparedMeshSection Mesh;
 };
 
 // The sections of one road component, in order of first appearance of their material.

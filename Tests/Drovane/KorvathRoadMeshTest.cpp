@@ -70,9 +70,10 @@ TEST(KorvathRoadMesh, SectionsFollowFirstUseOfEachMaterialTopsBeforeSides)
         for (std::size_t S = 0; S < Component.size(); ++S)
         {
             EXPECT_EQ(Component[S].MaterialPath, Material(Case.Sections[S].first)) << Case.Component << "/" << S;
-            EXPECT_EQ(Component[S].Mesh.Triangles.size(), 3 * Case.Sections[S].second) << Case.Component << "/" << S;
-            EXPECT_EQ(Component[S].Mesh.Positions.size(), 3 * Case.Sections[S].second);
-            EXPECT_NE(Component[S].Collision, nullptr);
+            EXPECT_EQ(Component[S].Mesh.GetSection().Triangles.size(), 3 * Case.Sections[S].second)
+                << Case.Component << "/" << S;
+            EXPECT_EQ(Component[S].Mesh.GetSection().Positions.size(), 3 * Case.Sections[S].second);
+            EXPECT_NE(Component[S].Mesh.GetCollision(), nullptr);
         }
     }
     for (std::size_t C = 2; C + 1 < Components.size(); ++C)
@@ -82,13 +83,14 @@ TEST(KorvathRoadMesh, SectionsFollowFirstUseOfEachMaterialTopsBeforeSides)
 
     // A plain top: centimetres, metre texture coordinates, the X axis as tangent, reversed winding.
     const FKorvathRoadMeshSection& Plain = Components[0][0];
-    EXPECT_EQ(Plain.Mesh.Positions[1], FVector(100.0, 0.0, 0.0));
-    EXPECT_EQ(Plain.Mesh.UV0[2], FVector2D(0.0, 1.0));
-    EXPECT_EQ(Plain.Mesh.Normals[0], FVector(0.0, 0.0, 1.0));
-    EXPECT_EQ(Plain.Mesh.Tangents[0].TangentX, FVector(1.0, 0.0, 0.0));
-    EXPECT_FALSE(Plain.Mesh.Tangents[0].bFlipTangentY);
-    EXPECT_EQ(Plain.Mesh.Colors, std::vector<FLinearColor>(6, FLinearColor(1.0f, 1.0f, 1.0f, 1.0f)));
-    EXPECT_EQ(std::vector<std::int32_t>(Plain.Mesh.Triangles.begin(), Plain.Mesh.Triangles.begin() + 6),
+    EXPECT_EQ(Plain.Mesh.GetSection().Positions[1], FVector(100.0, 0.0, 0.0));
+    EXPECT_EQ(Plain.Mesh.GetSection().UV0[2], FVector2D(0.0, 1.0));
+    EXPECT_EQ(Plain.Mesh.GetSection().Normals[0], FVector(0.0, 0.0, 1.0));
+    EXPECT_EQ(Plain.Mesh.GetSection().Tangents[0].TangentX, FVector(1.0, 0.0, 0.0));
+    EXPECT_FALSE(Plain.Mesh.GetSection().Tangents[0].bFlipTangentY);
+    EXPECT_EQ(Plain.Mesh.GetSection().Colors, std::vector<FLinearColor>(6, FLinearColor(1.0f, 1.0f, 1.0f, 1.0f)));
+    EXPECT_EQ(std::vector<std::int32_t>(Plain.Mesh.GetSection().Triangles.begin(),
+                                        Plain.Mesh.GetSection().Triangles.begin() + 6),
               (std::vector<std::int32_t>{0, 2, 1, 3, 5, 4}));
 }
 
@@ -122,8 +124,8 @@ TEST(KorvathRoadMesh, GlassWallsFaceAwayFromTheRoadCentre)
         EXPECT_EQ(Glass.MaterialPath, Material("M_XTrackGlass")) << Case.Name;
         const std::vector<std::int32_t> Winding =
             Case.bFlipped ? std::vector<std::int32_t>{0, 1, 2} : std::vector<std::int32_t>{0, 2, 1};
-        EXPECT_EQ(Glass.Mesh.Triangles, Winding) << Case.Name;
-        const FVector Drawn = Glass.Mesh.Normals[0];
+        EXPECT_EQ(Glass.Mesh.GetSection().Triangles, Winding) << Case.Name;
+        const FVector Drawn = Glass.Mesh.GetSection().Normals[0];
         EXPECT_GT(Drawn.X * Left.X + Drawn.Y * Left.Y, 0.0) << Case.Name << ": the drawn normal points outward";
     }
 }
@@ -161,8 +163,8 @@ TEST(KorvathRoadMesh, RockFieldWallsTakeVerticalTextureAxes)
         ASSERT_EQ(Component.size(), 1u) << Case.Name;
         const FKorvathRoadMeshSection& Wall = Component[0];
         EXPECT_EQ(Wall.MaterialPath, Material("M_XSurface_3")) << Case.Name << ": drawn as ground, not as a side";
-        EXPECT_EQ(Wall.Mesh.UV0[0], Case.UV) << Case.Name;
-        EXPECT_EQ(Wall.Mesh.Tangents[0].TangentX, Case.Tangent) << Case.Name;
-        EXPECT_EQ(Wall.Mesh.Tangents[0].bFlipTangentY, Case.bFlip) << Case.Name;
+        EXPECT_EQ(Wall.Mesh.GetSection().UV0[0], Case.UV) << Case.Name;
+        EXPECT_EQ(Wall.Mesh.GetSection().Tangents[0].TangentX, Case.Tangent) << Case.Name;
+        EXPECT_EQ(Wall.Mesh.GetSection().Tangents[0].bFlipTangentY, Case.bFlip) << Case.Name;
     }
 }

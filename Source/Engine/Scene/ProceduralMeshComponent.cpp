@@ -1,5 +1,7 @@
 #include "Engine/Scene/ProceduralMeshComponent.h"
 
+#include <utility>
+
 namespace
 {
 template <typename T> void CopyStream(std::vector<T>& Out, std::span<const T> In, std::size_t VertexCount)
@@ -11,14 +13,6 @@ template <typename T> void CopyStream(std::vector<T>& Out, std::span<const T> In
     else
     {
         Out.clear();
-    }
-}
-
-template <typename T> void DropMismatchedStream(std::vector<T>& Stream, std::size_t VertexCount)
-{
-    if (Stream.size() != VertexCount)
-    {
-        Stream.clear();
     }
 }
 
@@ -62,27 +56,18 @@ void UProceduralMeshComponent::StoreMeshSection(std::int32_t SectionIndex, std::
     CopyStream(Section.UV0, UV0, Positions.size());
     CopyStream(Section.Colors, Colors, Positions.size());
     CopyStream(Section.Tangents, Tangents, Positions.size());
-    Section.bEnableCollision = bCreateCollision;
-    PlaceMeshSection(SectionIndex, std::move(Section));
-    CookSection(SectionIndex);
+    StorePreparedSection(SectionIndex, FPreparedMeshSection::Prepare(std::move(Section), bCreateCollision));
 }
 
-void UProceduralMeshComponent::PlaceMeshSection(std::int32_t SectionIndex, FProcMeshSection&& Section)
+void UProceduralMeshComponent::StorePreparedSection(std::int32_t SectionIndex, FPreparedMeshSection&& Prepared)
 {
     if (static_cast<std::size_t>(SectionIndex) >= Sections.size())
     {
         Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
         Cooked.resize(Sections.size());
     }
-    const std::size_t Count = Section.Positions.size();
-    DropMismatchedStream(Section.Normals, Count);
-    DropMismatchedStream(Section.UV0, Count);
-    DropMismatchedStream(Section.Colors, Count);
-    DropMismatchedStream(Section.Tangents, Count);
-    Section.Triangles.resize(Section.Triangles.size() - Section.Triangles.size() % 3);
-    Section.SectionLocalBox = BoundsOf(Section.Positions);
-    Sections[static_cast<std::size_t>(SectionIndex)] = std::move(Section);
-    Cooked[static_cast<std::size_t>(SectionIndex)].reset();
+    Sections[static_cast<std::size_t>(SectionIndex)] = std::move(Prepared.Section);
+    Cooked[static_cast<std::size_t>(SectionIndex)] = FImplicitObject::MakeTriangleMesh(std::move(Prepared.Collision));
     ++RenderStateRevision;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Engine/Physics/PrimitiveComponent.h"
 #include "Engine/Physics/TriangleMeshGeometry.h"
+#include "Engine/Scene/PreparedMeshSection.h"
 #include "Engine/Scene/ProcMeshSection.h"
 
 #include <memory>
@@ -35,11 +36,9 @@ public:
                                     std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
                                     std::span<const FProcMeshTangent> Tangents,
                                     std::shared_ptr<const FTriangleMeshGeometry> Collision);
-    // The same taking Section's streams over instead of copying them, so that a section built on another thread
-    // costs the game thread no copy. Streams not as long as Positions are dropped and a trailing partial triangle
-    // is cut; the box and the collision flag are set here.
-    void CreateMeshSectionPrecooked(std::int32_t SectionIndex, FProcMeshSection Section,
-                                    std::shared_ptr<const FTriangleMeshGeometry> Collision);
+    // Creates or replaces the section at SectionIndex (>= 0) with one prepared on any thread, taking its streams
+    // and collision over without a copy or a pass over its vertices.
+    void CreateMeshSectionPrepared(std::int32_t SectionIndex, FPreparedMeshSection Prepared);
     // Replaces the streams of an existing section whose vertex count matches; an empty stream keeps the old one.
     // False for a missing section or a count mismatch.
     bool UpdateMeshSection_LinearColor(std::int32_t SectionIndex, std::span<const FVector> Positions,
@@ -71,8 +70,8 @@ private:
                           std::span<const std::int32_t> Triangles, std::span<const FVector> Normals,
                           std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
                           std::span<const FProcMeshTangent> Tangents, bool bCreateCollision);
-    // Puts Section at SectionIndex as the streams' rules want it, without collision; the caller cooks.
-    void PlaceMeshSection(std::int32_t SectionIndex, FProcMeshSection&& Section);
+    // Replaces the section's data and collision with Prepared's; the caller refreshes the body's shapes.
+    void StorePreparedSection(std::int32_t SectionIndex, FPreparedMeshSection&& Prepared);
     void CookSection(std::int32_t SectionIndex);
 
     std::vector<FProcMeshSection> Sections;

@@ -1,6 +1,9 @@
-// Sections whose collision geometry was cooked by the caller, possibly on another thread.
+// Sections whose collision geometry was cooked, or which were prepared whole, by the caller, possibly on another
+// thread.
 #include "Engine/Physics/ImplicitObject.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
+
+#include <utility>
 
 void UProceduralMeshComponent::CreateMeshSectionPrecooked(
     std::int32_t SectionIndex, std::span<const FVector> Positions, std::span<const std::int32_t> Triangles,
@@ -14,22 +17,19 @@ void UProceduralMeshComponent::CreateMeshSectionPrecooked(
     Section.UV0.assign(UV0.begin(), UV0.end());
     Section.Colors.assign(Colors.begin(), Colors.end());
     Section.Tangents.assign(Tangents.begin(), Tangents.end());
-    CreateMeshSectionPrecooked(SectionIndex, std::move(Section), std::move(Collision));
+    FPreparedMeshSection Prepared = FPreparedMeshSection::Prepare(std::move(Section), false);
+    Prepared.Section.bEnableCollision = Collision != nullptr;
+    Prepared.Collision = std::move(Collision);
+    CreateMeshSectionPrepared(SectionIndex, std::move(Prepared));
 }
 
-void UProceduralMeshComponent::CreateMeshSectionPrecooked(std::int32_t SectionIndex, FProcMeshSection Section,
-                                                          std::shared_ptr<const FTriangleMeshGeometry> Collision)
+void UProceduralMeshComponent::CreateMeshSectionPrepared(std::int32_t SectionIndex, FPreparedMeshSection Prepared)
 {
     if (SectionIndex < 0)
     {
         return;
     }
-    Section.bEnableCollision = Collision != nullptr;
-    PlaceMeshSection(SectionIndex, std::move(Section));
-    if (Collision != nullptr)
-    {
-        Cooked[static_cast<std::size_t>(SectionIndex)] = FImplicitObject::MakeTriangleMesh(std::move(Collision));
-    }
+    StorePreparedSection(SectionIndex, std::move(Prepared));
     if (IsRegistered())
     {
         RefreshCollisionShapes();

@@ -4,6 +4,7 @@
 #include "SceneTestWorld.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -45,7 +46,7 @@ TEST_F(ProceduralMeshComponentPrecooked, PrecookedSectionCollidesLikeACookedOne)
     EXPECT_FALSE(TraceDown(FVector(30, -40, 0)).has_value());
 }
 
-TEST_F(ProceduralMeshComponentPrecooked, MovedSectionIsStoredAsTheCopyingCallsStoreIt)
+TEST_F(ProceduralMeshComponentPrecooked, PreparedSectionIsStoredAsTheCopyingCallsStoreIt)
 {
     UProceduralMeshComponent* Mesh = SpawnWithRoot<UProceduralMeshComponent>("Deck");
     Mesh->SetCollisionProfileName("BlockAll");
@@ -60,7 +61,10 @@ TEST_F(ProceduralMeshComponentPrecooked, MovedSectionIsStoredAsTheCopyingCallsSt
     Section.Colors.assign(4, FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
     Section.SectionLocalBox = FBox(FVector(-1, -1, -1), FVector(1, 1, 1));
     const FVector* Stored = Section.Positions.data();
-    Mesh->CreateMeshSectionPrecooked(0, std::move(Section), BuildTriangleMesh(Square, Triangles));
+    FPreparedMeshSection Prepared = FPreparedMeshSection::Prepare(std::move(Section), true);
+    ASSERT_NE(Prepared.GetCollision(), nullptr);
+    EXPECT_EQ(Prepared.GetCollision()->GetTriangleCount(), 2);
+    Mesh->CreateMeshSectionPrepared(0, std::move(Prepared));
 
     const FProcMeshSection* Placed = Mesh->GetProcMeshSection(0);
     ASSERT_NE(Placed, nullptr);
@@ -74,4 +78,13 @@ TEST_F(ProceduralMeshComponentPrecooked, MovedSectionIsStoredAsTheCopyingCallsSt
     FHitResult Hit;
     EXPECT_TRUE(LineTraceSingleByChannel(World, Hit, FVector(30, -40, 500), FVector(30, -40, -500),
                                          ECollisionChannel::Visibility));
+
+    // Prepared without collision, the same section no longer blocks traces.
+    FProcMeshSection Plain;
+    Plain.Positions = Square;
+    Plain.Triangles = Triangles;
+    Mesh->CreateMeshSectionPrepared(0, FPreparedMeshSection::Prepare(std::move(Plain), false));
+    EXPECT_FALSE(Mesh->GetProcMeshSection(0)->bEnableCollision);
+    EXPECT_FALSE(LineTraceSingleByChannel(World, Hit, FVector(30, -40, 500), FVector(30, -40, -500),
+                                          ECollisionChannel::Visibility));
 }
