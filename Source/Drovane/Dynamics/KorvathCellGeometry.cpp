@@ -305,20 +305,58 @@ void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellT
     };
     if (SingleId)
     {
-        const FKorvathMeshTriangle& Triangle = MeshTriangles[*SingleId];
-        FSlabAtPoint Own{false, 0.0, 0.0};
-        Own.bInside = InsidePlan(Triangle, X, Y);
-        if (Own.bInside)
+        std::size_t Earlier = 0;
+        while (Earlier < CellTriangles.size() && CellTriangles[Earlier] < *SingleId)
         {
-            Own.Top = PlaneHeightAt(Triangle.Plane, X, Y);
-            Own.Bottom = BottomHeightAt(Triangle, X, Y);
+            ++Earlier;
         }
-        Emit(*SingleId, Own);
+        BuildSingleColumnIntervals(X, Y, *SingleId, CellTriangles.first(Earlier), BaseHeight, bHasBaseGround,
+                                   MeshTriangles, InputBase, Intervals);
         return;
     }
     for (std::size_t Position = 0; Position < CellTriangles.size(); ++Position)
     {
         Emit(CellTriangles[Position], SlabOf(Position));
+    }
+}
+
+void BuildSingleColumnIntervals(double X, double Y, std::size_t Id, std::span<const std::size_t> Earlier,
+                                double BaseHeight, bool bHasBaseGround,
+                                std::span<const FKorvathMeshTriangle> MeshTriangles,
+                                const FKorvathContactTriangle* InputBase,
+                                std::vector<FKorvathColumnInterval>& Intervals)
+{
+    const FKorvathMeshTriangle& Triangle = MeshTriangles[Id];
+    if (!InsidePlan(Triangle, X, Y))
+    {
+        return;
+    }
+    const double OwnBottom = BottomHeightAt(Triangle, X, Y);
+    FKorvathIntervalList List;
+    List.Add(std::max(BaseHeight, OwnBottom), PlaneHeightAt(Triangle.Plane, X, Y));
+    if (!(List[0].first < List[0].second))
+    {
+        return;
+    }
+    for (const std::size_t Other : Earlier)
+    {
+        if (List.IsEmpty())
+        {
+            break;
+        }
+        const FKorvathMeshTriangle& Cover = MeshTriangles[Other];
+        if (InsidePlan(Cover, X, Y))
+        {
+            SubtractInterval(List, std::max(BaseHeight, BottomHeightAt(Cover, X, Y)), PlaneHeightAt(Cover.Plane, X, Y));
+        }
+    }
+    for (std::size_t Index = 0; Index < List.Size(); ++Index)
+    {
+        FKorvathColumnInterval& Interval = Intervals.emplace_back();
+        Interval.Bottom = List[Index].first;
+        Interval.Top = List[Index].second;
+        Interval.InputTriangle = static_cast<std::uint64_t>(Triangle.Triangle - InputBase);
+        Interval.bRestsOnGround = bHasBaseGround && Interval.Bottom == BaseHeight && OwnBottom < BaseHeight;
     }
 }
 

@@ -94,6 +94,14 @@ void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellT
                           std::span<const FKorvathMeshTriangle> MeshTriangles, const FKorvathContactTriangle* InputBase,
                           std::vector<FKorvathColumnInterval>& Intervals);
 
+// The intervals BuildColumnIntervals gives for SingleId = Id, with the lower-numbered triangles of the cell's
+// list narrowed to Earlier (ids ascending): those left out must not cover the plan point.
+void BuildSingleColumnIntervals(double X, double Y, std::size_t Id, std::span<const std::size_t> Earlier,
+                                double BaseHeight, bool bHasBaseGround,
+                                std::span<const FKorvathMeshTriangle> MeshTriangles,
+                                const FKorvathContactTriangle* InputBase,
+                                std::vector<FKorvathColumnInterval>& Intervals);
+
 // Penetration of the tyre into the part of the triangle's slab above FloorHeight over the cells
 // [I0, I1] x [J0, J1] of size CellSize. Answers false (and zeros) when the slab's top dips below the floor
 // there or its bottom crosses the floor inside the cells.

@@ -333,12 +333,18 @@ private:
         return Intervals;
     }
 
-    void AddColumn(double X, double Y, double Weight, std::span<const std::size_t> List,
-                   std::optional<std::size_t> Single)
+    // A centre column with intervals over the whole list.
+    void AddColumn(double X, double Y, double Weight, std::span<const std::size_t> List)
     {
         std::vector<FKorvathColumnInterval> Intervals = TakeIntervals();
-        BuildColumnIntervals(X, Y, List, Cache.BaseHeight, Query.bHasGround, Single, Cache.MeshTriangles,
+        BuildColumnIntervals(X, Y, List, Cache.BaseHeight, Query.bHasGround, std::nullopt, Cache.MeshTriangles,
                              Cache.Triangles.data(), Intervals);
+        KeepColumn(X, Y, Weight, std::move(Intervals));
+    }
+
+    // Appends the column when it has intervals, else hands the list back to the spares.
+    void KeepColumn(double X, double Y, double Weight, std::vector<FKorvathColumnInterval>&& Intervals)
+    {
         if (Intervals.empty())
         {
             Cache.SpareIntervals.push_back(std::move(Intervals));
@@ -349,6 +355,45 @@ private:
         Column.Y = Y;
         Column.Weight = Weight;
         Column.Intervals = std::move(Intervals);
+    }
+
+    // The rule points of a piece lie inside its polygon's box, so an earlier triangle of the list whose plan box
+    // (widened as the point test widens it) misses that box by more than any rounding of the points never covers
+    // one of them and is left out of their interval cuts.
+    void GatherEarlierCovers(std::span<const std::size_t> List, std::size_t K, const FKorvathCellPolygon& Q)
+    {
+        constexpr double Rounding = 1e-9; // m, far beyond the rounding of a rule point's coordinates
+        double MinX = Q.Points[0].X;
+        double MaxX = MinX;
+        double MinY = Q.Points[0].Y;
+        double MaxY = MinY;
+        for (std::int32_t V = 1; V < Q.Count; ++V)
+        {
+            MinX = std::min(MinX, Q.Points[V].X);
+            MaxX = std::max(MaxX, Q.Points[V].X);
+            MinY = std::min(MinY, Q.Points[V].Y);
+            MaxY = std::max(MaxY, Q.Points[V].Y);
+        }
+        Cache.EarlierTriangles.clear();
+        for (std::size_t P = 0; P < K; ++P)
+        {
+            const FKorvathTrianglePlane& Box = Cache.MeshTriangles[List[P]].Plane;
+            if (Box.MaxX + 1e-10 < MinX - Rounding || Box.MinX - 1e-10 > MaxX + Rounding ||
+                Box.MaxY + 1e-10 < MinY - Rounding || Box.MinY - 1e-10 > MaxY + Rounding)
+            {
+                continue;
+            }
+            Cache.EarlierTriangles.push_back(List[P]);
+        }
+    }
+
+    // A rule point of one triangle's piece, cut back by the earlier triangles GatherEarlierCovers kept.
+    void AddSingleColumn(double X, double Y, double Weight, std::size_t Id)
+    {
+        std::vector<FKorvathColumnInterval> Intervals = TakeIntervals();
+        BuildSingleColumnIntervals(X, Y, Id, Cache.EarlierTriangles, Cache.BaseHeight, Query.bHasGround,
+                                   Cache.MeshTriangles, Cache.Triangles.data(), Intervals);
+        KeepColumn(X, Y, Weight, std::move(Intervals));
     }
 
     std::uint64_t InputPosition(std::size_t Id) const
@@ -478,7 +523,11 @@ private:
             Column.Y = Source.Y;
             Column.Weight = Source.Weight;
             Column.Intervals = TakeIntervals();
-            Column.Intervals.assign(Source.Intervals.begin(), Source.Intervals.end());
+            // Element by element: a column holds one or two intervals, too few for a block copy to pay.
+            for (const FKorvathColumnInterval& Interval : Source.Intervals)
+            {
+                Column.Intervals.push_back(Interval);
+            }
         }
         return true;
     }
@@ -511,7 +560,7 @@ private:
         }
         if (bAllInterior)
         {
-            AddColumn(Cx, Cy, Size * Size, List, std::nullopt);
+            AddColumn(Cx, Cy, Size * Size, List);
             return;
         }
         BuildKey(J, I, List, bHasSourced);
@@ -640,7 +689,7 @@ private:
         }
         if (bAnyPresent && bAllInterior)
         {
-            AddColumn(Cx, Cy, Size * Size, List, std::nullopt);
+            AddColumn(Cx, Cy, Size * Size, List);
             return;
         }
         ComputeCell(Cell, List, X0, Y0, Cx, Cy, false);
@@ -686,13 +735,17 @@ private:
         const bool bRefine = bCacheable ? RefineCacheable(List) : RefinePlain(Cell, List, X0, Y0, Cx, Cy);
         if (!bRefine)
         {
-            AddColumn(Cx, Cy, Size * Size, List, std::nullopt);
+            AddColumn(Cx, Cy, Size * Size, List);
             return;
         }
         bFlatCandidate = false;
         for (std::size_t K = 0; K < List.size(); ++K)
         {
             const FKorvathCellPolygon& Q = Polygons[K];
+            if (Q.Count >= 3)
+            {
+                GatherEarlierCovers(List, K, Q);
+            }
             for (std::int32_t V = 1; V + 1 < Q.Count; ++V)
             {
                 const FKorvathPlanPoint& Q0 = Q.Points[0];
@@ -705,8 +758,8 @@ private:
                 }
                 for (const FRulePoint& R : SevenPointRule)
                 {
-                    AddColumn(R.B0 * Q0.X + R.B1 * Qk.X + R.B2 * Ql.X, R.B0 * Q0.Y + R.B1 * Qk.Y + R.B2 * Ql.Y,
-                              Area * R.Weight, List, List[K]);
+                    AddSingleColumn(R.B0 * Q0.X + R.B1 * Qk.X + R.B2 * Ql.X, R.B0 * Q0.Y + R.B1 * Qk.Y + R.B2 * Ql.Y,
+                                    Area * R.Weight, List[K]);
                 }
             }
         }

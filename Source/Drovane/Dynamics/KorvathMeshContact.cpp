@@ -221,7 +221,8 @@ private:
                 End = Cache.CellColumnStarts[Group + 1];
                 const std::int64_t Row = static_cast<std::int64_t>(Group) / Nx + Cache.CellMinY;
                 const std::int64_t Col = static_cast<std::int64_t>(Group) % Nx + Cache.CellMinX;
-                if (Begin == End || CellOutOfReach(Col, Row, Group, ZTop, ZBottom, ReachSquared, Cull))
+                if (Begin == End || CellOutsideFootprint(Col, Row, MinX, MaxX, MinY, MaxY) ||
+                    CellOutOfReach(Col, Row, Group, ZTop, ZBottom, ReachSquared, Cull))
                 {
                     continue;
                 }
@@ -276,6 +277,17 @@ private:
         }
     }
 
+    // With a fixed cell range only the columns inside the footprint box take part; a cell wholly outside it (by
+    // more than any rounding of its columns' positions) has none.
+    bool CellOutsideFootprint(std::int64_t J, std::int64_t I, double MinX, double MaxX, double MinY, double MaxY) const
+    {
+        constexpr double Slack = 1e-6; // m
+        const double Size = Cache.CellSize;
+        return Query.bHasCellRange &&
+               (static_cast<double>(J + 1) * Size + Slack < MinX || static_cast<double>(J) * Size - Slack > MaxX ||
+                static_cast<double>(I + 1) * Size + Slack < MinY || static_cast<double>(I) * Size - Slack > MaxY);
+    }
+
     // The tyre's bounding cylinder (radius r, half-width b) seen from above, for leaving out whole cells: along
     // the horizontal axis direction it reaches b h + r |e_z| from the centre (h the axis's horizontal length),
     // across it r. Only for axes that are not near vertical, where the two directions are well defined.
@@ -302,6 +314,20 @@ private:
         Cull.AxisReach = Shape.HalfWidth * H + Shape.Radius * std::fabs(Shape.Axis.Z);
         Cull.ForwardReach = Shape.Radius;
         return Cull;
+    }
+
+    // The plan point lies beside the tyre's bounding cylinder by more than the slack of CellOutOfReach.
+    bool PointBesideTyre(double X, double Y, const FPlanCull& Cull) const
+    {
+        constexpr double PlanSlack = 1e-3; // m
+        if (!Cull.bActive)
+        {
+            return false;
+        }
+        const double Dx = X - Shape.Center.X;
+        const double Dy = Y - Shape.Center.Y;
+        return std::fabs(Cull.AxisX * Dx + Cull.AxisY * Dy) > Cull.AxisReach + PlanSlack ||
+               std::fabs(Cull.AxisX * Dy - Cull.AxisY * Dx) > Cull.ForwardReach + PlanSlack;
     }
 
     // No column of the cell (J, I) can take part: every interval lies beyond the tyre's vertical reach; or every
@@ -447,12 +473,19 @@ private:
         const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
         FSeven Total;
         FSeven Covered;
+        // Beside the tyre a cell centre's column integrals are all zero and its quadrature never enters, so such
+        // cells add nothing to any of the sums below.
+        const FPlanCull Cull = MakePlanCull();
         for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
         {
             for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J)
             {
                 const double X = (static_cast<double>(J) + 0.5) * Size;
                 const double Y = (static_cast<double>(I) + 0.5) * Size;
+                if (PointBesideTyre(X, Y, Cull))
+                {
+                    continue;
+                }
                 const FKorvathPatchIntegral C = TyreColumnIntegrals(Shape, X, Y);
                 Total.Add(C, Area);
                 // A member holding the centre meets the cell, so the cell's own list holds it.
@@ -487,6 +520,10 @@ private:
                 {
                     const double X = (static_cast<double>(J) + 0.5) * Size;
                     const double Y = (static_cast<double>(I) + 0.5) * Size;
+                    if (PointBesideTyre(X, Y, Cull))
+                    {
+                        continue;
+                    }
                     PreparePatchQuadrature(Q, Shape, X, Y);
                     if (!Q.Enters)
                     {

@@ -67,6 +67,7 @@ void FKorvathMeshContactCache::Reset()
     CellInputs.clear();
     CoverPolygons.clear();
     CellPolygons.clear();
+    EarlierTriangles.clear();
     SpareIntervals.clear();
     SparePatches.clear();
 }

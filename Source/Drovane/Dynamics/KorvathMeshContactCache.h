@@ -126,6 +126,7 @@ struct FKorvathMeshContactCache
     std::vector<std::uint64_t> CellInputs;
     std::vector<std::vector<FKorvathPlanPoint>> CoverPolygons;
     std::vector<FKorvathCellPolygon> CellPolygons; // per triangle of the cell's list
+    std::vector<std::size_t> EarlierTriangles;     // earlier triangles of the list that may cut a piece's columns
     // Interval lists of dropped columns, handed to new columns so that their storage is reused.
     std::vector<std::vector<FKorvathColumnInterval>> SpareIntervals;
     std::vector<FKorvathMeshPatch> SparePatches;
