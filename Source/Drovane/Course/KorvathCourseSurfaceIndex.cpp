@@ -68,12 +68,50 @@ void FillCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell>&
 {
     const std::size_t Width = static_cast<std::size_t>(Surface.CellCountX);
     const std::int32_t Bands = CountRowBands(Surface, ThreadCount);
+    // Each band's triangles in ascending order, those whose rows meet it, so that a band reads only its own.
+    std::vector<std::int32_t> BandOfRow(static_cast<std::size_t>(std::max(Surface.CellCountY, 0)));
+    for (std::int32_t Band = 0; Band < Bands; ++Band)
+    {
+        std::fill(BandOfRow.begin() + FirstRowOfBand(Surface, Band, Bands),
+                  BandOfRow.begin() + FirstRowOfBand(Surface, Band + 1, Bands), Band);
+    }
+    std::vector<std::uint32_t> BandListStart(static_cast<std::size_t>(Bands) + 1, 0);
+    const auto ForBandsOf = [&](const FKorvathCellRange& Range, auto&& Visit)
+    {
+        if (Range.Y0 <= Range.Y1)
+        {
+            for (std::int32_t Band = BandOfRow[static_cast<std::size_t>(Range.Y0)];
+                 Band <= BandOfRow[static_cast<std::size_t>(Range.Y1)]; ++Band)
+            {
+                Visit(static_cast<std::size_t>(Band));
+            }
+        }
+    };
+    for (const FKorvathCellRange& Range : Ranges)
+    {
+        ForBandsOf(Range, [&](std::size_t Band) { ++BandListStart[Band + 1]; });
+    }
+    for (std::size_t Band = 0; Band < static_cast<std::size_t>(Bands); ++Band)
+    {
+        BandListStart[Band + 1] += BandListStart[Band];
+    }
+    std::vector<std::int32_t> BandTriangles(BandListStart.back());
+    {
+        std::vector<std::uint32_t> Fill(BandListStart.begin(), BandListStart.end() - 1);
+        for (std::size_t Triangle = 0; Triangle < Ranges.size(); ++Triangle)
+        {
+            ForBandsOf(Ranges[Triangle],
+                       [&](std::size_t Band) { BandTriangles[Fill[Band]++] = static_cast<std::int32_t>(Triangle); });
+        }
+    }
     const auto ForBand = [&](std::int32_t Band, auto&& Visit)
     {
         const std::int32_t Row0 = FirstRowOfBand(Surface, Band, Bands);
         const std::int32_t Row1 = FirstRowOfBand(Surface, Band + 1, Bands);
-        for (std::size_t Triangle = 0; Triangle < Ranges.size(); ++Triangle)
+        for (std::uint32_t I = BandListStart[static_cast<std::size_t>(Band)];
+             I < BandListStart[static_cast<std::size_t>(Band) + 1]; ++I)
         {
+            const std::size_t Triangle = static_cast<std::size_t>(BandTriangles[I]);
             const FKorvathCellRange& Range = Ranges[Triangle];
             for (std::int32_t Y = std::max(Range.Y0, Row0); Y <= std::min(Range.Y1, Row1 - 1); ++Y)
             {
@@ -243,16 +281,20 @@ struct FTreeItem
 };
 
 std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface,
-                                     const std::vector<FKorvathPlanBox>& TriangleBounds)
+                                     const std::vector<FKorvathPlanBox>& TriangleBounds, std::int32_t ThreadCount)
 {
     std::vector<FTreeItem> Items(Surface.BvhOrder.size());
-    for (std::size_t I = 0; I < Items.size(); ++I)
-    {
-        const std::int32_t Triangle = Surface.BvhOrder[I];
-        const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
-        Items[I] = {T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y,
-                    TriangleBounds[static_cast<std::size_t>(Triangle)], Triangle};
-    }
+    RunCourseRanges(ThreadCount, Items.size(),
+                    [&](std::size_t Begin, std::size_t End)
+                    {
+                        for (std::size_t I = Begin; I < End; ++I)
+                        {
+                            const std::int32_t Triangle = Surface.BvhOrder[I];
+                            const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
+                            Items[I] = {T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y,
+                                        TriangleBounds[static_cast<std::size_t>(Triangle)], Triangle};
+                        }
+                    });
     return Items;
 }
 
@@ -329,7 +371,7 @@ void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& I
 std::int32_t BuildTree(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanBox>& TriangleBounds,
                        std::int32_t Start, std::int32_t Count, std::int32_t ThreadCount)
 {
-    std::vector<FTreeItem> Items = MakeTreeItems(Surface, TriangleBounds);
+    std::vector<FTreeItem> Items = MakeTreeItems(Surface, TriangleBounds, ThreadCount);
     const std::int32_t Root = static_cast<std::int32_t>(Surface.BvhNodes.size());
     Surface.BvhNodes.resize(Surface.BvhNodes.size() + static_cast<std::size_t>(CountSubtreeNodes(Count)));
     int SpawnDepth = 0;
@@ -500,13 +542,38 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const std::size_t Count = Surface.TopTriangles.size();
     const FKorvathCenterline& Points = GetCourseCenterline(Layout);
-    Surface.BvhOrder.resize(Count);
-    Surface.TrianglePlanes.resize(Count);
     Surface.CellCountX = static_cast<std::int32_t>((Layout.MaxX - Layout.MinX) * 10.0 + 0.5);
     Surface.CellCountY = static_cast<std::int32_t>((Layout.MaxY - Layout.MinY) * 10.0 + 0.5);
-    std::vector<FKorvathPlanBox> TriangleBounds(Count);
-    std::vector<FKorvathCellRange> Ranges(Count);
-    std::vector<std::uint8_t> Fine(Count);
+    std::vector<FKorvathPlanBox> TriangleBounds;
+    std::vector<FKorvathCellRange> Ranges;
+    std::vector<std::uint8_t> Fine;
+    std::vector<FKorvathSurfaceCell> Grid;
+    // Fresh memory is slow to touch the first time; the arrays are sized at once rather than one after another.
+    RunCourseTasks(ThreadCount, 6,
+                   [&](std::size_t Array)
+                   {
+                       switch (Array)
+                       {
+                       case 0:
+                           Surface.BvhOrder.resize(Count);
+                           break;
+                       case 1:
+                           Surface.TrianglePlanes.resize(Count);
+                           break;
+                       case 2:
+                           TriangleBounds.resize(Count);
+                           break;
+                       case 3:
+                           Ranges.resize(Count);
+                           break;
+                       case 4:
+                           Fine.resize(Count);
+                           break;
+                       default:
+                           Grid.resize(static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY);
+                           break;
+                       }
+                   });
     RunCourseRanges(ThreadCount, Count,
                     [&](std::size_t Begin, std::size_t End)
                     {
@@ -535,7 +602,6 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
         },
         [&]
         {
-            std::vector<FKorvathSurfaceCell> Grid(static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY);
             if (!Grid.empty())
             {
                 FillCells(Surface, Grid, Ranges, std::max(1, ThreadCount - TreeThreads));
