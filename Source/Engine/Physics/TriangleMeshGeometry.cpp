@@ -47,26 +47,44 @@ std::shared_ptr<const FTriangleMeshGeometry> BuildTriangleMesh(std::span<const F
         return nullptr;
     }
     auto Mesh = std::make_shared<FTriangleMeshGeometry>();
+    auto Cooked = std::make_shared<FBulletTriangleMesh>();
     Mesh->Vertices.reserve(Positions.size());
+    Cooked->VerticesMetres.reserve(Positions.size() * 3);
     for (const FVector& Position : Positions)
     {
         const FVector Safe = Position.ContainsNaN() ? FVector::ZeroVector : Position;
-        Mesh->Vertices.push_back({static_cast<float>(Safe.X), static_cast<float>(Safe.Y), static_cast<float>(Safe.Z)});
-    }
-    for (std::uint32_t Index : Kept)
-    {
-        const FFloatVertex& V = Mesh->Vertices[Index];
-        Mesh->LocalBounds += FVector(V.X, V.Y, V.Z);
-    }
-
-    auto Cooked = std::make_shared<FBulletTriangleMesh>();
-    Cooked->VerticesMetres.reserve(Positions.size() * 3);
-    for (const FFloatVertex& V : Mesh->Vertices)
-    {
+        const FFloatVertex V{static_cast<float>(Safe.X), static_cast<float>(Safe.Y), static_cast<float>(Safe.Z)};
+        Mesh->Vertices.push_back(V);
         Cooked->VerticesMetres.push_back(static_cast<btScalar>(static_cast<double>(V.X) * MetresPerCentimetre));
         Cooked->VerticesMetres.push_back(static_cast<btScalar>(static_cast<double>(V.Y) * MetresPerCentimetre));
         Cooked->VerticesMetres.push_back(static_cast<btScalar>(static_cast<double>(V.Z) * MetresPerCentimetre));
     }
+
+    // Both boxes hold the used vertices only, in one pass. A bound keeps the first vertex that reaches it, as
+    // FBox's growth and the solver's own search (whose zero margin then turns a -0 maximum into +0) both do; the
+    // metre box also sets the tree's quantisation, so the tree is the one the solver would build. A coordinate
+    // too large for a float leaves the metre box to the solver.
+    const FFloatVertex& First = Mesh->Vertices[Kept.front()];
+    float Low[3] = {First.X, First.Y, First.Z};
+    float High[3] = {First.X, First.Y, First.Z};
+    const btScalar* FirstMetres = &Cooked->VerticesMetres[static_cast<std::size_t>(Kept.front()) * 3];
+    btScalar LowMetres[3] = {FirstMetres[0], FirstMetres[1], FirstMetres[2]};
+    btScalar HighMetres[3] = {FirstMetres[0], FirstMetres[1], FirstMetres[2]};
+    for (std::uint32_t Index : Kept)
+    {
+        const FFloatVertex& V = Mesh->Vertices[Index];
+        const float Centimetres[3] = {V.X, V.Y, V.Z};
+        const btScalar* Metres = &Cooked->VerticesMetres[static_cast<std::size_t>(Index) * 3];
+        for (int Axis = 0; Axis < 3; ++Axis)
+        {
+            Low[Axis] = Centimetres[Axis] < Low[Axis] ? Centimetres[Axis] : Low[Axis];
+            High[Axis] = High[Axis] < Centimetres[Axis] ? Centimetres[Axis] : High[Axis];
+            LowMetres[Axis] = Metres[Axis] < LowMetres[Axis] ? Metres[Axis] : LowMetres[Axis];
+            HighMetres[Axis] = HighMetres[Axis] < Metres[Axis] ? Metres[Axis] : HighMetres[Axis];
+        }
+    }
+    Mesh->LocalBounds = FBox(FVector(Low[0], Low[1], Low[2]), FVector(High[0], High[1], High[2]));
+
     Cooked->Indices.assign(Kept.begin(), Kept.end());
     Mesh->bLargeIndices = Positions.size() > std::numeric_limits<std::uint16_t>::max();
     if (Mesh->bLargeIndices)
@@ -80,21 +98,9 @@ std::shared_ptr<const FTriangleMeshGeometry> BuildTriangleMesh(std::span<const F
     Cooked->Arrays = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(Cooked->Indices.size() / 3), Cooked->Indices.data(), static_cast<int>(3 * sizeof(int)),
         static_cast<int>(Mesh->Vertices.size()), Cooked->VerticesMetres.data(), static_cast<int>(3 * sizeof(btScalar)));
-    // The box of the used vertices, as the shape would otherwise find it in six passes over the triangles (the
-    // first vertex reaching a bound wins, and its zero margin turns a -0 maximum into +0). The box also sets the
-    // tree's quantisation, so the tree is the same. A coordinate too large for a float is left to the shape.
-    btVector3 BoxMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-    btVector3 BoxMax(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
-    for (int Index : Cooked->Indices)
-    {
-        const btScalar* V = &Cooked->VerticesMetres[static_cast<std::size_t>(Index) * 3];
-        const btVector3 Point(V[0], V[1], V[2]);
-        BoxMin.setMin(Point);
-        BoxMax.setMax(Point);
-    }
-    const btVector3 NoMargin(0.0f, 0.0f, 0.0f);
-    BoxMin -= NoMargin;
-    BoxMax += NoMargin;
+    const btScalar NoMargin = 0.0f;
+    const btVector3 BoxMin(LowMetres[0] - NoMargin, LowMetres[1] - NoMargin, LowMetres[2] - NoMargin);
+    const btVector3 BoxMax(HighMetres[0] + NoMargin, HighMetres[1] + NoMargin, HighMetres[2] + NoMargin);
     if (std::isfinite(BoxMin.x()) && std::isfinite(BoxMin.y()) && std::isfinite(BoxMin.z()) &&
         std::isfinite(BoxMax.x()) && std::isfinite(BoxMax.y()) && std::isfinite(BoxMax.z()))
     {

@@ -11,6 +11,27 @@ template <typename T> void DropMismatchedStream(std::vector<T>& Stream, std::siz
         Stream.clear();
     }
 }
+
+// The box FBox would grow point by point (a bound keeps the first point that reaches it), in one tight pass.
+FBox BoundsOf(const std::vector<FVector>& Positions)
+{
+    if (Positions.empty())
+    {
+        return FBox();
+    }
+    FVector Min = Positions.front();
+    FVector Max = Min;
+    for (const FVector& P : Positions)
+    {
+        Min.X = P.X < Min.X ? P.X : Min.X;
+        Min.Y = P.Y < Min.Y ? P.Y : Min.Y;
+        Min.Z = P.Z < Min.Z ? P.Z : Min.Z;
+        Max.X = Max.X < P.X ? P.X : Max.X;
+        Max.Y = Max.Y < P.Y ? P.Y : Max.Y;
+        Max.Z = Max.Z < P.Z ? P.Z : Max.Z;
+    }
+    return FBox(Min, Max);
+}
 } // namespace
 
 FPreparedMeshSection FPreparedMeshSection::Prepare(FProcMeshSection Section, bool bCreateCollision)
@@ -21,12 +42,7 @@ FPreparedMeshSection FPreparedMeshSection::Prepare(FProcMeshSection Section, boo
     DropMismatchedStream(Section.Colors, Count);
     DropMismatchedStream(Section.Tangents, Count);
     Section.Triangles.resize(Section.Triangles.size() - Section.Triangles.size() % 3);
-    FBox Box;
-    for (const FVector& Position : Section.Positions)
-    {
-        Box += Position;
-    }
-    Section.SectionLocalBox = Box;
+    Section.SectionLocalBox = BoundsOf(Section.Positions);
     FPreparedMeshSection Prepared;
     Prepared.Collision = bCreateCollision ? BuildTriangleMesh(Section.Positions, Section.Triangles) : nullptr;
     Section.bEnableCollision = bCreateCollision;
