@@ -16,10 +16,26 @@ struct FCase
     std::vector<FVector> Positions; // cm
     std::vector<std::int32_t> Indices;
 };
+
+// The box FBox grows around the vertices that the kept triangles use.
+FBox UsedBox(const FTriangleMeshGeometry& Mesh)
+{
+    FBox Box;
+    for (std::int32_t T = 0; T < Mesh.GetTriangleCount(); ++T)
+    {
+        for (int K = 0; K < 3; ++K)
+        {
+            const FFloatVertex& V = Mesh.Vertices[Mesh.GetIndex(T, K)];
+            Box += FVector(V.X, V.Y, V.Z);
+        }
+    }
+    return Box;
+}
 } // namespace
 
 // The cooked tree takes its box from the used vertices instead of letting the solver search the triangles for
-// it; the box and the tree over it must be exactly those the solver would have made itself.
+// it; the box and the tree over it must be exactly those the solver would have made itself, and the mesh's own
+// box the one FBox grows around the same vertices.
 TEST(TriangleMeshGeometry, CookedTreeIsTheOneTheSolverBuildsOnItsOwn)
 {
     std::vector<FVector> Strip;
@@ -47,6 +63,7 @@ TEST(TriangleMeshGeometry, CookedTreeIsTheOneTheSolverBuildsOnItsOwn)
     {
         const std::shared_ptr<const FTriangleMeshGeometry> Mesh = BuildTriangleMesh(Case.Positions, Case.Indices);
         ASSERT_NE(Mesh, nullptr) << Case.Name;
+        EXPECT_EQ(Mesh->LocalBounds, UsedBox(*Mesh)) << Case.Name;
         FBulletTriangleMesh& Cooked = const_cast<FBulletTriangleMesh&>(*Mesh->Cooked);
         btTriangleIndexVertexArray Plain(static_cast<int>(Cooked.Indices.size() / 3), Cooked.Indices.data(),
                                          static_cast<int>(3 * sizeof(int)),
