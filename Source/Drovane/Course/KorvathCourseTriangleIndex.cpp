@@ -120,10 +120,27 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         }
     }
     const std::size_t VertexCount = Positions.size();
-    // The neighbour lists and the edge records both read only the vertex records: they are built at once.
-    const auto BuildNeighbours = [&]
+    // The neighbour lists and the edge records read only the vertex records; their independent steps run at once.
+    // Each vertex's triangles (ascending).
+    std::vector<std::int32_t> ListStart;
+    std::vector<std::int32_t> VertexTriangles;
+    const auto TrianglesOf = [&](std::size_t Vertex)
     {
-        std::vector<std::int32_t> ListStart(VertexCount + 1, 0);
+        return std::span<const std::int32_t>(VertexTriangles.data() + ListStart[Vertex],
+                                             static_cast<std::size_t>(ListStart[Vertex + 1] - ListStart[Vertex]));
+    };
+    // Every shared vertex adds one to its pair's count; pairs are kept per larger triangle in order of first sight.
+    std::vector<std::pair<std::int32_t, std::int32_t>> Shared; // (larger, smaller), in counting order
+    const auto CountPair = [&](std::int32_t A, std::int32_t B)
+    {
+        if (A != B)
+        {
+            Shared.emplace_back(std::max(A, B), std::min(A, B));
+        }
+    };
+    const auto CountVertexPairs = [&]
+    {
+        ListStart.assign(VertexCount + 1, 0);
         for (const std::int32_t Vertex : CornerVertex)
         {
             ++ListStart[static_cast<std::size_t>(Vertex) + 1];
@@ -132,7 +149,7 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         {
             ListStart[V + 1] += ListStart[V];
         }
-        std::vector<std::int32_t> VertexTriangles(CornerVertex.size());
+        VertexTriangles.resize(CornerVertex.size());
         {
             std::vector<std::int32_t> Fill(ListStart.begin(), ListStart.end() - 1);
             for (std::size_t Corner = 0; Corner < CornerVertex.size(); ++Corner)
@@ -141,22 +158,7 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                     static_cast<std::int32_t>(Corner / 3);
             }
         }
-        const auto TrianglesOf = [&](std::size_t Vertex)
-        {
-            return std::span<const std::int32_t>(VertexTriangles.data() + ListStart[Vertex],
-                                                 static_cast<std::size_t>(ListStart[Vertex + 1] - ListStart[Vertex]));
-        };
-
-        // Every shared vertex adds one to its pair's count; pairs are kept per larger triangle in order of first sight.
-        std::vector<std::pair<std::int32_t, std::int32_t>> Shared; // (larger, smaller), in counting order
         Shared.reserve(Count * 9);
-        const auto CountPair = [&](std::int32_t A, std::int32_t B)
-        {
-            if (A != B)
-            {
-                Shared.emplace_back(std::max(A, B), std::min(A, B));
-            }
-        };
         for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
         {
             const std::span<const std::int32_t> List = TrianglesOf(Vertex);
@@ -168,9 +170,13 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                 }
             }
         }
+    };
 
-        // Welding: vertices closer than 1e-8 m count as shared too. A sweep along x finds every such pair; each is
-        // counted when its later vertex (in creation order) is visited, earlier partners in ascending order.
+    // Welding: vertices closer than 1e-8 m count as shared too. A sweep along x finds every such pair; each is
+    // counted when its later vertex (in creation order) is visited, earlier partners in ascending order.
+    std::vector<std::pair<std::int32_t, std::int32_t>> Welds; // (later vertex, earlier vertex)
+    const auto FindWelds = [&]
+    {
         // The sweep sorts positions by x with the vertex number breaking ties, carrying x along so that the
         // comparisons read no other memory.
         struct FSweepEntry
@@ -192,7 +198,6 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             ByX[I] = Sweep[I].Vertex;
         }
         Sweep = {};
-        std::vector<std::pair<std::int32_t, std::int32_t>> Welds; // (later vertex, earlier vertex)
         for (std::size_t I = 0; I < VertexCount; ++I)
         {
             const FKorvathCourseVector& V = Positions[static_cast<std::size_t>(ByX[I])];
@@ -210,6 +215,10 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             }
         }
         std::sort(Welds.begin(), Welds.end());
+    };
+
+    const auto BuildNeighbours = [&]
+    {
         for (const auto& [Later, Earlier] : Welds)
         {
             for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
@@ -220,7 +229,6 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                 }
             }
         }
-
         // Group by the larger triangle (stable, so first sight is kept), then merge repeats into counts.
         std::vector<std::int32_t> GroupStart(Count + 1, 0);
         for (const auto& Pair : Shared)
@@ -287,61 +295,72 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             Neighbours.Rows[Cursor[static_cast<std::size_t>(Smaller)]++] = Larger;
         }
     };
-    const auto BuildEdges = [&]
+    // Edge endpoints are vertices rounded to 1e-8 m. Rounded points get ids of their own (one look-up per exact
+    // vertex); an edge is then the pair of its endpoints' ids. Ids follow first sight, which follows the road, so
+    // hashing an edge by its first endpoint's id keeps the table accesses of neighbouring triangles close.
+    const bool bEdges = Count <= 1431655765u;
+    std::vector<std::array<std::int64_t, 3>> RoundedKeys;
+    std::vector<std::int32_t> RoundedOf;
+    const auto NameRoundedPoints = [&]
     {
-        if (Count > 1431655765u)
-        {
-            return;
-        }
-        Index->Edges.resize(Count);
-        // Edge endpoints are vertices rounded to 1e-8 m. Rounded points get ids of their own (one look-up per exact
-        // vertex); an edge is then the pair of its endpoints' ids. Ids follow first sight, which follows the road, so
-        // hashing an edge by its first endpoint's id keeps the table accesses of neighbouring triangles close.
-        std::vector<std::array<std::int64_t, 3>> RoundedKeys;
         RoundedKeys.reserve(VertexCount);
-        std::vector<std::int32_t> RoundedOf(VertexCount);
+        RoundedOf.resize(VertexCount);
+        FKorvathIdTable Table(VertexCount);
+        for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
         {
-            FKorvathIdTable Table(VertexCount);
-            for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
+            const std::array<std::int64_t, 3> Key = RoundedEndpoint(Positions[Vertex]);
+            std::uint64_t Seed = 0;
+            for (const std::int64_t Part : Key)
             {
-                const std::array<std::int64_t, 3> Key = RoundedEndpoint(Positions[Vertex]);
-                std::uint64_t Seed = 0;
-                for (const std::int64_t Part : Key)
-                {
-                    KorvathCombineHash(Seed, KorvathMix64(Part));
-                }
-                RoundedOf[Vertex] = Table.FindOrAdd(
-                    Seed, [&](std::int32_t Id) { return RoundedKeys[static_cast<std::size_t>(Id)] == Key; },
-                    [&] { RoundedKeys.push_back(Key); });
+                KorvathCombineHash(Seed, KorvathMix64(Part));
             }
+            RoundedOf[Vertex] = Table.FindOrAdd(
+                Seed, [&](std::int32_t Id) { return RoundedKeys[static_cast<std::size_t>(Id)] == Key; },
+                [&] { RoundedKeys.push_back(Key); });
         }
+    };
+    // The plane and plan bounds of each triangle, which read the triangle alone.
+    const auto MeasureTriangles = [&]
+    {
+        Index->Edges.resize(Count);
+        RunCourseRanges(ThreadCount, Count,
+                        [&](std::size_t Begin, std::size_t End)
+                        {
+                            for (std::size_t Triangle = Begin; Triangle < End; ++Triangle)
+                            {
+                                const FKorvathCourseTriangle& T = TopTriangles[Triangle];
+                                FKorvathTriangleEdgeRecord& Record = Index->Edges[Triangle];
+                                const FKorvathCourseVector Raw = Cross(T.V1 - T.V0, T.V2 - T.V0);
+                                if (std::abs(Raw.Z) >= 1e-12)
+                                {
+                                    FKorvathCourseVector Normal = Raw * (1.0 / Length(Raw));
+                                    if (Normal.Z < 0.0)
+                                    {
+                                        Normal = Normal * -1.0;
+                                    }
+                                    Record.Normal = Normal;
+                                    Record.PlaneOffset = Dot(Normal, T.V0);
+                                    Record.bNormalValid = 1;
+                                }
+                                else
+                                {
+                                    Record.Normal = Raw;
+                                }
+                                Record.MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
+                                Record.MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
+                                Record.MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
+                                Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
+                            }
+                        });
+    };
+    const auto NameEdges = [&]
+    {
         std::vector<std::pair<std::int32_t, std::int32_t>> EdgeEnds;
         EdgeEnds.reserve(Count * 2);
         FKorvathIdTable EdgeTable(std::max<std::size_t>(RoundedKeys.size() * 2, Count * 2));
         for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
         {
-            const FKorvathCourseTriangle& T = TopTriangles[Triangle];
             FKorvathTriangleEdgeRecord& Record = Index->Edges[Triangle];
-            const FKorvathCourseVector Raw = Cross(T.V1 - T.V0, T.V2 - T.V0);
-            if (std::abs(Raw.Z) >= 1e-12)
-            {
-                FKorvathCourseVector Normal = Raw * (1.0 / Length(Raw));
-                if (Normal.Z < 0.0)
-                {
-                    Normal = Normal * -1.0;
-                }
-                Record.Normal = Normal;
-                Record.PlaneOffset = Dot(Normal, T.V0);
-                Record.bNormalValid = 1;
-            }
-            else
-            {
-                Record.Normal = Raw;
-            }
-            Record.MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
-            Record.MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
-            Record.MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
-            Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
             for (int Edge = 0; Edge < 3; ++Edge)
             {
                 std::int32_t From = RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + Edge])];
@@ -360,6 +379,38 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             }
         }
     };
-    RunCourseBoth(ThreadCount, BuildNeighbours, BuildEdges);
+    RunCourseTasks(ThreadCount, 4,
+                   [&](std::size_t Task)
+                   {
+                       switch (Task)
+                       {
+                       case 0:
+                           CountVertexPairs();
+                           break;
+                       case 1:
+                           FindWelds();
+                           break;
+                       case 2:
+                           if (bEdges)
+                           {
+                               NameRoundedPoints();
+                           }
+                           break;
+                       default:
+                           if (bEdges)
+                           {
+                               MeasureTriangles();
+                           }
+                           break;
+                       }
+                   });
+    RunCourseBoth(ThreadCount, BuildNeighbours,
+                  [&]
+                  {
+                      if (bEdges)
+                      {
+                          NameEdges();
+                      }
+                  });
     return Index;
 }

@@ -18,6 +18,6 @@ struct FKorvathCourseTriangleIndex
 };
 
 // Neighbours share two vertices exactly or within 1e-8 m (welding); edge ids follow endpoints rounded to 1e-8 m.
-// Uses up to ThreadCount threads (two at most); the same result for any count.
+// Uses up to ThreadCount threads; the same result for any count.
 std::shared_ptr<FKorvathCourseTriangleIndex>
 BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles, std::int32_t ThreadCount = 1);
