@@ -10,6 +10,10 @@ void UProceduralMeshComponent::CreateMeshSectionPrecooked(
     std::span<const FVector> Normals, std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
     std::span<const FProcMeshTangent> Tangents, std::shared_ptr<const FTriangleMeshGeometry> Collision)
 {
+    if (SectionIndex < 0)
+    {
+        return;
+    }
     FProcMeshSection Section;
     Section.Positions.assign(Positions.begin(), Positions.end());
     Section.Triangles.assign(Triangles.begin(), Triangles.end());
