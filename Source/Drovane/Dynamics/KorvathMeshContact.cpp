@@ -209,20 +209,27 @@ private:
                                 Cache.CellLowTops.size() == Cells && Cache.CellHighBottoms.size() == Cells &&
                                 Cache.CellColumnStarts.back() == Cache.Columns.size();
         const std::size_t Groups = bCellTable ? Cells : 1;
-        const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
         const FPlanCull Cull = MakePlanCull();
+        // Column and row of the cell Group, row-major over the range, stepped along with it.
+        std::int64_t Col = Cache.CellMinX;
+        std::int64_t Row = Cache.CellMinY;
         for (std::size_t Group = 0; Group < Groups; ++Group)
         {
             std::size_t Begin = 0;
             std::size_t End = Cache.Columns.size();
             if (bCellTable)
             {
+                const std::int64_t J = Col;
+                const std::int64_t I = Row;
+                if (++Col > Cache.CellMaxX)
+                {
+                    Col = Cache.CellMinX;
+                    ++Row;
+                }
                 Begin = Cache.CellColumnStarts[Group];
                 End = Cache.CellColumnStarts[Group + 1];
-                const std::int64_t Row = static_cast<std::int64_t>(Group) / Nx + Cache.CellMinY;
-                const std::int64_t Col = static_cast<std::int64_t>(Group) % Nx + Cache.CellMinX;
-                if (Begin == End || CellOutsideFootprint(Col, Row, MinX, MaxX, MinY, MaxY) ||
-                    CellOutOfReach(Col, Row, Group, ZTop, ZBottom, ReachSquared, Cull))
+                if (Begin == End || CellOutsideFootprint(J, I, MinX, MaxX, MinY, MaxY) ||
+                    CellOutOfReach(J, I, Group, ZTop, ZBottom, ReachSquared, Cull))
                 {
                     continue;
                 }
@@ -298,6 +305,7 @@ private:
         double AxisY = 0.0;
         double AxisReach = 0.0;    // m
         double ForwardReach = 0.0; // m
+        double Spread = 0.0;       // |AxisX| + |AxisY|, the same across the axis
     };
 
     FPlanCull MakePlanCull() const
@@ -313,6 +321,7 @@ private:
         Cull.AxisY = Shape.Axis.Y / H;
         Cull.AxisReach = Shape.HalfWidth * H + Shape.Radius * std::fabs(Shape.Axis.Z);
         Cull.ForwardReach = Shape.Radius;
+        Cull.Spread = std::fabs(Cull.AxisX) + std::fabs(Cull.AxisY);
         return Cull;
     }
 
@@ -342,44 +351,34 @@ private:
         {
             return true;
         }
-        // Above the tyre's reach the upper layer takes no part, so the highest top a column can use is the lower
-        // layer's.
-        const double CellTop = ZTop <= Cache.CellHighBottoms[Cell] ? Cache.CellLowTops[Cell] : Cache.CellTops[Cell];
         constexpr double Slack = 1e-6;     // m, around the cell's box
         constexpr double PlanSlack = 1e-3; // m, beyond the bounding cylinder
         const double Size = Cache.CellSize;
-        const double X0 = static_cast<double>(J) * Size - Slack - Shape.Center.X;
-        const double X1 = static_cast<double>(J + 1) * Size + Slack - Shape.Center.X;
-        const double Y0 = static_cast<double>(I) * Size - Slack - Shape.Center.Y;
-        const double Y1 = static_cast<double>(I + 1) * Size + Slack - Shape.Center.Y;
-        if (Cull.bActive)
+        const double Half = 0.5 * Size + Slack; // half side of the widened cell
+        const double Dx = (static_cast<double>(J) + 0.5) * Size - Shape.Center.X;
+        const double Dy = (static_cast<double>(I) + 0.5) * Size - Shape.Center.Y;
+        // Above the tyre's reach the upper layer takes no part, so the highest top a column can use is the lower
+        // layer's.
+        const double CellTop = ZTop <= Cache.CellHighBottoms[Cell] ? Cache.CellLowTops[Cell] : Cache.CellTops[Cell];
+        const double Cz = Shape.Center.Z;
+        if (CellTop < Cz - Slack)
         {
-            // The nearest distance of the box's corners to the centre along a direction, 0 when they straddle it.
-            const auto Nearest = [&](double Ux, double Uy)
-            {
-                const double A = Ux * X0 + Uy * Y0;
-                const double B = Ux * X1 + Uy * Y0;
-                const double C = Ux * X0 + Uy * Y1;
-                const double D = Ux * X1 + Uy * Y1;
-                const double Low = std::min({A, B, C, D});
-                const double High = std::max({A, B, C, D});
-                return Low > 0.0 ? Low : (High < 0.0 ? -High : 0.0);
-            };
-            if (Nearest(Cull.AxisX, Cull.AxisY) > Cull.AxisReach + PlanSlack ||
-                Nearest(-Cull.AxisY, Cull.AxisX) > Cull.ForwardReach + PlanSlack)
+            const double Nx = std::max(std::fabs(Dx) - Half, 0.0);
+            const double Ny = std::max(std::fabs(Dy) - Half, 0.0);
+            const double Nz = Cz - CellTop - Slack;
+            if (Nx * Nx + Ny * Ny + Nz * Nz > ReachSquared)
             {
                 return true;
             }
         }
-        const double Cz = Shape.Center.Z;
-        if (!(CellTop < Cz - Slack))
+        if (!Cull.bActive)
         {
             return false;
         }
-        const double Dx = std::max({X0, -X1, 0.0});
-        const double Dy = std::max({Y0, -Y1, 0.0});
-        const double Dz = Cz - CellTop - Slack;
-        return Dx * Dx + Dy * Dy + Dz * Dz > ReachSquared;
+        // Along a unit direction u the widened cell reaches Half (|ux| + |uy|) either side of its centre.
+        const double Spread = Half * Cull.Spread;
+        return std::fabs(Cull.AxisX * Dx + Cull.AxisY * Dy) - Spread > Cull.AxisReach + PlanSlack ||
+               std::fabs(Cull.AxisX * Dy - Cull.AxisY * Dx) - Spread > Cull.ForwardReach + PlanSlack;
     }
 
     void IntegrateColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q, double ZTop, double ZBottom,
