@@ -208,7 +208,8 @@ void BM_SampleCoherent(benchmark::State& State)
     {
         const FKorvathCourseVector& P = Points[I];
         benchmark::DoNotOptimize(SampleCourseSurface(Surface, P.X, P.Y, P.Z, nullptr, &Cache));
-        I = (I + 1) % Points.size();
+        // A compare, not a modulo: a 64-bit division on the loop's index would cost as much as a tenth of a sample.
+        I = I + 1 == Points.size() ? 0 : I + 1;
     }
 }
 BENCHMARK(BM_SampleCoherent)
