@@ -5,6 +5,7 @@
 #include "Drovane/Course/KorvathCourseLayout.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Course/KorvathSurfaceQueries.h"
+#include "Drovane/Dynamics/KorvathContactRegion.h"
 #include "Drovane/Dynamics/KorvathMeshContact.h"
 #include "Drovane/Dynamics/KorvathMeshContactCache.h"
 #include "Drovane/Dynamics/KorvathPatchQuadrature.h"
@@ -80,21 +81,7 @@ std::vector<FKorvathContactTriangle> Gather(double MinX, double MinY, double Max
     std::vector<FKorvathContactTriangle> Triangles;
     for (const FKorvathTriangleCandidate& Candidate : Candidates)
     {
-        const FKorvathCourseTriangle& T = *Candidate.Triangle;
-        FKorvathContactTriangle& C = Triangles.emplace_back();
-        C.V0 = T.V0;
-        C.V1 = T.V1;
-        C.V2 = T.V2;
-        C.Thickness = Candidate.Thickness;
-        C.Sample = MakePhysicsSurfaceSample();
-        C.Sample.Height = T.V0.Z;
-        C.Sample.Friction = T.Friction;
-        C.Sample.RollingResistance = T.RollingResistance;
-        C.Sample.Normal = T.FaceNormal;
-        C.Sample.SurfaceKind = T.SurfaceKind;
-        C.SamplePoint = T.V0;
-        C.Owner = Candidate.TriangleIndex;
-        C.TriangleIndex = static_cast<std::size_t>(Candidate.TriangleNumber);
+        Triangles.push_back(MakeCourseContactTriangle(Candidate));
     }
     return Triangles;
 }

@@ -33,6 +33,27 @@ bool IsDirectView(const FKorvathCourseSurface& Surface, const std::vector<FKorva
 }
 } // namespace
 
+FKorvathContactTriangle MakeCourseContactTriangle(const FKorvathTriangleCandidate& Candidate)
+{
+    const FKorvathCourseTriangle& Top = *Candidate.Triangle;
+    FKorvathContactTriangle T;
+    T.V0 = Top.V0;
+    T.V1 = Top.V1;
+    T.V2 = Top.V2;
+    T.Thickness = Candidate.Thickness;
+    T.Sample = MakePhysicsSurfaceSample();
+    T.Sample.Height = Top.V0.Z;
+    T.Sample.Friction = Top.Friction;
+    T.Sample.RollingResistance = Top.RollingResistance;
+    T.Sample.Normal = Top.FaceNormal;
+    T.Sample.SurfaceKind = Top.SurfaceKind;
+    T.SamplePoint = Top.V0;
+    T.bHasBottomPlane = false;
+    T.Owner = Candidate.TriangleIndex;
+    T.TriangleIndex = static_cast<std::size_t>(Candidate.TriangleNumber);
+    return T;
+}
+
 void ResetContactRegion(FKorvathContactRegion& Region)
 {
     Region.World = nullptr;
@@ -74,25 +95,7 @@ bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surf
     Region.Triangles.reserve(Region.Candidates.size());
     for (const FKorvathTriangleCandidate& Candidate : Region.Candidates)
     {
-        const FKorvathCourseTriangle& Top = *Candidate.Triangle;
-        FKorvathContactTriangle& T = Region.Triangles.emplace_back();
-        T.V0 = Top.V0;
-        T.V1 = Top.V1;
-        T.V2 = Top.V2;
-        T.Thickness = Candidate.Thickness;
-        T.Sample = MakePhysicsSurfaceSample();
-        T.Sample.Height = Top.V0.Z;
-        T.Sample.Friction = Top.Friction;
-        T.Sample.RollingResistance = Top.RollingResistance;
-        T.Sample.Normal = Top.FaceNormal;
-        T.Sample.SurfaceKind = Top.SurfaceKind;
-        T.Sample.Velocity = {};
-        T.Sample.AngularVelocity = {};
-        T.Sample.Source = nullptr;
-        T.SamplePoint = Top.V0;
-        T.bHasBottomPlane = false;
-        T.Owner = Candidate.TriangleIndex;
-        T.TriangleIndex = static_cast<std::size_t>(Candidate.TriangleNumber);
+        Region.Triangles.push_back(MakeCourseContactTriangle(Candidate));
     }
     Region.DataRef.reset();
     Region.Data = nullptr;

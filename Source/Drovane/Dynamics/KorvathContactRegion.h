@@ -28,6 +28,10 @@ struct FKorvathContactRegion
     std::uint64_t BuildCount = 0;                      // regions built into this record
 };
 
+// One course top triangle in contact-triangle form: its corners, slab thickness, owner row and the surface values
+// of the triangle as its sample.
+FKorvathContactTriangle MakeCourseContactTriangle(const FKorvathTriangleCandidate& Candidate);
+
 // Back to the empty state; storage is kept.
 void ResetContactRegion(FKorvathContactRegion& Region);
 
