@@ -12,8 +12,9 @@ template <typename T> void DropMismatchedStream(std::vector<T>& Stream, std::siz
     }
 }
 
-// The box FBox would grow point by point (a bound keeps the first point that reaches it), in one tight pass.
-FBox BoundsOf(const std::vector<FVector>& Positions)
+} // namespace
+
+FBox ComputeMeshSectionBounds(const std::vector<FVector>& Positions)
 {
     if (Positions.empty())
     {
@@ -32,7 +33,6 @@ FBox BoundsOf(const std::vector<FVector>& Positions)
     }
     return FBox(Min, Max);
 }
-} // namespace
 
 FPreparedMeshSection FPreparedMeshSection::Prepare(FProcMeshSection Section, bool bCreateCollision)
 {
@@ -42,7 +42,7 @@ FPreparedMeshSection FPreparedMeshSection::Prepare(FProcMeshSection Section, boo
     DropMismatchedStream(Section.Colors, Count);
     DropMismatchedStream(Section.Tangents, Count);
     Section.Triangles.resize(Section.Triangles.size() - Section.Triangles.size() % 3);
-    Section.SectionLocalBox = BoundsOf(Section.Positions);
+    Section.SectionLocalBox = ComputeMeshSectionBounds(Section.Positions);
     FPreparedMeshSection Prepared;
     Prepared.Collision = bCreateCollision ? BuildTriangleMesh(Section.Positions, Section.Triangles) : nullptr;
     Section.bEnableCollision = bCreateCollision;

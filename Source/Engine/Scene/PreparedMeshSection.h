@@ -6,6 +6,11 @@
 #include "Engine/Scene/ProcMeshSection.h"
 
 #include <memory>
+#include <vector>
+
+// The box FBox would grow point by point over Positions (a bound keeps the first point that reaches it), in one
+// tight pass; an empty, invalid box for no points.
+FBox ComputeMeshSectionBounds(const std::vector<FVector>& Positions);
 
 class FPreparedMeshSection
 {

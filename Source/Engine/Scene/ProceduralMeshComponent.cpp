@@ -2,31 +2,6 @@
 
 #include <utility>
 
-namespace
-{
-template <typename T> void CopyStream(std::vector<T>& Out, std::span<const T> In, std::size_t VertexCount)
-{
-    if (In.size() == VertexCount)
-    {
-        Out.assign(In.begin(), In.end());
-    }
-    else
-    {
-        Out.clear();
-    }
-}
-
-FBox BoundsOf(const std::vector<FVector>& Positions)
-{
-    FBox Box;
-    for (const FVector& Position : Positions)
-    {
-        Box += Position;
-    }
-    return Box;
-}
-} // namespace
-
 void UProceduralMeshComponent::CreateMeshSection_LinearColor(
     std::int32_t SectionIndex, std::span<const FVector> Positions, std::span<const std::int32_t> Triangles,
     std::span<const FVector> Normals, std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
@@ -49,14 +24,22 @@ void UProceduralMeshComponent::StoreMeshSection(std::int32_t SectionIndex, std::
                                                 std::span<const FLinearColor> Colors,
                                                 std::span<const FProcMeshTangent> Tangents, bool bCreateCollision)
 {
+    FProcMeshSection Section = CopySectionStreams(Positions, Triangles, Normals, UV0, Colors, Tangents);
+    StorePreparedSection(SectionIndex, FPreparedMeshSection::Prepare(std::move(Section), bCreateCollision));
+}
+
+FProcMeshSection UProceduralMeshComponent::CopySectionStreams(
+    std::span<const FVector> Positions, std::span<const std::int32_t> Triangles, std::span<const FVector> Normals,
+    std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors, std::span<const FProcMeshTangent> Tangents)
+{
     FProcMeshSection Section;
     Section.Positions.assign(Positions.begin(), Positions.end());
     Section.Triangles.assign(Triangles.begin(), Triangles.end());
-    CopyStream(Section.Normals, Normals, Positions.size());
-    CopyStream(Section.UV0, UV0, Positions.size());
-    CopyStream(Section.Colors, Colors, Positions.size());
-    CopyStream(Section.Tangents, Tangents, Positions.size());
-    StorePreparedSection(SectionIndex, FPreparedMeshSection::Prepare(std::move(Section), bCreateCollision));
+    Section.Normals.assign(Normals.begin(), Normals.end());
+    Section.UV0.assign(UV0.begin(), UV0.end());
+    Section.Colors.assign(Colors.begin(), Colors.end());
+    Section.Tangents.assign(Tangents.begin(), Tangents.end());
+    return Section;
 }
 
 void UProceduralMeshComponent::StorePreparedSection(std::int32_t SectionIndex, FPreparedMeshSection&& Prepared)
@@ -106,7 +89,7 @@ bool UProceduralMeshComponent::UpdateMeshSection_LinearColor(
     if (bMoved)
     {
         Section.Positions.assign(Positions.begin(), Positions.end());
-        Section.SectionLocalBox = BoundsOf(Section.Positions);
+        Section.SectionLocalBox = ComputeMeshSectionBounds(Section.Positions);
     }
     if (!Normals.empty())
     {

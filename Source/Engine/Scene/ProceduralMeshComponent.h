@@ -70,6 +70,12 @@ private:
                           std::span<const std::int32_t> Triangles, std::span<const FVector> Normals,
                           std::span<const FVector2D> UV0, std::span<const FLinearColor> Colors,
                           std::span<const FProcMeshTangent> Tangents, bool bCreateCollision);
+    // The given streams as one section record, unchecked (preparing it drops the streams that do not fit).
+    static FProcMeshSection CopySectionStreams(std::span<const FVector> Positions,
+                                               std::span<const std::int32_t> Triangles,
+                                               std::span<const FVector> Normals, std::span<const FVector2D> UV0,
+                                               std::span<const FLinearColor> Colors,
+                                               std::span<const FProcMeshTangent> Tangents);
     // Replaces the section's data and collision with Prepared's; the caller refreshes the body's shapes.
     void StorePreparedSection(std::int32_t SectionIndex, FPreparedMeshSection&& Prepared);
     void CookSection(std::int32_t SectionIndex);

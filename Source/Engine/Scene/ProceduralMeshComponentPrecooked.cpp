@@ -14,14 +14,8 @@ void UProceduralMeshComponent::CreateMeshSectionPrecooked(
     {
         return;
     }
-    FProcMeshSection Section;
-    Section.Positions.assign(Positions.begin(), Positions.end());
-    Section.Triangles.assign(Triangles.begin(), Triangles.end());
-    Section.Normals.assign(Normals.begin(), Normals.end());
-    Section.UV0.assign(UV0.begin(), UV0.end());
-    Section.Colors.assign(Colors.begin(), Colors.end());
-    Section.Tangents.assign(Tangents.begin(), Tangents.end());
-    FPreparedMeshSection Prepared = FPreparedMeshSection::Prepare(std::move(Section), false);
+    FPreparedMeshSection Prepared =
+        FPreparedMeshSection::Prepare(CopySectionStreams(Positions, Triangles, Normals, UV0, Colors, Tangents), false);
     Prepared.Section.bEnableCollision = Collision != nullptr;
     Prepared.Collision = std::move(Collision);
     CreateMeshSectionPrepared(SectionIndex, std::move(Prepared));
