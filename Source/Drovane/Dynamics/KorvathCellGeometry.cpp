@@ -227,6 +227,57 @@ FKorvathCellIndexRange CellIndexRangeOf(std::int32_t First, std::int32_t Count, 
     return Range;
 }
 
+namespace
+{
+FSlabAtPoint SlabAt(const FKorvathMeshTriangle& Triangle, double X, double Y)
+{
+    FSlabAtPoint Slab{false, 0.0, 0.0};
+    Slab.bInside = InsidePlan(Triangle, X, Y);
+    if (Slab.bInside)
+    {
+        Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
+        Slab.Bottom = BottomHeightAt(Triangle, X, Y);
+    }
+    return Slab;
+}
+
+// The intervals of Triangle's slab Own over the point, cut back by the slabs of the EarlierCount lower-numbered
+// triangles before it in the cell's list (EarlierSlab(k) gives the k-th): lower-numbered triangles win every
+// overlap, so no volume is counted twice, and an emptied list stays empty.
+template <typename FEarlierSlab>
+void EmitSlabIntervals(const FKorvathMeshTriangle& Triangle, const FSlabAtPoint& Own, std::size_t EarlierCount,
+                       FEarlierSlab&& EarlierSlab, double BaseHeight, bool bHasBaseGround,
+                       const FKorvathContactTriangle* InputBase, std::vector<FKorvathColumnInterval>& Intervals)
+{
+    if (!Own.bInside)
+    {
+        return;
+    }
+    FKorvathIntervalList List;
+    List.Add(std::max(BaseHeight, Own.Bottom), Own.Top);
+    if (!(List[0].first < List[0].second))
+    {
+        return;
+    }
+    for (std::size_t K = 0; K < EarlierCount && !List.IsEmpty(); ++K)
+    {
+        const FSlabAtPoint Other = EarlierSlab(K);
+        if (Other.bInside)
+        {
+            SubtractInterval(List, std::max(BaseHeight, Other.Bottom), Other.Top);
+        }
+    }
+    for (std::size_t Index = 0; Index < List.Size(); ++Index)
+    {
+        FKorvathColumnInterval& Interval = Intervals.emplace_back();
+        Interval.Bottom = List[Index].first;
+        Interval.Top = List[Index].second;
+        Interval.InputTriangle = static_cast<std::uint64_t>(Triangle.Triangle - InputBase);
+        Interval.bRestsOnGround = bHasBaseGround && Interval.Bottom == BaseHeight && Own.Bottom < BaseHeight;
+    }
+}
+} // namespace
+
 void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellTriangles, double BaseHeight,
                           bool bHasBaseGround, std::optional<std::size_t> SingleId,
                           std::span<const FKorvathMeshTriangle> MeshTriangles, const FKorvathContactTriangle* InputBase,
@@ -240,14 +291,7 @@ void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellT
     {
         for (std::size_t K = 0; K < CellTriangles.size(); ++K)
         {
-            const FKorvathMeshTriangle& Triangle = MeshTriangles[CellTriangles[K]];
-            FSlabAtPoint& Slab = Memo[K];
-            Slab.bInside = InsidePlan(Triangle, X, Y);
-            if (Slab.bInside)
-            {
-                Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
-                Slab.Bottom = BottomHeightAt(Triangle, X, Y);
-            }
+            Memo[K] = SlabAt(MeshTriangles[CellTriangles[K]], X, Y);
         }
     }
     const auto SlabOf = [&](std::size_t Position) -> FSlabAtPoint
@@ -256,52 +300,7 @@ void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellT
         {
             return Memo[Position];
         }
-        const FKorvathMeshTriangle& Triangle = MeshTriangles[CellTriangles[Position]];
-        FSlabAtPoint Slab{false, 0.0, 0.0};
-        Slab.bInside = InsidePlan(Triangle, X, Y);
-        if (Slab.bInside)
-        {
-            Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
-            Slab.Bottom = BottomHeightAt(Triangle, X, Y);
-        }
-        return Slab;
-    };
-    const auto Emit = [&](std::size_t Id, const FSlabAtPoint& Own)
-    {
-        if (!Own.bInside)
-        {
-            return;
-        }
-        FKorvathIntervalList List;
-        List.Add(std::max(BaseHeight, Own.Bottom), Own.Top);
-        if (!(List[0].first < List[0].second))
-        {
-            return;
-        }
-        // Lower-numbered triangles win every overlap, so no volume is counted twice. The list is ascending, so
-        // the earlier triangles are the ones before the first id that is not below Id, and an emptied list stays
-        // empty.
-        for (std::size_t Position = 0; Position < CellTriangles.size() && CellTriangles[Position] < Id; ++Position)
-        {
-            if (List.IsEmpty())
-            {
-                break;
-            }
-            const FSlabAtPoint Other = SlabOf(Position);
-            if (Other.bInside)
-            {
-                SubtractInterval(List, std::max(BaseHeight, Other.Bottom), Other.Top);
-            }
-        }
-        const FKorvathMeshTriangle& Triangle = MeshTriangles[Id];
-        for (std::size_t Index = 0; Index < List.Size(); ++Index)
-        {
-            FKorvathColumnInterval& Interval = Intervals.emplace_back();
-            Interval.Bottom = List[Index].first;
-            Interval.Top = List[Index].second;
-            Interval.InputTriangle = static_cast<std::uint64_t>(Triangle.Triangle - InputBase);
-            Interval.bRestsOnGround = bHasBaseGround && Interval.Bottom == BaseHeight && Own.Bottom < BaseHeight;
-        }
+        return SlabAt(MeshTriangles[CellTriangles[Position]], X, Y);
     };
     if (SingleId)
     {
@@ -314,9 +313,17 @@ void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellT
                                    MeshTriangles, InputBase, Intervals);
         return;
     }
+    // The list is ascending, so a triangle's earlier triangles are the ones before it with a lower id.
     for (std::size_t Position = 0; Position < CellTriangles.size(); ++Position)
     {
-        Emit(CellTriangles[Position], SlabOf(Position));
+        const std::size_t Id = CellTriangles[Position];
+        std::size_t Earlier = Position;
+        while (Earlier > 0 && CellTriangles[Earlier - 1] >= Id)
+        {
+            --Earlier;
+        }
+        EmitSlabIntervals(MeshTriangles[Id], SlabOf(Position), Earlier, SlabOf, BaseHeight, bHasBaseGround, InputBase,
+                          Intervals);
     }
 }
 
@@ -326,38 +333,10 @@ void BuildSingleColumnIntervals(double X, double Y, std::size_t Id, std::span<co
                                 const FKorvathContactTriangle* InputBase,
                                 std::vector<FKorvathColumnInterval>& Intervals)
 {
-    const FKorvathMeshTriangle& Triangle = MeshTriangles[Id];
-    if (!InsidePlan(Triangle, X, Y))
-    {
-        return;
-    }
-    const double OwnBottom = BottomHeightAt(Triangle, X, Y);
-    FKorvathIntervalList List;
-    List.Add(std::max(BaseHeight, OwnBottom), PlaneHeightAt(Triangle.Plane, X, Y));
-    if (!(List[0].first < List[0].second))
-    {
-        return;
-    }
-    for (const std::size_t Other : Earlier)
-    {
-        if (List.IsEmpty())
-        {
-            break;
-        }
-        const FKorvathMeshTriangle& Cover = MeshTriangles[Other];
-        if (InsidePlan(Cover, X, Y))
-        {
-            SubtractInterval(List, std::max(BaseHeight, BottomHeightAt(Cover, X, Y)), PlaneHeightAt(Cover.Plane, X, Y));
-        }
-    }
-    for (std::size_t Index = 0; Index < List.Size(); ++Index)
-    {
-        FKorvathColumnInterval& Interval = Intervals.emplace_back();
-        Interval.Bottom = List[Index].first;
-        Interval.Top = List[Index].second;
-        Interval.InputTriangle = static_cast<std::uint64_t>(Triangle.Triangle - InputBase);
-        Interval.bRestsOnGround = bHasBaseGround && Interval.Bottom == BaseHeight && OwnBottom < BaseHeight;
-    }
+    EmitSlabIntervals(
+        MeshTriangles[Id], SlabAt(MeshTriangles[Id], X, Y), Earlier.size(),
+        [&](std::size_t K) { return SlabAt(MeshTriangles[Earlier[K]], X, Y); }, BaseHeight, bHasBaseGround, InputBase,
+        Intervals);
 }
 
 bool CellSlabPenetration(std::int32_t I0, std::int32_t I1, std::int32_t J0, std::int32_t J1, double CellSize,
