@@ -40,30 +40,34 @@ double PolygonArea(std::span<const FKorvathPlanPoint> Polygon);
 // Every coordinate equal; a NaN coordinate equals nothing, so a point holding one never matches.
 bool PointsEqual(const FKorvathCourseVector& P, const FKorvathCourseVector& Q);
 
-// The cell (X0, Y0) of size Size lies wholly outside Low <= DirX x + DirY y <= High (1e-9 m slack); a value that
-// cannot be compared counts as outside. Defined here: the column sampling asks it twice for every cell.
+// The cell whose corners project to the four values lies wholly outside Low <= projection <= High (1e-9 m
+// slack); a value that cannot be compared counts as outside.
+inline bool CellCornersOutsideSlab(const double (&Corners)[4], double Low, double High)
+{
+    // Wholly below: no corner reaches Low (a NaN bound reaches nothing); wholly above: every corner passes High.
+    // Bitwise operators keep the test free of branches.
+    const double Lowest = Low - 1e-9;
+    const double Highest = High + 1e-9;
+    bool bAnyNan = false;
+    bool bAllBelow = true;
+    bool bAllAbove = true;
+    for (double Value : Corners)
+    {
+        bAnyNan |= std::isnan(Value);
+        bAllBelow &= !(Value >= Lowest);
+        bAllAbove &= Value > Highest;
+    }
+    return bAnyNan | bAllBelow | bAllAbove;
+}
+
+// The cell (X0, Y0) of size Size lies wholly outside Low <= DirX x + DirY y <= High, by CellCornersOutsideSlab.
+// A corner's projection is the sum of the two separately rounded products, so callers may form the products
+// once per row and column.
 inline bool CellOutsideSlab(double DirX, double DirY, double X0, double Y0, double Size, double Low, double High)
 {
     const double Corners[4] = {DirX * X0 + DirY * Y0, DirX * (X0 + Size) + DirY * Y0, DirX * X0 + DirY * (Y0 + Size),
                                DirX * (X0 + Size) + DirY * (Y0 + Size)};
-    bool bComparable = true;
-    for (double Value : Corners)
-    {
-        bComparable = bComparable && !std::isnan(Value);
-    }
-    if (!bComparable)
-    {
-        return true;
-    }
-    // Without a NaN among the corners plain comparisons pick the same extremes as fmin and fmax.
-    double Smallest = Corners[0];
-    double Largest = Corners[0];
-    for (double Value : Corners)
-    {
-        Smallest = Value < Smallest ? Value : Smallest;
-        Largest = Value > Largest ? Value : Largest;
-    }
-    return !(Largest >= Low - 1e-9) || Smallest > High + 1e-9;
+    return CellCornersOutsideSlab(Corners, Low, High);
 }
 
 // One Sutherland-Hodgman pass: keeps the part with coordinate (x when bAlongX, else y) >= Threshold when

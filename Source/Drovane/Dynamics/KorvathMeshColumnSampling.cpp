@@ -115,6 +115,40 @@ public:
 
     void Run()
     {
+        Sample();
+        // Stale columns past the new set's end give their lists back to the spares.
+        for (std::size_t Index = Used; Index < Cache.Columns.size(); ++Index)
+        {
+            Cache.SpareIntervals.push_back(std::move(Cache.Columns[Index].Intervals));
+        }
+        Cache.Columns.erase(Cache.Columns.begin() + static_cast<std::ptrdiff_t>(Used), Cache.Columns.end());
+    }
+
+private:
+    FKorvathMeshContactCache& Cache;
+    const FKorvathMeshContactQuery& Query;
+    const FKorvathMeshContactCache* Donor;
+    bool bCellSampled = false; // the cell being visited was not left out by the slab
+    double Size;
+    std::int32_t Pad;
+    std::int64_t Nx;
+    std::int64_t Ny;
+    // Columns of the new set written so far. Columns holds the replaced set's columns beyond them, whose lists
+    // are overwritten in place so that a rebuild moves no list in or out of the spares.
+    std::size_t Used = 0;
+    bool bFlatCandidate = false;
+    bool bSourcedSet = false;
+    bool bMixedSources = false;
+    bool bUseCellCache = false;
+    bool bMasksReady = false;
+    bool bMasksTried = false;
+    bool bStampedKey = false;
+    const FKorvathCourseTriangleIndex* SetOwner = nullptr;
+    std::uint64_t RoundingWord = 0;
+    std::uint64_t ControlWord = 0;
+
+    void Sample()
+    {
         const std::size_t Cells = Nx > 0 && Ny > 0 ? static_cast<std::size_t>(Nx * Ny) : 0;
         Cache.bSampledWithCellCache = false;
         Cache.CellColumnStarts.resize(Cells + 1);
@@ -123,7 +157,7 @@ public:
         Cache.CellBottoms.resize(Cells);
         Cache.CellLowTops.resize(Cells);
         Cache.CellHighBottoms.resize(Cells);
-        Cache.CellColumnStarts[0] = Cache.Columns.size();
+        Cache.CellColumnStarts[0] = 0;
         if (Cells == 0)
         {
             return;
@@ -136,16 +170,23 @@ public:
         {
             Donor = nullptr;
         }
+        if (Cache.UseSlab)
+        {
+            PrepareSlabTerms();
+        }
         std::size_t Cell = 0;
         for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
         {
+            const double Y0 = static_cast<double>(I) * Size;
+            const double RowTerms[4] = {Cache.SlabAxis.Y * Y0, Cache.SlabAxis.Y * (Y0 + Size), Cache.SlabForward.Y * Y0,
+                                        Cache.SlabForward.Y * (Y0 + Size)};
             for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J, ++Cell)
             {
-                const std::size_t First = Cache.Columns.size();
+                const std::size_t First = Used;
                 const bool bFlatBefore = bFlatCandidate;
                 bFlatCandidate = true;
-                bCellSampled = true;
-                VisitCell(J, I);
+                bCellSampled = !(Cache.UseSlab && OutsideSlab(static_cast<std::size_t>(J - Cache.CellMinX), RowTerms));
+                const std::size_t DonorCell = bCellSampled ? VisitCell(J, I, Cell) : NoDonorCell;
                 std::uint8_t Flags = bCellSampled ? KorvathCellSampled : 0;
                 if (!bFlatCandidate)
                 {
@@ -153,8 +194,19 @@ public:
                 }
                 bFlatCandidate = bFlatBefore && bFlatCandidate;
                 Cache.CellSampleFlags[Cell] = Flags;
-                Cache.CellColumnStarts[Cell + 1] = Cache.Columns.size();
-                SummariseCell(Cell, First);
+                Cache.CellColumnStarts[Cell + 1] = Used;
+                if (DonorCell != NoDonorCell)
+                {
+                    // Equal columns give equal extremes.
+                    Cache.CellTops[Cell] = Donor->CellTops[DonorCell];
+                    Cache.CellBottoms[Cell] = Donor->CellBottoms[DonorCell];
+                    Cache.CellLowTops[Cell] = Donor->CellLowTops[DonorCell];
+                    Cache.CellHighBottoms[Cell] = Donor->CellHighBottoms[DonorCell];
+                }
+                else
+                {
+                    SummariseCell(Cell, First);
+                }
             }
         }
         if (bFlatCandidate && Cache.Patches.size() == 1)
@@ -163,27 +215,40 @@ public:
         }
     }
 
-private:
-    FKorvathMeshContactCache& Cache;
-    const FKorvathMeshContactQuery& Query;
-    const FKorvathMeshContactCache* Donor;
-    bool bCellSampled = false; // the cell being visited was not left out by the slab
-    double Size;
-    std::int32_t Pad;
-    std::int64_t Nx;
-    std::int64_t Ny;
-    bool bFlatCandidate = false;
-    bool bSourcedSet = false;
-    bool bMixedSources = false;
-    bool bUseCellCache = false;
-    bool bMasksReady = false;
-    bool bMasksTried = false;
-    bool bStampedKey = false;
-    const FKorvathCourseTriangleIndex* SetOwner = nullptr;
-    std::uint64_t RoundingWord = 0;
-    std::uint64_t ControlWord = 0;
+    static constexpr std::size_t NoDonorCell = ~std::size_t{0};
 
     const FKorvathContactTriangle& Input(std::size_t Id) const { return *Cache.MeshTriangles[Id].Triangle; }
+
+    // The x products of both slab directions at the two edges of every column of cells.
+    void PrepareSlabTerms()
+    {
+        std::vector<double>& Terms = Cache.SlabColumnTerms;
+        Terms.resize(static_cast<std::size_t>(4 * Nx));
+        std::size_t Index = 0;
+        for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J)
+        {
+            const double X0 = static_cast<double>(J) * Size;
+            Terms[Index++] = Cache.SlabAxis.X * X0;
+            Terms[Index++] = Cache.SlabAxis.X * (X0 + Size);
+            Terms[Index++] = Cache.SlabForward.X * X0;
+            Terms[Index++] = Cache.SlabForward.X * (X0 + Size);
+        }
+    }
+
+    // CellOutsideSlab for both directions, from the column's x products and the row's y products.
+    bool OutsideSlab(std::size_t Column, const double (&RowTerms)[4]) const
+    {
+        const double* Terms = Cache.SlabColumnTerms.data() + 4 * Column;
+        const double Along[4] = {Terms[0] + RowTerms[0], Terms[1] + RowTerms[0], Terms[0] + RowTerms[1],
+                                 Terms[1] + RowTerms[1]};
+        if (CellCornersOutsideSlab(Along, Cache.SlabAxisMin, Cache.SlabAxisMax))
+        {
+            return true;
+        }
+        const double Across[4] = {Terms[2] + RowTerms[2], Terms[3] + RowTerms[2], Terms[2] + RowTerms[3],
+                                  Terms[3] + RowTerms[3]};
+        return CellCornersOutsideSlab(Across, Cache.SlabForwardMin, Cache.SlabForwardMax);
+    }
 
     const void* ReferenceSource(const FKorvathMeshPatch& Patch) const { return Input(Patch.Reference).Sample.Source; }
 
@@ -315,46 +380,59 @@ private:
         return SegmentsNear(Cache.Patches[PatchIndex], X0, Y0);
     }
 
-    // Every list is given room for a few intervals once, so that lists passed from column to column never grow
-    // again in a steady stream of rebuilds.
-    std::vector<FKorvathColumnInterval> TakeIntervals()
+    // The emptied interval list of the next column slot: a stale column's, else a new column's taken from the
+    // spares. Every list is given room for a few intervals once, so that lists passed from column to column never
+    // grow again in a steady stream of rebuilds.
+    std::vector<FKorvathColumnInterval>& OpenColumn()
     {
-        std::vector<FKorvathColumnInterval> Intervals;
+        if (Used == Cache.Columns.size())
+        {
+            AppendColumnSlot();
+        }
+        std::vector<FKorvathColumnInterval>& Intervals = Cache.Columns[Used].Intervals;
+        Intervals.clear();
+        return Intervals;
+    }
+
+    [[gnu::noinline]] void AppendColumnSlot()
+    {
+        std::vector<FKorvathColumnInterval>& Intervals = Cache.Columns.emplace_back().Intervals;
         if (!Cache.SpareIntervals.empty())
         {
             Intervals = std::move(Cache.SpareIntervals.back());
             Cache.SpareIntervals.pop_back();
-            Intervals.clear();
         }
         if (Intervals.capacity() < IntervalReserve)
         {
             Intervals.reserve(IntervalReserve);
         }
-        return Intervals;
+    }
+
+    // Makes the open slot a column of the set.
+    void CloseColumn(double X, double Y, double Weight)
+    {
+        FKorvathMeshColumn& Column = Cache.Columns[Used++];
+        Column.X = X;
+        Column.Y = Y;
+        Column.Weight = Weight;
     }
 
     // A centre column with intervals over the whole list.
     void AddColumn(double X, double Y, double Weight, std::span<const std::size_t> List)
     {
-        std::vector<FKorvathColumnInterval> Intervals = TakeIntervals();
+        std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
         BuildColumnIntervals(X, Y, List, Cache.BaseHeight, Query.bHasGround, std::nullopt, Cache.MeshTriangles,
                              Cache.Triangles.data(), Intervals);
-        KeepColumn(X, Y, Weight, std::move(Intervals));
+        KeepColumn(X, Y, Weight, Intervals);
     }
 
-    // Appends the column when it has intervals, else hands the list back to the spares.
-    void KeepColumn(double X, double Y, double Weight, std::vector<FKorvathColumnInterval>&& Intervals)
+    // Keeps the open column when it has intervals; an empty one leaves the slot open for the next.
+    void KeepColumn(double X, double Y, double Weight, const std::vector<FKorvathColumnInterval>& Intervals)
     {
-        if (Intervals.empty())
+        if (!Intervals.empty())
         {
-            Cache.SpareIntervals.push_back(std::move(Intervals));
-            return;
+            CloseColumn(X, Y, Weight);
         }
-        FKorvathMeshColumn& Column = Cache.Columns.emplace_back();
-        Column.X = X;
-        Column.Y = Y;
-        Column.Weight = Weight;
-        Column.Intervals = std::move(Intervals);
     }
 
     // The rule points of a piece lie inside its polygon's box, so an earlier triangle of the list whose plan box
@@ -390,10 +468,10 @@ private:
     // A rule point of one triangle's piece, cut back by the earlier triangles GatherEarlierCovers kept.
     void AddSingleColumn(double X, double Y, double Weight, std::size_t Id)
     {
-        std::vector<FKorvathColumnInterval> Intervals = TakeIntervals();
+        std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
         BuildSingleColumnIntervals(X, Y, Id, Cache.EarlierTriangles, Cache.BaseHeight, Query.bHasGround,
                                    Cache.MeshTriangles, Cache.Triangles.data(), Intervals);
-        KeepColumn(X, Y, Weight, std::move(Intervals));
+        KeepColumn(X, Y, Weight, Intervals);
     }
 
     std::uint64_t InputPosition(std::size_t Id) const
@@ -401,34 +479,31 @@ private:
         return static_cast<std::uint64_t>(Cache.MeshTriangles[Id].Triangle - Cache.Triangles.data());
     }
 
-    void VisitCell(std::int64_t J, std::int64_t I)
+    // Samples cell (J, I) of the range, left in by the slab; answers the donor's cell it was taken from, or
+    // NoDonorCell.
+    std::size_t VisitCell(std::int64_t J, std::int64_t I, std::size_t Cell)
     {
-        const std::size_t Cell = static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (J - Cache.CellMinX));
         const double X0 = static_cast<double>(J) * Size;
         const double Y0 = static_cast<double>(I) * Size;
         const double Cx = X0 + Size / 2.0;
         const double Cy = Y0 + Size / 2.0;
-        if (Cache.UseSlab &&
-            (CellOutsideSlab(Cache.SlabAxis.X, Cache.SlabAxis.Y, X0, Y0, Size, Cache.SlabAxisMin, Cache.SlabAxisMax) ||
-             CellOutsideSlab(Cache.SlabForward.X, Cache.SlabForward.Y, X0, Y0, Size, Cache.SlabForwardMin,
-                             Cache.SlabForwardMax)))
+        if (Donor != nullptr)
         {
-            bCellSampled = false;
-            return;
-        }
-        if (Donor != nullptr && TakeDonorCell(J, I))
-        {
-            return;
+            const std::size_t DonorCell = TakeDonorCell(J, I);
+            if (DonorCell != NoDonorCell)
+            {
+                return DonorCell;
+            }
         }
         const std::span<const std::size_t> List = CellList(Cell);
         if (bUseCellCache && List.empty())
         {
-            return;
+            return NoDonorCell;
         }
         if (!bUseCellCache)
         {
             VisitPlainCell(Cell, List, X0, Y0, Cx, Cy);
-            return;
+            return NoDonorCell;
         }
         bool bCacheable = List.size() <= MaximumCachedTriangles;
         bool bHasSourced = false;
@@ -453,9 +528,10 @@ private:
         if (bCacheable)
         {
             VisitCacheableCell(J, I, Cell, List, X0, Y0, Cx, Cy, bHasSourced);
-            return;
+            return NoDonorCell;
         }
         VisitPlainCell(Cell, List, X0, Y0, Cx, Cy);
+        return NoDonorCell;
     }
 
     // The vertical extremes of the cell's intervals, in both layers. NaN bounds are passed over: no per-column
@@ -466,7 +542,7 @@ private:
         double Top = -Infinity;
         double Bottom = Infinity;
         double LowestTop = Infinity;
-        for (std::size_t Index = First; Index < Cache.Columns.size(); ++Index)
+        for (std::size_t Index = First; Index < Used; ++Index)
         {
             for (const FKorvathColumnInterval& Interval : Cache.Columns[Index].Intervals)
             {
@@ -477,7 +553,7 @@ private:
         }
         double LowTop = -Infinity;
         double HighBottom = Infinity;
-        for (std::size_t Index = First; Index < Cache.Columns.size(); ++Index)
+        for (std::size_t Index = First; Index < Used; ++Index)
         {
             for (const FKorvathColumnInterval& Interval : Cache.Columns[Index].Intervals)
             {
@@ -497,19 +573,20 @@ private:
         Cache.CellHighBottoms[Cell] = HighBottom;
     }
 
-    // The donor's columns of cell (J, I) when the donor sampled that cell, with its effect on the flat candidate.
-    bool TakeDonorCell(std::int64_t J, std::int64_t I)
+    // The donor's columns of cell (J, I) when the donor sampled that cell, with its effect on the flat candidate;
+    // answers the donor's cell, or NoDonorCell.
+    std::size_t TakeDonorCell(std::int64_t J, std::int64_t I)
     {
         if (J < Donor->CellMinX || J > Donor->CellMaxX || I < Donor->CellMinY || I > Donor->CellMaxY)
         {
-            return false;
+            return NoDonorCell;
         }
         const std::int64_t DonorNx = std::int64_t{Donor->CellMaxX} - Donor->CellMinX + 1;
         const std::size_t Cell = static_cast<std::size_t>((I - Donor->CellMinY) * DonorNx + (J - Donor->CellMinX));
         const std::uint8_t Flags = Donor->CellSampleFlags[Cell];
         if ((Flags & KorvathCellSampled) == 0)
         {
-            return false;
+            return NoDonorCell;
         }
         if ((Flags & KorvathCellClearsFlat) != 0)
         {
@@ -518,18 +595,15 @@ private:
         for (std::size_t Index = Donor->CellColumnStarts[Cell]; Index < Donor->CellColumnStarts[Cell + 1]; ++Index)
         {
             const FKorvathMeshColumn& Source = Donor->Columns[Index];
-            FKorvathMeshColumn& Column = Cache.Columns.emplace_back();
-            Column.X = Source.X;
-            Column.Y = Source.Y;
-            Column.Weight = Source.Weight;
-            Column.Intervals = TakeIntervals();
+            std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
             // Element by element: a column holds one or two intervals, too few for a block copy to pay.
             for (const FKorvathColumnInterval& Interval : Source.Intervals)
             {
-                Column.Intervals.push_back(Interval);
+                Intervals.push_back(Interval);
             }
+            CloseColumn(Source.X, Source.Y, Source.Weight);
         }
-        return true;
+        return Cell;
     }
 
     void VisitCacheableCell(std::int64_t J, std::int64_t I, std::size_t Cell, std::span<const std::size_t> List,
@@ -571,31 +645,29 @@ private:
             for (std::uint32_t C = 0; C < Probe.ColumnCount; ++C)
             {
                 const FKorvathCachedCellColumn& Stored = Probe.Columns[C];
-                FKorvathMeshColumn& Column = Cache.Columns.emplace_back();
-                Column.X = Stored.X;
-                Column.Y = Stored.Y;
-                Column.Weight = Stored.Weight;
-                Column.Intervals = TakeIntervals();
+                std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
                 for (std::int32_t K = 0; K < Stored.IntervalCount; ++K)
                 {
                     const FKorvathCachedColumnInterval& S = Probe.Intervals[Stored.FirstInterval + K];
-                    FKorvathColumnInterval& Interval = Column.Intervals.emplace_back();
+                    FKorvathColumnInterval& Interval = Intervals.emplace_back();
                     Interval.Bottom = S.Bottom;
                     Interval.Top = S.Top;
                     Interval.InputTriangle = InputPosition(List[static_cast<std::size_t>(S.CellTriangle)]);
                     Interval.bRestsOnGround = S.bRestsOnGround != 0;
                 }
+                CloseColumn(Stored.X, Stored.Y, Stored.Weight);
             }
             return;
         }
-        const std::size_t First = Cache.Columns.size();
+        const std::size_t First = Used;
         ComputeCell(Cell, List, X0, Y0, Cx, Cy, true);
         Cache.CellInputs.clear();
         for (std::size_t Id : List)
         {
             Cache.CellInputs.push_back(InputPosition(Id));
         }
-        StoreCellColumns(CellCache, Cache.Columns, First, Cache.CellKey, Cache.CellInputs);
+        StoreCellColumns(CellCache, std::span<const FKorvathMeshColumn>(Cache.Columns.data(), Used), First,
+                         Cache.CellKey, Cache.CellInputs);
     }
 
     void BuildKey(std::int64_t J, std::int64_t I, std::span<const std::size_t> List, bool bHasSourced)

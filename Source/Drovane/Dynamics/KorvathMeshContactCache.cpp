@@ -68,6 +68,7 @@ void FKorvathMeshContactCache::Reset()
     CoverPolygons.clear();
     CellPolygons.clear();
     EarlierTriangles.clear();
+    SlabColumnTerms.clear();
     SpareIntervals.clear();
     SparePatches.clear();
 }
@@ -108,14 +109,8 @@ void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCac
     swap(A.CellTriangles, B.CellTriangles);
 }
 
-void RecycleMeshContactSet(FKorvathMeshContactCache& Cache)
+void RecycleMeshContactPatches(FKorvathMeshContactCache& Cache)
 {
-    for (FKorvathMeshColumn& Column : Cache.Columns)
-    {
-        Column.Intervals.clear();
-        Cache.SpareIntervals.push_back(std::move(Column.Intervals));
-    }
-    Cache.Columns.clear();
     for (FKorvathMeshPatch& Patch : Cache.Patches)
     {
         Patch.Members.clear();

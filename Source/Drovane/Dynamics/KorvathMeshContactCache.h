@@ -127,6 +127,8 @@ struct FKorvathMeshContactCache
     std::vector<std::vector<FKorvathPlanPoint>> CoverPolygons;
     std::vector<FKorvathCellPolygon> CellPolygons; // per triangle of the cell's list
     std::vector<std::size_t> EarlierTriangles;     // earlier triangles of the list that may cut a piece's columns
+    // Per column of cells: the x products of the slab's two directions at the column's two edges (m).
+    std::vector<double> SlabColumnTerms;
     // Interval lists of dropped columns, handed to new columns so that their storage is reused.
     std::vector<std::vector<FKorvathColumnInterval>> SpareIntervals;
     std::vector<FKorvathMeshPatch> SparePatches;
@@ -144,5 +146,6 @@ struct FKorvathMeshContactCache
 // cell-result cache and scratch stay put.
 void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCache& B);
 
-// Empties Columns and Patches, keeping their inner storage in the record's spares for the next rebuild.
-void RecycleMeshContactSet(FKorvathMeshContactCache& Cache);
+// Empties Patches, keeping their inner storage in the record's spares for the next rebuild. The columns stay:
+// the next sampling overwrites them in place.
+void RecycleMeshContactPatches(FKorvathMeshContactCache& Cache);

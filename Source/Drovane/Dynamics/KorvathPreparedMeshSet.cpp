@@ -114,10 +114,19 @@ bool MakeMeshTriangle(const FKorvathContactTriangle& Input, FKorvathMeshTriangle
 // Cell index of a coordinate already scaled to cells, clamped so that every later range sum stays in 32 bits.
 std::int64_t ClampedCell(double Scaled)
 {
+    // floor(Scaled) >= Limit exactly when Scaled >= Limit, and floor(Scaled) > -Limit exactly when
+    // Scaled >= 1 - Limit; in between, truncation stepped down below a negative fraction is the floor.
     constexpr double Limit = 1e9;
-    const double Cell = std::floor(Scaled);
-    return Cell >= Limit ? static_cast<std::int64_t>(Limit)
-                         : (Cell > -Limit ? static_cast<std::int64_t>(Cell) : static_cast<std::int64_t>(-Limit));
+    if (Scaled >= Limit)
+    {
+        return static_cast<std::int64_t>(Limit);
+    }
+    if (!(Scaled >= 1.0 - Limit))
+    {
+        return static_cast<std::int64_t>(-Limit);
+    }
+    const std::int64_t Truncated = static_cast<std::int64_t>(Scaled);
+    return static_cast<double>(Truncated) > Scaled ? Truncated - 1 : Truncated;
 }
 
 void BuildSlab(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
@@ -278,9 +287,16 @@ namespace
 void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query,
              const FKorvathMeshContactCache* Previous)
 {
-    Cache.Triangles.assign(Query.Triangles.begin(), Query.Triangles.end());
+    // The record often held these very triangles already (a wheel rolling over one set of triangles cycles its
+    // records through the history); equal bytes are equal records, and any other difference copies.
+    if (Cache.Triangles.size() != Query.Triangles.size() ||
+        std::memcmp(static_cast<const void*>(Cache.Triangles.data()), static_cast<const void*>(Query.Triangles.data()),
+                    Query.Triangles.size_bytes()) != 0)
+    {
+        Cache.Triangles.assign(Query.Triangles.begin(), Query.Triangles.end());
+    }
     Cache.MeshTriangles.clear();
-    RecycleMeshContactSet(Cache);
+    RecycleMeshContactPatches(Cache);
     Cache.FlatPatchTriangle = -1;
     Cache.CellMinX = Query.CellMinX;
     Cache.CellMinY = Query.CellMinY;
