@@ -170,6 +170,10 @@ private:
         {
             Donor = nullptr;
         }
+        // Along a row every corner projection is a fixed term plus a rounded product that moves one way with the
+        // column, so the cells wholly on one side of a bound form a prefix or a suffix of the row and those the
+        // slab keeps form one run, found from both ends. Non-finite directions keep the per-cell test.
+        const bool bSlabRuns = Cache.UseSlab && Finite(Cache.SlabAxis) && Finite(Cache.SlabForward);
         if (Cache.UseSlab)
         {
             PrepareSlabTerms();
@@ -180,12 +184,27 @@ private:
             const double Y0 = static_cast<double>(I) * Size;
             const double RowTerms[4] = {Cache.SlabAxis.Y * Y0, Cache.SlabAxis.Y * (Y0 + Size), Cache.SlabForward.Y * Y0,
                                         Cache.SlabForward.Y * (Y0 + Size)};
+            std::size_t KeptBegin = 0; // the row's columns [KeptBegin, KeptEnd) are those the slab keeps
+            std::size_t KeptEnd = static_cast<std::size_t>(Nx);
+            if (bSlabRuns)
+            {
+                while (KeptBegin < KeptEnd && OutsideSlab(KeptBegin, RowTerms))
+                {
+                    ++KeptBegin;
+                }
+                while (KeptEnd > KeptBegin && OutsideSlab(KeptEnd - 1, RowTerms))
+                {
+                    --KeptEnd;
+                }
+            }
             for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J, ++Cell)
             {
                 const std::size_t First = Used;
                 const bool bFlatBefore = bFlatCandidate;
                 bFlatCandidate = true;
-                bCellSampled = !(Cache.UseSlab && OutsideSlab(static_cast<std::size_t>(J - Cache.CellMinX), RowTerms));
+                const std::size_t Column = static_cast<std::size_t>(J - Cache.CellMinX);
+                bCellSampled = bSlabRuns ? Column >= KeptBegin && Column < KeptEnd
+                                         : !(Cache.UseSlab && OutsideSlab(Column, RowTerms));
                 const std::size_t DonorCell = bCellSampled ? VisitCell(J, I, Cell) : NoDonorCell;
                 std::uint8_t Flags = bCellSampled ? KorvathCellSampled : 0;
                 if (!bFlatCandidate)
@@ -435,23 +454,17 @@ private:
         }
     }
 
-    // The rule points of a piece lie inside its polygon's box, so an earlier triangle of the list whose plan box
-    // (widened as the point test widens it) misses that box by more than any rounding of the points never covers
-    // one of them and is left out of their interval cuts.
-    void GatherEarlierCovers(std::span<const std::size_t> List, std::size_t K, const FKorvathCellPolygon& Q)
+    // The rule points of one fan triangle of a piece lie inside that triangle's box, so an earlier triangle of
+    // the list whose plan box (widened as the point test widens it) misses that box by more than any rounding of
+    // the points never covers one of them and is left out of their interval cuts.
+    void GatherEarlierCovers(std::span<const std::size_t> List, std::size_t K, const FKorvathPlanPoint& A,
+                             const FKorvathPlanPoint& B, const FKorvathPlanPoint& C)
     {
         constexpr double Rounding = 1e-9; // m, far beyond the rounding of a rule point's coordinates
-        double MinX = Q.Points[0].X;
-        double MaxX = MinX;
-        double MinY = Q.Points[0].Y;
-        double MaxY = MinY;
-        for (std::int32_t V = 1; V < Q.Count; ++V)
-        {
-            MinX = std::min(MinX, Q.Points[V].X);
-            MaxX = std::max(MaxX, Q.Points[V].X);
-            MinY = std::min(MinY, Q.Points[V].Y);
-            MaxY = std::max(MaxY, Q.Points[V].Y);
-        }
+        const double MinX = std::min({A.X, B.X, C.X});
+        const double MaxX = std::max({A.X, B.X, C.X});
+        const double MinY = std::min({A.Y, B.Y, C.Y});
+        const double MaxY = std::max({A.Y, B.Y, C.Y});
         Cache.EarlierTriangles.clear();
         for (std::size_t P = 0; P < K; ++P)
         {
@@ -814,10 +827,6 @@ private:
         for (std::size_t K = 0; K < List.size(); ++K)
         {
             const FKorvathCellPolygon& Q = Polygons[K];
-            if (Q.Count >= 3)
-            {
-                GatherEarlierCovers(List, K, Q);
-            }
             for (std::int32_t V = 1; V + 1 < Q.Count; ++V)
             {
                 const FKorvathPlanPoint& Q0 = Q.Points[0];
@@ -828,6 +837,7 @@ private:
                 {
                     continue;
                 }
+                GatherEarlierCovers(List, K, Q0, Qk, Ql);
                 for (const FRulePoint& R : SevenPointRule)
                 {
                     AddSingleColumn(R.B0 * Q0.X + R.B1 * Qk.X + R.B2 * Ql.X, R.B0 * Q0.Y + R.B1 * Qk.Y + R.B2 * Ql.Y,

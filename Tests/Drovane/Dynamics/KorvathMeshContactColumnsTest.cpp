@@ -197,3 +197,47 @@ TEST(KorvathMeshContactColumns, SourcedCellsAreKeyedByTheRoundingMode)
     std::fesetround(Saved);
     EXPECT_EQ(Solver.Cache.CellCache->Hits, HitsAfterRebuild);
 }
+
+TEST(KorvathMeshContactColumns, TheSlabLeavesOutExactlyTheCellsWhollyBeyondIt)
+{
+    // Headings with every sign of the two plan components, a zero one, and a cambered axis.
+    struct FCase
+    {
+        const char* Name;
+        FKorvathCourseVector Axis;
+    };
+    const FCase Cases[] = {{"along y", {0.0, 1.0, 0.0}},
+                           {"along x", {1.0, 0.0, 0.0}},
+                           {"against y", {0.0, -1.0, 0.0}},
+                           {"first quadrant", {0.6, 0.8, 0.0}},
+                           {"second quadrant", {-0.6, 0.8, 0.0}},
+                           {"fourth quadrant", {0.8, -0.6, 0.0}},
+                           {"third quadrant", {-std::sqrt(0.5), -std::sqrt(0.5), 0.0}},
+                           {"cambered", {0.3 / std::sqrt(0.99), 0.9 / std::sqrt(0.99), 0.3 / std::sqrt(0.99)}}};
+    FCrease Crease;
+    std::size_t LeftOut = 0;
+    for (const FCase& Case : Cases)
+    {
+        FSolver Solver;
+        Solver.Solve(Wheel, Crease.Tris, BaseAt(-1.0), Case.Axis);
+        const FKorvathMeshContactCache& Cache = Solver.Cache;
+        ASSERT_TRUE(Cache.UseSlab) << Case.Name;
+        std::size_t Index = 0;
+        for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
+        {
+            for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J, ++Index)
+            {
+                const double X0 = static_cast<double>(J) * Cell;
+                const double Y0 = static_cast<double>(I) * Cell;
+                const bool bOutside = CellOutsideSlab(Cache.SlabAxis.X, Cache.SlabAxis.Y, X0, Y0, Cell,
+                                                      Cache.SlabAxisMin, Cache.SlabAxisMax) ||
+                                      CellOutsideSlab(Cache.SlabForward.X, Cache.SlabForward.Y, X0, Y0, Cell,
+                                                      Cache.SlabForwardMin, Cache.SlabForwardMax);
+                EXPECT_EQ((Cache.CellSampleFlags[Index] & KorvathCellSampled) == 0, bOutside)
+                    << Case.Name << " cell " << J << ", " << I;
+                LeftOut += bOutside ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(LeftOut, 0u);
+}
