@@ -62,6 +62,24 @@ bool HeightInTriangle(const FKorvathCandidateTerms& T, double X, double Y, doubl
     return true;
 }
 
+// A scan's candidate as the cache keeps it.
+FKorvathCachedCandidate MakeCachedCandidate(const FKorvathCandidateTerms& T, const FKorvathTopTrianglePlane& Plane,
+                                            std::int32_t Triangle)
+{
+    return {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY, T.AX, T.AY, T.AZ,    T.BX,
+            T.BY,       T.CX,       T.CY,       T.BZ,       T.CZ, T.D,  Triangle};
+}
+
+// Forgets the remembered rectangle: it becomes empty, so that no point lies in it.
+void DropRegion(FKorvathSurfaceSampleCache& Cache)
+{
+    Cache.CandidateCount = -1;
+    Cache.RegionMinX = 1e300;
+    Cache.RegionMinY = 1e300;
+    Cache.RegionMaxX = -1e300;
+    Cache.RegionMaxY = -1e300;
+}
+
 // The highest top found so far; the sample is written once, from the winner, when the search ends.
 struct FBestTop
 {
@@ -90,6 +108,35 @@ struct FBestTop
         const bool bWins = (Candidate > Height) | ((Candidate == Height) & (Triangle > Number));
         Height = bWins ? Candidate : Height;
         Number = bWins ? Triangle : Number;
+    }
+
+    // Every candidate of the remembered rectangle, with HeightInTriangle's tests and arithmetic less its
+    // division-free rejection (which only ever spares a division) and no branch on any outcome: where the point
+    // lies on an edge that two candidates share, both pass and which of them wins flips from sample to sample.
+    void OfferCandidates(const FKorvathSurfaceSampleCache& Cache, double X, double Y)
+    {
+        double BestHeight = Height;
+        std::int32_t BestNumber = Number;
+        for (std::int32_t I = 0; I < Cache.CandidateCount; ++I)
+        {
+            const FKorvathCachedCandidate& C = Cache.Candidates[I];
+            const double DX = X - C.AX;
+            const double DY = Y - C.AY;
+            const double U = (DX * C.CY - DY * C.CX) / C.D;
+            const double V = (DY * C.BX - DX * C.BY) / C.D;
+            const double Candidate = C.AZ + U * C.BZ + V * C.CZ;
+            // A difference of two numbers has the sign of their exact difference, so each comparison becomes a
+            // difference that is at least 0 exactly when the comparison holds, and one minimum tests them all.
+            const double Least = std::min(std::min(std::min(X - C.MinX, C.MaxX - X), std::min(Y - C.MinY, C.MaxY - Y)),
+                                          std::min(std::min(U + 1e-8, V + 1e-8), 1.00000001 - (U + V)));
+            const bool bIn = (Least >= 0.0) & (Candidate <= Limit);
+            const bool bWins =
+                bIn & ((Candidate > BestHeight) | ((Candidate == BestHeight) & (C.Triangle > BestNumber)));
+            BestHeight = bWins ? Candidate : BestHeight;
+            BestNumber = bWins ? C.Triangle : BestNumber;
+        }
+        Height = BestHeight;
+        Number = BestNumber;
     }
 
     void Take(std::int32_t Triangle, double TriangleHeight)
@@ -271,7 +318,7 @@ FChosenCell ChooseCell(const FKorvathCourseSurface& Surface, double X, double Y,
     }
     if (Cache != nullptr)
     {
-        Cache->CandidateCount = -1;
+        DropRegion(*Cache);
         Cache->CellIndex = Index;
         Cache->CellX = Chosen.X;
         Cache->CellY = Chosen.Y;
@@ -326,24 +373,22 @@ bool AnswerFromLastTriangle(const FKorvathCourseSurface& Surface, double X, doub
     return true;
 }
 
+// Whether the point lies in the remembered rectangle (never when there is none: it is then empty).
+bool InRegion(const FKorvathSurfaceSampleCache& Cache, double X, double Y)
+{
+    return X > Cache.RegionMinX && X < Cache.RegionMaxX && Y > Cache.RegionMinY && Y < Cache.RegionMaxY;
+}
+
 // Inside the remembered rectangle (which lies in one 1 m cell), every other triangle of the remembered cell's list
 // fails its plane bounds or coarse-cell test, so the candidates alone give the scan's answer (the candidate rule does
 // not depend on the order).
 bool AnswerFromRegion(double X, double Y, FKorvathSurfaceSampleCache& Cache, FBestTop& Best)
 {
-    if (!(Cache.CandidateCount >= 0 && X > Cache.RegionMinX && X < Cache.RegionMaxX && Y > Cache.RegionMinY &&
-          Y < Cache.RegionMaxY))
+    if (!InRegion(Cache, X, Y))
     {
         return false;
     }
-    for (std::int32_t I = 0; I < Cache.CandidateCount; ++I)
-    {
-        const FKorvathCandidateBounds& Bounds = Cache.CandidateBounds[I];
-        if ((X >= Bounds.MinX) & (X <= Bounds.MaxX) & (Y >= Bounds.MinY) & (Y <= Bounds.MaxY))
-        {
-            Best.Offer(Cache.CandidateTerms[I], Cache.CandidateTriangles[I], X, Y);
-        }
-    }
+    Best.OfferCandidates(Cache, X, Y);
     Cache.LastTriangle = Best.Number;
     return true;
 }
@@ -368,10 +413,8 @@ bool KeepCandidates(const FKorvathCourseSurface& Surface, std::span<const std::i
         {
             return false;
         }
-        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangles[I])];
-        Cache.CandidateBounds[Kept] = {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY};
-        Cache.CandidateTriangles[Kept] = Triangles[I];
-        Cache.CandidateTerms[Kept] = Terms[I];
+        Cache.Candidates[Kept] =
+            MakeCachedCandidate(Terms[I], Surface.TrianglePlanes[static_cast<std::size_t>(Triangles[I])], Triangles[I]);
         ++Kept;
     }
     Cache.CandidateCount = Kept;
@@ -407,9 +450,7 @@ void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, d
                 Best.Offer(Terms, Triangle, X, Y);
                 if (Cache != nullptr && FoundCount < FKorvathSurfaceSampleCache::MaxCandidates)
                 {
-                    Cache->CandidateBounds[FoundCount] = {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY};
-                    Cache->CandidateTriangles[FoundCount] = Triangle;
-                    Cache->CandidateTerms[FoundCount] = Terms;
+                    Cache->Candidates[FoundCount] = MakeCachedCandidate(Terms, Plane, Triangle);
                 }
                 if (FoundCount < KorvathMaxScanCandidates)
                 {
@@ -452,7 +493,7 @@ void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, d
         return;
     }
     Cache->LastTriangle = Best.Number;
-    Cache->CandidateCount = -1;
+    DropRegion(*Cache);
     // Kept inside the cell's safe interior, so that a point in the rectangle keeps the cell, and inside the course
     // and the 1 m cell's interior less 1e-9 (far more than the rounding of X - MinX), so that such a point lies in
     // the same 1 m cell.
@@ -518,8 +559,11 @@ bool GetTriangleHeightAt(const FKorvathCourseTriangle& Triangle, double X, doubl
     return true;
 }
 
-FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, double X, double Y, double HeightLimit,
-                                          bool* bOutHit, FKorvathSurfaceSampleCache* Cache)
+namespace
+{
+// Every sample but the one that the remembered rectangle answers at once.
+FKorvathSurfaceSample SampleCourseSurfaceFully(const FKorvathCourseSurface& Surface, double X, double Y,
+                                               double HeightLimit, bool* bOutHit, FKorvathSurfaceSampleCache* Cache)
 {
     if (Cache != nullptr && Cache->Surface != &Surface)
     {
@@ -626,6 +670,23 @@ FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, 
     }
     *bOutHit = Highest <= Level;
     return Sample;
+}
+
+} // namespace
+
+FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, double X, double Y, double HeightLimit,
+                                          bool* bOutHit, FKorvathSurfaceSampleCache* Cache)
+{
+    // The common case of a stream of samples, kept apart so that it pays for nothing of the others.
+    if (Cache != nullptr && bOutHit == nullptr && Cache->Surface == &Surface && Cache->bLastTriangleAnswered == 0 &&
+        InRegion(*Cache, X, Y))
+    {
+        FBestTop Best{HeightLimit >= 0.0 ? 0.0 : KorvathNoGroundHeight, HeightLimit};
+        Best.OfferCandidates(*Cache, X, Y);
+        Cache->LastTriangle = Best.Number;
+        return Best.MakeSample(Surface);
+    }
+    return SampleCourseSurfaceFully(Surface, X, Y, HeightLimit, bOutHit, Cache);
 }
 
 void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,

@@ -25,14 +25,26 @@ struct FKorvathCandidateTerms
     double Upper = 0.0;  // m^2, D + Margin
 };
 
-// Widened plan bounds of a candidate's plane record (m), kept apart from its terms so that the rejection of most
-// candidates reads one short record.
-struct FKorvathCandidateBounds
+// One candidate of a remembered rectangle: its widened plan bounds and its containment terms (as in
+// FKorvathCandidateTerms, without the tolerances, which only spare a division) in one record, so that a sample
+// reads each candidate in one go.
+struct FKorvathCachedCandidate
 {
-    double MinX = 0.0;
+    double MinX = 0.0; // m, widened plan bounds of the triangle's plane record
     double MinY = 0.0;
     double MaxX = 0.0;
     double MaxY = 0.0;
+    double AX = 0.0; // m, first vertex
+    double AY = 0.0;
+    double AZ = 0.0;
+    double BX = 0.0; // m, (V1 - V0).X and .Y times the sign of the plan area
+    double BY = 0.0;
+    double CX = 0.0; // m, (V2 - V0).X and .Y times the sign of the plan area
+    double CY = 0.0;
+    double BZ = 0.0;           // m, (V1 - V0).Z
+    double CZ = 0.0;           // m, (V2 - V0).Z
+    double D = 0.0;            // m^2, twice the plan area, at least 1e-12
+    std::int32_t Triangle = 0; // top triangle number
 };
 
 struct FKorvathSurfaceSampleCache
@@ -60,13 +72,12 @@ struct FKorvathSurfaceSampleCache
     FKorvathCandidateTerms LastTerms;
     // Within the open rectangle Region (m), which lies inside the remembered cell, the course bounds and one 1 m
     // cell, the only triangles of the cell's list that pass the plane-bounds and coarse-cell tests and have a plan
-    // area are among the CandidateCount listed ones (-1 = no rectangle).
+    // area are among the CandidateCount listed ones (-1 = no rectangle; the rectangle is then empty, so that no
+    // point lies in it).
     std::int32_t CandidateCount = -1;
-    double RegionMinX = 0.0;
-    double RegionMinY = 0.0;
-    double RegionMaxX = 0.0;
-    double RegionMaxY = 0.0;
-    FKorvathCandidateBounds CandidateBounds[MaxCandidates] = {};
-    std::int32_t CandidateTriangles[MaxCandidates] = {}; // top triangle numbers
-    FKorvathCandidateTerms CandidateTerms[MaxCandidates] = {};
+    double RegionMinX = 1e300;
+    double RegionMinY = 1e300;
+    double RegionMaxX = -1e300;
+    double RegionMaxY = -1e300;
+    FKorvathCachedCandidate Candidates[MaxCandidates] = {};
 };
