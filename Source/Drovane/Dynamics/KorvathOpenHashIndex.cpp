@@ -7,15 +7,6 @@
 
 namespace
 {
-std::uint64_t Mix(std::uint64_t K)
-{
-    std::uint64_t Z = (K ^ (K >> 30)) * 0xbf58476d1ce4e5b9;
-    Z ^= Z >> 27;
-    Z *= 0x94d049bb133111eb;
-    Z ^= Z >> 31;
-    return Z;
-}
-
 std::uint64_t PowerOfTwoAtLeast(std::uint64_t Value)
 {
     std::uint64_t Result = 8;
@@ -93,46 +84,6 @@ bool BuildOpenHashIndex(FKorvathOpenHashIndex& Index, std::uint64_t KeyCount, st
     return true;
 }
 
-FKorvathKeyInsert InsertOrFindKey(FKorvathOpenHashIndex& Index, std::uint64_t Key, std::int64_t Value)
-{
-    const std::size_t Mask = Index.Capacity - 1;
-    std::size_t Slot = Mix(Key) & Mask;
-    for (std::size_t Probe = 0; Probe < Index.Capacity; ++Probe, Slot = (Slot + 1) & Mask)
-    {
-        FKorvathOpenHashIndex::FSlot& Entry = Index.Slots[Slot];
-        if (Entry.Stamp != Index.SlotStamp)
-        {
-            Entry = {Key, Value, Index.SlotStamp};
-            ++Index.KeyCount;
-            return {Value, true};
-        }
-        if (Entry.Key == Key)
-        {
-            return {Entry.Value, false};
-        }
-    }
-    return {};
-}
-
-std::int64_t FindKey(const FKorvathOpenHashIndex& Index, std::uint64_t Key)
-{
-    const std::size_t Mask = Index.Capacity - 1;
-    std::size_t Slot = Mix(Key) & Mask;
-    for (std::size_t Probe = 0; Probe < Index.Capacity; ++Probe, Slot = (Slot + 1) & Mask)
-    {
-        const FKorvathOpenHashIndex::FSlot& Entry = Index.Slots[Slot];
-        if (Entry.Stamp != Index.SlotStamp)
-        {
-            return -1;
-        }
-        if (Entry.Key == Key)
-        {
-            return Entry.Value;
-        }
-    }
-    return -1;
-}
-
 void ResetEdgeSlots(FKorvathOpenHashIndex& Index)
 {
     if (++Index.EdgeStamp == 0)
@@ -149,7 +100,7 @@ void ResetEdgeSlots(FKorvathOpenHashIndex& Index)
 FKorvathOpenHashIndex::FEdgeSlot* FindEdgeSlot(FKorvathOpenHashIndex& Index, const std::int64_t (&Key)[6])
 {
     const std::size_t Mask = Index.EdgeCapacity - 1;
-    std::size_t Slot = Mix(HashKeyWords(Key)) & Mask;
+    std::size_t Slot = MixOpenHashKey(HashKeyWords(Key)) & Mask;
     for (std::size_t Probe = 0; Probe < Index.EdgeCapacity; ++Probe, Slot = (Slot + 1) & Mask)
     {
         FKorvathOpenHashIndex::FEdgeSlot& Entry = Index.EdgeSlots[Slot];

@@ -48,11 +48,58 @@ static_assert(sizeof(FKorvathOpenHashIndex::FEdgeSlot) == 128);
 // two, at least 8), all empty. False (storage released) when the budget cannot hold them.
 bool BuildOpenHashIndex(FKorvathOpenHashIndex& Index, std::uint64_t KeyCount, std::uint64_t BudgetBytes);
 
-// Inserts Key with Value unless present; either way answers the key's value.
-FKorvathKeyInsert InsertOrFindKey(FKorvathOpenHashIndex& Index, std::uint64_t Key, std::int64_t Value);
+// The slot-scattering hash of a key.
+inline std::uint64_t MixOpenHashKey(std::uint64_t K)
+{
+    std::uint64_t Z = (K ^ (K >> 30)) * 0xbf58476d1ce4e5b9;
+    Z ^= Z >> 27;
+    Z *= 0x94d049bb133111eb;
+    Z ^= Z >> 31;
+    return Z;
+}
+
+// Inserts Key with Value unless present; either way answers the key's value. Defined here: patch joining
+// asks it several times per triangle.
+inline FKorvathKeyInsert InsertOrFindKey(FKorvathOpenHashIndex& Index, std::uint64_t Key, std::int64_t Value)
+{
+    const std::size_t Mask = Index.Capacity - 1;
+    std::size_t Slot = MixOpenHashKey(Key) & Mask;
+    for (std::size_t Probe = 0; Probe < Index.Capacity; ++Probe, Slot = (Slot + 1) & Mask)
+    {
+        FKorvathOpenHashIndex::FSlot& Entry = Index.Slots[Slot];
+        if (Entry.Stamp != Index.SlotStamp)
+        {
+            Entry = {Key, Value, Index.SlotStamp};
+            ++Index.KeyCount;
+            return {Value, true};
+        }
+        if (Entry.Key == Key)
+        {
+            return {Entry.Value, false};
+        }
+    }
+    return {};
+}
 
 // The key's value, or -1 when absent.
-std::int64_t FindKey(const FKorvathOpenHashIndex& Index, std::uint64_t Key);
+inline std::int64_t FindKey(const FKorvathOpenHashIndex& Index, std::uint64_t Key)
+{
+    const std::size_t Mask = Index.Capacity - 1;
+    std::size_t Slot = MixOpenHashKey(Key) & Mask;
+    for (std::size_t Probe = 0; Probe < Index.Capacity; ++Probe, Slot = (Slot + 1) & Mask)
+    {
+        const FKorvathOpenHashIndex::FSlot& Entry = Index.Slots[Slot];
+        if (Entry.Stamp != Index.SlotStamp)
+        {
+            return -1;
+        }
+        if (Entry.Key == Key)
+        {
+            return Entry.Value;
+        }
+    }
+    return -1;
+}
 
 // Empties every edge slot in constant time (a full clear when the stamp wraps).
 void ResetEdgeSlots(FKorvathOpenHashIndex& Index);
