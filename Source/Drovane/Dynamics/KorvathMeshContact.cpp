@@ -137,23 +137,47 @@ private:
                                    Cache.BaseHeight, Shape, Mesh, Out);
     }
 
+    // Every mesh triangle's surface grips and moves like the reference R's, so that one plane solve stands for
+    // them all: the same coefficients and kind, the same spin and a slip below 1e-10 m/s between them.
+    bool MovesLikeReference(const FKorvathContactTriangle& R) const
+    {
+        const FKorvathSurfaceSample& Rs = R.Sample;
+        // A reference without spin and with a finite velocity leaves a triangle of the same velocity an exactly
+        // zero slip wherever its lever arm is finite, so the slip need not be worked out there.
+        const bool bStill = Rs.AngularVelocity.X == 0.0 && Rs.AngularVelocity.Y == 0.0 && Rs.AngularVelocity.Z == 0.0 &&
+                            Finite(Rs.Velocity);
+        for (const FKorvathMeshTriangle& Mesh : Cache.MeshTriangles)
+        {
+            const FKorvathContactTriangle& T = CallTriangle(Mesh);
+            const FKorvathSurfaceSample& Ts = T.Sample;
+            if (!(Ts.Friction == Rs.Friction) || !(Ts.RollingResistance == Rs.RollingResistance) ||
+                Ts.SurfaceKind != Rs.SurfaceKind || !(Ts.Reserved == Rs.Reserved) ||
+                !(Ts.AngularVelocity == Rs.AngularVelocity))
+            {
+                return false;
+            }
+            const FKorvathCourseVector Arm = T.SamplePoint - R.SamplePoint;
+            if (bStill && Ts.Velocity == Rs.Velocity && Finite(Arm))
+            {
+                continue;
+            }
+            const FKorvathCourseVector Slip = (Ts.Velocity - Rs.Velocity) - Cross(Rs.AngularVelocity, Arm);
+            if (!(Length(Slip) <= 1e-10))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool SolveFlatPatch()
     {
         const FKorvathMeshTriangle& Flat = Cache.MeshTriangles[static_cast<std::size_t>(Cache.FlatPatchTriangle)];
         const FKorvathContactTriangle& R = CallTriangle(Flat);
         const FKorvathSurfaceSample& Rs = R.Sample;
-        for (const FKorvathMeshTriangle& Mesh : Cache.MeshTriangles)
+        if (!MovesLikeReference(R))
         {
-            const FKorvathContactTriangle& T = CallTriangle(Mesh);
-            const FKorvathSurfaceSample& Ts = T.Sample;
-            const FKorvathCourseVector Slip =
-                (Ts.Velocity - Rs.Velocity) - Cross(Rs.AngularVelocity, T.SamplePoint - R.SamplePoint);
-            if (!(Ts.Friction == Rs.Friction) || !(Ts.RollingResistance == Rs.RollingResistance) ||
-                Ts.SurfaceKind != Rs.SurfaceKind || !(Ts.Reserved == Rs.Reserved) ||
-                !(Ts.AngularVelocity == Rs.AngularVelocity) || !(Length(Slip) <= 1e-10))
-            {
-                return false;
-            }
+            return false;
         }
         FKorvathPatchIntegral I;
         if (!SlabSolve(Flat, I))
@@ -204,40 +228,50 @@ private:
         const double MaxY = Shape.Center.Y + Query.HalfExtentY + 1e-10;
         const void* BaseSource = Query.Base->Source;
         FKorvathPatchQuadrature Q;
+        const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
         const std::size_t Cells = Cache.CellTops.size();
         const bool bCellTable = Cache.CellColumnStarts.size() == Cells + 1 && Cache.CellBottoms.size() == Cells &&
                                 Cache.CellLowTops.size() == Cells && Cache.CellHighBottoms.size() == Cells &&
                                 Cache.CellColumnStarts.back() == Cache.Columns.size();
-        const std::size_t Groups = bCellTable ? Cells : 1;
         const FPlanCull Cull = MakePlanCull();
-        // Column and row of the cell Group, row-major over the range, stepped along with it.
-        std::int64_t Col = Cache.CellMinX;
-        std::int64_t Row = Cache.CellMinY;
-        for (std::size_t Group = 0; Group < Groups; ++Group)
+        const auto Integrate = [&](std::size_t Begin, std::size_t End)
         {
-            std::size_t Begin = 0;
-            std::size_t End = Cache.Columns.size();
-            if (bCellTable)
+            for (std::size_t Index = Begin; Index < End; ++Index)
             {
-                const std::int64_t J = Col;
-                const std::int64_t I = Row;
-                if (++Col > Cache.CellMaxX)
-                {
-                    Col = Cache.CellMinX;
-                    ++Row;
-                }
-                Begin = Cache.CellColumnStarts[Group];
-                End = Cache.CellColumnStarts[Group + 1];
-                if (Begin == End || CellOutsideFootprint(J, I, MinX, MaxX, MinY, MaxY) ||
-                    CellOutOfReach(J, I, Group, ZTop, ZBottom, ReachSquared, Cull))
+                IntegrateColumn(Cache.Columns[Index], Q, ColumnShape, ZTop, ZBottom, ReachSquared, MinX, MaxX, MinY,
+                                MaxY, BaseSource, bBaseSized);
+            }
+        };
+        const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
+        const std::int64_t Ny = std::int64_t{Cache.CellMaxY} - Cache.CellMinY + 1;
+        if (!bCellTable || Nx <= 0 || Ny <= 0 || static_cast<std::size_t>(Nx * Ny) != Cells)
+        {
+            Integrate(0, Cache.Columns.size());
+        }
+        else
+        {
+            // Row-major over the cells that may hold a column line meeting the tyre, in the order of the table.
+            const FCellSpan Rows =
+                CellsMeetingFootprint(Shape.Center.Y, Query.HalfExtentY, Cache.CellMinY, Cache.CellMaxY);
+            for (std::int64_t I = Rows.First; I <= Rows.Last; ++I)
+            {
+                const FCellSpan Span = RowCellSpan(I, Cull);
+                if (Span.First > Span.Last)
                 {
                     continue;
                 }
-            }
-            for (std::size_t Index = Begin; Index < End; ++Index)
-            {
-                IntegrateColumn(Cache.Columns[Index], Q, ZTop, ZBottom, ReachSquared, MinX, MaxX, MinY, MaxY,
-                                BaseSource, bBaseSized);
+                std::size_t Group = static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (Span.First - Cache.CellMinX));
+                for (std::int64_t J = Span.First; J <= Span.Last; ++J, ++Group)
+                {
+                    const std::size_t Begin = Cache.CellColumnStarts[Group];
+                    const std::size_t End = Cache.CellColumnStarts[Group + 1];
+                    if (Begin == End || CellOutsideFootprint(J, I, MinX, MaxX, MinY, MaxY) ||
+                        CellOutOfReach(J, I, Group, ZTop, ZBottom, ReachSquared, Cull))
+                    {
+                        continue;
+                    }
+                    Integrate(Begin, End);
+                }
             }
         }
         // In input order, as a walk over every triangle would take them.
@@ -381,9 +415,80 @@ private:
                std::fabs(Cull.AxisX * Dy - Cull.AxisY * Dx) - Spread > Cull.ForwardReach + PlanSlack;
     }
 
-    void IntegrateColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q, double ZTop, double ZBottom,
-                         double ReachSquared, double MinX, double MaxX, double MinY, double MaxY,
-                         const void* BaseSource, bool& bBaseSized)
+    // Cells First..Last of one row or column of the set's range (empty when Last < First).
+    struct FCellSpan
+    {
+        std::int64_t First = 0;
+        std::int64_t Last = -1;
+    };
+
+    // Cell indices First..Last (whole numbers held as doubles) cut to the set's cells Min..Max.
+    static FCellSpan ClampedSpan(double First, double Last, std::int32_t Min, std::int32_t Max)
+    {
+        FCellSpan Span;
+        if (!(First <= Last) || !(Last >= Min) || !(First <= Max))
+        {
+            return Span;
+        }
+        Span.First = First > Min ? static_cast<std::int64_t>(First) : Min;
+        Span.Last = Last < Max ? static_cast<std::int64_t>(Last) : Max;
+        return Span;
+    }
+
+    // A column line that meets the tyre stands within its plan extents about the centre, widened here by a slack
+    // far beyond any rounding, and a cell's columns lie within the cell: only the cells K (from K S to
+    // (K + 1) S along the direction) meeting that range can hold one.
+    FCellSpan CellsMeetingFootprint(double Center, double HalfExtent, std::int32_t Min, std::int32_t Max) const
+    {
+        constexpr double PlanSlack = 1e-3; // m
+        const double Scale = 1.0 / Cache.CellSize;
+        return ClampedSpan(std::ceil((Center - HalfExtent - PlanSlack) * Scale) - 1.0,
+                           std::floor((Center + HalfExtent + PlanSlack) * Scale), Min, Max);
+    }
+
+    // The cells of row I that can hold a column line meeting the tyre: they meet its plan extents along x and,
+    // where the cull applies, pass both plan bounds of CellOutOfReach, each solved for the cell centre's x along
+    // the row with a margin far beyond the rounding of either. Every cell left out fails CellOutOfReach or has
+    // no column that enters the tyre.
+    FCellSpan RowCellSpan(std::int64_t I, const FPlanCull& Cull) const
+    {
+        constexpr double Slack = 1e-6;     // m, as in CellOutOfReach
+        constexpr double PlanSlack = 1e-3; // m, as in CellOutOfReach
+        constexpr double Margin = 1e-3;    // m
+        constexpr double Steep = 1e-3;     // a bound whose x coefficient is smaller is left to the others
+        const FCellSpan Footprint =
+            CellsMeetingFootprint(Shape.Center.X, Query.HalfExtentX, Cache.CellMinX, Cache.CellMaxX);
+        if (!Cull.bActive)
+        {
+            return Footprint;
+        }
+        const double Size = Cache.CellSize;
+        const double Scale = 1.0 / Size;
+        const double Spread = (0.5 * Size + Slack) * Cull.Spread;
+        const double Dy = (static_cast<double>(I) + 0.5) * Size - Shape.Center.Y;
+        double First = static_cast<double>(Footprint.First);
+        double Last = static_cast<double>(Footprint.Last);
+        // |C Dx + K| <= M holds for Dx from (-M - K) / C to (M - K) / C (swapped for C < 0), and the centre of
+        // cell J lies at (J + 1/2) S.
+        const auto Bound = [&](double C, double K, double M)
+        {
+            if (!(std::fabs(C) >= Steep))
+            {
+                return;
+            }
+            const double A = Shape.Center.X + (-M - K) / C;
+            const double B = Shape.Center.X + (M - K) / C;
+            First = std::max(First, std::ceil(std::min(A, B) * Scale - 0.5));
+            Last = std::min(Last, std::floor(std::max(A, B) * Scale - 0.5));
+        };
+        Bound(Cull.AxisX, Cull.AxisY * Dy, Cull.AxisReach + PlanSlack + Spread + Margin);
+        Bound(-Cull.AxisY, Cull.AxisX * Dy, Cull.ForwardReach + PlanSlack + Spread + Margin);
+        return ClampedSpan(First, Last, Cache.CellMinX, Cache.CellMaxX);
+    }
+
+    void IntegrateColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q,
+                         const FKorvathColumnShape& ColumnShape, double ZTop, double ZBottom, double ReachSquared,
+                         double MinX, double MaxX, double MinY, double MaxY, const void* BaseSource, bool& bBaseSized)
     {
         const std::size_t Count = Query.Triangles.size();
         const double Cz = Shape.Center.Z;
@@ -405,7 +510,7 @@ private:
         {
             return;
         }
-        PreparePatchQuadrature(Q, Shape, Column.X, Column.Y);
+        PreparePatchQuadrature(Q, ColumnShape, Column.X, Column.Y);
         if (!Q.Enters)
         {
             return;
@@ -513,6 +618,7 @@ private:
         if (W > 0.0)
         {
             FKorvathPatchQuadrature Q;
+            const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
             for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
             {
                 for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J)
@@ -523,7 +629,7 @@ private:
                     {
                         continue;
                     }
-                    PreparePatchQuadrature(Q, Shape, X, Y);
+                    PreparePatchQuadrature(Q, ColumnShape, X, Y);
                     if (!Q.Enters)
                     {
                         continue;

@@ -22,7 +22,7 @@ struct FShapeValue
     double D2 = 0.0; // d2F/dt2
 };
 
-// The tyre sizes the shape function needs, worked out once per column.
+// The tyre sizes the shape function needs, taken from the column shape.
 struct FShapeConstants
 {
     double Ez = 0.0;
@@ -30,12 +30,6 @@ struct FShapeConstants
     double InvA2 = 0.0; // 1 / SidewallRadius^2
     double Rc = 0.0;
 };
-
-FShapeConstants MakeShapeConstants(const FKorvathWheelShape& Shape)
-{
-    return {Shape.Axis.Z, 1.0 / (Shape.HalfWidth * Shape.HalfWidth),
-            1.0 / (Shape.SidewallRadius * Shape.SidewallRadius), Shape.RimRadius};
-}
 
 // The tyre's shape function along the column: below 1 inside the solid.
 FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeConstants& Constants, double T)
@@ -215,6 +209,14 @@ constexpr std::array<double, 16> MakeHalfWeights()
 alignas(32) constexpr std::array<double, 16> NodeFractions = MakeFractions();
 alignas(32) constexpr std::array<double, 16> NodeHalfWeights = MakeHalfWeights();
 
+// Two of the kernel's totals, each (lane 0 + lane 1) + (lane 2 + lane 3): the pairwise sums of both vectors at
+// once, then their halves added.
+__attribute__((target("avx2"))) inline __m128d PairTotalsAvx(__m256d A, __m256d B)
+{
+    const __m256d Pairs = _mm256_hadd_pd(A, B);
+    return _mm_add_pd(_mm256_castpd256_pd128(Pairs), _mm256_extractf128_pd(Pairs, 1));
+}
+
 std::uint64_t ReadExtendedControlRegister0()
 {
     std::uint32_t Low = 0;
@@ -224,25 +226,49 @@ std::uint64_t ReadExtendedControlRegister0()
 }
 } // namespace
 
+FKorvathColumnShape MakeColumnShape(const FKorvathWheelShape& Shape)
+{
+    FKorvathColumnShape Column;
+    Column.Shape = &Shape;
+    Column.Extent = TyreSupportExtent(Shape, Shape.Axis.Z);
+    Column.RadialA = std::max(1.0 - Shape.Axis.Z * Shape.Axis.Z, 0.0);
+    Column.FourRadialA = 4.0 * Column.RadialA;
+    Column.TwoRadialA = 2.0 * Column.RadialA;
+    Column.RadiusSquared = Shape.Radius * Shape.Radius;
+    Column.HalfWidthSquared = Shape.HalfWidth * Shape.HalfWidth;
+    Column.InvHalfWidthSquared = 1.0 / Column.HalfWidthSquared;
+    Column.InvSidewallSquared = 1.0 / (Shape.SidewallRadius * Shape.SidewallRadius);
+    Column.bHorizontalAxis = std::fabs(Shape.Axis.Z) < 1e-12;
+    return Column;
+}
+
 void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheelShape& Shape, double X, double Y)
 {
+    PreparePatchQuadrature(Record, MakeColumnShape(Shape), X, Y);
+}
+
+void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column, double X, double Y)
+{
+    const FKorvathWheelShape& Shape = *Column.Shape;
     const FKorvathCourseVector& E = Shape.Axis;
     const double B = Shape.HalfWidth;
-    const double R = Shape.Radius;
-    Record = FKorvathPatchQuadrature{};
+    const double R2 = Column.RadiusSquared;
     Record.Shape = &Shape;
     Record.Dx = X - Shape.Center.X;
     Record.Dy = Y - Shape.Center.Y;
+    Record.ZOffset = 0.0;
     const double G = Record.Dx * E.X + Record.Dy * E.Y;
     Record.AxialBase = G;
-    Record.RadialA = std::max(1.0 - E.Z * E.Z, 0.0);
+    Record.RadialA = Column.RadialA;
     Record.RadialB = -2.0 * G * E.Z;
     Record.RadialC = Record.Dx * Record.Dx + Record.Dy * Record.Dy - G * G;
+    Record.EntryHeight = 0.0;
+    Record.ExitHeight = 0.0;
+    Record.Enters = false;
 
-    const double Extent = TyreSupportExtent(Shape, E.Z);
-    double Low = -Extent;
-    double High = Extent;
-    const bool bHorizontalAxis = std::fabs(E.Z) < 1e-12;
+    double Low = -Column.Extent;
+    double High = Column.Extent;
+    const bool bHorizontalAxis = Column.bHorizontalAxis;
     if (!bHorizontalAxis)
     {
         const double First = (-B - G) / E.Z;
@@ -257,16 +283,16 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheel
 
     if (Record.RadialA >= 1e-12)
     {
-        const double Discriminant = 4.0 * G * G * E.Z * E.Z - 4.0 * Record.RadialA * (Record.RadialC - R * R);
+        const double Discriminant = 4.0 * G * G * E.Z * E.Z - Column.FourRadialA * (Record.RadialC - R2);
         if (!(Discriminant > 0.0))
         {
             return;
         }
         const double Root = std::sqrt(Discriminant);
-        Low = std::max(Low, (2.0 * G * E.Z - Root) / (2.0 * Record.RadialA));
-        High = std::min(High, (2.0 * G * E.Z + Root) / (2.0 * Record.RadialA));
+        Low = std::max(Low, (2.0 * G * E.Z - Root) / Column.TwoRadialA);
+        High = std::min(High, (2.0 * G * E.Z + Root) / Column.TwoRadialA);
     }
-    else if (Record.RadialC >= R * R)
+    else if (Record.RadialC >= R2)
     {
         return;
     }
@@ -279,20 +305,20 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheel
     {
         // A vertical wheel plane: the column keeps one axial coordinate, so the boundary is a circle.
         const double OuterRadius =
-            Shape.SidewallRadius * std::sqrt(std::max(1.0 - G * G / (B * B), 0.0)) + Shape.RimRadius;
+            Shape.SidewallRadius * std::sqrt(std::max(1.0 - G * G / Column.HalfWidthSquared, 0.0)) + Shape.RimRadius;
         const double Discriminant =
-            4.0 * G * G * E.Z * E.Z - 4.0 * Record.RadialA * (Record.RadialC - OuterRadius * OuterRadius);
+            4.0 * G * G * E.Z * E.Z - Column.FourRadialA * (Record.RadialC - OuterRadius * OuterRadius);
         if (Discriminant > 0.0)
         {
             const double Root = std::sqrt(Discriminant);
             Record.Enters = true;
-            Record.EntryHeight = (2.0 * G * E.Z - Root) / (2.0 * Record.RadialA);
-            Record.ExitHeight = (2.0 * G * E.Z + Root) / (2.0 * Record.RadialA);
+            Record.EntryHeight = (2.0 * G * E.Z - Root) / Column.TwoRadialA;
+            Record.ExitHeight = (2.0 * G * E.Z + Root) / Column.TwoRadialA;
         }
         return;
     }
 
-    const FShapeConstants Constants = MakeShapeConstants(Shape);
+    const FShapeConstants Constants{E.Z, Column.InvHalfWidthSquared, Column.InvSidewallSquared, Shape.RimRadius};
     double Inside = Record.RadialA > 1e-12 ? G * E.Z / Record.RadialA : 0.0;
     Inside = std::clamp(Inside, Low, High);
     if (EvaluateShape(Record, Constants, Inside).F >= 1.0)
@@ -473,19 +499,11 @@ __attribute__((target("avx2"))) FKorvathPatchIntegral IntegratePatchAvx(const FK
         STy = _mm256_add_pd(STy, _mm256_mul_pd(_mm256_mul_pd(W, Pz), Fy));
         SH = _mm256_sub_pd(SH, _mm256_mul_pd(_mm256_mul_pd(W, Fraction), Fz));
     }
-    alignas(32) double Lanes[7][4];
-    _mm256_store_pd(Lanes[0], SU);
-    _mm256_store_pd(Lanes[1], SFx);
-    _mm256_store_pd(Lanes[2], SFy);
-    _mm256_store_pd(Lanes[3], SFz);
-    _mm256_store_pd(Lanes[4], STx);
-    _mm256_store_pd(Lanes[5], STy);
-    _mm256_store_pd(Lanes[6], SH);
-    double Totals[7];
-    for (int Sum = 0; Sum < 7; ++Sum)
-    {
-        Totals[Sum] = (Lanes[Sum][0] + Lanes[Sum][1]) + (Lanes[Sum][2] + Lanes[Sum][3]);
-    }
+    alignas(16) double Totals[8];
+    _mm_store_pd(&Totals[0], PairTotalsAvx(SU, SFx));
+    _mm_store_pd(&Totals[2], PairTotalsAvx(SFy, SFz));
+    _mm_store_pd(&Totals[4], PairTotalsAvx(STx, STy));
+    _mm_store_pd(&Totals[6], PairTotalsAvx(SH, Zero));
     const FPointSums Sums{Totals[0], Totals[1], Totals[2], Totals[3], Totals[4], Totals[5], Totals[6]};
     return AssembleIntegral(Record, Chord, Sums);
 }

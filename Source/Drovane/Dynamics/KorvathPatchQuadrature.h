@@ -23,8 +23,27 @@ struct FKorvathPatchQuadrature
     bool Enters = false;      // the line enters the tyre at all
 };
 
+// What PreparePatchQuadrature takes of the tyre alone, worked out once for the many columns of one solve.
+struct FKorvathColumnShape
+{
+    const FKorvathWheelShape* Shape = nullptr; // the tyre; not owned
+    double Extent = 0.0;                       // m, TyreSupportExtent along the vertical
+    double RadialA = 0.0;                      // 1 - Axis.Z^2, floored at 0
+    double FourRadialA = 0.0;                  // 4 RadialA
+    double TwoRadialA = 0.0;                   // 2 RadialA
+    double RadiusSquared = 0.0;                // m^2
+    double HalfWidthSquared = 0.0;             // m^2
+    double InvHalfWidthSquared = 0.0;          // 1/m^2
+    double InvSidewallSquared = 0.0;           // 1/m^2, 1 / SidewallRadius^2
+    bool bHorizontalAxis = false;              // |Axis.Z| < 1e-12: every column keeps one axial coordinate
+};
+
+// Shape must outlive the record and every quadrature prepared with it.
+FKorvathColumnShape MakeColumnShape(const FKorvathWheelShape& Shape);
+
 // Fills Record for the world column (X, Y); most columns are rejected by closed-form tests before any
-// iteration. Shape must outlive every IntegratePatch on the record.
+// iteration. The tyre must outlive every IntegratePatch on the record.
+void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column, double X, double Y);
 void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheelShape& Shape, double X, double Y);
 
 // Integral of the potential density along the part of the column below the world ground height GroundHeight
