@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <immintrin.h>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace
 {
@@ -33,6 +36,49 @@ std::int32_t FootprintCell(double Scaled)
         return static_cast<std::int32_t>(-Limit);
     }
     return Cell >= Limit ? static_cast<std::int32_t>(Limit) : static_cast<std::int32_t>(Cell);
+}
+
+static_assert(offsetof(FKorvathSurfaceSample, Friction) == offsetof(FKorvathSurfaceSample, Height) + 8 &&
+              offsetof(FKorvathSurfaceSample, RollingResistance) == offsetof(FKorvathSurfaceSample, Height) + 16 &&
+              offsetof(FKorvathSurfaceSample, Reserved) == offsetof(FKorvathSurfaceSample, Height) + 24 &&
+              offsetof(FKorvathSurfaceSample, AngularVelocity) == offsetof(FKorvathSurfaceSample, Velocity) + 24 &&
+              sizeof(FKorvathCourseVector) == 24);
+
+// From mesh triangle First on, the first one whose call record T (Calls[Mesh.Triangle - Base]) does not stand
+// still exactly like the reference R: the same coefficients, kind, velocity and spin, and a finite lever arm
+// between the sample points. R has no spin and a finite velocity, so that each triangle passed has an exactly
+// zero slip. Returns Mesh.size() when every one stands still.
+__attribute__((target("avx2"))) std::size_t FindMovingTriangleAvx(std::span<const FKorvathMeshTriangle> Mesh,
+                                                                  std::size_t First,
+                                                                  const FKorvathContactTriangle* Base,
+                                                                  std::span<const FKorvathContactTriangle> Calls,
+                                                                  const FKorvathContactTriangle& R)
+{
+    const FKorvathSurfaceSample& Rs = R.Sample;
+    const __m256d Coefficients = _mm256_loadu_pd(&Rs.Height);
+    const __m256d Motion = _mm256_loadu_pd(&Rs.Velocity.X);
+    const __m128d Spin = _mm_loadu_pd(&Rs.AngularVelocity.Y);
+    const __m256i ThreeLanes = _mm256_setr_epi64x(-1, -1, -1, 0);
+    const __m256d Point = _mm256_maskload_pd(&R.SamplePoint.X, ThreeLanes);
+    const __m256d SignBit = _mm256_set1_pd(-0.0);
+    const __m256d Largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    for (std::size_t Index = First; Index < Mesh.size(); ++Index)
+    {
+        const FKorvathContactTriangle& T = Calls[static_cast<std::size_t>(Mesh[Index].Triangle - Base)];
+        const FKorvathSurfaceSample& Ts = T.Sample;
+        const __m256d Arm = _mm256_sub_pd(_mm256_maskload_pd(&T.SamplePoint.X, ThreeLanes), Point);
+        const int SameCoefficients =
+            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(&Ts.Height), Coefficients, _CMP_EQ_OQ));
+        const int SameMotion = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(&Ts.Velocity.X), Motion, _CMP_EQ_OQ));
+        const int SameSpin = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(&Ts.AngularVelocity.Y), Spin));
+        const int FiniteArm = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(SignBit, Arm), Largest, _CMP_LE_OQ));
+        if ((SameCoefficients & 0xE) != 0xE || SameMotion != 0xF || SameSpin != 0x3 || (FiniteArm & 0x7) != 0x7 ||
+            Ts.SurfaceKind != Rs.SurfaceKind)
+        {
+            return Index;
+        }
+    }
+    return Mesh.size();
 }
 
 // The seven values of an integral that the flat-patch blend weighs: penetration and the six gradients.
@@ -146,9 +192,19 @@ private:
         // zero slip wherever its lever arm is finite, so the slip need not be worked out there.
         const bool bStill = Rs.AngularVelocity.X == 0.0 && Rs.AngularVelocity.Y == 0.0 && Rs.AngularVelocity.Z == 0.0 &&
                             Finite(Rs.Velocity);
-        for (const FKorvathMeshTriangle& Mesh : Cache.MeshTriangles)
+        const bool bStillVector = bStill && UseAvxQuadrature();
+        const std::size_t Count = Cache.MeshTriangles.size();
+        for (std::size_t Index = 0; Index < Count; ++Index)
         {
-            const FKorvathContactTriangle& T = CallTriangle(Mesh);
+            if (bStillVector)
+            {
+                Index = FindMovingTriangleAvx(Cache.MeshTriangles, Index, Cache.Triangles.data(), Query.Triangles, R);
+                if (Index == Count)
+                {
+                    break;
+                }
+            }
+            const FKorvathContactTriangle& T = CallTriangle(Cache.MeshTriangles[Index]);
             const FKorvathSurfaceSample& Ts = T.Sample;
             if (!(Ts.Friction == Rs.Friction) || !(Ts.RollingResistance == Rs.RollingResistance) ||
                 Ts.SurfaceKind != Rs.SurfaceKind || !(Ts.Reserved == Rs.Reserved) ||

@@ -277,6 +277,61 @@ TEST(KorvathMeshContact, OneFlatTriangleIsSolvedExactlyLikeTheBaseGround)
     }
 }
 
+TEST(KorvathMeshContact, TheExactFlatSolveNeedsOneSurfaceMotionOverThePatch)
+{
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    // Alters the surface of one triangle of the patch (Odd) and of all the others (Rest).
+    struct FCase
+    {
+        const char* Name;
+        void (*Odd)(FKorvathContactTriangle&);
+        void (*Rest)(FKorvathContactTriangle&);
+        bool bExact;
+    };
+    const auto Same = [](FKorvathContactTriangle&) {};
+    const auto Sliding = [](FKorvathContactTriangle& T) { T.Sample.Velocity = {3.0, -1.0, 0.0}; };
+    // Turning about the vertical through (100, 0) at 0.5 rad/s, each sample velocity taken at its sample point.
+    const auto Turning = [](FKorvathContactTriangle& T)
+    {
+        T.Sample.AngularVelocity = {0.0, 0.0, 0.5};
+        T.Sample.Velocity = Cross(T.Sample.AngularVelocity, T.SamplePoint - FKorvathCourseVector{100.0, 0.0, 0.0});
+    };
+    const FCase Cases[] = {
+        {"one surface", Same, Same, true},
+        {"other friction", [](FKorvathContactTriangle& T) { T.Sample.Friction = 0.7; }, Same, false},
+        {"other rolling resistance", [](FKorvathContactTriangle& T) { T.Sample.RollingResistance = 0.03; }, Same,
+         false},
+        {"other kind", [](FKorvathContactTriangle& T) { T.Sample.SurfaceKind = 3; }, Same, false},
+        {"a slip below the tolerance", [](FKorvathContactTriangle& T) { T.Sample.Velocity.X = 5e-11; }, Same, true},
+        {"a slip beyond the tolerance", [](FKorvathContactTriangle& T) { T.Sample.Velocity.Y = 2e-10; }, Same, false},
+        {"all sliding together", Sliding, Sliding, true},
+        {"one spinning alone", [](FKorvathContactTriangle& T) { T.Sample.AngularVelocity.Z = 1e-3; }, Same, false},
+        {"all turning as one body", Turning, Turning, true},
+        {"one lagging the turn",
+         [](FKorvathContactTriangle& T)
+         {
+             T.Sample.AngularVelocity = {0.0, 0.0, 0.5};
+             T.Sample.Velocity = {};
+         },
+         Turning, false},
+        {"a sample point at infinity", [](FKorvathContactTriangle& T) { T.SamplePoint.Y = Infinity; }, Same, false},
+        {"an undefined velocity everywhere", Same,
+         [](FKorvathContactTriangle& T) { T.Sample.Velocity.Z = std::numeric_limits<double>::quiet_NaN(); }, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        std::vector<FKorvathContactTriangle> Ground = FlatGrid(100.0, 0.0, 6, 0.5, 0.0);
+        for (std::size_t Index = 0; Index < Ground.size(); ++Index)
+        {
+            (Index == Ground.size() / 2 ? Case.Odd : Case.Rest)(Ground[Index]);
+        }
+        FSolver Solver;
+        const FKorvathWheelContactResult Result = Solver.Solve({100.0, 0.0, 0.41}, Ground, NoBase());
+        EXPECT_GT(Result.Depth, 0.0) << Case.Name;
+        EXPECT_EQ(Solver.Counters.ExactCalls, Case.bExact ? 1u : 0u) << Case.Name;
+    }
+}
+
 TEST(KorvathMeshContact, AgreesWithTheHeightFieldContactOnFlatGround)
 {
     struct FCase
