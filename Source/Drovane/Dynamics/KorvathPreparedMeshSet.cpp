@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -153,16 +155,23 @@ void BuildSlab(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& 
     Cache.SlabForwardMax = F + SlabMargin + Ef;
 }
 
+// The vertices and the thickness fill the first 80 bytes of the record, compared below 16 bytes at a time.
+static_assert(offsetof(FKorvathContactTriangle, V0) == 0 && offsetof(FKorvathContactTriangle, Thickness) == 72 &&
+              sizeof(FKorvathCourseVector) == 24);
+
 // The same triangle for everything the mesh triangles and the patches are made from, bit for bit.
 bool SameGeometry(const FKorvathContactTriangle& A, const FKorvathContactTriangle& B)
 {
-    const auto Same = [](const FKorvathCourseVector& P, const FKorvathCourseVector& Q)
-    { return std::memcmp(&P, &Q, sizeof P) == 0; };
-    return Same(A.V0, B.V0) && Same(A.V1, B.V1) && Same(A.V2, B.V2) &&
-           std::memcmp(&A.Thickness, &B.Thickness, sizeof A.Thickness) == 0 && A.Sample.Source == B.Sample.Source &&
-           A.bHasBottomPlane == B.bHasBottomPlane &&
-           std::memcmp(A.BottomPlane, B.BottomPlane, sizeof A.BottomPlane) == 0 && A.Owner == B.Owner &&
-           A.TriangleIndex == B.TriangleIndex;
+    const auto Bytes = [](const void* P, std::size_t Offset)
+    { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const unsigned char*>(P) + Offset)); };
+    __m128i Equal = _mm_cmpeq_epi8(Bytes(A.BottomPlane, 0), Bytes(B.BottomPlane, 0));
+    Equal = _mm_and_si128(Equal, _mm_cmpeq_epi8(Bytes(A.BottomPlane, 16), Bytes(B.BottomPlane, 16)));
+    for (std::size_t Offset = 0; Offset < 80; Offset += 16)
+    {
+        Equal = _mm_and_si128(Equal, _mm_cmpeq_epi8(Bytes(&A, Offset), Bytes(&B, Offset)));
+    }
+    return _mm_movemask_epi8(Equal) == 0xFFFF && A.Sample.Source == B.Sample.Source &&
+           A.bHasBottomPlane == B.bHasBottomPlane && A.Owner == B.Owner && A.TriangleIndex == B.TriangleIndex;
 }
 
 // A footprint moving over the same triangles into new cells rebuilds its set from the triangles it was just
@@ -219,11 +228,26 @@ void BuildCellLists(FKorvathMeshContactCache& Cache)
     const double S = 1.0 / Cache.CellSize;
     if (Cells > 0)
     {
+        // A box wholly left of, right of, below or above the range has an empty candidate range below: floor(x) + 1
+        // < n exactly when x < n - 1, and floor(x) - 1 > n exactly when x >= n + 2, for a whole number n. Those
+        // boxes are passed over before their cell indices are taken, where the index clamp cannot reach the range.
+        constexpr std::int32_t ClampFree = 999999990;
+        const bool bPrefilter = Cache.CellMinX > -ClampFree && Cache.CellMaxX < ClampFree &&
+                                Cache.CellMinY > -ClampFree && Cache.CellMaxY < ClampFree;
+        const double BeforeX = static_cast<double>(Cache.CellMinX) - 1.0;
+        const double BeyondX = static_cast<double>(Cache.CellMaxX) + 2.0;
+        const double BeforeY = static_cast<double>(Cache.CellMinY) - 1.0;
+        const double BeyondY = static_cast<double>(Cache.CellMaxY) + 2.0;
         // The columns a box meets do not depend on the row, so they are found once per triangle; they form one run
         // of the candidate range, since both bounds of the test move one way with the column.
         for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
         {
             const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
+            if (bPrefilter && ((Box.MaxX + 1e-10) * S < BeforeX || (Box.MinX - 1e-10) * S >= BeyondX ||
+                               (Box.MaxY + 1e-10) * S < BeforeY || (Box.MinY - 1e-10) * S >= BeyondY))
+            {
+                continue;
+            }
             const std::int64_t J0 = std::max(ClampedCell((Box.MinX - 1e-10) * S) - 1, std::int64_t{Cache.CellMinX});
             const std::int64_t J1 = std::min(ClampedCell((Box.MaxX + 1e-10) * S) + 1, std::int64_t{Cache.CellMaxX});
             const std::int64_t I0 = std::max(ClampedCell((Box.MinY - 1e-10) * S) - 1, std::int64_t{Cache.CellMinY});
