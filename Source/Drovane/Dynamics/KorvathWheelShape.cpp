@@ -1,9 +1,11 @@
 #include "Drovane/Dynamics/KorvathWheelShape.h"
 
 #include "Drovane/Dynamics/KorvathGaussLegendre.h"
+#include "Drovane/Dynamics/KorvathPatchQuadrature.h"
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 namespace
 {
@@ -300,6 +302,240 @@ struct FSinCos
 }
 } // namespace
 
+namespace
+{
+// The plane integral's sixteen node terms of one sub-interval, four nodes to a 256-bit vector: each lane runs
+// the scalar code's operations in its order (std::max(X, 0) as max(0, X), which keeps X unless it is below 0),
+// and the arcsines and logarithms are taken by the library one lane at a time, so that every term equals the
+// scalar one.
+#define KORVATH_AVX_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2")))
+
+// The terms one node adds to the three sums, at 2 n for node Mid - Half x_n and 2 n + 1 for Mid + Half x_n.
+struct FNodeTerms
+{
+    alignas(32) double Penetration[16];
+    alignas(32) double Patch[16];
+    alignas(32) double Tilt[16];
+};
+
+struct FSegmentLanes
+{
+    __m256d Area, AreaRate, First, FirstRate, Second, SecondRate, LogNumerator;
+};
+
+KORVATH_AVX_INLINE __m256d Splat(double Value)
+{
+    return _mm256_set1_pd(Value);
+}
+
+KORVATH_AVX_INLINE __m256d ZeroFloor(__m256d Value)
+{
+    return _mm256_max_pd(_mm256_setzero_pd(), Value);
+}
+
+KORVATH_AVX_INLINE __m256d Choose(__m256d Mask, __m256d IfSet, __m256d IfClear)
+{
+    return _mm256_blendv_pd(IfClear, IfSet, Mask);
+}
+
+// SegmentArcAngle in four lanes; the arcsine is taken only in the lanes of Needed.
+KORVATH_AVX_INLINE __m256d SegmentArcAngleAvx(__m256d R, __m256d Q, __m256d Needed)
+{
+    const __m256d Rise = _mm256_add_pd(R, Q);
+    const __m256d V2 = _mm256_div_pd(_mm256_mul_pd(ZeroFloor(Rise), Splat(0.5)), R);
+    __m256d P = Splat(ArcsineSeries[12]);
+    for (int K = 11; K >= 0; --K)
+    {
+        P = _mm256_add_pd(_mm256_mul_pd(P, V2), Splat(ArcsineSeries[K]));
+    }
+    __m256d Angle = _mm256_mul_pd(_mm256_mul_pd(Splat(2.0), _mm256_sqrt_pd(V2)), P);
+    const int Deep =
+        _mm256_movemask_pd(_mm256_and_pd(Needed, _mm256_cmp_pd(Rise, _mm256_mul_pd(Splat(0.1), R), _CMP_GT_OQ)));
+    if (Deep != 0)
+    {
+        alignas(32) double Angles[4];
+        alignas(32) double Rs[4];
+        alignas(32) double Qs[4];
+        _mm256_store_pd(Angles, Angle);
+        _mm256_store_pd(Rs, R);
+        _mm256_store_pd(Qs, Q);
+        for (int Lane = 0; Lane < 4; ++Lane)
+        {
+            if ((Deep >> Lane) & 1)
+            {
+                Angles[Lane] = std::asin(Clamp(Qs[Lane] / Rs[Lane], -1.0, 1.0)) + 0.5 * Pi;
+            }
+        }
+        Angle = _mm256_load_pd(Angles);
+    }
+    return Angle;
+}
+
+// SegmentMoments in four lanes; a lane whose segment is neither empty nor whole takes the partial moments.
+KORVATH_AVX_INLINE FSegmentLanes SegmentMomentsAvx(__m256d R, __m256d Q)
+{
+    const __m256d Zero = _mm256_setzero_pd();
+    const __m256d Empty =
+        _mm256_or_pd(_mm256_cmp_pd(R, Zero, _CMP_LE_OQ), _mm256_cmp_pd(Q, _mm256_xor_pd(R, Splat(-0.0)), _CMP_LE_OQ));
+    const __m256d Whole = _mm256_andnot_pd(Empty, _mm256_cmp_pd(Q, R, _CMP_GE_OQ));
+    const __m256d Partial = _mm256_andnot_pd(_mm256_or_pd(Empty, Whole), _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
+    FSegmentLanes M;
+    const __m256d R2 = _mm256_mul_pd(R, R);
+    const __m256d Circle = _mm256_mul_pd(Splat(2.0 * Pi), R2);
+    const __m256d WholeArea = _mm256_div_pd(Circle, Splat(2.0));
+    const __m256d WholeFirst = _mm256_div_pd(_mm256_mul_pd(Circle, R), Splat(3.0));
+    const __m256d WholeSecond = _mm256_div_pd(_mm256_mul_pd(Circle, R2), Splat(4.0));
+    if (_mm256_movemask_pd(Partial) == 0)
+    {
+        M.Area = _mm256_and_pd(Whole, WholeArea);
+        M.First = _mm256_and_pd(Whole, WholeFirst);
+        M.Second = _mm256_and_pd(Whole, WholeSecond);
+        M.AreaRate = M.FirstRate = M.SecondRate = M.LogNumerator = Zero;
+        return M;
+    }
+    const __m256d A = SegmentArcAngleAvx(R, Q, Partial);
+    const __m256d S = _mm256_sqrt_pd(ZeroFloor(_mm256_sub_pd(R2, _mm256_mul_pd(Q, Q))));
+    const __m256d TwoThirds = Splat(2.0 / 3.0);
+    const __m256d Area = _mm256_add_pd(_mm256_mul_pd(R2, A), _mm256_mul_pd(Q, S));
+    const __m256d AreaRate = _mm256_mul_pd(Splat(2.0), S);
+    const __m256d First =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(TwoThirds, R), R), R), A),
+                      _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(R, Q), S), Splat(3.0)));
+    const __m256d FirstRate = _mm256_mul_pd(R, S);
+    const __m256d TwoQQ = _mm256_mul_pd(_mm256_mul_pd(Splat(2.0), Q), Q);
+    const __m256d Second =
+        _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(TwoQQ, R2), S), Q), Splat(6.0)),
+                      _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(R2, R), R), A), Splat(2.0)));
+    const __m256d SecondRate =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(TwoThirds, S), S), S), _mm256_mul_pd(TwoQQ, S));
+    M.Area = Choose(Partial, Area, _mm256_and_pd(Whole, WholeArea));
+    M.First = Choose(Partial, First, _mm256_and_pd(Whole, WholeFirst));
+    M.Second = Choose(Partial, Second, _mm256_and_pd(Whole, WholeSecond));
+    M.AreaRate = _mm256_and_pd(Partial, AreaRate);
+    M.FirstRate = _mm256_and_pd(Partial, FirstRate);
+    M.SecondRate = _mm256_and_pd(Partial, SecondRate);
+    M.LogNumerator = _mm256_and_pd(Partial, _mm256_add_pd(S, R));
+    return M;
+}
+
+// CutSectionWith in four lanes: the section value and rate of each lane's cos t and Q.
+KORVATH_AVX_INLINE void CutSectionAvx(const FSectionSizes& Sizes, __m256d CosT, __m256d Q, __m256d& Value,
+                                      __m256d& Rate)
+{
+    const __m256d Zero = _mm256_setzero_pd();
+    const __m256d W = _mm256_mul_pd(CosT, CosT);
+    const __m256d Ro = _mm256_add_pd(Splat(Sizes.Rc), _mm256_mul_pd(Splat(Sizes.A), CosT));
+    const __m256d Missed = _mm256_cmp_pd(Q, _mm256_xor_pd(Ro, Splat(-0.0)), _CMP_LE_OQ);
+    if (_mm256_movemask_pd(Missed) == 0xF)
+    {
+        Value = Rate = Zero;
+        return;
+    }
+    const FSegmentLanes O = SegmentMomentsAvx(Ro, Q);
+    const FSegmentLanes Rim = SegmentMomentsAvx(Splat(Sizes.Rc), Q);
+    const __m256d AbsQ = _mm256_andnot_pd(Splat(-0.0), Q);
+    const __m256d RimHasLog = _mm256_cmp_pd(Rim.LogNumerator, Zero, _CMP_GT_OQ);
+    const __m256d Takes = _mm256_and_pd(_mm256_cmp_pd(O.LogNumerator, Zero, _CMP_GT_OQ),
+                                        _mm256_or_pd(RimHasLog, _mm256_cmp_pd(AbsQ, Splat(1e-14), _CMP_GT_OQ)));
+    __m256d LogDifference = Zero;
+    const int TakesLog = _mm256_movemask_pd(_mm256_andnot_pd(Missed, Takes));
+    if (TakesLog != 0)
+    {
+        alignas(32) double Ratios[4];
+        alignas(32) double Logs[4] = {};
+        _mm256_store_pd(Ratios, _mm256_div_pd(O.LogNumerator, Choose(RimHasLog, Rim.LogNumerator, AbsQ)));
+        for (int Lane = 0; Lane < 4; ++Lane)
+        {
+            if ((TakesLog >> Lane) & 1)
+            {
+                Logs[Lane] = std::log(Ratios[Lane]);
+            }
+        }
+        LogDifference = _mm256_load_pd(Logs);
+    }
+    const __m256d Q2 = _mm256_mul_pd(Q, Q);
+    const __m256d TwoRc = Splat(Sizes.TwoRc);
+    const __m256d Rc2 = Splat(Sizes.Rc2);
+    const __m256d InvA2 = Splat(Sizes.InvA2);
+    const __m256d Deficit = _mm256_add_pd(
+        _mm256_sub_pd(
+            _mm256_sub_pd(O.Second, Rim.Second),
+            _mm256_mul_pd(
+                TwoRc, _mm256_add_pd(_mm256_sub_pd(O.First, Rim.First),
+                                     _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(Q2, Q), LogDifference), Splat(3.0))))),
+        _mm256_mul_pd(Rc2, _mm256_sub_pd(O.Area, Rim.Area)));
+    const __m256d DeficitRate =
+        _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(O.SecondRate, Rim.SecondRate),
+                                    _mm256_mul_pd(TwoRc, _mm256_add_pd(_mm256_sub_pd(O.FirstRate, Rim.FirstRate),
+                                                                       _mm256_mul_pd(Q2, LogDifference)))),
+                      _mm256_mul_pd(Rc2, _mm256_sub_pd(O.AreaRate, Rim.AreaRate)));
+    const __m256d W2 = _mm256_mul_pd(W, W);
+    Value = _mm256_andnot_pd(Missed,
+                             _mm256_mul_pd(W2, _mm256_sub_pd(_mm256_mul_pd(W, O.Area), _mm256_mul_pd(Deficit, InvA2))));
+    Rate = _mm256_andnot_pd(
+        Missed, _mm256_mul_pd(W2, _mm256_sub_pd(_mm256_mul_pd(W, O.AreaRate), _mm256_mul_pd(DeficitRate, InvA2))));
+}
+
+// The node terms of the sub-interval Mid -+ Half of a plane integral whose cut is not along the axis (S > 0):
+// C = n . Axis, SS = S^2, K the plane's offset below the centre.
+__attribute__((target("avx2"))) void SubIntervalTermsAvx(const FSectionSizes& Sizes, double B, double C, double S,
+                                                         double SS, double K, const FSinCos& Mid, double Half,
+                                                         FNodeTerms& Terms)
+{
+    const __m256d Zero = _mm256_setzero_pd();
+    for (int First = 0; First < 8; First += 4)
+    {
+        const __m256d T = _mm256_mul_pd(Splat(Half), _mm256_loadu_pd(&KorvathGaussNodes[First]));
+        const __m256d T2 = _mm256_mul_pd(T, T);
+        __m256d OffsetSin = Splat(SineSeries[11]);
+        __m256d OffsetCos = Splat(CosineSeries[11]);
+        for (int K2 = 10; K2 >= 0; --K2)
+        {
+            OffsetSin = _mm256_add_pd(_mm256_mul_pd(OffsetSin, T2), Splat(SineSeries[K2]));
+            OffsetCos = _mm256_add_pd(_mm256_mul_pd(OffsetCos, T2), Splat(CosineSeries[K2]));
+        }
+        OffsetSin = _mm256_mul_pd(OffsetSin, T);
+        OffsetCos = ZeroFloor(OffsetCos);
+        const __m256d SinMidCosOffset = _mm256_mul_pd(Splat(Mid.Sin), OffsetCos);
+        const __m256d CosMidSinOffset = _mm256_mul_pd(Splat(Mid.Cos), OffsetSin);
+        const __m256d CosMidCosOffset = _mm256_mul_pd(Splat(Mid.Cos), OffsetCos);
+        const __m256d SinMidSinOffset = _mm256_mul_pd(Splat(Mid.Sin), OffsetSin);
+        const __m256d Weights = _mm256_loadu_pd(&KorvathGaussWeights[First]);
+        for (int Side = 0; Side < 2; ++Side)
+        {
+            const __m256d Sin = Side == 0 ? _mm256_sub_pd(SinMidCosOffset, CosMidSinOffset)
+                                          : _mm256_add_pd(SinMidCosOffset, CosMidSinOffset);
+            const __m256d Cos = ZeroFloor(Side == 0 ? _mm256_add_pd(CosMidCosOffset, SinMidSinOffset)
+                                                    : _mm256_sub_pd(CosMidCosOffset, SinMidSinOffset));
+            const __m256d Z = _mm256_mul_pd(Splat(B), Sin);
+            const __m256d Dz = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(Splat(B), Cos), Splat(Half)), Weights);
+            const __m256d Q = _mm256_div_pd(_mm256_sub_pd(Splat(K), _mm256_mul_pd(Splat(C), Z)), Splat(S));
+            __m256d Value = Zero;
+            __m256d Rate = Zero;
+            CutSectionAvx(Sizes, Cos, Q, Value, Rate);
+            const __m256d RateDz = _mm256_mul_pd(Rate, Dz);
+            const __m256d Tilt =
+                _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_div_pd(_mm256_mul_pd(Q, Splat(C)), Splat(SS)),
+                                                          _mm256_div_pd(Z, Splat(S))),
+                                            Rate),
+                              Dz);
+            alignas(32) double Lanes[3][4];
+            _mm256_store_pd(Lanes[0], _mm256_mul_pd(Value, Dz));
+            _mm256_store_pd(Lanes[1], _mm256_div_pd(RateDz, Splat(S)));
+            _mm256_store_pd(Lanes[2], Tilt);
+            for (int Lane = 0; Lane < 4; ++Lane)
+            {
+                const int Slot = 2 * (First + Lane) + Side;
+                Terms.Penetration[Slot] = Lanes[0][Lane];
+                Terms.Patch[Slot] = Lanes[1][Lane];
+                Terms.Tilt[Slot] = Lanes[2][Lane];
+            }
+        }
+    }
+}
+#undef KORVATH_AVX_INLINE
+} // namespace
+
 void AddSectionCrossingAngles(std::array<double, KorvathMaxSectionAngles>& Angles, int& Count, double X, double Y,
                               double C)
 {
@@ -334,8 +570,11 @@ void AddSectionCrossingAngles(std::array<double, KorvathMaxSectionAngles>& Angle
     }
 }
 
-FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Shape, FKorvathCourseVector& PlaneNormal,
-                                                   double PlaneOffset)
+namespace
+{
+// bVectorNodes: the node terms of a cut not along the axis may be taken by SubIntervalTermsAvx.
+FKorvathPatchIntegral IntegrateSection(const FKorvathWheelShape& Shape, FKorvathCourseVector& PlaneNormal,
+                                       double PlaneOffset, bool bVectorNodes)
 {
     PlaneNormal = PlaneNormal * (1.0 / std::max(Length(PlaneNormal), 1e-12));
     const FKorvathCourseVector& N = PlaneNormal;
@@ -378,6 +617,7 @@ FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Sha
     double Penetration = 0.0;
     double PatchIntegral = 0.0; // S of the patch: the potential density integrated over the cut surface
     double TiltIntegral = 0.0;  // derivative of Penetration with respect to n . Axis
+    FNodeTerms Terms;
     for (int Index = 0; Index + 1 < Count; ++Index)
     {
         const double Half = 0.5 * (Angles[Index + 1] - Angles[Index]);
@@ -397,6 +637,17 @@ FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Sha
             {
                 continue;
             }
+        }
+        if (bVectorNodes && !bAlongAxis)
+        {
+            SubIntervalTermsAvx(Sizes, B, C, S, SS, K, MidAngle, Half, Terms);
+            for (int Slot = 0; Slot < 16; ++Slot)
+            {
+                Penetration += Terms.Penetration[Slot];
+                PatchIntegral += Terms.Patch[Slot];
+                TiltIntegral += Terms.Tilt[Slot];
+            }
+            continue;
         }
         for (int Node = 0; Node < 8; ++Node)
         {
@@ -440,6 +691,19 @@ FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Sha
     Result.CenterGradient = N * (-PatchIntegral);
     Result.RotationGradient = Cross(Shape.Axis, N) * TiltIntegral;
     return Result;
+}
+} // namespace
+
+FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Shape, FKorvathCourseVector& PlaneNormal,
+                                                   double PlaneOffset)
+{
+    return IntegrateSection(Shape, PlaneNormal, PlaneOffset, UseAvxQuadrature());
+}
+
+FKorvathPatchIntegral IntegrateSectionAgainstPlaneScalar(const FKorvathWheelShape& Shape,
+                                                         FKorvathCourseVector& PlaneNormal, double PlaneOffset)
+{
+    return IntegrateSection(Shape, PlaneNormal, PlaneOffset, false);
 }
 
 FKorvathPatchIntegral TyreColumnIntegrals(const FKorvathWheelShape& Shape, double X, double Y)

@@ -57,6 +57,11 @@ inline bool IsWithinTyreReach(const FKorvathWheelShape& Shape, const FKorvathCou
 FKorvathPatchIntegral IntegrateSectionAgainstPlane(const FKorvathWheelShape& Shape, FKorvathCourseVector& PlaneNormal,
                                                    double PlaneOffset);
 
+// The same integral with every node term worked out one at a time, as on a processor without AVX2; where
+// UseAvxQuadrature holds, IntegrateSectionAgainstPlane takes four node terms at a time with the same bits.
+FKorvathPatchIntegral IntegrateSectionAgainstPlaneScalar(const FKorvathWheelShape& Shape,
+                                                         FKorvathCourseVector& PlaneNormal, double PlaneOffset);
+
 // Integral along the whole vertical line through world (X, Y) of a cheaper ellipsoid model of the tyre
 // (radius r in the wheel plane, b along the axis). GroundRate is 0.
 FKorvathPatchIntegral TyreColumnIntegrals(const FKorvathWheelShape& Shape, double X, double Y);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -472,4 +474,48 @@ TEST(KorvathWheelShape, PlaneIntegralEqualsThePlainNodeSum)
         }
     }
     EXPECT_GT(Compared, 100);
+}
+
+TEST(KorvathWheelShape, VectorAndScalarPlaneIntegralsGiveTheSameBits)
+{
+    if (!UseAvxQuadrature())
+    {
+        GTEST_SKIP() << "the processor has no AVX2";
+    }
+    // Upright, steered, cambered and nearly flat axes against level, tilted and steep planes, from a graze to a
+    // cut past the centre, so that segments are empty, shallow, deep and whole and the rim is cut or missed.
+    const FKorvathCourseVector Axes[] = {{0.0, 1.0, 0.0},  {0.6, 0.8, 0.0}, {0.1, 0.99, 0.08},
+                                         {0.3, 0.9, -0.3}, {0.0, 0.6, 0.8}, {0.02, 0.05, 0.998}};
+    const FKorvathCourseVector Normals[] = {{0.0, 0.0, 1.0}, {0.05, -0.02, 1.0}, {0.4, 0.3, 0.85},
+                                            {0.0, 0.7, 0.7}, {0.9, 0.0, 0.2},    {0.0, 0.999, 0.04}};
+    const double Depths[] = {1e-6, 0.001, 0.02, 0.05, 0.1, 0.2, 0.4, 0.8, 1.2};
+    const auto Bits = [](const FKorvathPatchIntegral& P)
+    {
+        return std::array<std::uint64_t, 8>{
+            std::bit_cast<std::uint64_t>(P.Penetration),        std::bit_cast<std::uint64_t>(P.CenterGradient.X),
+            std::bit_cast<std::uint64_t>(P.CenterGradient.Y),   std::bit_cast<std::uint64_t>(P.CenterGradient.Z),
+            std::bit_cast<std::uint64_t>(P.RotationGradient.X), std::bit_cast<std::uint64_t>(P.RotationGradient.Y),
+            std::bit_cast<std::uint64_t>(P.RotationGradient.Z), std::bit_cast<std::uint64_t>(P.GroundRate)};
+    };
+    int Cut = 0;
+    for (const FKorvathCourseVector& Axis : Axes)
+    {
+        const FKorvathWheelShape Shape = MakeWheelShape({1.0, -2.0, 0.5}, Axis, 0.435, 0.265);
+        for (const FKorvathCourseVector& RawNormal : Normals)
+        {
+            const FKorvathCourseVector N = RawNormal * (1.0 / Length(RawNormal));
+            for (double Depth : Depths)
+            {
+                const double Offset = Dot(N, Shape.Center) - TyreSupportExtent(Shape, Dot(N, Shape.Axis)) + Depth;
+                FKorvathCourseVector VectorNormal = RawNormal;
+                FKorvathCourseVector ScalarNormal = RawNormal;
+                const FKorvathPatchIntegral Vector = IntegrateSectionAgainstPlane(Shape, VectorNormal, Offset);
+                const FKorvathPatchIntegral Scalar = IntegrateSectionAgainstPlaneScalar(Shape, ScalarNormal, Offset);
+                EXPECT_EQ(Bits(Vector), Bits(Scalar))
+                    << "axis " << Axis.X << " " << Axis.Y << " normal " << N.X << " " << N.Y << " depth " << Depth;
+                Cut += Scalar.Penetration > 0.0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(Cut, 250);
 }
