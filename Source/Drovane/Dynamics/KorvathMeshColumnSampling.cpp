@@ -197,12 +197,31 @@ private:
                     --KeptEnd;
                 }
             }
+            // The last column of the row whose cells may come from the donor in runs: kept by the slab (or no
+            // slab) and within the donor's range; -1 for none.
+            std::int64_t DonorRunLast = -1;
+            if (Donor != nullptr && (bSlabRuns || !Cache.UseSlab) && I >= Donor->CellMinY && I <= Donor->CellMaxY)
+            {
+                DonorRunLast =
+                    std::min(std::int64_t{Donor->CellMaxX} - Cache.CellMinX, static_cast<std::int64_t>(KeptEnd) - 1);
+            }
             for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J, ++Cell)
             {
+                const std::size_t Column = static_cast<std::size_t>(J - Cache.CellMinX);
+                if (static_cast<std::int64_t>(Column) <= DonorRunLast && Column >= KeptBegin && J >= Donor->CellMinX)
+                {
+                    const std::size_t Taken =
+                        TakeDonorRun(J, I, Cell, DonorRunLast - static_cast<std::int64_t>(Column));
+                    if (Taken > 0)
+                    {
+                        J += static_cast<std::int64_t>(Taken) - 1;
+                        Cell += Taken - 1;
+                        continue;
+                    }
+                }
                 const std::size_t First = Used;
                 const bool bFlatBefore = bFlatCandidate;
                 bFlatCandidate = true;
-                const std::size_t Column = static_cast<std::size_t>(J - Cache.CellMinX);
                 bCellSampled = bSlabRuns ? Column >= KeptBegin && Column < KeptEnd
                                          : !(Cache.UseSlab && OutsideSlab(Column, RowTerms));
                 const std::size_t DonorCell = bCellSampled ? VisitCell(J, I, Cell) : NoDonorCell;
@@ -584,6 +603,56 @@ private:
         Cache.CellBottoms[Cell] = Bottom;
         Cache.CellLowTops[Cell] = LowTop;
         Cache.CellHighBottoms[Cell] = HighBottom;
+    }
+
+    // The longest run of cells from (J, I) along the row, at most MoreCells after the first, that the donor
+    // sampled: their columns, flags, column starts and extremes, and their effect on the flat candidate. Answers
+    // the run's length, 0 when the donor did not sample cell (J, I). The caller vouches that the slab keeps the
+    // cells and that the donor's range holds them.
+    std::size_t TakeDonorRun(std::int64_t J, std::int64_t I, std::size_t Cell, std::int64_t MoreCells)
+    {
+        const std::int64_t DonorNx = std::int64_t{Donor->CellMaxX} - Donor->CellMinX + 1;
+        const std::size_t From = static_cast<std::size_t>((I - Donor->CellMinY) * DonorNx + (J - Donor->CellMinX));
+        const std::size_t Limit = static_cast<std::size_t>(MoreCells) + 1;
+        std::size_t Count = 0;
+        while (Count < Limit && (Donor->CellSampleFlags[From + Count] & KorvathCellSampled) != 0)
+        {
+            ++Count;
+        }
+        if (Count == 0)
+        {
+            return 0;
+        }
+        const std::size_t FirstColumn = Donor->CellColumnStarts[From];
+        const std::size_t Base = Used;
+        for (std::size_t Index = FirstColumn; Index < Donor->CellColumnStarts[From + Count]; ++Index)
+        {
+            const FKorvathMeshColumn& Source = Donor->Columns[Index];
+            std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
+            for (const FKorvathColumnInterval& Interval : Source.Intervals)
+            {
+                Intervals.push_back(Interval);
+            }
+            CloseColumn(Source.X, Source.Y, Source.Weight);
+        }
+        for (std::size_t K = 0; K < Count; ++K)
+        {
+            const std::uint8_t Flags = Donor->CellSampleFlags[From + K] & KorvathCellClearsFlat;
+            bFlatCandidate = bFlatCandidate && Flags == 0;
+            Cache.CellSampleFlags[Cell + K] = KorvathCellSampled | Flags;
+            Cache.CellColumnStarts[Cell + K + 1] = Base + (Donor->CellColumnStarts[From + K + 1] - FirstColumn);
+        }
+        // Equal columns give equal extremes.
+        const auto CopyRun = [&](const std::vector<double>& Source, std::vector<double>& Target)
+        {
+            std::copy_n(Source.begin() + static_cast<std::ptrdiff_t>(From), Count,
+                        Target.begin() + static_cast<std::ptrdiff_t>(Cell));
+        };
+        CopyRun(Donor->CellTops, Cache.CellTops);
+        CopyRun(Donor->CellBottoms, Cache.CellBottoms);
+        CopyRun(Donor->CellLowTops, Cache.CellLowTops);
+        CopyRun(Donor->CellHighBottoms, Cache.CellHighBottoms);
+        return Count;
     }
 
     // The donor's columns of cell (J, I) when the donor sampled that cell, with its effect on the flat candidate;
