@@ -53,11 +53,19 @@ inline bool InsidePlan(const FKorvathMeshTriangle& Triangle, double X, double Y)
     {
         return false;
     }
+    // Inside one winding or the other: every edge value at least -1e-12, or every one at most 1e-12. A point
+    // already outside both after two edges needs no third.
     const FKorvathPlanPoint Point{X, Y};
     const double E0 = Orient2D(Triangle.P0, Triangle.P1, Point);
     const double E1 = Orient2D(Triangle.P1, Triangle.P2, Point);
+    const bool bLeft = E0 >= -1e-12 && E1 >= -1e-12;
+    const bool bRight = E0 <= 1e-12 && E1 <= 1e-12;
+    if (!bLeft && !bRight)
+    {
+        return false;
+    }
     const double E2 = Orient2D(Triangle.P2, Triangle.P0, Point);
-    return (E0 >= -1e-12 && E1 >= -1e-12 && E2 >= -1e-12) || (E0 <= 1e-12 && E1 <= 1e-12 && E2 <= 1e-12);
+    return (bLeft && E2 >= -1e-12) || (bRight && E2 <= 1e-12);
 }
 
 // A triangle's slab over one plan point: whether the point lies in it, and its top and its bottom at the point
@@ -229,7 +237,8 @@ FKorvathCellIndexRange CellIndexRangeOf(std::int32_t First, std::int32_t Count, 
 
 namespace
 {
-FSlabAtPoint SlabAt(const FKorvathMeshTriangle& Triangle, double X, double Y)
+// Inlined: the column loops ask it for every triangle of a cell's list at every column.
+[[gnu::always_inline]] inline FSlabAtPoint SlabAt(const FKorvathMeshTriangle& Triangle, double X, double Y)
 {
     FSlabAtPoint Slab{false, 0.0, 0.0};
     Slab.bInside = InsidePlan(Triangle, X, Y);
