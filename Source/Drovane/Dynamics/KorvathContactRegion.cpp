@@ -2,7 +2,7 @@
 
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Course/KorvathSurfaceQueries.h"
-#include "Drovane/Dynamics/KorvathPhysicsSurfaceSample.h"
+#include "Drovane/Course/KorvathTopTrianglePlane.h"
 #include "Drovane/Dynamics/KorvathRegionGeometry.h"
 
 namespace
@@ -31,26 +31,70 @@ bool IsDirectView(const FKorvathCourseSurface& Surface, const std::vector<FKorva
     }
     return true;
 }
-} // namespace
+// The record every course triangle starts from: the fields the course does not set keep these values.
+const FKorvathContactTriangle& DefaultTriangle()
+{
+    static const FKorvathContactTriangle Defaults;
+    return Defaults;
+}
 
-FKorvathContactTriangle MakeCourseContactTriangle(const FKorvathTriangleCandidate& Candidate)
+// Writes the fields a course top triangle sets into a record that holds DefaultTriangle()'s other fields.
+void SetCourseFields(FKorvathContactTriangle& T, const FKorvathTriangleCandidate& Candidate)
 {
     const FKorvathCourseTriangle& Top = *Candidate.Triangle;
-    FKorvathContactTriangle T;
     T.V0 = Top.V0;
     T.V1 = Top.V1;
     T.V2 = Top.V2;
     T.Thickness = Candidate.Thickness;
-    T.Sample = MakePhysicsSurfaceSample();
     T.Sample.Height = Top.V0.Z;
     T.Sample.Friction = Top.Friction;
     T.Sample.RollingResistance = Top.RollingResistance;
     T.Sample.Normal = Top.FaceNormal;
     T.Sample.SurfaceKind = Top.SurfaceKind;
     T.SamplePoint = Top.V0;
-    T.bHasBottomPlane = false;
     T.Owner = Candidate.TriangleIndex;
     T.TriangleIndex = static_cast<std::size_t>(Candidate.TriangleNumber);
+}
+
+// Within was built from Surface's current index over a range that holds Range, with one candidate per triangle.
+bool RegionHolds(const FKorvathContactRegion& Within, const FKorvathCourseSurface* Surface,
+                 const FKorvathMeshCellRange& Range)
+{
+    const FKorvathMeshCellRange& Held = Within.TileRange;
+    return Within.bValid && Within.World == Surface && Within.Data == Surface->TriangleIndex.get() &&
+           Within.Candidates.size() == Within.Triangles.size() && Held.MinX <= Range.MinX && Held.MinY <= Range.MinY &&
+           Held.MaxX >= Range.MaxX && Held.MaxY >= Range.MaxY;
+}
+
+// The box test of the course query, on the triangle's widened plan bounds.
+bool BoundsMeetBox(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
+{
+    return Plane.MinX <= MaxX && Plane.MaxX >= MinX && Plane.MinY <= MaxY && Plane.MaxY >= MinY;
+}
+
+void CopyTrianglesInBox(FKorvathContactRegion& Region, const FKorvathContactRegion& Within,
+                        const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY)
+{
+    const std::vector<FKorvathTopTrianglePlane>& Planes = Surface.TrianglePlanes;
+    Region.Triangles.reserve(Within.Triangles.size());
+    Region.Candidates.reserve(Within.Candidates.size());
+    for (std::size_t I = 0; I < Within.Candidates.size(); ++I)
+    {
+        const FKorvathTriangleCandidate& Candidate = Within.Candidates[I];
+        const std::size_t Number = static_cast<std::size_t>(Candidate.TriangleNumber);
+        if (Number < Planes.size() && BoundsMeetBox(Planes[Number], MinX, MinY, MaxX, MaxY))
+        {
+            Region.Candidates.push_back(Candidate);
+            Region.Triangles.push_back(Within.Triangles[I]);
+        }
+    }
+}
+} // namespace
+
+FKorvathContactTriangle MakeCourseContactTriangle(const FKorvathTriangleCandidate& Candidate)
+{
+    FKorvathContactTriangle T = DefaultTriangle();
+    SetCourseFields(T, Candidate);
     return T;
 }
 
@@ -73,7 +117,8 @@ bool RegionMatches(const FKorvathContactRegion& Region, const FKorvathCourseSurf
     return Region.bValid && Region.World == Surface && Region.Data == Data && SameRange(Region.TileRange, Range);
 }
 
-bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface, const FKorvathMeshCellRange& Range)
+bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface, const FKorvathMeshCellRange& Range,
+                const FKorvathContactRegion* Within)
 {
     if (RegionMatches(Region, Surface, Range))
     {
@@ -82,20 +127,28 @@ bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surf
     Region.bValid = false;
     Region.IndexStamp = FKorvathMeshIndexStamp();
     Region.Candidates.clear();
+    Region.Triangles.clear();
     if (Surface != nullptr)
     {
         // The margin is worked in doubles so that extreme cell indices cannot overflow.
         const double Cell = KorvathRegionCellSize;
-        QueryCourseTrianglesInBox(*Surface, (static_cast<double>(Range.MinX) - 3.0) * Cell,
-                                  (static_cast<double>(Range.MinY) - 3.0) * Cell,
-                                  (static_cast<double>(Range.MaxX) + 4.0) * Cell,
-                                  (static_cast<double>(Range.MaxY) + 4.0) * Cell, -1e100, 1e100, Region.Candidates);
-    }
-    Region.Triangles.clear();
-    Region.Triangles.reserve(Region.Candidates.size());
-    for (const FKorvathTriangleCandidate& Candidate : Region.Candidates)
-    {
-        Region.Triangles.push_back(MakeCourseContactTriangle(Candidate));
+        const double MinX = (static_cast<double>(Range.MinX) - 3.0) * Cell;
+        const double MinY = (static_cast<double>(Range.MinY) - 3.0) * Cell;
+        const double MaxX = (static_cast<double>(Range.MaxX) + 4.0) * Cell;
+        const double MaxY = (static_cast<double>(Range.MaxY) + 4.0) * Cell;
+        if (Within != nullptr && Within != &Region && RegionHolds(*Within, Surface, Range))
+        {
+            CopyTrianglesInBox(Region, *Within, *Surface, MinX, MinY, MaxX, MaxY);
+        }
+        else
+        {
+            QueryCourseTrianglesInBox(*Surface, MinX, MinY, MaxX, MaxY, -1e100, 1e100, Region.Candidates);
+            Region.Triangles.assign(Region.Candidates.size(), DefaultTriangle());
+            for (std::size_t I = 0; I < Region.Candidates.size(); ++I)
+            {
+                SetCourseFields(Region.Triangles[I], Region.Candidates[I]);
+            }
+        }
     }
     Region.DataRef.reset();
     Region.Data = nullptr;

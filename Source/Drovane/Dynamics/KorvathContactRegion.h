@@ -40,9 +40,13 @@ bool RegionMatches(const FKorvathContactRegion& Region, const FKorvathCourseSurf
                    const FKorvathMeshCellRange& Range);
 
 // Rebuilds the region from the course triangles of Range with a margin of three cells on every side; false
-// (and nothing done) when it already matched. A null Surface binds an empty region.
-bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface,
-                const FKorvathMeshCellRange& Range);
+// (and nothing done) when it already matched. A null Surface binds an empty region. Within, when given, is
+// another region that may hold Range: if it is bound to Surface and its range holds Range, its triangles that meet
+// the box are copied in their order instead of querying and converting them again (the course query walks its
+// tree in one fixed order and keeps every triangle whose bounds meet the box, so the answer for a smaller box is
+// the larger box's answer less the triangles that miss the smaller one).
+bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface, const FKorvathMeshCellRange& Range,
+                const FKorvathContactRegion* Within = nullptr);
 
 // The region's stamp while it still describes exactly the region's triangle array, else null.
 const FKorvathMeshIndexStamp* GetIndexStamp(const FKorvathContactRegion& Region);

@@ -229,7 +229,8 @@ void RefreshBoundRegion(FKorvathRegionContactContext& Context, const FKorvathCou
             History.insert(History.begin(), std::move(Entry));
         }
     }
-    BindRegion(Current, Surface, Range);
+    // The crease region's tiles hold the footprint whenever it was brought up to date for this call.
+    BindRegion(Current, Surface, Range, &Context.Crease.Region);
 }
 
 std::uint64_t MeshContactCacheBytes(const FKorvathMeshContactCache& Cache)

@@ -2,10 +2,15 @@
 
 #include "RegionTestSupport.h"
 
+#include "Drovane/Course/KorvathCenterlineFrame.h"
+#include "Drovane/Course/KorvathCourseLayout.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Dynamics/KorvathContactRegion.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -152,4 +157,81 @@ TEST_F(FRegionCache, BoundRegionIsADirectViewOfTheCourseIndex)
     }
     Region.Triangles.pop_back();
     EXPECT_EQ(GetIndexStamp(Region), nullptr) << "a stamp describes exactly its array";
+}
+
+TEST(KorvathContactRegion, ARegionTakenFromAHoldingRegionIsTheQueriedRegionBitForBit)
+{
+    static const FKorvathCourseSurface* Exhibition = []
+    {
+        auto* Built = new FKorvathCourseSurface;
+        BuildExhibitionCourseSurface(*Built);
+        return Built;
+    }();
+    const FKorvathCourseSurface& Course = *Exhibition;
+    struct FCase
+    {
+        const char* Name;
+        double Along;                // m round the exhibition loop
+        FKorvathMeshCellRange Inset; // cells the smaller range gives up on each side of the holding one
+    };
+    const FCase Cases[] = {
+        {"the same range", 20.0, {0, 0, 0, 0}},          {"a footprint inside", 20.0, {2, 1, 3, 2}},
+        {"touching the low corner", 60.0, {0, 0, 4, 3}}, {"touching the high corner", 150.0, {4, 3, 0, 0}},
+        {"one cell wide", 300.0, {4, 2, 5, 7}},
+    };
+    bool bDropped = false;
+    for (const FCase& Case : Cases)
+    {
+        const FKorvathCenterlineFrame Frame = GetCenterlineFrame(GetExhibitionLayout(), 0, Case.Along);
+        const std::int32_t X = static_cast<std::int32_t>(std::floor(Frame.X * 25.0));
+        const std::int32_t Y = static_cast<std::int32_t>(std::floor(Frame.Y * 25.0));
+        const FKorvathMeshCellRange Held{X, Y, X + 14, Y + 14};
+        const FKorvathMeshCellRange Range{X + Case.Inset.MinX, Y + Case.Inset.MinY, X + 14 - Case.Inset.MaxX,
+                                          Y + 14 - Case.Inset.MaxY};
+        FKorvathContactRegion Holding;
+        ASSERT_TRUE(BindRegion(Holding, &Course, Held)) << Case.Name;
+        FKorvathContactRegion Queried;
+        ASSERT_TRUE(BindRegion(Queried, &Course, Range)) << Case.Name;
+        FKorvathContactRegion Taken;
+        ASSERT_TRUE(BindRegion(Taken, &Course, Range, &Holding)) << Case.Name;
+        ASSERT_GT(Queried.Triangles.size(), 10u) << Case.Name;
+        bDropped = bDropped || Queried.Triangles.size() < Holding.Triangles.size();
+        ASSERT_EQ(Taken.Triangles.size(), Queried.Triangles.size()) << Case.Name;
+        for (std::size_t I = 0; I < Queried.Triangles.size(); ++I)
+        {
+            const FKorvathContactTriangle& A = Taken.Triangles[I];
+            const FKorvathContactTriangle& B = Queried.Triangles[I];
+            EXPECT_EQ(A.TriangleIndex, B.TriangleIndex) << Case.Name << " at " << I;
+            EXPECT_EQ(std::memcmp(&A.V0, &B.V0, 10 * sizeof(double)), 0) << Case.Name << " at " << I;
+            EXPECT_EQ(std::memcmp(&A.Sample.Normal, &B.Sample.Normal, sizeof(A.Sample.Normal)), 0) << Case.Name;
+            EXPECT_EQ(A.Sample.Friction, B.Sample.Friction) << Case.Name;
+            EXPECT_EQ(A.Owner, B.Owner) << Case.Name;
+        }
+        EXPECT_NE(GetIndexStamp(Taken), nullptr) << Case.Name << ": still a direct view of the course's index";
+
+        // The other way round the smaller region does not hold the range: the wider one is queried.
+        FKorvathContactRegion Wide;
+        ASSERT_TRUE(BindRegion(Wide, &Course, Held, &Queried)) << Case.Name;
+        ASSERT_EQ(Wide.Triangles.size(), Holding.Triangles.size()) << Case.Name;
+        for (std::size_t I = 0; I < Wide.Triangles.size(); ++I)
+        {
+            EXPECT_EQ(Wide.Triangles[I].TriangleIndex, Holding.Triangles[I].TriangleIndex) << Case.Name << " at " << I;
+        }
+    }
+    EXPECT_TRUE(bDropped) << "no smaller box left a triangle out";
+}
+
+TEST_F(FRegionCache, AHoldingRegionOfAnotherSurfaceIsNotUsed)
+{
+    FKorvathCourseSurface Other;
+    BuildCourseSurface(Other, GetBasicTestLayout());
+    FKorvathContactRegion Foreign;
+    ASSERT_TRUE(BindRegion(Foreign, &Other, TileAt(1)));
+    FKorvathContactRegion Taken;
+    ASSERT_TRUE(BindRegion(Taken, &Course, TileAt(1), &Foreign));
+    ASSERT_FALSE(Taken.Triangles.empty());
+    for (const FKorvathContactTriangle& T : Taken.Triangles)
+    {
+        EXPECT_EQ(T.Owner, Course.TriangleIndex.get());
+    }
 }
