@@ -309,9 +309,11 @@ private:
             // Row-major over the cells that may hold a column line meeting the tyre, in the order of the table.
             const FCellSpan Rows =
                 CellsMeetingFootprint(Shape.Center.Y, Query.HalfExtentY, Cache.CellMinY, Cache.CellMaxY);
+            const FCellSpan Footprint =
+                CellsMeetingFootprint(Shape.Center.X, Query.HalfExtentX, Cache.CellMinX, Cache.CellMaxX);
             for (std::int64_t I = Rows.First; I <= Rows.Last; ++I)
             {
-                const FCellSpan Span = RowCellSpan(I, Cull);
+                const FCellSpan Span = RowCellSpan(I, Cull, Footprint);
                 if (Span.First > Span.Last)
                 {
                     continue;
@@ -322,7 +324,7 @@ private:
                     const std::size_t Begin = Cache.CellColumnStarts[Group];
                     const std::size_t End = Cache.CellColumnStarts[Group + 1];
                     if (Begin == End || CellOutsideFootprint(J, I, MinX, MaxX, MinY, MaxY) ||
-                        CellOutOfReach(J, I, Group, ZTop, ZBottom, ReachSquared, Cull))
+                        CellOutOfReach(J, I, Group, ZTop, ZBottom, ReachSquared))
                     {
                         continue;
                     }
@@ -415,7 +417,7 @@ private:
         return Cull;
     }
 
-    // The plan point lies beside the tyre's bounding cylinder by more than the slack of CellOutOfReach.
+    // The plan point lies beside the tyre's bounding cylinder by more than the slack of RowCellSpan.
     bool PointBesideTyre(double X, double Y, const FPlanCull& Cull) const
     {
         constexpr double PlanSlack = 1e-3; // m
@@ -431,44 +433,33 @@ private:
 
     // No column of the cell (J, I) can take part: every interval lies beyond the tyre's vertical reach; or every
     // column top lies below the centre and the nearest point of the cell at that height is beyond the tyre's
-    // reach from the centre; or the cell lies beside the tyre's bounding cylinder seen from above, so that no
-    // column line enters the tyre. Every distance is taken with a slack far beyond the rounding of the
-    // per-column tests, so that a cell is only left out when each of its columns would be.
+    // reach from the centre. Every distance is taken with a slack far beyond the rounding of the per-column
+    // tests, so that a cell is only left out when each of its columns would be. The cells beside the tyre seen
+    // from above are left out before, by RowCellSpan.
     bool CellOutOfReach(std::int64_t J, std::int64_t I, std::size_t Cell, double ZTop, double ZBottom,
-                        double ReachSquared, const FPlanCull& Cull) const
+                        double ReachSquared) const
     {
         if (!(Cache.CellTops[Cell] > ZBottom) || !(Cache.CellBottoms[Cell] < ZTop))
         {
             return true;
         }
-        constexpr double Slack = 1e-6;     // m, around the cell's box
-        constexpr double PlanSlack = 1e-3; // m, beyond the bounding cylinder
-        const double Size = Cache.CellSize;
-        const double Half = 0.5 * Size + Slack; // half side of the widened cell
-        const double Dx = (static_cast<double>(J) + 0.5) * Size - Shape.Center.X;
-        const double Dy = (static_cast<double>(I) + 0.5) * Size - Shape.Center.Y;
+        constexpr double Slack = 1e-6; // m, around the cell's box
         // Above the tyre's reach the upper layer takes no part, so the highest top a column can use is the lower
         // layer's.
         const double CellTop = ZTop <= Cache.CellHighBottoms[Cell] ? Cache.CellLowTops[Cell] : Cache.CellTops[Cell];
         const double Cz = Shape.Center.Z;
-        if (CellTop < Cz - Slack)
-        {
-            const double Nx = std::max(std::fabs(Dx) - Half, 0.0);
-            const double Ny = std::max(std::fabs(Dy) - Half, 0.0);
-            const double Nz = Cz - CellTop - Slack;
-            if (Nx * Nx + Ny * Ny + Nz * Nz > ReachSquared)
-            {
-                return true;
-            }
-        }
-        if (!Cull.bActive)
+        if (!(CellTop < Cz - Slack))
         {
             return false;
         }
-        // Along a unit direction u the widened cell reaches Half (|ux| + |uy|) either side of its centre.
-        const double Spread = Half * Cull.Spread;
-        return std::fabs(Cull.AxisX * Dx + Cull.AxisY * Dy) - Spread > Cull.AxisReach + PlanSlack ||
-               std::fabs(Cull.AxisX * Dy - Cull.AxisY * Dx) - Spread > Cull.ForwardReach + PlanSlack;
+        const double Size = Cache.CellSize;
+        const double Half = 0.5 * Size + Slack; // half side of the widened cell
+        const double Dx = (static_cast<double>(J) + 0.5) * Size - Shape.Center.X;
+        const double Dy = (static_cast<double>(I) + 0.5) * Size - Shape.Center.Y;
+        const double Nx = std::max(std::fabs(Dx) - Half, 0.0);
+        const double Ny = std::max(std::fabs(Dy) - Half, 0.0);
+        const double Nz = Cz - CellTop - Slack;
+        return Nx * Nx + Ny * Ny + Nz * Nz > ReachSquared;
     }
 
     // Cells First..Last of one row or column of the set's range (empty when Last < First).
@@ -477,6 +468,22 @@ private:
         std::int64_t First = 0;
         std::int64_t Last = -1;
     };
+
+    // Whole numbers below and above X, for the cell spans: X is first held within 1e15 of zero, far beyond any
+    // cell index, where the conversion to 64 bits is exact.
+    static double WholeBelow(double X)
+    {
+        const double Held = X > -1e15 ? (X < 1e15 ? X : 1e15) : -1e15;
+        const double Whole = static_cast<double>(static_cast<std::int64_t>(Held));
+        return Whole > Held ? Whole - 1.0 : Whole;
+    }
+
+    static double WholeAbove(double X)
+    {
+        const double Held = X > -1e15 ? (X < 1e15 ? X : 1e15) : -1e15;
+        const double Whole = static_cast<double>(static_cast<std::int64_t>(Held));
+        return Whole < Held ? Whole + 1.0 : Whole;
+    }
 
     // Cell indices First..Last (whole numbers held as doubles) cut to the set's cells Min..Max.
     static FCellSpan ClampedSpan(double First, double Last, std::int32_t Min, std::int32_t Max)
@@ -498,28 +505,27 @@ private:
     {
         constexpr double PlanSlack = 1e-3; // m
         const double Scale = 1.0 / Cache.CellSize;
-        return ClampedSpan(std::ceil((Center - HalfExtent - PlanSlack) * Scale) - 1.0,
-                           std::floor((Center + HalfExtent + PlanSlack) * Scale), Min, Max);
+        return ClampedSpan(WholeAbove((Center - HalfExtent - PlanSlack) * Scale) - 1.0,
+                           WholeBelow((Center + HalfExtent + PlanSlack) * Scale), Min, Max);
     }
 
-    // The cells of row I that can hold a column line meeting the tyre: they meet its plan extents along x and,
-    // where the cull applies, pass both plan bounds of CellOutOfReach, each solved for the cell centre's x along
-    // the row with a margin far beyond the rounding of either. Every cell left out fails CellOutOfReach or has
-    // no column that enters the tyre.
-    FCellSpan RowCellSpan(std::int64_t I, const FPlanCull& Cull) const
+    // The cells of row I within Footprint (the cells meeting the tyre's plan extents along x) that can hold a
+    // column line meeting the tyre: where the cull applies, the cell widened by a slack is not beside the
+    // bounding cylinder seen from above by more than PlanSlack, each of the two plan bounds solved for the cell
+    // centre's x along the row. The columns of a cell left out lie beside the cylinder by nearly PlanSlack, far
+    // beyond any rounding, so that none of them enters the tyre.
+    FCellSpan RowCellSpan(std::int64_t I, const FPlanCull& Cull, const FCellSpan& Footprint) const
     {
-        constexpr double Slack = 1e-6;     // m, as in CellOutOfReach
-        constexpr double PlanSlack = 1e-3; // m, as in CellOutOfReach
-        constexpr double Margin = 1e-3;    // m
+        constexpr double Slack = 1e-6;     // m, around the cell's box
+        constexpr double PlanSlack = 1e-3; // m, beyond the bounding cylinder
         constexpr double Steep = 1e-3;     // a bound whose x coefficient is smaller is left to the others
-        const FCellSpan Footprint =
-            CellsMeetingFootprint(Shape.Center.X, Query.HalfExtentX, Cache.CellMinX, Cache.CellMaxX);
-        if (!Cull.bActive)
+        if (!Cull.bActive || Footprint.First > Footprint.Last)
         {
             return Footprint;
         }
         const double Size = Cache.CellSize;
         const double Scale = 1.0 / Size;
+        // Along a unit direction u the widened cell reaches Half (|ux| + |uy|) either side of its centre.
         const double Spread = (0.5 * Size + Slack) * Cull.Spread;
         const double Dy = (static_cast<double>(I) + 0.5) * Size - Shape.Center.Y;
         double First = static_cast<double>(Footprint.First);
@@ -534,17 +540,19 @@ private:
             }
             const double A = Shape.Center.X + (-M - K) / C;
             const double B = Shape.Center.X + (M - K) / C;
-            First = std::max(First, std::ceil(std::min(A, B) * Scale - 0.5));
-            Last = std::min(Last, std::floor(std::max(A, B) * Scale - 0.5));
+            First = std::max(First, WholeAbove(std::min(A, B) * Scale - 0.5));
+            Last = std::min(Last, WholeBelow(std::max(A, B) * Scale - 0.5));
         };
-        Bound(Cull.AxisX, Cull.AxisY * Dy, Cull.AxisReach + PlanSlack + Spread + Margin);
-        Bound(-Cull.AxisY, Cull.AxisX * Dy, Cull.ForwardReach + PlanSlack + Spread + Margin);
+        Bound(Cull.AxisX, Cull.AxisY * Dy, Cull.AxisReach + PlanSlack + Spread);
+        Bound(-Cull.AxisY, Cull.AxisX * Dy, Cull.ForwardReach + PlanSlack + Spread);
         return ClampedSpan(First, Last, Cache.CellMinX, Cache.CellMaxX);
     }
 
-    void IntegrateColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q,
-                         const FKorvathColumnShape& ColumnShape, double ZTop, double ZBottom, double ReachSquared,
-                         double MinX, double MaxX, double MinY, double MaxY, const void* BaseSource, bool& bBaseSized)
+    // Inlined into the cell walk, which runs it for every column of the cells kept.
+    [[gnu::always_inline]] void IntegrateColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q,
+                                                const FKorvathColumnShape& ColumnShape, double ZTop, double ZBottom,
+                                                double ReachSquared, double MinX, double MaxX, double MinY, double MaxY,
+                                                const void* BaseSource, bool& bBaseSized)
     {
         const std::size_t Count = Query.Triangles.size();
         const double Cz = Shape.Center.Z;

@@ -361,22 +361,10 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColum
     Record.Enters = Record.EntryHeight < Record.ExitHeight;
 }
 
-FKorvathPatchIntegral IntegratePatch(const FKorvathPatchQuadrature& Record, double GroundHeight)
+namespace
 {
-    if (!Record.Enters || !(Record.EntryHeight < std::min(Record.ExitHeight, GroundHeight - Record.Shape->Center.Z)))
-    {
-        return {};
-    }
-    return UseAvxQuadrature() ? IntegratePatchAvx(Record, GroundHeight) : IntegratePatchSse(Record, GroundHeight);
-}
-
-FKorvathPatchIntegral IntegratePatchSse(const FKorvathPatchQuadrature& Record, double GroundHeight)
+FKorvathPatchIntegral IntegrateChordSse(const FKorvathPatchQuadrature& Record, const FChord& Chord)
 {
-    FChord Chord;
-    if (!FindChord(Record, GroundHeight, Chord))
-    {
-        return {};
-    }
     const FKorvathWheelShape& Shape = *Record.Shape;
     const __m128d Zero = _mm_setzero_pd();
     const __m128d One = _mm_set1_pd(1.0);
@@ -437,14 +425,9 @@ FKorvathPatchIntegral IntegratePatchSse(const FKorvathPatchQuadrature& Record, d
     return AssembleIntegral(Record, Chord, Sums);
 }
 
-__attribute__((target("avx2"))) FKorvathPatchIntegral IntegratePatchAvx(const FKorvathPatchQuadrature& Record,
-                                                                        double GroundHeight)
+__attribute__((target("avx2"))) FKorvathPatchIntegral IntegrateChordAvx(const FKorvathPatchQuadrature& Record,
+                                                                        const FChord& Chord)
 {
-    FChord Chord;
-    if (!FindChord(Record, GroundHeight, Chord))
-    {
-        return {};
-    }
     const FKorvathWheelShape& Shape = *Record.Shape;
     const __m256d Zero = _mm256_setzero_pd();
     const __m256d One = _mm256_set1_pd(1.0);
@@ -506,6 +489,30 @@ __attribute__((target("avx2"))) FKorvathPatchIntegral IntegratePatchAvx(const FK
     _mm_store_pd(&Totals[6], PairTotalsAvx(SH, Zero));
     const FPointSums Sums{Totals[0], Totals[1], Totals[2], Totals[3], Totals[4], Totals[5], Totals[6]};
     return AssembleIntegral(Record, Chord, Sums);
+}
+
+} // namespace
+
+FKorvathPatchIntegral IntegratePatch(const FKorvathPatchQuadrature& Record, double GroundHeight)
+{
+    FChord Chord;
+    if (!FindChord(Record, GroundHeight, Chord))
+    {
+        return {};
+    }
+    return UseAvxQuadrature() ? IntegrateChordAvx(Record, Chord) : IntegrateChordSse(Record, Chord);
+}
+
+FKorvathPatchIntegral IntegratePatchSse(const FKorvathPatchQuadrature& Record, double GroundHeight)
+{
+    FChord Chord;
+    return FindChord(Record, GroundHeight, Chord) ? IntegrateChordSse(Record, Chord) : FKorvathPatchIntegral{};
+}
+
+FKorvathPatchIntegral IntegratePatchAvx(const FKorvathPatchQuadrature& Record, double GroundHeight)
+{
+    FChord Chord;
+    return FindChord(Record, GroundHeight, Chord) ? IntegrateChordAvx(Record, Chord) : FKorvathPatchIntegral{};
 }
 
 bool CpuHasAvx()
