@@ -176,9 +176,9 @@ bool SameGeometry(const FKorvathContactTriangle& A, const FKorvathContactTriangl
 
 // A footprint moving over the same triangles into new cells rebuilds its set from the triangles it was just
 // built from: their mesh triangles and patches are those of the displaced set, whose patch tables this record
-// still holds, and are copied instead of joined again.
-bool CopyPatchesOf(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCache* Previous,
-                   const FKorvathMeshContactQuery& Query)
+// still holds, and need not be joined again.
+bool SharesPatchesOf(const FKorvathMeshContactCache& Cache, const FKorvathMeshContactCache* Previous,
+                     const FKorvathMeshContactQuery& Query)
 {
     if (Previous == nullptr || Previous->BuildStamp == 0 || Previous->BuildStamp != Cache.PatchBuildStamp ||
         Previous->bBuiltForCellRange != Query.bHasCellRange || Previous->Triangles.size() != Cache.Triangles.size())
@@ -192,6 +192,11 @@ bool CopyPatchesOf(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCac
             return false;
         }
     }
+    return true;
+}
+
+void CopyPatchesOf(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCache* Previous)
+{
     Cache.MeshTriangles.assign(Previous->MeshTriangles.begin(), Previous->MeshTriangles.end());
     for (FKorvathMeshTriangle& Mesh : Cache.MeshTriangles)
     {
@@ -215,7 +220,6 @@ bool CopyPatchesOf(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCac
         Patch.bManifold = Source.bManifold;
         Patch.Reference = Source.Reference;
     }
-    return true;
 }
 
 void BuildCellLists(FKorvathMeshContactCache& Cache)
@@ -313,14 +317,18 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
 {
     // The record often held these very triangles already (a wheel rolling over one set of triangles cycles its
     // records through the history); equal bytes are equal records, and any other difference copies.
-    if (Cache.Triangles.size() != Query.Triangles.size() ||
+    const bool bTrianglesHeld =
+        Cache.Triangles.size() == Query.Triangles.size() &&
         std::memcmp(static_cast<const void*>(Cache.Triangles.data()), static_cast<const void*>(Query.Triangles.data()),
-                    Query.Triangles.size_bytes()) != 0)
+                    Query.Triangles.size_bytes()) == 0;
+    if (!bTrianglesHeld)
     {
         Cache.Triangles.assign(Query.Triangles.begin(), Query.Triangles.end());
     }
-    Cache.MeshTriangles.clear();
-    RecycleMeshContactPatches(Cache);
+    // The set the record held was then made from these very triangles for the same kind of call: its mesh
+    // triangles and patches are those a copy from the displaced set would give.
+    const bool bOwnPatchesHold =
+        bTrianglesHeld && Cache.BuildStamp != 0 && Cache.bBuiltForCellRange == Query.bHasCellRange;
     Cache.FlatPatchTriangle = -1;
     Cache.CellMinX = Query.CellMinX;
     Cache.CellMinY = Query.CellMinY;
@@ -332,8 +340,17 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
     Cache.BuildStamp = ++Cache.LastBuildStamp;
     Cache.bBuiltForCellRange = Query.bHasCellRange;
 
-    const bool bSamePatches = CopyPatchesOf(Cache, Previous, Query);
-    if (!bSamePatches)
+    const bool bSamePatches = SharesPatchesOf(Cache, Previous, Query);
+    if (!(bSamePatches && bOwnPatchesHold))
+    {
+        Cache.MeshTriangles.clear();
+        RecycleMeshContactPatches(Cache);
+    }
+    if (bSamePatches && !bOwnPatchesHold)
+    {
+        CopyPatchesOf(Cache, Previous);
+    }
+    else if (!bSamePatches)
     {
         for (const FKorvathContactTriangle& Input : Cache.Triangles)
         {
