@@ -44,10 +44,11 @@ static_assert(offsetof(FKorvathSurfaceSample, Friction) == offsetof(FKorvathSurf
               offsetof(FKorvathSurfaceSample, AngularVelocity) == offsetof(FKorvathSurfaceSample, Velocity) + 24 &&
               sizeof(FKorvathCourseVector) == 24);
 
-// From mesh triangle First on, the first one whose call record T (Calls[Mesh.Triangle - Base]) does not stand
-// still exactly like the reference R: the same coefficients, kind, velocity and spin, and a finite lever arm
-// between the sample points. R has no spin and a finite velocity, so that each triangle passed has an exactly
-// zero slip. Returns Mesh.size() when every one stands still.
+// From mesh triangle First on, the first one whose call record T (the record of Calls at the place its cached
+// record holds among the cached triangles from Base) does not stand still exactly like the reference R: the same
+// coefficients, kind, velocity and spin, and a finite lever arm between the sample points. R has no spin and a
+// finite velocity, so that each triangle passed has an exactly zero slip. Returns Mesh.size() when every one
+// stands still.
 __attribute__((target("avx2"))) std::size_t FindMovingTriangleAvx(std::span<const FKorvathMeshTriangle> Mesh,
                                                                   std::size_t First,
                                                                   const FKorvathContactTriangle* Base,
@@ -55,6 +56,7 @@ __attribute__((target("avx2"))) std::size_t FindMovingTriangleAvx(std::span<cons
                                                                   const FKorvathContactTriangle& R)
 {
     const FKorvathSurfaceSample& Rs = R.Sample;
+    // Lane 0 of the coefficients is the height, which may differ; lane 3 of the arm is past the sample point.
     const __m256d Coefficients = _mm256_loadu_pd(&Rs.Height);
     const __m256d Motion = _mm256_loadu_pd(&Rs.Velocity.X);
     const __m128d Spin = _mm_loadu_pd(&Rs.AngularVelocity.Y);
@@ -62,17 +64,24 @@ __attribute__((target("avx2"))) std::size_t FindMovingTriangleAvx(std::span<cons
     const __m256d Point = _mm256_maskload_pd(&R.SamplePoint.X, ThreeLanes);
     const __m256d SignBit = _mm256_set1_pd(-0.0);
     const __m256d Largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    const __m256d FirstLane = _mm256_castsi256_pd(_mm256_setr_epi64x(-1, 0, 0, 0));
+    const __m256d LastLane = _mm256_castsi256_pd(_mm256_setr_epi64x(0, 0, 0, -1));
+    const char* const CachedBytes = reinterpret_cast<const char*>(Base);
+    const char* const CallBytes = reinterpret_cast<const char*>(Calls.data());
     for (std::size_t Index = First; Index < Mesh.size(); ++Index)
     {
-        const FKorvathContactTriangle& T = Calls[static_cast<std::size_t>(Mesh[Index].Triangle - Base)];
+        // The same byte offset in both arrays of equal records.
+        const FKorvathContactTriangle& T = *reinterpret_cast<const FKorvathContactTriangle*>(
+            CallBytes + (reinterpret_cast<const char*>(Mesh[Index].Triangle) - CachedBytes));
         const FKorvathSurfaceSample& Ts = T.Sample;
         const __m256d Arm = _mm256_sub_pd(_mm256_maskload_pd(&T.SamplePoint.X, ThreeLanes), Point);
-        const int SameCoefficients =
-            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(&Ts.Height), Coefficients, _CMP_EQ_OQ));
-        const int SameMotion = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(&Ts.Velocity.X), Motion, _CMP_EQ_OQ));
-        const int SameSpin = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(&Ts.AngularVelocity.Y), Spin));
-        const int FiniteArm = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(SignBit, Arm), Largest, _CMP_LE_OQ));
-        if ((SameCoefficients & 0xE) != 0xE || SameMotion != 0xF || SameSpin != 0x3 || (FiniteArm & 0x7) != 0x7 ||
+        const __m256d SameCoefficients =
+            _mm256_or_pd(FirstLane, _mm256_cmp_pd(_mm256_loadu_pd(&Ts.Height), Coefficients, _CMP_EQ_OQ));
+        const __m256d SameMotion = _mm256_cmp_pd(_mm256_loadu_pd(&Ts.Velocity.X), Motion, _CMP_EQ_OQ);
+        const __m256d FiniteArm =
+            _mm256_or_pd(LastLane, _mm256_cmp_pd(_mm256_andnot_pd(SignBit, Arm), Largest, _CMP_LE_OQ));
+        const int Same = _mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(SameCoefficients, SameMotion), FiniteArm));
+        if (Same != 0xF || _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(&Ts.AngularVelocity.Y), Spin)) != 0x3 ||
             Ts.SurfaceKind != Rs.SurfaceKind)
         {
             return Index;
