@@ -557,6 +557,20 @@ private:
         return ClampedSpan(First, Last, Cache.CellMinX, Cache.CellMaxX);
     }
 
+    // Some interval of the column meets the heights Low..High (m) by the test the integration puts to the
+    // entry and exit heights: with those within Low..High, an interval failing here fails there.
+    static bool AnyIntervalMeets(const FKorvathMeshColumn& Column, double Low, double High)
+    {
+        for (const FKorvathColumnInterval& Interval : Column.Intervals)
+        {
+            if (High > Interval.Bottom && Low < Interval.Top)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Inlined into the cell walk, which runs it for every column of the cells kept.
     [[gnu::always_inline]] void IntegrateColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q,
                                                 const FKorvathColumnShape& ColumnShape, double ZTop, double ZBottom,
@@ -583,7 +597,17 @@ private:
         {
             return;
         }
-        PreparePatchQuadrature(Q, ColumnShape, Column.X, Column.Y);
+        const FKorvathColumnBracket Bracket = BracketPatchQuadrature(Q, ColumnShape, Column.X, Column.Y);
+        if (Bracket.bNeedsFinish)
+        {
+            // Without counters to keep, a column none of whose intervals meets the bracket adds nothing wherever
+            // its entry and exit fall within the bracket, so their iteration is left out.
+            if (Counters == nullptr && !AnyIntervalMeets(Column, Cz + Bracket.Low, Cz + Bracket.High))
+            {
+                return;
+            }
+            FinishPatchQuadrature(Q, ColumnShape, Bracket);
+        }
         if (!Q.Enters)
         {
             return;

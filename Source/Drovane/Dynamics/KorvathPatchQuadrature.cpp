@@ -31,7 +31,8 @@ struct FShapeConstants
     double Rc = 0.0;
 };
 
-// The tyre's shape function along the column: below 1 inside the solid.
+// The tyre's shape function along the column: below 1 inside the solid. Without bCurvature, D2 is left 0.
+template <bool bCurvature = true>
 FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeConstants& Constants, double T)
 {
     const double Ez = Constants.Ez;
@@ -42,7 +43,10 @@ FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeCon
     FShapeValue Value;
     Value.F = Axial * Axial * InvB2;
     Value.D1 = 2.0 * Ez * Axial * InvB2;
-    Value.D2 = 2.0 * Ez * Ez * InvB2;
+    if constexpr (bCurvature)
+    {
+        Value.D2 = 2.0 * Ez * Ez * InvB2;
+    }
 
     const double Rho2 = Record.RadialA * T * T + Record.RadialB * T + Record.RadialC;
     const double Rho = std::sqrt(std::max(Rho2, 0.0));
@@ -54,9 +58,12 @@ FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeCon
         {
             const double InvRho = 1.0 / Rho; // one division serves both derivatives
             const double RhoRate = (2.0 * Record.RadialA * T + Record.RadialB) * (0.5 * InvRho);
-            const double RhoCurvature = (Record.RadialA - RhoRate * RhoRate) * InvRho;
             Value.D1 += 2.0 * Shoulder * RhoRate * InvA2;
-            Value.D2 += 2.0 * (RhoRate * RhoRate + Shoulder * RhoCurvature) * InvA2;
+            if constexpr (bCurvature)
+            {
+                const double RhoCurvature = (Record.RadialA - RhoRate * RhoRate) * InvRho;
+                Value.D2 += 2.0 * (RhoRate * RhoRate + Shoulder * RhoCurvature) * InvA2;
+            }
         }
     }
     return Value;
@@ -71,7 +78,7 @@ double FindBoundary(const FKorvathPatchQuadrature& Record, const FShapeConstants
     double T = Outside;
     for (int Iteration = 0; Iteration < 32; ++Iteration)
     {
-        const FShapeValue Value = EvaluateShape(Record, Constants, T);
+        const FShapeValue Value = EvaluateShape<false>(Record, Constants, T);
         const double Residual = Value.F - 1.0;
         if (std::fabs(Residual) < 1e-12)
         {
@@ -249,6 +256,17 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheel
 
 void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column, double X, double Y)
 {
+    const FKorvathColumnBracket Bracket = BracketPatchQuadrature(Record, Column, X, Y);
+    if (Bracket.bNeedsFinish)
+    {
+        FinishPatchQuadrature(Record, Column, Bracket);
+    }
+}
+
+FKorvathColumnBracket BracketPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
+                                             double X, double Y)
+{
+    FKorvathColumnBracket Bracket;
     const FKorvathWheelShape& Shape = *Column.Shape;
     const FKorvathCourseVector& E = Shape.Axis;
     const double B = Shape.HalfWidth;
@@ -278,7 +296,7 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColum
     }
     else if (B <= std::fabs(G))
     {
-        return;
+        return Bracket;
     }
 
     if (Record.RadialA >= 1e-12)
@@ -286,7 +304,7 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColum
         const double Discriminant = 4.0 * G * G * E.Z * E.Z - Column.FourRadialA * (Record.RadialC - R2);
         if (!(Discriminant > 0.0))
         {
-            return;
+            return Bracket;
         }
         const double Root = std::sqrt(Discriminant);
         Low = std::max(Low, (2.0 * G * E.Z - Root) / Column.TwoRadialA);
@@ -294,12 +312,14 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColum
     }
     else if (Record.RadialC >= R2)
     {
-        return;
+        return Bracket;
     }
     if (!(Low < High))
     {
-        return;
+        return Bracket;
     }
+    Bracket.Low = Low;
+    Bracket.High = High;
 
     if (bHorizontalAxis)
     {
@@ -315,9 +335,20 @@ void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColum
             Record.EntryHeight = (2.0 * G * E.Z - Root) / Column.TwoRadialA;
             Record.ExitHeight = (2.0 * G * E.Z + Root) / Column.TwoRadialA;
         }
-        return;
+        return Bracket;
     }
+    Bracket.bNeedsFinish = true;
+    return Bracket;
+}
 
+void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
+                           const FKorvathColumnBracket& Bracket)
+{
+    const FKorvathWheelShape& Shape = *Column.Shape;
+    const FKorvathCourseVector& E = Shape.Axis;
+    const double G = Record.AxialBase;
+    const double Low = Bracket.Low;
+    const double High = Bracket.High;
     const FShapeConstants Constants{E.Z, Column.InvHalfWidthSquared, Column.InvSidewallSquared, Shape.RimRadius};
     double Inside = Record.RadialA > 1e-12 ? G * E.Z / Record.RadialA : 0.0;
     Inside = std::clamp(Inside, Low, High);

@@ -46,6 +46,23 @@ FKorvathColumnShape MakeColumnShape(const FKorvathWheelShape& Shape);
 void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column, double X, double Y);
 void PreparePatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathWheelShape& Shape, double X, double Y);
 
+// The heights (m from the centre height) between which the closed-form tests leave a column line inside the
+// tyre possible; the entry and exit heights that the iteration finds lie between them.
+struct FKorvathColumnBracket
+{
+    double Low = 0.0;          // m
+    double High = 0.0;         // m
+    bool bNeedsFinish = false; // the record waits for FinishPatchQuadrature; else it is complete
+};
+
+// PreparePatchQuadrature in two steps: the closed-form tests, which fill the record's column terms and complete
+// it wherever they decide it, then the iteration for the entry and exit heights. A column whose ground lies
+// wholly outside the bracket takes no part whatever the iteration finds, so a caller may leave it out there.
+FKorvathColumnBracket BracketPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
+                                             double X, double Y);
+void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
+                           const FKorvathColumnBracket& Bracket);
+
 // Integral of the potential density along the part of the column below the world ground height GroundHeight
 // (16-point Gauss-Legendre); callers multiply by the column's area. Runs the build UseAvxQuadrature chose.
 FKorvathPatchIntegral IntegratePatch(const FKorvathPatchQuadrature& Record, double GroundHeight);

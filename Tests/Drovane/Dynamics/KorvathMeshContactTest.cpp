@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -329,6 +331,66 @@ TEST(KorvathMeshContact, TheExactFlatSolveNeedsOneSurfaceMotionOverThePatch)
         const FKorvathWheelContactResult Result = Solver.Solve({100.0, 0.0, 0.41}, Ground, NoBase());
         EXPECT_GT(Result.Depth, 0.0) << Case.Name;
         EXPECT_EQ(Solver.Counters.ExactCalls, Case.bExact ? 1u : 0u) << Case.Name;
+    }
+}
+
+TEST(KorvathMeshContact, CountingLeavesEveryResultBitForBit)
+{
+    // A rippled grid, so that the columns are integrated, under upright, steered, cambered and leaning wheels
+    // rolling across it; the same calls without counters must give the same bits.
+    std::vector<FKorvathContactTriangle> Ground;
+    const auto Height = [](double X, double Y) { return 0.03 * std::sin(7.0 * X) * std::cos(5.0 * Y); };
+    for (int I = 0; I < 16; ++I)
+    {
+        for (int J = 0; J < 16; ++J)
+        {
+            const double X0 = -1.2 + 0.15 * J;
+            const double Y0 = -1.2 + 0.15 * I;
+            const FKorvathCourseVector A{X0, Y0, Height(X0, Y0)};
+            const FKorvathCourseVector B{X0 + 0.15, Y0, Height(X0 + 0.15, Y0)};
+            const FKorvathCourseVector C{X0 + 0.15, Y0 + 0.15, Height(X0 + 0.15, Y0 + 0.15)};
+            const FKorvathCourseVector D{X0, Y0 + 0.15, Height(X0, Y0 + 0.15)};
+            Ground.push_back(Triangle(A, B, C));
+            Ground.push_back(Triangle(A, C, D));
+        }
+    }
+    const FKorvathCourseVector Axes[] = {{0.0, 1.0, 0.0}, {0.5, 0.85, 0.0}, {0.1, 0.97, 0.2}, {-0.7, 0.6, -0.25}};
+    const auto Bits = [](const FKorvathWheelContactResult& R)
+    {
+        std::vector<std::uint64_t> Out;
+        for (double V : {R.Depth, R.DepthSquared, R.DepthGradient.X, R.DepthGradient.Y, R.DepthGradient.Z,
+                         R.DepthRotationGradient.X, R.DepthRotationGradient.Y, R.DepthRotationGradient.Z,
+                         R.ContactPoint.X, R.ContactPoint.Y, R.ContactPoint.Z, R.ContactMoment.X, R.ContactMoment.Y,
+                         R.ContactMoment.Z, R.CamberFactor})
+        {
+            Out.push_back(std::bit_cast<std::uint64_t>(V));
+        }
+        for (const FKorvathSurfacePatch& Patch : R.Patches)
+        {
+            for (double V : {Patch.Force.X, Patch.Force.Y, Patch.Force.Z, Patch.Moment.X, Patch.Moment.Y,
+                             Patch.Moment.Z, Patch.Share})
+            {
+                Out.push_back(std::bit_cast<std::uint64_t>(V));
+            }
+        }
+        return Out;
+    };
+    for (const FKorvathCourseVector& Axis : Axes)
+    {
+        FSolver Counted;
+        FKorvathMeshContactCache Plain;
+        for (int Step = 0; Step < 12; ++Step)
+        {
+            const FKorvathCourseVector Center{-0.3 + 0.05 * Step, 0.02 * Step, 0.37};
+            const FKorvathWheelContactResult WithCounters = Counted.Solve(Center, Ground, NoBase(), Axis);
+            FKorvathWheelContactResult Without;
+            FKorvathCourseVector PlainAxis = Axis;
+            SolveWheelMeshContact(Without, Center, PlainAxis, Radius, Width, NoBase(), Ground, Cell, &Plain, nullptr,
+                                  nullptr, nullptr);
+            EXPECT_GT(WithCounters.Depth, 0.0) << "axis " << Axis.X << " step " << Step;
+            EXPECT_EQ(Bits(WithCounters), Bits(Without)) << "axis " << Axis.X << " step " << Step;
+        }
+        EXPECT_GT(Counted.Counters.ActiveLineNodes, 0u) << "axis " << Axis.X;
     }
 }
 
