@@ -432,6 +432,7 @@ private:
         return Intervals;
     }
 
+    // Out of line: a steady stream of rebuilds mostly overwrites stale slots and seldom appends one.
     [[gnu::noinline]] void AppendColumnSlot()
     {
         std::vector<FKorvathColumnInterval>& Intervals = Cache.Columns.emplace_back().Intervals;

@@ -319,8 +319,9 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
     // records through the history); equal bytes are equal records, and any other difference copies.
     const bool bTrianglesHeld =
         Cache.Triangles.size() == Query.Triangles.size() &&
-        std::memcmp(static_cast<const void*>(Cache.Triangles.data()), static_cast<const void*>(Query.Triangles.data()),
-                    Query.Triangles.size_bytes()) == 0;
+        (Query.Triangles.empty() ||
+         std::memcmp(static_cast<const void*>(Cache.Triangles.data()), static_cast<const void*>(Query.Triangles.data()),
+                     Query.Triangles.size_bytes()) == 0);
     if (!bTrianglesHeld)
     {
         Cache.Triangles.assign(Query.Triangles.begin(), Query.Triangles.end());
