@@ -31,8 +31,7 @@ struct FShapeConstants
     double Rc = 0.0;
 };
 
-// The tyre's shape function along the column: below 1 inside the solid. Without bCurvature, D2 is left 0.
-template <bool bCurvature = true>
+// The tyre's shape function along the column: below 1 inside the solid.
 FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeConstants& Constants, double T)
 {
     const double Ez = Constants.Ez;
@@ -43,10 +42,7 @@ FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeCon
     FShapeValue Value;
     Value.F = Axial * Axial * InvB2;
     Value.D1 = 2.0 * Ez * Axial * InvB2;
-    if constexpr (bCurvature)
-    {
-        Value.D2 = 2.0 * Ez * Ez * InvB2;
-    }
+    Value.D2 = 2.0 * Ez * Ez * InvB2;
 
     const double Rho2 = Record.RadialA * T * T + Record.RadialB * T + Record.RadialC;
     const double Rho = std::sqrt(std::max(Rho2, 0.0));
@@ -58,12 +54,9 @@ FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeCon
         {
             const double InvRho = 1.0 / Rho; // one division serves both derivatives
             const double RhoRate = (2.0 * Record.RadialA * T + Record.RadialB) * (0.5 * InvRho);
+            const double RhoCurvature = (Record.RadialA - RhoRate * RhoRate) * InvRho;
             Value.D1 += 2.0 * Shoulder * RhoRate * InvA2;
-            if constexpr (bCurvature)
-            {
-                const double RhoCurvature = (Record.RadialA - RhoRate * RhoRate) * InvRho;
-                Value.D2 += 2.0 * (RhoRate * RhoRate + Shoulder * RhoCurvature) * InvA2;
-            }
+            Value.D2 += 2.0 * (RhoRate * RhoRate + Shoulder * RhoCurvature) * InvA2;
         }
     }
     return Value;
@@ -72,41 +65,94 @@ FShapeValue EvaluateShape(const FKorvathPatchQuadrature& Record, const FShapeCon
 // Safeguarded Newton for F(t) = 1 between a height outside the tyre and one inside it. The steps are taken on
 // sqrt(F) - 1, which is nearly linear far from the tyre, so a start at the far end of the interval converges in
 // a few steps instead of halving its way in; the stop test stays |F - 1| < 1e-12.
-double FindBoundary(const FKorvathPatchQuadrature& Record, const FShapeConstants& Constants, double Outside,
-                    double Inside)
+//
+// The entry (from Low) and the exit (from High) are searched at once, one per lane of a 128-bit vector: each lane
+// runs the operations of the one-height search in its order (std::min(A, B) as min(B, A), which keeps A unless B
+// is below it, and likewise for max), and a lane that has converged keeps its answer while the other goes on.
+struct FBoundaryPair
 {
-    double T = Outside;
+    double Entry = 0.0; // m
+    double Exit = 0.0;  // m
+};
+
+inline __m128d Pick(__m128d Mask, __m128d IfSet, __m128d IfClear)
+{
+    return _mm_or_pd(_mm_and_pd(Mask, IfSet), _mm_andnot_pd(Mask, IfClear));
+}
+
+// The F and D1 of EvaluateShape in both lanes, at the heights T.
+inline void EvaluateShapePair(const FKorvathPatchQuadrature& Record, const FShapeConstants& Constants, __m128d T,
+                              __m128d& F, __m128d& D1)
+{
+    const __m128d Zero = _mm_setzero_pd();
+    const __m128d Ez = _mm_set1_pd(Constants.Ez);
+    const __m128d InvB2 = _mm_set1_pd(Constants.InvB2);
+    const __m128d InvA2 = _mm_set1_pd(Constants.InvA2);
+    const __m128d RadialA = _mm_set1_pd(Record.RadialA);
+    const __m128d RadialB = _mm_set1_pd(Record.RadialB);
+    const __m128d Axial = _mm_add_pd(_mm_mul_pd(Ez, T), _mm_set1_pd(Record.AxialBase));
+    F = _mm_mul_pd(_mm_mul_pd(Axial, Axial), InvB2);
+    D1 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), Ez), Axial), InvB2);
+    const __m128d Rho2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(RadialA, T), T), _mm_mul_pd(RadialB, T)),
+                                    _mm_set1_pd(Record.RadialC));
+    const __m128d Rho = _mm_sqrt_pd(_mm_max_pd(Zero, Rho2));
+    const __m128d Shoulder = _mm_sub_pd(Rho, _mm_set1_pd(Constants.Rc));
+    const __m128d OnShoulder = _mm_cmpgt_pd(Shoulder, Zero);
+    if (_mm_movemask_pd(OnShoulder) == 0)
+    {
+        return;
+    }
+    F = Pick(OnShoulder, _mm_add_pd(F, _mm_mul_pd(_mm_mul_pd(Shoulder, Shoulder), InvA2)), F);
+    const __m128d Sloped = _mm_and_pd(OnShoulder, _mm_cmpgt_pd(Rho, _mm_set1_pd(1e-14)));
+    const __m128d InvRho = _mm_div_pd(_mm_set1_pd(1.0), Rho);
+    const __m128d RhoRate = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), RadialA), T), RadialB),
+                                       _mm_mul_pd(_mm_set1_pd(0.5), InvRho));
+    D1 = Pick(Sloped, _mm_add_pd(D1, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), Shoulder), RhoRate), InvA2)),
+              D1);
+}
+
+FBoundaryPair FindBoundaries(const FKorvathPatchQuadrature& Record, const FShapeConstants& Constants, double Low,
+                             double High, double Inside)
+{
+    const __m128d SignBit = _mm_set1_pd(-0.0);
+    const __m128d Half = _mm_set1_pd(0.5);
+    __m128d Outside = _mm_setr_pd(Low, High);
+    __m128d In = _mm_set1_pd(Inside);
+    __m128d T = Outside;
+    __m128d Found = _mm_setzero_pd();
+    __m128d Active = _mm_castsi128_pd(_mm_set1_epi64x(-1));
     for (int Iteration = 0; Iteration < 32; ++Iteration)
     {
-        const FShapeValue Value = EvaluateShape<false>(Record, Constants, T);
-        const double Residual = Value.F - 1.0;
-        if (std::fabs(Residual) < 1e-12)
+        __m128d F;
+        __m128d D1;
+        EvaluateShapePair(Record, Constants, T, F, D1);
+        const __m128d Residual = _mm_sub_pd(F, _mm_set1_pd(1.0));
+        const __m128d Converged =
+            _mm_and_pd(Active, _mm_cmplt_pd(_mm_andnot_pd(SignBit, Residual), _mm_set1_pd(1e-12)));
+        Found = Pick(Converged, T, Found);
+        Active = _mm_andnot_pd(Converged, Active);
+        if (_mm_movemask_pd(Active) == 0)
         {
-            return T;
+            break;
         }
-        if (Residual > 0.0)
-        {
-            Outside = T;
-        }
-        else
-        {
-            Inside = T;
-        }
-        const double Low = std::min(Outside, Inside);
-        const double High = std::max(Outside, Inside);
-        double Next = 0.5 * (Outside + Inside);
-        if (std::fabs(Value.D1) > 1e-14)
-        {
-            const double Root = std::sqrt(std::max(Value.F, 0.0));
-            const double Step = T - (Root - 1.0) * 2.0 * Root / Value.D1;
-            if (Step > Low && Step < High)
-            {
-                Next = Step;
-            }
-        }
-        T = Next;
+        const __m128d Above = _mm_cmpgt_pd(Residual, _mm_setzero_pd());
+        Outside = Pick(_mm_and_pd(Active, Above), T, Outside);
+        In = Pick(_mm_andnot_pd(Above, Active), T, In);
+        const __m128d Lower = _mm_min_pd(In, Outside);
+        const __m128d Upper = _mm_max_pd(In, Outside);
+        __m128d Next = _mm_mul_pd(Half, _mm_add_pd(Outside, In));
+        const __m128d Sloped = _mm_cmpgt_pd(_mm_andnot_pd(SignBit, D1), _mm_set1_pd(1e-14));
+        const __m128d Root = _mm_sqrt_pd(_mm_max_pd(_mm_setzero_pd(), F));
+        const __m128d Step = _mm_sub_pd(
+            T, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(Root, _mm_set1_pd(1.0)), _mm_set1_pd(2.0)), Root), D1));
+        const __m128d Within = _mm_and_pd(Sloped, _mm_and_pd(_mm_cmpgt_pd(Step, Lower), _mm_cmplt_pd(Step, Upper)));
+        Next = Pick(Within, Step, Next);
+        T = Pick(Active, Next, T);
     }
-    return 0.5 * (Outside + Inside);
+    Found = Pick(Active, _mm_mul_pd(Half, _mm_add_pd(Outside, In)), Found);
+    alignas(16) double Lanes[2];
+    _mm_store_pd(Lanes, Found);
+    return {Lanes[0], Lanes[1]};
 }
 
 struct FChordEnd
@@ -387,8 +433,9 @@ void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumn
             return;
         }
     }
-    Record.EntryHeight = FindBoundary(Record, Constants, Low, Inside);
-    Record.ExitHeight = FindBoundary(Record, Constants, High, Inside);
+    const FBoundaryPair Boundaries = FindBoundaries(Record, Constants, Low, High, Inside);
+    Record.EntryHeight = Boundaries.Entry;
+    Record.ExitHeight = Boundaries.Exit;
     Record.Enters = Record.EntryHeight < Record.ExitHeight;
 }
 
