@@ -76,18 +76,29 @@ void CopyTrianglesInBox(FKorvathContactRegion& Region, const FKorvathContactRegi
                         const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY)
 {
     const std::vector<FKorvathTopTrianglePlane>& Planes = Surface.TrianglePlanes;
-    Region.Triangles.reserve(Within.Triangles.size());
-    Region.Candidates.reserve(Within.Candidates.size());
-    for (std::size_t I = 0; I < Within.Candidates.size(); ++I)
+    const std::size_t Count = Within.Candidates.size();
+    Region.Triangles.reserve(Count);
+    Region.Candidates.reserve(Count);
+    // Neighbouring triangles of the tree lie near each other, so the kept ones come in runs, each copied whole.
+    const auto CopyRun = [&](std::size_t First, std::size_t Last)
     {
-        const FKorvathTriangleCandidate& Candidate = Within.Candidates[I];
-        const std::size_t Number = static_cast<std::size_t>(Candidate.TriangleNumber);
-        if (Number < Planes.size() && BoundsMeetBox(Planes[Number], MinX, MinY, MaxX, MaxY))
+        const auto Offset = [](std::size_t Index) { return static_cast<std::ptrdiff_t>(Index); };
+        Region.Candidates.insert(Region.Candidates.end(), Within.Candidates.begin() + Offset(First),
+                                 Within.Candidates.begin() + Offset(Last));
+        Region.Triangles.insert(Region.Triangles.end(), Within.Triangles.begin() + Offset(First),
+                                Within.Triangles.begin() + Offset(Last));
+    };
+    std::size_t RunStart = 0;
+    for (std::size_t I = 0; I < Count; ++I)
+    {
+        const std::size_t Number = static_cast<std::size_t>(Within.Candidates[I].TriangleNumber);
+        if (!(Number < Planes.size() && BoundsMeetBox(Planes[Number], MinX, MinY, MaxX, MaxY)))
         {
-            Region.Candidates.push_back(Candidate);
-            Region.Triangles.push_back(Within.Triangles[I]);
+            CopyRun(RunStart, I);
+            RunStart = I + 1;
         }
     }
+    CopyRun(RunStart, Count);
 }
 } // namespace
 
