@@ -222,7 +222,9 @@ void CopyPatchesOf(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCac
     }
 }
 
-void BuildCellLists(FKorvathMeshContactCache& Cache)
+// Donor: a set with the same mesh triangles, or null. A cell's list depends only on the cell and the triangles'
+// boxes, not on the range around it, so the cells both ranges share take the donor's lists.
+void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCache* Donor)
 {
     const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
     const std::int64_t Ny = std::int64_t{Cache.CellMaxY} - Cache.CellMinY + 1;
@@ -230,6 +232,23 @@ void BuildCellLists(FKorvathMeshContactCache& Cache)
     Cache.CellCounts.assign(Cells, 0);
     Cache.CellPairs.clear();
     const double S = 1.0 / Cache.CellSize;
+    // The shared cells [SharedMinX, SharedMaxX] x [SharedMinY, SharedMaxY]; empty without a usable donor.
+    std::int64_t SharedMinX = 0;
+    std::int64_t SharedMaxX = -1;
+    std::int64_t SharedMinY = 0;
+    std::int64_t SharedMaxY = -1;
+    const std::int64_t DonorNx = Donor != nullptr ? std::int64_t{Donor->CellMaxX} - Donor->CellMinX + 1 : 0;
+    const std::int64_t DonorNy = Donor != nullptr ? std::int64_t{Donor->CellMaxY} - Donor->CellMinY + 1 : 0;
+    if (Cells > 0 && DonorNx > 0 && DonorNy > 0 && Donor->CellSize == Cache.CellSize &&
+        Donor->CellCounts.size() == static_cast<std::size_t>(DonorNx * DonorNy) &&
+        Donor->CellOffsets.size() == Donor->CellCounts.size() + 1)
+    {
+        SharedMinX = std::max(Cache.CellMinX, Donor->CellMinX);
+        SharedMaxX = std::min(Cache.CellMaxX, Donor->CellMaxX);
+        SharedMinY = std::max(Cache.CellMinY, Donor->CellMinY);
+        SharedMaxY = std::min(Cache.CellMaxY, Donor->CellMaxY);
+    }
+    const bool bShared = SharedMinX <= SharedMaxX && SharedMinY <= SharedMaxY;
     if (Cells > 0)
     {
         // A box wholly left of, right of, below or above the range has an empty candidate range below: floor(x) + 1
@@ -285,12 +304,38 @@ void BuildCellLists(FKorvathMeshContactCache& Cache)
                     continue;
                 }
                 const std::size_t Row = static_cast<std::size_t>((I - Cache.CellMinY) * Nx - Cache.CellMinX);
-                for (std::int64_t J = First; J <= Last; ++J)
+                const auto Emit = [&](std::int64_t From, std::int64_t To)
                 {
-                    const std::size_t Cell = Row + static_cast<std::size_t>(J);
-                    Cache.CellPairs.emplace_back(Cell, T);
-                    ++Cache.CellCounts[Cell];
+                    for (std::int64_t J = From; J <= To; ++J)
+                    {
+                        const std::size_t Cell = Row + static_cast<std::size_t>(J);
+                        Cache.CellPairs.emplace_back(Cell, T);
+                        ++Cache.CellCounts[Cell];
+                    }
+                };
+                if (bShared && I >= SharedMinY && I <= SharedMaxY)
+                {
+                    Emit(First, std::min(Last, SharedMinX - 1));
+                    Emit(std::max(First, SharedMaxX + 1), Last);
                 }
+                else
+                {
+                    Emit(First, Last);
+                }
+            }
+        }
+    }
+    const auto DonorCell = [&](std::int64_t J, std::int64_t I)
+    { return static_cast<std::size_t>((I - Donor->CellMinY) * DonorNx + (J - Donor->CellMinX)); };
+    const auto OwnCell = [&](std::int64_t J, std::int64_t I)
+    { return static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (J - Cache.CellMinX)); };
+    if (bShared)
+    {
+        for (std::int64_t I = SharedMinY; I <= SharedMaxY; ++I)
+        {
+            for (std::int64_t J = SharedMinX; J <= SharedMaxX; ++J)
+            {
+                Cache.CellCounts[OwnCell(J, I)] = Donor->CellCounts[DonorCell(J, I)];
             }
         }
     }
@@ -301,10 +346,24 @@ void BuildCellLists(FKorvathMeshContactCache& Cache)
         Cache.CellOffsets[Cell + 1] = Cache.CellOffsets[Cell] + Cache.CellCounts[Cell];
     }
     Cache.CellCursor.assign(Cache.CellOffsets.begin(), Cache.CellOffsets.begin() + static_cast<std::ptrdiff_t>(Cells));
-    Cache.CellTriangles.resize(Cache.CellPairs.size());
+    Cache.CellTriangles.resize(Cache.CellOffsets[Cells]);
     for (const auto& [Cell, T] : Cache.CellPairs)
     {
         Cache.CellTriangles[Cache.CellCursor[Cell]++] = T;
+    }
+    if (bShared)
+    {
+        for (std::int64_t I = SharedMinY; I <= SharedMaxY; ++I)
+        {
+            for (std::int64_t J = SharedMinX; J <= SharedMaxX; ++J)
+            {
+                const std::size_t From = DonorCell(J, I);
+                std::copy_n(Donor->CellTriangles.begin() + static_cast<std::ptrdiff_t>(Donor->CellOffsets[From]),
+                            Donor->CellCounts[From],
+                            Cache.CellTriangles.begin() +
+                                static_cast<std::ptrdiff_t>(Cache.CellOffsets[OwnCell(J, I)]));
+            }
+        }
     }
 }
 } // namespace
@@ -376,7 +435,7 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
         Cache.CellMinX = 0;
         Cache.CellMaxX = -1;
     }
-    BuildCellLists(Cache);
+    BuildCellLists(Cache, bSamePatches ? Previous : nullptr);
     SampleMeshColumns(Cache, Query, bSamePatches ? Previous : nullptr);
 }
 } // namespace

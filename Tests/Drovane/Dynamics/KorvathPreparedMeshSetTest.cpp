@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 using namespace MeshContactTest;
 
-TEST(KorvathPreparedMeshSet, CellListsHoldEveryTriangleWhoseBoxMeetsTheCell)
+TEST(KorvathPreparedMeshSet, CellListsHoldEveryTriangleWhoseBoxMeetsTheCellAlsoWhenTakenFromTheDisplacedSet)
 {
     // Ranges on both sides of the origin, and small triangles strewn over and around them, some with their box
     // edges exactly on cell lines one or two cells outside the range.
@@ -48,33 +49,45 @@ TEST(KorvathPreparedMeshSet, CellListsHoldEveryTriangleWhoseBoxMeetsTheCell)
             Tris.push_back(Triangle({X, Below - 0.02, 0.0}, {X + 0.02, Below, 0.0}, {X, Below, 0.0}));
             Tris.push_back(Triangle({X, Above, 0.0}, {X + 0.02, Above, 0.0}, {X, Above + 0.02, 0.0}));
         }
+        // A fresh set, then sets over shifted ranges rebuilt from the same triangles, which take the lists of the
+        // cells they share with the set they displace.
         FSolver Solver;
-        const FKorvathCourseVector Center{(Range.MinX + Range.MaxX + 1) * Cell / 2.0,
-                                          (Range.MinY + Range.MaxY + 1) * Cell / 2.0, Radius - 0.01};
-        Solver.Solve(Center, Tris, NoBase(), {0.0, 1.0, 0.0}, Cell, &Range);
-        const FKorvathMeshContactCache& Cache = Solver.Cache;
-        ASSERT_EQ(Cache.CellMinX, Range.MinX) << Case.Name;
-        ASSERT_EQ(Cache.MeshTriangles.size(), Tris.size()) << Case.Name;
-        std::size_t Index = 0;
-        for (std::int64_t I = Range.MinY; I <= Range.MaxY; ++I)
+        const FKorvathMeshCellRange Shifts[] = {
+            {0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {-2, 0, -2, 0}, {0, -3, 0, -3}};
+        for (const FKorvathMeshCellRange& Shift : Shifts)
         {
-            for (std::int64_t J = Range.MinX; J <= Range.MaxX; ++J, ++Index)
+            const FKorvathMeshCellRange Shifted{Range.MinX + Shift.MinX, Range.MinY + Shift.MinY,
+                                                Range.MaxX + Shift.MaxX, Range.MaxY + Shift.MaxY};
+            const FKorvathCourseVector Center{(Shifted.MinX + Shifted.MaxX + 1) * Cell / 2.0,
+                                              (Shifted.MinY + Shifted.MaxY + 1) * Cell / 2.0, Radius - 0.01};
+            Solver.Solve(Center, Tris, NoBase(), {0.0, 1.0, 0.0}, Cell, &Shifted);
+            const FKorvathMeshContactCache& Cache = Solver.Cache;
+            ASSERT_EQ(Cache.CellMinX, Shifted.MinX) << Case.Name;
+            ASSERT_EQ(Cache.CellMinY, Shifted.MinY) << Case.Name;
+            ASSERT_EQ(Cache.MeshTriangles.size(), Tris.size()) << Case.Name;
+            std::size_t Index = 0;
+            for (std::int64_t I = Shifted.MinY; I <= Shifted.MaxY; ++I)
             {
-                std::vector<std::size_t> Expected;
-                for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
+                for (std::int64_t J = Shifted.MinX; J <= Shifted.MaxX; ++J, ++Index)
                 {
-                    const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
-                    if (!(Box.MaxX < J * Cell - 1e-10 || Box.MinX > (J + 1) * Cell + 1e-10 ||
-                          Box.MaxY < I * Cell - 1e-10 || Box.MinY > (I + 1) * Cell + 1e-10))
+                    std::vector<std::size_t> Expected;
+                    for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
                     {
-                        Expected.push_back(T);
+                        const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
+                        if (!(Box.MaxX < J * Cell - 1e-10 || Box.MinX > (J + 1) * Cell + 1e-10 ||
+                              Box.MaxY < I * Cell - 1e-10 || Box.MinY > (I + 1) * Cell + 1e-10))
+                        {
+                            Expected.push_back(T);
+                        }
                     }
+                    const std::vector<std::size_t> Listed(
+                        Cache.CellTriangles.begin() + static_cast<std::ptrdiff_t>(Cache.CellOffsets[Index]),
+                        Cache.CellTriangles.begin() + static_cast<std::ptrdiff_t>(Cache.CellOffsets[Index + 1]));
+                    EXPECT_EQ(Listed, Expected)
+                        << Case.Name << " shift " << Shift.MinX << ", " << Shift.MinY << " cell " << J << ", " << I;
                 }
-                const std::vector<std::size_t> Listed(
-                    Cache.CellTriangles.begin() + static_cast<std::ptrdiff_t>(Cache.CellOffsets[Index]),
-                    Cache.CellTriangles.begin() + static_cast<std::ptrdiff_t>(Cache.CellOffsets[Index + 1]));
-                EXPECT_EQ(Listed, Expected) << Case.Name << " cell " << J << ", " << I;
             }
         }
+        EXPECT_EQ(Solver.Counters.Misses, std::size(Shifts)) << Case.Name;
     }
 }
