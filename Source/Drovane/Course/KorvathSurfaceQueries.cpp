@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace
@@ -62,14 +63,6 @@ bool HeightInTriangle(const FKorvathCandidateTerms& T, double X, double Y, doubl
     return true;
 }
 
-// A scan's candidate as the cache keeps it.
-FKorvathCachedCandidate MakeCachedCandidate(const FKorvathCandidateTerms& T, const FKorvathTopTrianglePlane& Plane,
-                                            std::int32_t Triangle)
-{
-    return {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY, T.AX, T.AY, T.AZ,    T.BX,
-            T.BY,       T.CX,       T.CY,       T.BZ,       T.CZ, T.D,  Triangle};
-}
-
 // Forgets the remembered rectangle: it becomes empty, so that no point lies in it.
 void DropRegion(FKorvathSurfaceSampleCache& Cache)
 {
@@ -111,27 +104,30 @@ struct FBestTop
     }
 
     // Every candidate of the remembered rectangle, with HeightInTriangle's tests and arithmetic less its
-    // division-free rejection (which only ever spares a division) and no branch on any outcome: where the point
-    // lies on an edge that two candidates share, both pass and which of them wins flips from sample to sample.
+    // division-free rejection (which only ever spares a division) and with no branch on any outcome: where the
+    // point lies on an edge that two candidates share, both pass and which of them wins flips from sample to
+    // sample. The candidates come in rising triangle order, so a later one wins a tie.
     void OfferCandidates(const FKorvathSurfaceSampleCache& Cache, double X, double Y)
     {
+        // No candidate lies at or below a limit that is not a number, as none lies at or below minus infinity.
+        const double Ceiling = Limit == Limit ? Limit : -std::numeric_limits<double>::infinity();
         double BestHeight = Height;
         std::int32_t BestNumber = Number;
         for (std::int32_t I = 0; I < Cache.CandidateCount; ++I)
         {
             const FKorvathCachedCandidate& C = Cache.Candidates[I];
-            const double DX = X - C.AX;
-            const double DY = Y - C.AY;
-            const double U = (DX * C.CY - DY * C.CX) / C.D;
-            const double V = (DY * C.BX - DX * C.BY) / C.D;
-            const double Candidate = C.AZ + U * C.BZ + V * C.CZ;
+            const FKorvathCandidateTerms& T = C.Terms;
+            const double DX = X - T.AX;
+            const double DY = Y - T.AY;
+            const double U = (DX * T.CY - DY * T.CX) / T.D;
+            const double V = (DY * T.BX - DX * T.BY) / T.D;
+            const double Candidate = T.AZ + U * T.BZ + V * T.CZ;
             // A difference of two numbers has the sign of their exact difference, so each comparison becomes a
             // difference that is at least 0 exactly when the comparison holds, and one minimum tests them all.
-            const double Least = std::min(std::min(std::min(X - C.MinX, C.MaxX - X), std::min(Y - C.MinY, C.MaxY - Y)),
-                                          std::min(std::min(U + 1e-8, V + 1e-8), 1.00000001 - (U + V)));
-            const bool bIn = (Least >= 0.0) & (Candidate <= Limit);
-            const bool bWins =
-                bIn & ((Candidate > BestHeight) | ((Candidate == BestHeight) & (C.Triangle > BestNumber)));
+            const double Least =
+                std::min(std::min(std::min(X - C.MinX, C.MaxX - X), std::min(Y - C.MinY, C.MaxY - Y)),
+                         std::min(std::min(std::min(U, V) + 1e-8, 1.00000001 - (U + V)), Ceiling - Candidate));
+            const bool bWins = (Least >= 0.0) & (Candidate >= BestHeight);
             BestHeight = bWins ? Candidate : BestHeight;
             BestNumber = bWins ? C.Triangle : BestNumber;
         }
@@ -396,6 +392,24 @@ bool AnswerFromRegion(double X, double Y, FKorvathSurfaceSampleCache& Cache, FBe
 // Most triangles a scan keeps while looking for a smaller rectangle where few of them can count.
 constexpr std::int32_t KorvathMaxScanCandidates = 64;
 
+// Remembers the rectangle and the cache's first Count candidates, in rising triangle order so that a later
+// candidate always wins a tie.
+void KeepRegion(const FKorvathPlanBox& Region, std::int32_t Count, FKorvathSurfaceSampleCache& Cache)
+{
+    const auto Earlier = [](const FKorvathCachedCandidate& A, const FKorvathCachedCandidate& B)
+    { return A.Triangle < B.Triangle; };
+    // A cell's list is in rising order already when built by the course's own index.
+    if (!std::is_sorted(Cache.Candidates, Cache.Candidates + Count, Earlier))
+    {
+        std::sort(Cache.Candidates, Cache.Candidates + Count, Earlier);
+    }
+    Cache.CandidateCount = Count;
+    Cache.RegionMinX = Region.MinX;
+    Cache.RegionMinY = Region.MinY;
+    Cache.RegionMaxX = Region.MaxX;
+    Cache.RegionMaxY = Region.MaxY;
+}
+
 // Keeps the candidates among Triangles (their terms in Terms) that do not reject the whole rectangle; false when
 // more than the cache holds remain.
 bool KeepCandidates(const FKorvathCourseSurface& Surface, std::span<const std::int32_t> Triangles,
@@ -413,15 +427,11 @@ bool KeepCandidates(const FKorvathCourseSurface& Surface, std::span<const std::i
         {
             return false;
         }
-        Cache.Candidates[Kept] =
-            MakeCachedCandidate(Terms[I], Surface.TrianglePlanes[static_cast<std::size_t>(Triangles[I])], Triangles[I]);
+        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangles[I])];
+        Cache.Candidates[Kept] = {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY, Terms[I], Triangles[I]};
         ++Kept;
     }
-    Cache.CandidateCount = Kept;
-    Cache.RegionMinX = Region.MinX;
-    Cache.RegionMinY = Region.MinY;
-    Cache.RegionMaxX = Region.MaxX;
-    Cache.RegionMaxY = Region.MaxY;
+    KeepRegion(Region, Kept, Cache);
     return true;
 }
 
@@ -450,7 +460,7 @@ void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, d
                 Best.Offer(Terms, Triangle, X, Y);
                 if (Cache != nullptr && FoundCount < FKorvathSurfaceSampleCache::MaxCandidates)
                 {
-                    Cache->Candidates[FoundCount] = MakeCachedCandidate(Terms, Plane, Triangle);
+                    Cache->Candidates[FoundCount] = {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY, Terms, Triangle};
                 }
                 if (FoundCount < KorvathMaxScanCandidates)
                 {
@@ -508,11 +518,7 @@ void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, d
     if (FoundCount <= FKorvathSurfaceSampleCache::MaxCandidates)
     {
         // The candidates are in the cache already.
-        Cache->CandidateCount = FoundCount;
-        Cache->RegionMinX = Region.MinX;
-        Cache->RegionMinY = Region.MinY;
-        Cache->RegionMaxX = Region.MaxX;
-        Cache->RegionMaxY = Region.MaxY;
+        KeepRegion(Region, FoundCount, *Cache);
         return;
     }
     if (FoundCount > KorvathMaxScanCandidates)

@@ -25,25 +25,15 @@ struct FKorvathCandidateTerms
     double Upper = 0.0;  // m^2, D + Margin
 };
 
-// One candidate of a remembered rectangle: its widened plan bounds and its containment terms (as in
-// FKorvathCandidateTerms, without the tolerances, which only spare a division) in one record, so that a sample
-// reads each candidate in one go.
+// One candidate of a remembered rectangle: its widened plan bounds and its containment terms in one record, so
+// that a sample reads each candidate in one go.
 struct FKorvathCachedCandidate
 {
     double MinX = 0.0; // m, widened plan bounds of the triangle's plane record
     double MinY = 0.0;
     double MaxX = 0.0;
     double MaxY = 0.0;
-    double AX = 0.0; // m, first vertex
-    double AY = 0.0;
-    double AZ = 0.0;
-    double BX = 0.0; // m, (V1 - V0).X and .Y times the sign of the plan area
-    double BY = 0.0;
-    double CX = 0.0; // m, (V2 - V0).X and .Y times the sign of the plan area
-    double CY = 0.0;
-    double BZ = 0.0;           // m, (V1 - V0).Z
-    double CZ = 0.0;           // m, (V2 - V0).Z
-    double D = 0.0;            // m^2, twice the plan area, at least 1e-12
+    FKorvathCandidateTerms Terms;
     std::int32_t Triangle = 0; // top triangle number
 };
 
