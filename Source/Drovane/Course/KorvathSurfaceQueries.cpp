@@ -683,14 +683,34 @@ FKorvathSurfaceSample SampleCourseSurfaceFully(const FKorvathCourseSurface& Surf
 FKorvathSurfaceSample SampleCourseSurface(const FKorvathCourseSurface& Surface, double X, double Y, double HeightLimit,
                                           bool* bOutHit, FKorvathSurfaceSampleCache* Cache)
 {
-    // The common case of a stream of samples, kept apart so that it pays for nothing of the others.
-    if (Cache != nullptr && bOutHit == nullptr && Cache->Surface == &Surface && Cache->bLastTriangleAnswered == 0 &&
-        InRegion(*Cache, X, Y))
+    // The common cases of a stream of samples, kept apart so that they pay for nothing of the others: the
+    // remembered rectangle, or the last triangle when it answered last time and its terms are at hand (a try that
+    // fails changes nothing, so the full sample then runs as if untried).
+    if (Cache != nullptr && bOutHit == nullptr && Cache->Surface == &Surface)
     {
-        FBestTop Best{HeightLimit >= 0.0 ? 0.0 : KorvathNoGroundHeight, HeightLimit};
-        Best.OfferCandidates(*Cache, X, Y);
-        Cache->LastTriangle = Best.Number;
-        return Best.MakeSample(Surface);
+        const double Floor = HeightLimit >= 0.0 ? 0.0 : KorvathNoGroundHeight;
+        if (Cache->bLastTriangleAnswered == 0)
+        {
+            if (InRegion(*Cache, X, Y))
+            {
+                FBestTop Best{Floor, HeightLimit};
+                Best.OfferCandidates(*Cache, X, Y);
+                Cache->LastTriangle = Best.Number;
+                return Best.MakeSample(Surface);
+            }
+        }
+        else if (Cache->LastTermsTriangle == Cache->LastTriangle && Cache->bLastTermsUsable != 0 &&
+                 !Surface.Cells.empty())
+        {
+            const FKorvathCourseLayout& Layout = *Surface.Layout;
+            FBestTop Best{Floor, HeightLimit};
+            if (X >= Layout.MinX && X < Layout.MaxX && Y >= Layout.MinY && Y < Layout.MaxY &&
+                AnswerFromLastTriangle(Surface, X, Y, HeightLimit, Floor, static_cast<std::uint64_t>(X - Layout.MinX),
+                                       static_cast<std::uint64_t>(Y - Layout.MinY), *Cache, Best))
+            {
+                return Best.MakeSample(Surface);
+            }
+        }
     }
     return SampleCourseSurfaceFully(Surface, X, Y, HeightLimit, bOutHit, Cache);
 }
