@@ -41,6 +41,24 @@ bool MakeCandidateTerms(const FKorvathCourseTriangle& T, FKorvathCandidateTerms&
     return true;
 }
 
+// The plan weights of a point in a candidate triangle and the triangle's height there, with GetTriangleHeightAt's
+// arithmetic up to the sign the numerators share with the denominator.
+struct FPlanWeights
+{
+    double U;
+    double V;
+    double Height; // m
+};
+
+FPlanWeights PlanWeightsAt(const FKorvathCandidateTerms& T, double X, double Y)
+{
+    const double DX = X - T.AX;
+    const double DY = Y - T.AY;
+    const double U = (DX * T.CY - DY * T.CX) / T.D;
+    const double V = (DY * T.BX - DX * T.BY) / T.D;
+    return {U, V, T.AZ + U * T.BZ + V * T.CZ};
+}
+
 // The containment test of GetTriangleHeightAt with the same arithmetic (up to the sign both numerators and the
 // denominator share), after a division-free rejection of points that lie outside by far more than its tolerance.
 bool HeightInTriangle(const FKorvathCandidateTerms& T, double X, double Y, double& OutHeight)
@@ -116,12 +134,7 @@ struct FBestTop
         for (std::int32_t I = 0; I < Cache.CandidateCount; ++I)
         {
             const FKorvathCachedCandidate& C = Cache.Candidates[I];
-            const FKorvathCandidateTerms& T = C.Terms;
-            const double DX = X - T.AX;
-            const double DY = Y - T.AY;
-            const double U = (DX * T.CY - DY * T.CX) / T.D;
-            const double V = (DY * T.BX - DX * T.BY) / T.D;
-            const double Candidate = T.AZ + U * T.BZ + V * T.CZ;
+            const auto [U, V, Candidate] = PlanWeightsAt(C.Terms, X, Y);
             // A difference of two numbers has the sign of their exact difference, so each comparison becomes a
             // difference that is at least 0 exactly when the comparison holds, and one minimum tests them all.
             const double Least =
@@ -353,13 +366,7 @@ bool AnswerFromLastTriangle(const FKorvathCourseSurface& Surface, double X, doub
     {
         return false;
     }
-    // GetTriangleHeightAt's arithmetic, up to the sign the numerators share with the denominator.
-    const FKorvathCandidateTerms& T = Cache.LastTerms;
-    const double DX = X - T.AX;
-    const double DY = Y - T.AY;
-    const double U = (DX * T.CY - DY * T.CX) / T.D;
-    const double V = (DY * T.BX - DX * T.BY) / T.D;
-    const double Height = T.AZ + U * T.BZ + V * T.CZ;
+    const auto [U, V, Height] = PlanWeightsAt(Cache.LastTerms, X, Y);
     if (!(U > 1e-4 && V > 1e-4 && U + V < 0.9999 && InCoarseCell(Surface, Last, CoarseColumn, CoarseRow) &&
           Height <= HeightLimit && Height >= Floor))
     {

@@ -16,10 +16,10 @@
 #include "Drovane/Dynamics/KorvathTyreProfileTable.h"
 #include "Drovane/Dynamics/KorvathWheelContactDispatch.h"
 #include "Drovane/Dynamics/KorvathWheelShape.h"
+#include "VehicleStateDigest.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -40,27 +40,7 @@ const FKorvathCourseSurface& Course()
     return *Surface;
 }
 
-// FNV-1a over 64-bit words.
-struct FDigest
-{
-    std::uint64_t Value = 0xcbf29ce484222325ull;
-
-    void Add(std::uint64_t Word)
-    {
-        for (int Byte = 0; Byte < 8; ++Byte)
-        {
-            Value = (Value ^ ((Word >> (8 * Byte)) & 0xFFu)) * 0x100000001b3ull;
-        }
-    }
-    void Add(double Number) { Add(std::bit_cast<std::uint64_t>(Number)); }
-    void Add(std::int64_t Number) { Add(static_cast<std::uint64_t>(Number)); }
-    void Add(const FKorvathCourseVector& V)
-    {
-        Add(V.X);
-        Add(V.Y);
-        Add(V.Z);
-    }
-};
+using VehicleStateDigest::FDigest;
 
 // Pointers differ from run to run: a source is hashed by its place in the scenario's list of sources.
 const void* const SceneSource = &Cell;

@@ -22,7 +22,8 @@ struct FDigest
         }
     }
     void Add(double Number) { Add(std::bit_cast<std::uint64_t>(Number)); }
-    void Add(std::int32_t Number) { Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(Number))); }
+    void Add(std::int64_t Number) { Add(static_cast<std::uint64_t>(Number)); }
+    void Add(std::int32_t Number) { Add(std::int64_t{Number}); }
     void Add(bool bFlag) { Add(std::uint64_t{bFlag ? 1u : 0u}); }
     void Add(const FKorvathCourseVector& V)
     {
