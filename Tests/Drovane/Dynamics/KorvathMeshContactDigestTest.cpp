@@ -16,6 +16,7 @@
 #include "Drovane/Dynamics/KorvathTyreProfileTable.h"
 #include "Drovane/Dynamics/KorvathWheelContactDispatch.h"
 #include "Drovane/Dynamics/KorvathWheelShape.h"
+#include "ExhibitionCourseSurface.h"
 #include "VehicleStateDigest.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,6 @@ namespace
 constexpr double Radius = 0.435;
 constexpr double Width = 0.265;
 constexpr double Cell = 0.04;
-
-const FKorvathCourseSurface& Course()
-{
-    static const FKorvathCourseSurface* Surface = []
-    {
-        auto* Built = new FKorvathCourseSurface;
-        BuildExhibitionCourseSurface(*Built);
-        return Built;
-    }();
-    return *Surface;
-}
 
 using VehicleStateDigest::FDigest;
 
@@ -120,7 +110,7 @@ struct FPlace
 std::vector<FKorvathContactTriangle> Gather(double MinX, double MinY, double MaxX, double MaxY, FDigest& Inputs)
 {
     std::vector<FKorvathTriangleCandidate> Candidates;
-    QueryCourseTrianglesInBox(Course(), MinX, MinY, MaxX, MaxY, -1e100, 1e100, Candidates);
+    QueryCourseTrianglesInBox(ExhibitionCourseSurface(), MinX, MinY, MaxX, MaxY, -1e100, 1e100, Candidates);
     std::vector<FKorvathContactTriangle> Triangles;
     for (const FKorvathTriangleCandidate& Candidate : Candidates)
     {
@@ -144,7 +134,7 @@ FPlace PlaceAt(double Along, double Offset, double Camber, double Margin, FDiges
     Place.Step = FKorvathCourseVector{Frame.Tangent.X, Frame.Tangent.Y, 0.0} * 0.0071;
     const double X = Frame.X + Offset * Place.Axis.X;
     const double Y = Frame.Y + Offset * Place.Axis.Y;
-    const FKorvathSurfaceSample Ground = SampleCourseSurface(Course(), X, Y, Frame.Z + 1.0);
+    const FKorvathSurfaceSample Ground = SampleCourseSurface(ExhibitionCourseSurface(), X, Y, Frame.Z + 1.0);
     Place.Center = {X, Y, Ground.Height + Radius - 0.02};
     const FKorvathWheelShape Shape =
         MakeWheelShape(Place.Center, Place.Axis * (1.0 / Length(Place.Axis)), Radius, Width);
@@ -274,10 +264,11 @@ void RunDispatchScenario(FDigest& D)
         const FKorvathCourseVector Axis{-Frame.Tangent.Y, Frame.Tangent.X, 0.02};
         const double X = Frame.X + 0.8 * Axis.X;
         const double Y = Frame.Y + 0.8 * Axis.Y;
-        const FKorvathSurfaceSample Ground = SampleCourseSurface(Course(), X, Y, Frame.Z + 1.0);
+        const FKorvathSurfaceSample Ground = SampleCourseSurface(ExhibitionCourseSurface(), X, Y, Frame.Z + 1.0);
         const FKorvathCourseVector Center{X, Y, Ground.Height + Radius - 0.015};
         FKorvathWheelContactResult Result;
-        SolveWheelContact(Context, Result, &Course(), Center, Axis, Radius, Width, Gathered, &Counters);
+        SolveWheelContact(Context, Result, &ExhibitionCourseSurface(), Center, Axis, Radius, Width, Gathered,
+                          &Counters);
         AddResult(D, Result);
     }
     AddCounters(D, Counters);

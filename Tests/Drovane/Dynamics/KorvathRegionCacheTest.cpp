@@ -1,5 +1,6 @@
 #include "Drovane/Dynamics/KorvathRegionContactContext.h"
 
+#include "ExhibitionCourseSurface.h"
 #include "RegionTestSupport.h"
 
 #include "Drovane/Course/KorvathCenterlineFrame.h"
@@ -161,13 +162,7 @@ TEST_F(FRegionCache, BoundRegionIsADirectViewOfTheCourseIndex)
 
 TEST(KorvathContactRegion, ARegionTakenFromAHoldingRegionIsTheQueriedRegionBitForBit)
 {
-    static const FKorvathCourseSurface* Exhibition = []
-    {
-        auto* Built = new FKorvathCourseSurface;
-        BuildExhibitionCourseSurface(*Built);
-        return Built;
-    }();
-    const FKorvathCourseSurface& Course = *Exhibition;
+    const FKorvathCourseSurface& Course = ExhibitionCourseSurface();
     struct FCase
     {
         const char* Name;

@@ -3,6 +3,7 @@
 // road and back to its start again and again (so that earlier regions come back from the histories); each with
 // the wheel contacts solved serially and as parallel jobs. A change to the model's speed must leave the digest as
 // it is; a change to the course's geometry moves the course digest, and then both are pinned anew.
+#include "ExhibitionCourseSurface.h"
 #include "KorvathChassisIntegrator.h"
 #include "VehicleStateDigest.h"
 
@@ -26,17 +27,6 @@
 namespace
 {
 constexpr double Dt = 0.005;
-
-const FKorvathCourseSurface& Exhibition()
-{
-    static const FKorvathCourseSurface* Surface = []
-    {
-        auto* Built = new FKorvathCourseSurface;
-        BuildExhibitionCourseSurface(*Built);
-        return Built;
-    }();
-    return *Surface;
-}
 
 using VehicleStateDigest::AddState;
 using VehicleStateDigest::FDigest;
@@ -84,7 +74,7 @@ FStart StartAt(std::size_t PointIndex)
 
 void Prepare(FKorvathVehicleModel& Model, bool bParallel)
 {
-    Model.World = &Exhibition();
+    Model.World = &ExhibitionCourseSurface();
     if (bParallel)
     {
         Model.ParallelWheelExecutor = RunOnThreads;
@@ -164,7 +154,7 @@ void CarriedLoops(FDigest& D, bool bParallel)
 std::uint64_t CourseDigest()
 {
     FDigest D;
-    for (const FKorvathCourseTriangle& T : Exhibition().TopTriangles)
+    for (const FKorvathCourseTriangle& T : ExhibitionCourseSurface().TopTriangles)
     {
         D.Add(T.V0);
         D.Add(T.V1);
