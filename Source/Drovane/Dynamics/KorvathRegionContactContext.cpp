@@ -37,15 +37,42 @@ void ClearCreaseFlags(FKorvathCreaseRegion& Crease)
     Crease.bEdgeIndexFailed = false;
 }
 
+void ClearCreaseTest(FKorvathCreaseRegion& Crease)
+{
+    Crease.LastTestRange = FKorvathMeshCellRange();
+    Crease.bLastTestValid = false;
+    Crease.bLastTestAnswer = false;
+}
+
 void ResetCrease(FKorvathCreaseRegion& Crease)
 {
     ResetContactRegion(Crease.Region);
     Crease.Cache->Reset();
     Crease.CreasePairs.clear();
     ClearCreaseFlags(Crease);
-    Crease.LastTestRange = FKorvathMeshCellRange();
-    Crease.bLastTestValid = false;
-    Crease.bLastTestAnswer = false;
+    ClearCreaseTest(Crease);
+}
+
+// Leaves the cache and the records of its history without a set that can serve a call (a cell size of 0 matches
+// none), keeping all their storage for the rebuilds of the next region: freeing it only to allocate it again at
+// once cost more than the rebuild's own copying.
+void DropPreparedSets(FKorvathMeshContactCache& Cache)
+{
+    Cache.CellSize = 0.0;
+    for (const std::shared_ptr<FKorvathMeshContactCache>& Earlier : Cache.History)
+    {
+        Earlier->CellSize = 0.0;
+    }
+}
+
+// The evicted entry's region and pairs emptied, its cache's sets dropped, its storage kept.
+void EmptyEvictedCrease(FKorvathCreaseRegion& Crease)
+{
+    ResetContactRegion(Crease.Region);
+    DropPreparedSets(*Crease.Cache);
+    Crease.CreasePairs.clear();
+    ClearCreaseFlags(Crease);
+    ClearCreaseTest(Crease);
 }
 
 } // namespace
@@ -145,7 +172,7 @@ bool RefreshRegionCache(FKorvathRegionContactContext& Context, const FKorvathCou
                 History.pop_back();
                 Context.CreaseHistoryBytes -= VictimBytes;
                 ++Context.Evictions;
-                ResetCrease(Entry->Crease);
+                EmptyEvictedCrease(Entry->Crease);
             }
             else
             {
@@ -158,10 +185,11 @@ bool RefreshRegionCache(FKorvathRegionContactContext& Context, const FKorvathCou
             History.insert(History.begin(), std::move(Entry));
         }
     }
-    Current.Cache->History.clear();
-    Current.Cache->CellSize = 0.0;
+    DropPreparedSets(*Current.Cache);
     BindRegion(Current.Region, Surface, Range);
     ClearCreaseFlags(Current);
+    // The remembered answer was for the triangles of the region just replaced.
+    ClearCreaseTest(Current);
     return true;
 }
 
