@@ -90,6 +90,59 @@ __attribute__((target("avx2"))) std::size_t FindMovingTriangleAvx(std::span<cons
     return Mesh.size();
 }
 
+// What the reach test of the column integration's cell walk takes of the tyre and the cell size, worked out once
+// per solve.
+struct FCellReach
+{
+    double ZTop = 0.0;         // m, highest point of the tyre
+    double ZBottom = 0.0;      // m, lowest point of the tyre
+    double CenterX = 0.0;      // m
+    double CenterZ = 0.0;      // m
+    double Size = 0.0;         // m, cell side
+    double Half = 0.0;         // m, half side of a cell widened by the slack
+    double ReachSquared = 0.0; // m^2
+};
+
+constexpr double CellReachSlack = 1e-6; // m, around a cell's box in the reach test
+
+// Of the Count (1 to 4) cells J = First.. of one row, stored from Group on, a bit K for each cell J = First + K that
+// holds columns and is not out of reach by the cell reach test (see CellOutOfReach), one cell per lane doing the
+// one-cell operations in their order. Ny is the row's plan distance term (m).
+__attribute__((target("avx2"))) int ReachableCellsAvx(const FKorvathMeshContactCache& Cache, const FCellReach& Reach,
+                                                      std::int64_t First, std::size_t Group, int Count, double Ny)
+{
+    const __m256i Lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Count), _mm256_setr_epi64x(0, 1, 2, 3));
+    const double* const Tops = Cache.CellTops.data() + Group;
+    const __m256d Top = _mm256_maskload_pd(Tops, Lanes);
+    const __m256d Bottom = _mm256_maskload_pd(Cache.CellBottoms.data() + Group, Lanes);
+    const __m256d HighBottom = _mm256_maskload_pd(Cache.CellHighBottoms.data() + Group, Lanes);
+    const __m256d LowTop = _mm256_maskload_pd(Cache.CellLowTops.data() + Group, Lanes);
+    const long long* const Starts = reinterpret_cast<const long long*>(Cache.CellColumnStarts.data() + Group);
+    const __m256i Begin = _mm256_maskload_epi64(Starts, Lanes);
+    const __m256i End = _mm256_maskload_epi64(Starts + 1, Lanes);
+    const __m256d ZTop = _mm256_set1_pd(Reach.ZTop);
+    const __m256d InRange = _mm256_and_pd(_mm256_cmp_pd(Top, _mm256_set1_pd(Reach.ZBottom), _CMP_GT_OQ),
+                                          _mm256_cmp_pd(Bottom, ZTop, _CMP_LT_OQ));
+    const __m256d CellTop = _mm256_blendv_pd(Top, LowTop, _mm256_cmp_pd(ZTop, HighBottom, _CMP_LE_OQ));
+    const __m256d Cz = _mm256_set1_pd(Reach.CenterZ);
+    const __m256d Slack = _mm256_set1_pd(CellReachSlack);
+    const __m256d Below = _mm256_cmp_pd(CellTop, _mm256_sub_pd(Cz, Slack), _CMP_LT_OQ);
+    const __m256d Size = _mm256_set1_pd(Reach.Size);
+    const __m256d J = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(First)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    const __m256d Dx =
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(J, _mm256_set1_pd(0.5)), Size), _mm256_set1_pd(Reach.CenterX));
+    const __m256d Nx = _mm256_max_pd(
+        _mm256_setzero_pd(), _mm256_sub_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), Dx), _mm256_set1_pd(Reach.Half)));
+    const __m256d NyV = _mm256_set1_pd(Ny);
+    const __m256d Nz = _mm256_sub_pd(_mm256_sub_pd(Cz, CellTop), Slack);
+    const __m256d Distance =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(Nx, Nx), _mm256_mul_pd(NyV, NyV)), _mm256_mul_pd(Nz, Nz));
+    const __m256d Far = _mm256_and_pd(Below, _mm256_cmp_pd(Distance, _mm256_set1_pd(Reach.ReachSquared), _CMP_GT_OQ));
+    const __m256d Empty = _mm256_castsi256_pd(_mm256_cmpeq_epi64(Begin, End));
+    const __m256d Kept = _mm256_andnot_pd(_mm256_or_pd(Far, Empty), _mm256_and_pd(InRange, _mm256_castsi256_pd(Lanes)));
+    return _mm256_movemask_pd(Kept);
+}
+
 // The seven values of an integral that the flat-patch blend weighs: penetration and the six gradients.
 struct FSeven
 {
@@ -299,12 +352,52 @@ private:
                                 Cache.CellLowTops.size() == Cells && Cache.CellHighBottoms.size() == Cells &&
                                 Cache.CellColumnStarts.back() == Cache.Columns.size();
         const FPlanCull Cull = MakePlanCull();
+        const bool bVectorCells = UseAvxQuadrature();
+        FCellReach CellReach;
+        CellReach.ZTop = ZTop;
+        CellReach.ZBottom = ZBottom;
+        CellReach.CenterX = Shape.Center.X;
+        CellReach.CenterZ = Cz;
+        CellReach.Size = Cache.CellSize;
+        CellReach.Half = 0.5 * Cache.CellSize + CellReachSlack;
+        CellReach.ReachSquared = ReachSquared;
+        // With the 256-bit build the columns that may enter are bracketed four at a time, then taken on in the
+        // order they came.
+        const bool bBatchColumns = UseAvxQuadrature();
+        FPendingColumns Pending;
+        const auto Flush = [&]
+        {
+            BracketPatchQuadratureAvx(Pending.Records, Pending.Brackets, ColumnShape, Pending.X, Pending.Y,
+                                      Pending.Count);
+            for (int K = 0; K < Pending.Count; ++K)
+            {
+                IntegrateBracketedColumn(*Pending.Columns[K], Pending.Records[K], ColumnShape, Pending.Brackets[K],
+                                         BaseSource, bBaseSized);
+            }
+            Pending.Count = 0;
+        };
         const auto Integrate = [&](std::size_t Begin, std::size_t End)
         {
             for (std::size_t Index = Begin; Index < End; ++Index)
             {
-                IntegrateColumn(Cache.Columns[Index], Q, ColumnShape, ZTop, ZBottom, ReachSquared, MinX, MaxX, MinY,
-                                MaxY, BaseSource, bBaseSized);
+                const FKorvathMeshColumn& Column = Cache.Columns[Index];
+                if (!ColumnMayEnter(Column, ZTop, ZBottom, ReachSquared, MinX, MaxX, MinY, MaxY))
+                {
+                    continue;
+                }
+                if (!bBatchColumns)
+                {
+                    const FKorvathColumnBracket Bracket = BracketPatchQuadrature(Q, ColumnShape, Column.X, Column.Y);
+                    IntegrateBracketedColumn(Column, Q, ColumnShape, Bracket, BaseSource, bBaseSized);
+                    continue;
+                }
+                Pending.Columns[Pending.Count] = &Column;
+                Pending.X[Pending.Count] = Column.X;
+                Pending.Y[Pending.Count] = Column.Y;
+                if (++Pending.Count == 4)
+                {
+                    Flush();
+                }
             }
         };
         const std::int64_t Nx = std::int64_t{Cache.CellMaxX} - Cache.CellMinX + 1;
@@ -328,6 +421,26 @@ private:
                     continue;
                 }
                 std::size_t Group = static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (Span.First - Cache.CellMinX));
+                if (bVectorCells)
+                {
+                    const double Dy = (static_cast<double>(I) + 0.5) * CellReach.Size - Shape.Center.Y;
+                    const double RowNy = std::max(std::fabs(Dy) - CellReach.Half, 0.0);
+                    for (std::int64_t J = Span.First; J <= Span.Last; J += 4, Group += 4)
+                    {
+                        const int Lanes = static_cast<int>(std::min<std::int64_t>(Span.Last - J + 1, 4));
+                        for (int Kept = ReachableCellsAvx(Cache, CellReach, J, Group, Lanes, RowNy); Kept != 0;
+                             Kept &= Kept - 1)
+                        {
+                            const int K = __builtin_ctz(static_cast<unsigned>(Kept));
+                            const std::size_t Cell = Group + static_cast<std::size_t>(K);
+                            if (!CellOutsideFootprint(J + K, I, MinX, MaxX, MinY, MaxY))
+                            {
+                                Integrate(Cache.CellColumnStarts[Cell], Cache.CellColumnStarts[Cell + 1]);
+                            }
+                        }
+                    }
+                    continue;
+                }
                 for (std::int64_t J = Span.First; J <= Span.Last; ++J, ++Group)
                 {
                     const std::size_t Begin = Cache.CellColumnStarts[Group];
@@ -340,6 +453,10 @@ private:
                     Integrate(Begin, End);
                 }
             }
+        }
+        if (Pending.Count > 0)
+        {
+            Flush();
         }
         // In input order, as a walk over every triangle would take them.
         std::sort(Cache.TouchedTriangles.begin(), Cache.TouchedTriangles.end());
@@ -452,7 +569,7 @@ private:
         {
             return true;
         }
-        constexpr double Slack = 1e-6; // m, around the cell's box
+        constexpr double Slack = CellReachSlack;
         // Above the tyre's reach the upper layer takes no part, so the highest top a column can use is the lower
         // layer's.
         const double CellTop = ZTop <= Cache.CellHighBottoms[Cell] ? Cache.CellLowTops[Cell] : Cache.CellTops[Cell];
@@ -571,17 +688,27 @@ private:
         return false;
     }
 
-    // Inlined into the cell walk, which runs it for every column of the cells kept.
-    [[gnu::always_inline]] void IntegrateColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q,
-                                                const FKorvathColumnShape& ColumnShape, double ZTop, double ZBottom,
-                                                double ReachSquared, double MinX, double MaxX, double MinY, double MaxY,
-                                                const void* BaseSource, bool& bBaseSized)
+    // Columns that passed ColumnMayEnter, waiting to be bracketed together.
+    struct FPendingColumns
     {
-        const std::size_t Count = Query.Triangles.size();
-        const double Cz = Shape.Center.Z;
+        const FKorvathMeshColumn* Columns[4] = {};
+        double X[4] = {}; // m, world
+        double Y[4] = {}; // m, world
+        FKorvathPatchQuadrature Records[4];
+        FKorvathColumnBracket Brackets[4];
+        int Count = 0;
+    };
+
+    // The column lies within the cell range's footprint box, some interval of it within the tyre's vertical
+    // reach and its highest such top within the tyre's reach; only then is its quadrature bracketed. Inlined
+    // into the cell walk, which runs it for every column of the cells kept.
+    [[gnu::always_inline]] bool ColumnMayEnter(const FKorvathMeshColumn& Column, double ZTop, double ZBottom,
+                                               double ReachSquared, double MinX, double MaxX, double MinY,
+                                               double MaxY) const
+    {
         if (Query.bHasCellRange && !(Column.X >= MinX && Column.X <= MaxX && Column.Y >= MinY && Column.Y <= MaxY))
         {
-            return;
+            return false;
         }
         double ZMax = -std::numeric_limits<double>::infinity();
         bool bAny = false;
@@ -593,11 +720,16 @@ private:
                 bAny = true;
             }
         }
-        if (!bAny || !IsWithinTyreReach(Shape, {Column.X, Column.Y, ZMax}, ReachSquared))
-        {
-            return;
-        }
-        const FKorvathColumnBracket Bracket = BracketPatchQuadrature(Q, ColumnShape, Column.X, Column.Y);
+        return bAny && IsWithinTyreReach(Shape, {Column.X, Column.Y, ZMax}, ReachSquared);
+    }
+
+    // The rest of a column's integration once Q holds its bracketed quadrature.
+    void IntegrateBracketedColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q,
+                                  const FKorvathColumnShape& ColumnShape, const FKorvathColumnBracket& Bracket,
+                                  const void* BaseSource, bool& bBaseSized)
+    {
+        const std::size_t Count = Query.Triangles.size();
+        const double Cz = Shape.Center.Z;
         if (Bracket.bNeedsFinish)
         {
             // Without counters to keep, a column none of whose intervals meets the bracket adds nothing wherever

@@ -387,6 +387,117 @@ FKorvathColumnBracket BracketPatchQuadrature(FKorvathPatchQuadrature& Record, co
     return Bracket;
 }
 
+// Each lane runs BracketPatchQuadrature's operations: std::min(A, B) is min(B, A) and std::max(A, B) is max(B, A)
+// (see FindBoundaries), and a lane that the scalar code would leave early is marked dead and given that code's
+// early answer at the end.
+__attribute__((target("avx2"))) void BracketPatchQuadratureAvx(FKorvathPatchQuadrature* Records,
+                                                               FKorvathColumnBracket* Brackets,
+                                                               const FKorvathColumnShape& Column, const double* X,
+                                                               const double* Y, int Count)
+{
+    const FKorvathWheelShape& Shape = *Column.Shape;
+    const FKorvathCourseVector& E = Shape.Axis;
+    const __m256i Lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Count), _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256d Zero = _mm256_setzero_pd();
+    const __m256d Ex = _mm256_set1_pd(E.X);
+    const __m256d Ey = _mm256_set1_pd(E.Y);
+    const __m256d Ez = _mm256_set1_pd(E.Z);
+    const __m256d B = _mm256_set1_pd(Shape.HalfWidth);
+    const __m256d R2 = _mm256_set1_pd(Column.RadiusSquared);
+    const __m256d FourRadialA = _mm256_set1_pd(Column.FourRadialA);
+    const __m256d TwoRadialA = _mm256_set1_pd(Column.TwoRadialA);
+    const __m256d Dx = _mm256_sub_pd(_mm256_maskload_pd(X, Lanes), _mm256_set1_pd(Shape.Center.X));
+    const __m256d Dy = _mm256_sub_pd(_mm256_maskload_pd(Y, Lanes), _mm256_set1_pd(Shape.Center.Y));
+    const __m256d G = _mm256_add_pd(_mm256_mul_pd(Dx, Ex), _mm256_mul_pd(Dy, Ey));
+    const __m256d RadialB = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(-2.0), G), Ez);
+    const __m256d RadialC =
+        _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(Dx, Dx), _mm256_mul_pd(Dy, Dy)), _mm256_mul_pd(G, G));
+    const __m256d FourGGEzEz =
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(4.0), G), G), Ez), Ez);
+    const __m256d TwoGEz = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), G), Ez);
+
+    __m256d Low = _mm256_set1_pd(-Column.Extent);
+    __m256d High = _mm256_set1_pd(Column.Extent);
+    __m256d Dead = Zero;
+    const bool bHorizontalAxis = Column.bHorizontalAxis;
+    if (!bHorizontalAxis)
+    {
+        const __m256d First = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(-Shape.HalfWidth), G), Ez);
+        const __m256d Second = _mm256_div_pd(_mm256_sub_pd(B, G), Ez);
+        Low = _mm256_max_pd(_mm256_min_pd(Second, First), Low);
+        High = _mm256_min_pd(_mm256_max_pd(Second, First), High);
+    }
+    else
+    {
+        Dead = _mm256_cmp_pd(B, _mm256_andnot_pd(_mm256_set1_pd(-0.0), G), _CMP_LE_OQ);
+    }
+    if (Column.RadialA >= 1e-12)
+    {
+        const __m256d Discriminant = _mm256_sub_pd(FourGGEzEz, _mm256_mul_pd(FourRadialA, _mm256_sub_pd(RadialC, R2)));
+        Dead = _mm256_or_pd(Dead, _mm256_cmp_pd(Discriminant, Zero, _CMP_NGT_UQ));
+        const __m256d Root = _mm256_sqrt_pd(Discriminant);
+        Low = _mm256_max_pd(_mm256_div_pd(_mm256_sub_pd(TwoGEz, Root), TwoRadialA), Low);
+        High = _mm256_min_pd(_mm256_div_pd(_mm256_add_pd(TwoGEz, Root), TwoRadialA), High);
+    }
+    else
+    {
+        Dead = _mm256_or_pd(Dead, _mm256_cmp_pd(RadialC, R2, _CMP_GE_OQ));
+    }
+    Dead = _mm256_or_pd(Dead, _mm256_cmp_pd(Low, High, _CMP_NLT_UQ));
+    const __m256d Live = _mm256_andnot_pd(Dead, _mm256_castsi256_pd(Lanes));
+
+    __m256d Entry = Zero;
+    __m256d Exit = Zero;
+    __m256d Enters = Zero;
+    if (bHorizontalAxis)
+    {
+        const __m256d Share = _mm256_sub_pd(
+            _mm256_set1_pd(1.0), _mm256_div_pd(_mm256_mul_pd(G, G), _mm256_set1_pd(Column.HalfWidthSquared)));
+        const __m256d OuterRadius = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_set1_pd(Shape.SidewallRadius), _mm256_sqrt_pd(_mm256_max_pd(Zero, Share))),
+            _mm256_set1_pd(Shape.RimRadius));
+        const __m256d Discriminant = _mm256_sub_pd(
+            FourGGEzEz, _mm256_mul_pd(FourRadialA, _mm256_sub_pd(RadialC, _mm256_mul_pd(OuterRadius, OuterRadius))));
+        Enters = _mm256_and_pd(Live, _mm256_cmp_pd(Discriminant, Zero, _CMP_GT_OQ));
+        const __m256d Root = _mm256_sqrt_pd(Discriminant);
+        Entry = _mm256_and_pd(Enters, _mm256_div_pd(_mm256_sub_pd(TwoGEz, Root), TwoRadialA));
+        Exit = _mm256_and_pd(Enters, _mm256_div_pd(_mm256_add_pd(TwoGEz, Root), TwoRadialA));
+    }
+
+    alignas(32) double DxLanes[4], DyLanes[4], GLanes[4], BLanes[4], CLanes[4];
+    alignas(32) double LowLanes[4], HighLanes[4], EntryLanes[4], ExitLanes[4];
+    _mm256_store_pd(DxLanes, Dx);
+    _mm256_store_pd(DyLanes, Dy);
+    _mm256_store_pd(GLanes, G);
+    _mm256_store_pd(BLanes, RadialB);
+    _mm256_store_pd(CLanes, RadialC);
+    _mm256_store_pd(LowLanes, _mm256_and_pd(Live, Low));
+    _mm256_store_pd(HighLanes, _mm256_and_pd(Live, High));
+    _mm256_store_pd(EntryLanes, Entry);
+    _mm256_store_pd(ExitLanes, Exit);
+    const int LiveMask = _mm256_movemask_pd(Live);
+    const int EntersMask = _mm256_movemask_pd(Enters);
+    for (int K = 0; K < Count; ++K)
+    {
+        FKorvathPatchQuadrature& Record = Records[K];
+        Record.Shape = &Shape;
+        Record.Dx = DxLanes[K];
+        Record.Dy = DyLanes[K];
+        Record.ZOffset = 0.0;
+        Record.AxialBase = GLanes[K];
+        Record.RadialA = Column.RadialA;
+        Record.RadialB = BLanes[K];
+        Record.RadialC = CLanes[K];
+        Record.EntryHeight = EntryLanes[K];
+        Record.ExitHeight = ExitLanes[K];
+        Record.Enters = (EntersMask >> K & 1) != 0;
+        FKorvathColumnBracket& Bracket = Brackets[K];
+        Bracket.Low = LowLanes[K];
+        Bracket.High = HighLanes[K];
+        Bracket.bNeedsFinish = !bHorizontalAxis && (LiveMask >> K & 1) != 0;
+    }
+}
+
 void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
                            const FKorvathColumnBracket& Bracket)
 {

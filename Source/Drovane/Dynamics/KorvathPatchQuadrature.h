@@ -63,6 +63,12 @@ FKorvathColumnBracket BracketPatchQuadrature(FKorvathPatchQuadrature& Record, co
 void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
                            const FKorvathColumnBracket& Bracket);
 
+// BracketPatchQuadrature for Count (1 to 4) columns (X[K], Y[K]) at once, one per lane of a 256-bit vector doing
+// the one-column operations in their order, so that Records[K] and Brackets[K] come out as that call leaves them.
+// Only where CpuHasAvx is true.
+void BracketPatchQuadratureAvx(FKorvathPatchQuadrature* Records, FKorvathColumnBracket* Brackets,
+                               const FKorvathColumnShape& Column, const double* X, const double* Y, int Count);
+
 // Integral of the potential density along the part of the column below the world ground height GroundHeight
 // (16-point Gauss-Legendre); callers multiply by the column's area. Runs the build UseAvxQuadrature chose.
 FKorvathPatchIntegral IntegratePatch(const FKorvathPatchQuadrature& Record, double GroundHeight);

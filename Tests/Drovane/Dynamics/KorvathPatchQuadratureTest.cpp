@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -224,4 +226,76 @@ TEST(KorvathPatchQuadrature, MissedColumnsAndGroundOutsideTheChordGiveZeros)
     EXPECT_EQ(Above.Penetration, AtExit.Penetration);
     // The whole chord moves with the tyre: no net vertical push is left, only rounding.
     EXPECT_NEAR(Above.CenterGradient.Z, 0.0, 1e-9);
+}
+
+TEST(KorvathPatchQuadrature, FourColumnBracketMatchesTheOneColumnBracketBitForBit)
+{
+    if (!CpuHasAvx())
+    {
+        GTEST_SKIP() << "this processor cannot run the 256-bit build";
+    }
+    const auto Bits = [](double V) { return std::bit_cast<std::uint64_t>(V); };
+    struct FAxisCase
+    {
+        const char* Name;
+        FKorvathCourseVector Axis;
+    };
+    // The upright axis takes the closed-form circle, the others the iteration; the vertical one has no radial
+    // quadratic at all.
+    const FAxisCase Axes[] = {{"upright", {0.0, 1.0, 0.0}},
+                              {"steered upright", Unit({0.6, 0.8, 0.0})},
+                              {"cambered", Unit({0.1, 1.0, 0.2})},
+                              {"steep", Unit({0.2, 0.3, 1.0})},
+                              {"vertical", {0.0, 0.0, 1.0}}};
+    std::mt19937_64 Random(20261220);
+    std::uniform_real_distribution<double> Uniform(-1.0, 1.0);
+    int Live = 0;
+    int Finished = 0;
+    for (const FAxisCase& Case : Axes)
+    {
+        const FKorvathWheelShape Shape = MakeWheelShape({1.7, -2.3, 0.4}, Case.Axis, 0.435, 0.265);
+        const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
+        for (int Trial = 0; Trial < 600; ++Trial)
+        {
+            const int Count = 1 + Trial % 4;
+            double X[4] = {};
+            double Y[4] = {};
+            for (int K = 0; K < Count; ++K)
+            {
+                // Columns inside, on the edge of and beyond the tyre's plan extents, some exactly at the centre.
+                X[K] = Trial % 37 == 0 ? Shape.Center.X : Shape.Center.X + 0.5 * Uniform(Random);
+                Y[K] = Trial % 41 == 0 ? Shape.Center.Y : Shape.Center.Y + 0.5 * Uniform(Random);
+            }
+            FKorvathPatchQuadrature Records[4];
+            FKorvathColumnBracket Brackets[4];
+            BracketPatchQuadratureAvx(Records, Brackets, ColumnShape, X, Y, Count);
+            for (int K = 0; K < Count; ++K)
+            {
+                FKorvathPatchQuadrature Expected;
+                const FKorvathColumnBracket Bracket = BracketPatchQuadrature(Expected, ColumnShape, X[K], Y[K]);
+                const FKorvathPatchQuadrature& Got = Records[K];
+                const std::string Label =
+                    std::string(Case.Name) + " trial " + std::to_string(Trial) + " lane " + std::to_string(K);
+                ASSERT_EQ(Got.Shape, Expected.Shape) << Label;
+                const double GotFields[] = {Got.Dx,         Got.Dy,          Got.ZOffset,     Got.AxialBase,
+                                            Got.RadialA,    Got.RadialB,     Got.RadialC,     Got.EntryHeight,
+                                            Got.ExitHeight, Brackets[K].Low, Brackets[K].High};
+                const double ExpectedFields[] = {Expected.Dx,        Expected.Dy,          Expected.ZOffset,
+                                                 Expected.AxialBase, Expected.RadialA,     Expected.RadialB,
+                                                 Expected.RadialC,   Expected.EntryHeight, Expected.ExitHeight,
+                                                 Bracket.Low,        Bracket.High};
+                for (int Field = 0; Field < 11; ++Field)
+                {
+                    ASSERT_EQ(Bits(GotFields[Field]), Bits(ExpectedFields[Field])) << Label << " field " << Field;
+                }
+                ASSERT_EQ(Got.Enters, Expected.Enters) << Label;
+                ASSERT_EQ(Brackets[K].bNeedsFinish, Bracket.bNeedsFinish) << Label;
+                Live += Bracket.Low < Bracket.High;
+                Finished += Bracket.bNeedsFinish;
+            }
+        }
+    }
+    // Both outcomes of the closed-form tests occur, and the iteration is asked for.
+    EXPECT_GT(Live, 300);
+    EXPECT_GT(Finished, 100);
 }
