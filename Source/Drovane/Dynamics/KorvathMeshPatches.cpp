@@ -27,6 +27,23 @@ bool Compatible(const FKorvathMeshTriangle& A, const FKorvathMeshTriangle& B)
            A.Plane.MaxY + 1e-9 >= B.Plane.MinY && A.Plane.MinY - 1e-9 <= B.Plane.MaxY;
 }
 
+// Compatible for two triangles already known to share their source; T is A's input record.
+bool SameSlabTouching(const FKorvathMeshTriangle& A, const FKorvathContactTriangle& T, const FKorvathMeshTriangle& B)
+{
+    if (!(A.Plane.MaxX + 1e-9 >= B.Plane.MinX && A.Plane.MinX - 1e-9 <= B.Plane.MaxX &&
+          A.Plane.MaxY + 1e-9 >= B.Plane.MinY && A.Plane.MinY - 1e-9 <= B.Plane.MaxY))
+    {
+        return false;
+    }
+    const FKorvathContactTriangle& U = *B.Triangle;
+    if (!(T.Thickness == U.Thickness) || T.bHasBottomPlane != U.bHasBottomPlane)
+    {
+        return false;
+    }
+    return !T.bHasBottomPlane ||
+           std::equal(std::begin(T.BottomPlane), std::end(T.BottomPlane), std::begin(U.BottomPlane));
+}
+
 // Whether the open index can be built for Keys keys within the lookup budget. Asking only then keeps a refused
 // build from releasing and regrowing the index's storage on every call.
 bool LookupFits(std::uint64_t Keys)
@@ -46,10 +63,22 @@ bool LookupFits(std::uint64_t Keys)
     return Budget / 24 >= Slots && Budget / 256 >= Edges && Budget - 256 * Edges >= 24 * Slots;
 }
 
-void Join(std::vector<std::int32_t>& Parents, std::size_t A, std::size_t B)
+// Union-find over mesh-triangle ids. Every entry's parent is at most the entry itself, so a root is the lowest
+// id of its set.
+std::int32_t Root(std::int32_t* Parents, std::int32_t I)
 {
-    const std::int32_t Ra = FindRoot(Parents, static_cast<std::int32_t>(A));
-    const std::int32_t Rb = FindRoot(Parents, static_cast<std::int32_t>(B));
+    while (Parents[I] != I)
+    {
+        Parents[I] = Parents[Parents[I]];
+        I = Parents[I];
+    }
+    return I;
+}
+
+void Join(std::int32_t* Parents, std::size_t A, std::size_t B)
+{
+    const std::int32_t Ra = Root(Parents, static_cast<std::int32_t>(A));
+    const std::int32_t Rb = Root(Parents, static_cast<std::int32_t>(B));
     if (Ra != Rb)
     {
         Parents[std::max(Ra, Rb)] = std::min(Ra, Rb);
@@ -84,15 +113,17 @@ int SharedVertexCount(const FKorvathContactTriangle& A, const FKorvathContactTri
 bool JoinByOwner(FKorvathMeshContactCache& Cache)
 {
     const std::vector<std::size_t>& Members = Cache.GroupMembers;
-    const FKorvathCourseTriangleIndex* Owner = Cache.MeshTriangles[Members.front()].Triangle->Owner;
+    const std::vector<FKorvathMeshTriangle>& Mesh = Cache.MeshTriangles;
+    const FKorvathCourseTriangleIndex* Owner = Mesh[Members.front()].Triangle->Owner;
     if (Owner == nullptr)
     {
         return false;
     }
+    const std::size_t Rows = Owner->Neighbours.Num();
     for (std::size_t Id : Members)
     {
-        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
-        if (T.Owner != Owner || T.TriangleIndex >= Owner->Neighbours.Num())
+        const FKorvathContactTriangle& T = *Mesh[Id].Triangle;
+        if (T.Owner != Owner || T.TriangleIndex >= Rows)
         {
             return false;
         }
@@ -104,30 +135,25 @@ bool JoinByOwner(FKorvathMeshContactCache& Cache)
     }
     for (std::size_t Id : Members)
     {
-        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
+        const FKorvathContactTriangle& T = *Mesh[Id].Triangle;
         if (!InsertOrFindKey(Cache.TriangleLookup, T.TriangleIndex, static_cast<std::int64_t>(Id)).bInserted)
         {
             return false;
         }
     }
+    // The members share one source, and the order of the joins does not change the sets they make.
+    std::int32_t* Parents = Cache.Parents.data();
     for (std::size_t Id : Members)
     {
-        const FKorvathMeshTriangle& M = Cache.MeshTriangles[Id];
-        Cache.NeighbourScratch.clear();
-        for (std::int64_t Row : Owner->Neighbours[M.Triangle->TriangleIndex])
+        const FKorvathMeshTriangle& M = Mesh[Id];
+        const FKorvathContactTriangle& T = *M.Triangle;
+        for (std::int32_t Row : Owner->Neighbours[T.TriangleIndex])
         {
-            const std::int64_t Other = FindKey(Cache.TriangleLookup, static_cast<std::uint64_t>(Row));
-            if (Other >= 0 && static_cast<std::size_t>(Other) < Id)
+            const std::int64_t Other = FindKey(Cache.TriangleLookup, static_cast<std::uint64_t>(std::int64_t{Row}));
+            if (Other >= 0 && static_cast<std::size_t>(Other) < Id &&
+                SameSlabTouching(M, T, Mesh[static_cast<std::size_t>(Other)]))
             {
-                Cache.NeighbourScratch.push_back(static_cast<std::size_t>(Other));
-            }
-        }
-        std::sort(Cache.NeighbourScratch.begin(), Cache.NeighbourScratch.end());
-        for (std::size_t Other : Cache.NeighbourScratch)
-        {
-            if (Compatible(M, Cache.MeshTriangles[Other]))
-            {
-                Join(Cache.Parents, Id, Other);
+                Join(Parents, Id, static_cast<std::size_t>(Other));
             }
         }
     }
@@ -153,7 +179,7 @@ void JoinByVertices(FKorvathMeshContactCache& Cache)
             const FKorvathMeshTriangle& B = Mesh[Members[J]];
             if (Compatible(A, B) && SharedVertexCount(*A.Triangle, *B.Triangle) >= 2)
             {
-                Join(Cache.Parents, Members[I], Members[J]);
+                Join(Cache.Parents.data(), Members[I], Members[J]);
             }
         }
     }
@@ -164,11 +190,17 @@ std::int64_t RoundedKey(double Coordinate)
     return SaturatingInt64(std::round(1e8 * Coordinate));
 }
 
-// The owner's edge ids name every edge directly: one hash lookup per edge use, records in first-use order.
+// The owner's edge ids name every edge directly: one hash lookup per edge use, records in first-use order. The
+// records are overwritten in place: only their ends and counts matter here.
 void BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch,
                          const FKorvathCourseTriangleIndex& Owner)
 {
     std::vector<FKorvathPatchEdgeUse>& Records = Cache.EdgeUses;
+    if (Records.size() < 3 * Patch.Members.size())
+    {
+        Records.resize(3 * Patch.Members.size());
+    }
+    std::size_t Count = 0;
     for (std::size_t Id : Patch.Members)
     {
         const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
@@ -178,19 +210,16 @@ void BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Pat
             const std::uint64_t Key =
                 static_cast<std::uint64_t>(std::int64_t{Row.EdgeIds[static_cast<std::size_t>(K)]});
             const FKorvathKeyInsert Found =
-                InsertOrFindKey(Cache.TriangleLookup, Key, static_cast<std::int64_t>(Records.size()));
+                InsertOrFindKey(Cache.TriangleLookup, Key, static_cast<std::int64_t>(Count));
             if (!Found.bInserted && Found.Value >= 0)
             {
                 ++Records[static_cast<std::size_t>(Found.Value)].Uses;
                 continue;
             }
-            FKorvathCourseVector P = Vertex(T, K);
-            FKorvathCourseVector Q = Vertex(T, (K + 1) % 3);
-            if ((Row.EdgeFlags >> K) & 1)
-            {
-                std::swap(P, Q);
-            }
-            FKorvathPatchEdgeUse& Record = Records.emplace_back();
+            const bool bSwap = ((Row.EdgeFlags >> K) & 1) != 0;
+            const FKorvathCourseVector& P = Vertex(T, bSwap ? (K + 1) % 3 : K);
+            const FKorvathCourseVector& Q = Vertex(T, bSwap ? K : (K + 1) % 3);
+            FKorvathPatchEdgeUse& Record = Records[Count++];
             Record.Ends[0] = P.X;
             Record.Ends[1] = P.Y;
             Record.Ends[2] = Q.X;
@@ -198,8 +227,9 @@ void BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Pat
             Record.Uses = 1;
         }
     }
-    for (const FKorvathPatchEdgeUse& Record : Records)
+    for (std::size_t I = 0; I < Count; ++I)
     {
+        const FKorvathPatchEdgeUse& Record = Records[I];
         if (Record.Uses == 1)
         {
             Patch.Boundary.push_back({Record.Ends[0], Record.Ends[1], Record.Ends[2], Record.Ends[3]});
@@ -217,20 +247,20 @@ void BoundPatch(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch)
 {
     const FKorvathCourseTriangleIndex* Owner = Cache.MeshTriangles[Patch.Members.front()].Triangle->Owner;
     bool bOwnerEdges = Owner != nullptr;
-    for (std::size_t Id : Patch.Members)
+    for (std::size_t I = 0; bOwnerEdges && I < Patch.Members.size(); ++I)
     {
-        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
-        bOwnerEdges = bOwnerEdges && T.Owner == Owner && T.TriangleIndex < Owner->Edges.size() &&
+        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Patch.Members[I]].Triangle;
+        bOwnerEdges = T.Owner == Owner && T.TriangleIndex < Owner->Edges.size() &&
                       Owner->Edges[T.TriangleIndex].bNormalValid != 0;
     }
-    std::vector<FKorvathPatchEdgeUse>& Uses = Cache.EdgeUses;
-    Uses.clear();
     if (bOwnerEdges && LookupFits(3 * Patch.Members.size()) &&
         BuildOpenHashIndex(Cache.TriangleLookup, 3 * Patch.Members.size(), KorvathPatchLookupBudget))
     {
         BoundPatchByEdgeIds(Cache, Patch, *Owner);
         return;
     }
+    std::vector<FKorvathPatchEdgeUse>& Uses = Cache.EdgeUses;
+    Uses.clear();
     for (std::size_t Id : Patch.Members)
     {
         const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
@@ -295,6 +325,17 @@ void BoundPatch(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch)
         Patch.Boundary.push_back({Use.Ends[0], Use.Ends[1], Use.Ends[2], Use.Ends[3]});
     }
 }
+// The cells [Begin, End) along one axis whose padded boxes may meet [Low, High]: one division with a cell of slack
+// on either side instead of a search, since the exact per-cell test decides. Low and High are finite.
+FKorvathCellIndexRange CandidateCells(std::int32_t First, std::int32_t Count, double CellSize, std::int32_t Pad,
+                                      double Low, double High)
+{
+    const double Shift = static_cast<double>(First);
+    const double Reach = static_cast<double>(Pad) + 2.0;
+    const auto Clamp = [Count](double Cell)
+    { return Cell <= 0.0 ? 0 : (Cell >= Count ? Count : static_cast<std::int32_t>(Cell)); };
+    return {Clamp(std::floor(Low / CellSize) - Shift - Reach), Clamp(std::floor(High / CellSize) - Shift + Reach)};
+}
 } // namespace
 
 bool SegmentMeetsBox(const std::array<double, 4>& Segment, double MinX, double MinY, double MaxX, double MaxY)
@@ -340,12 +381,13 @@ void BuildMeshPatches(FKorvathMeshContactCache& Cache, bool bHasCellRange)
         Cache.Parents[I] = static_cast<std::int32_t>(I);
     }
     Cache.GroupSources.clear();
-    for (const FKorvathMeshTriangle& M : Cache.MeshTriangles)
+    for (std::size_t I = 0; I < Count; ++I)
     {
-        if (std::find(Cache.GroupSources.begin(), Cache.GroupSources.end(), M.Triangle->Sample.Source) ==
-            Cache.GroupSources.end())
+        const void* Source = Cache.MeshTriangles[I].Triangle->Sample.Source;
+        if ((I == 0 || Source != Cache.MeshTriangles[I - 1].Triangle->Sample.Source) &&
+            std::find(Cache.GroupSources.begin(), Cache.GroupSources.end(), Source) == Cache.GroupSources.end())
         {
-            Cache.GroupSources.push_back(M.Triangle->Sample.Source);
+            Cache.GroupSources.push_back(Source);
         }
     }
     for (const void* Source : Cache.GroupSources)
@@ -353,7 +395,7 @@ void BuildMeshPatches(FKorvathMeshContactCache& Cache, bool bHasCellRange)
         Cache.GroupMembers.clear();
         for (std::size_t I = 0; I < Count; ++I)
         {
-            if (Cache.MeshTriangles[I].Triangle->Sample.Source == Source)
+            if (Cache.GroupSources.size() == 1 || Cache.MeshTriangles[I].Triangle->Sample.Source == Source)
             {
                 Cache.GroupMembers.push_back(I);
             }
@@ -372,14 +414,18 @@ void BuildMeshPatches(FKorvathMeshContactCache& Cache, bool bHasCellRange)
         }
     }
 
-    Cache.RootPatch.assign(Count, -1);
+    // In id order every parent is already its set's root, so one step finds each root, and a triangle that is its
+    // own root is the first of a new patch.
+    std::int32_t* Parents = Cache.Parents.data();
+    Cache.RootPatch.resize(Count);
     Cache.TrianglePatch.resize(Count);
     for (std::size_t T = 0; T < Count; ++T)
     {
-        const std::int32_t Root = FindRoot(Cache.Parents, static_cast<std::int32_t>(T));
-        if (Cache.RootPatch[static_cast<std::size_t>(Root)] < 0)
+        const std::int32_t Root = Parents[Parents[T]];
+        Parents[T] = Root;
+        if (static_cast<std::size_t>(Root) == T)
         {
-            Cache.RootPatch[static_cast<std::size_t>(Root)] = static_cast<std::int32_t>(Cache.Patches.size());
+            Cache.RootPatch[T] = static_cast<std::int32_t>(Cache.Patches.size());
             if (Cache.SparePatches.empty())
             {
                 Cache.Patches.emplace_back();
@@ -436,12 +482,12 @@ bool RasterisePatchBoundaryMasks(std::span<const FKorvathMeshPatch> Patches, std
     {
         for (const std::array<double, 4>& Segment : Patch.Boundary)
         {
-            for (double Value : Segment)
+            // x - x is zero for a finite x and NaN otherwise.
+            if (!((Segment[0] - Segment[0]) + (Segment[1] - Segment[1]) + (Segment[2] - Segment[2]) +
+                      (Segment[3] - Segment[3]) ==
+                  0.0))
             {
-                if (!std::isfinite(Value))
-                {
-                    return false;
-                }
+                return false;
             }
         }
     }
@@ -460,8 +506,8 @@ bool RasterisePatchBoundaryMasks(std::span<const FKorvathMeshPatch> Patches, std
             const double X1 = std::max(Segment[0], Segment[2]);
             const double Y0 = std::min(Segment[1], Segment[3]);
             const double Y1 = std::max(Segment[1], Segment[3]);
-            const FKorvathCellIndexRange Columns = CellIndexRangeOf(CellMinX, Nx, CellSize, Pad, X0, X1);
-            const FKorvathCellIndexRange Rows = CellIndexRangeOf(CellMinY, Ny, CellSize, Pad, Y0, Y1);
+            const FKorvathCellIndexRange Columns = CandidateCells(CellMinX, Nx, CellSize, Pad, X0, X1);
+            const FKorvathCellIndexRange Rows = CandidateCells(CellMinY, Ny, CellSize, Pad, Y0, Y1);
             for (std::int32_t Row = Rows.Begin; Row < Rows.End; ++Row)
             {
                 const double CellY = static_cast<double>(std::int64_t{CellMinY} + Row);
@@ -471,11 +517,10 @@ bool RasterisePatchBoundaryMasks(std::span<const FKorvathMeshPatch> Patches, std
                 {
                     continue;
                 }
+                std::uint8_t* RowMask = Mask + static_cast<std::uint64_t>(Row) * static_cast<std::uint64_t>(Nx);
                 for (std::int32_t Column = Columns.Begin; Column < Columns.End; ++Column)
                 {
-                    std::uint8_t& Byte = Mask[static_cast<std::uint64_t>(Row) * static_cast<std::uint64_t>(Nx) +
-                                              static_cast<std::uint64_t>(Column)];
-                    if (Byte != 0)
+                    if (RowMask[Column] != 0)
                     {
                         continue;
                     }
@@ -483,7 +528,7 @@ bool RasterisePatchBoundaryMasks(std::span<const FKorvathMeshPatch> Patches, std
                     if (SegmentMeetsBox(Segment, (CellX - Pad) * CellSize - 1e-10, Low,
                                         (CellX + Pad + 1.0) * CellSize + 1e-10, High))
                     {
-                        Byte = 1;
+                        RowMask[Column] = 1;
                         ++Marked;
                     }
                 }
