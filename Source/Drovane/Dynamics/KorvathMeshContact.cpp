@@ -369,10 +369,42 @@ private:
         {
             BracketPatchQuadratureAvx(Pending.Records, Pending.Brackets, ColumnShape, Pending.X, Pending.Y,
                                       Pending.Count);
+            // The columns whose line runs inside the tyre search their entry and exit heights together.
+            bool bTakes[4] = {};
+            FKorvathPatchQuadrature* Searching[4] = {};
+            const FKorvathColumnBracket* SearchBrackets[4] = {};
+            double Insides[4] = {};
+            int Searches = 0;
             for (int K = 0; K < Pending.Count; ++K)
             {
-                IntegrateBracketedColumn(*Pending.Columns[K], Pending.Records[K], ColumnShape, Pending.Brackets[K],
-                                         BaseSource, bBaseSized);
+                const FKorvathColumnBracket& Bracket = Pending.Brackets[K];
+                if (!Bracket.bNeedsFinish)
+                {
+                    bTakes[K] = true;
+                    continue;
+                }
+                if (LeavesOutFinish(*Pending.Columns[K], Bracket))
+                {
+                    continue;
+                }
+                bTakes[K] = true;
+                if (FindPatchInside(Pending.Records[K], ColumnShape, Bracket, Insides[Searches]))
+                {
+                    Searching[Searches] = &Pending.Records[K];
+                    SearchBrackets[Searches] = &Bracket;
+                    ++Searches;
+                }
+            }
+            if (Searches > 0)
+            {
+                FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Searches);
+            }
+            for (int K = 0; K < Pending.Count; ++K)
+            {
+                if (bTakes[K])
+                {
+                    IntegrateEnteredColumn(*Pending.Columns[K], Pending.Records[K], BaseSource, bBaseSized);
+                }
             }
             Pending.Count = 0;
         };
@@ -388,7 +420,15 @@ private:
                 if (!bBatchColumns)
                 {
                     const FKorvathColumnBracket Bracket = BracketPatchQuadrature(Q, ColumnShape, Column.X, Column.Y);
-                    IntegrateBracketedColumn(Column, Q, ColumnShape, Bracket, BaseSource, bBaseSized);
+                    if (Bracket.bNeedsFinish)
+                    {
+                        if (LeavesOutFinish(Column, Bracket))
+                        {
+                            continue;
+                        }
+                        FinishPatchQuadrature(Q, ColumnShape, Bracket);
+                    }
+                    IntegrateEnteredColumn(Column, Q, BaseSource, bBaseSized);
                     continue;
                 }
                 Pending.Columns[Pending.Count] = &Column;
@@ -723,23 +763,20 @@ private:
         return bAny && IsWithinTyreReach(Shape, {Column.X, Column.Y, ZMax}, ReachSquared);
     }
 
-    // The rest of a column's integration once Q holds its bracketed quadrature.
-    void IntegrateBracketedColumn(const FKorvathMeshColumn& Column, FKorvathPatchQuadrature& Q,
-                                  const FKorvathColumnShape& ColumnShape, const FKorvathColumnBracket& Bracket,
-                                  const void* BaseSource, bool& bBaseSized)
+    // Without counters to keep, a column none of whose intervals meets the bracket adds nothing wherever its
+    // entry and exit fall within the bracket, so their iteration is left out and the column with it.
+    bool LeavesOutFinish(const FKorvathMeshColumn& Column, const FKorvathColumnBracket& Bracket) const
+    {
+        const double Cz = Shape.Center.Z;
+        return Counters == nullptr && !AnyIntervalMeets(Column, Cz + Bracket.Low, Cz + Bracket.High);
+    }
+
+    // The rest of a column's integration once Q is complete.
+    void IntegrateEnteredColumn(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q,
+                                const void* BaseSource, bool& bBaseSized)
     {
         const std::size_t Count = Query.Triangles.size();
         const double Cz = Shape.Center.Z;
-        if (Bracket.bNeedsFinish)
-        {
-            // Without counters to keep, a column none of whose intervals meets the bracket adds nothing wherever
-            // its entry and exit fall within the bracket, so their iteration is left out.
-            if (Counters == nullptr && !AnyIntervalMeets(Column, Cz + Bracket.Low, Cz + Bracket.High))
-            {
-                return;
-            }
-            FinishPatchQuadrature(Q, ColumnShape, Bracket);
-        }
         if (!Q.Enters)
         {
             return;

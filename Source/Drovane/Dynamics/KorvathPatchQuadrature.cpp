@@ -498,8 +498,8 @@ __attribute__((target("avx2"))) void BracketPatchQuadratureAvx(FKorvathPatchQuad
     }
 }
 
-void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
-                           const FKorvathColumnBracket& Bracket)
+bool FindPatchInside(const FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
+                     const FKorvathColumnBracket& Bracket, double& Inside)
 {
     const FKorvathWheelShape& Shape = *Column.Shape;
     const FKorvathCourseVector& E = Shape.Axis;
@@ -507,7 +507,7 @@ void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumn
     const double Low = Bracket.Low;
     const double High = Bracket.High;
     const FShapeConstants Constants{E.Z, Column.InvHalfWidthSquared, Column.InvSidewallSquared, Shape.RimRadius};
-    double Inside = Record.RadialA > 1e-12 ? G * E.Z / Record.RadialA : 0.0;
+    Inside = Record.RadialA > 1e-12 ? G * E.Z / Record.RadialA : 0.0;
     Inside = std::clamp(Inside, Low, High);
     if (EvaluateShape(Record, Constants, Inside).F >= 1.0)
     {
@@ -541,13 +541,183 @@ void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumn
         }
         if (EvaluateShape(Record, Constants, Inside).F >= 1.0)
         {
-            return;
+            return false;
         }
     }
-    const FBoundaryPair Boundaries = FindBoundaries(Record, Constants, Low, High, Inside);
+    return true;
+}
+
+void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
+                           const FKorvathColumnBracket& Bracket)
+{
+    double Inside = 0.0;
+    if (!FindPatchInside(Record, Column, Bracket, Inside))
+    {
+        return;
+    }
+    const FKorvathWheelShape& Shape = *Column.Shape;
+    const FShapeConstants Constants{Shape.Axis.Z, Column.InvHalfWidthSquared, Column.InvSidewallSquared,
+                                    Shape.RimRadius};
+    const FBoundaryPair Boundaries = FindBoundaries(Record, Constants, Bracket.Low, Bracket.High, Inside);
     Record.EntryHeight = Boundaries.Entry;
     Record.ExitHeight = Boundaries.Exit;
     Record.Enters = Record.EntryHeight < Record.ExitHeight;
+}
+
+namespace
+{
+// The column terms of up to four records, one per lane.
+struct FShapeFour
+{
+    __m256d AxialBase;
+    __m256d RadialB;
+    __m256d RadialC;
+};
+
+__attribute__((target("avx2"))) inline __m256d PickFour(__m256d Mask, __m256d IfSet, __m256d IfClear)
+{
+    return _mm256_or_pd(_mm256_and_pd(Mask, IfSet), _mm256_andnot_pd(Mask, IfClear));
+}
+
+// EvaluateShapePair with one record per lane.
+__attribute__((target("avx2"))) inline void EvaluateShapeFour(const FShapeFour& Terms, const FShapeConstants& Constants,
+                                                              double RadialA, __m256d T, __m256d& F, __m256d& D1)
+{
+    const __m256d Zero = _mm256_setzero_pd();
+    const __m256d Ez = _mm256_set1_pd(Constants.Ez);
+    const __m256d InvB2 = _mm256_set1_pd(Constants.InvB2);
+    const __m256d InvA2 = _mm256_set1_pd(Constants.InvA2);
+    const __m256d A = _mm256_set1_pd(RadialA);
+    const __m256d Axial = _mm256_add_pd(_mm256_mul_pd(Ez, T), Terms.AxialBase);
+    F = _mm256_mul_pd(_mm256_mul_pd(Axial, Axial), InvB2);
+    D1 = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), Ez), Axial), InvB2);
+    const __m256d Rho2 = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(A, T), T), _mm256_mul_pd(Terms.RadialB, T)), Terms.RadialC);
+    const __m256d Rho = _mm256_sqrt_pd(_mm256_max_pd(Zero, Rho2));
+    const __m256d Shoulder = _mm256_sub_pd(Rho, _mm256_set1_pd(Constants.Rc));
+    const __m256d OnShoulder = _mm256_cmp_pd(Shoulder, Zero, _CMP_GT_OQ);
+    if (_mm256_movemask_pd(OnShoulder) == 0)
+    {
+        return;
+    }
+    F = PickFour(OnShoulder, _mm256_add_pd(F, _mm256_mul_pd(_mm256_mul_pd(Shoulder, Shoulder), InvA2)), F);
+    const __m256d Sloped = _mm256_and_pd(OnShoulder, _mm256_cmp_pd(Rho, _mm256_set1_pd(1e-14), _CMP_GT_OQ));
+    const __m256d InvRho = _mm256_div_pd(_mm256_set1_pd(1.0), Rho);
+    const __m256d RhoRate =
+        _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), A), T), Terms.RadialB),
+                      _mm256_mul_pd(_mm256_set1_pd(0.5), InvRho));
+    D1 = PickFour(
+        Sloped,
+        _mm256_add_pd(D1, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), Shoulder), RhoRate), InvA2)),
+        D1);
+}
+
+// One boundary search of FindBoundaries, one record per lane: the entry searches start from the bracket's low
+// ends, the exit searches from its high ends.
+struct FBoundarySearch
+{
+    __m256d Outside;
+    __m256d In;
+    __m256d T;
+    __m256d Found;
+    __m256d Active;
+};
+
+// One iteration of FindBoundaries' loop on every lane still searching; false once none is.
+__attribute__((target("avx2"))) inline bool StepBoundarySearch(FBoundarySearch& S, const FShapeFour& Terms,
+                                                               const FShapeConstants& Constants, double RadialA)
+{
+    const __m256d SignBit = _mm256_set1_pd(-0.0);
+    const __m256d Zero = _mm256_setzero_pd();
+    const __m256d One = _mm256_set1_pd(1.0);
+    __m256d F;
+    __m256d D1;
+    EvaluateShapeFour(Terms, Constants, RadialA, S.T, F, D1);
+    const __m256d Residual = _mm256_sub_pd(F, One);
+    const __m256d Converged =
+        _mm256_and_pd(S.Active, _mm256_cmp_pd(_mm256_andnot_pd(SignBit, Residual), _mm256_set1_pd(1e-12), _CMP_LT_OQ));
+    S.Found = PickFour(Converged, S.T, S.Found);
+    S.Active = _mm256_andnot_pd(Converged, S.Active);
+    if (_mm256_movemask_pd(S.Active) == 0)
+    {
+        return false;
+    }
+    const __m256d Above = _mm256_cmp_pd(Residual, Zero, _CMP_GT_OQ);
+    S.Outside = PickFour(_mm256_and_pd(S.Active, Above), S.T, S.Outside);
+    S.In = PickFour(_mm256_andnot_pd(Above, S.Active), S.T, S.In);
+    const __m256d Lower = _mm256_min_pd(S.In, S.Outside);
+    const __m256d Upper = _mm256_max_pd(S.In, S.Outside);
+    __m256d Next = _mm256_mul_pd(_mm256_set1_pd(0.5), _mm256_add_pd(S.Outside, S.In));
+    const __m256d Sloped = _mm256_cmp_pd(_mm256_andnot_pd(SignBit, D1), _mm256_set1_pd(1e-14), _CMP_GT_OQ);
+    const __m256d Root = _mm256_sqrt_pd(_mm256_max_pd(Zero, F));
+    const __m256d Step = _mm256_sub_pd(
+        S.T, _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(Root, One), _mm256_set1_pd(2.0)), Root), D1));
+    const __m256d Within = _mm256_and_pd(
+        Sloped, _mm256_and_pd(_mm256_cmp_pd(Step, Lower, _CMP_GT_OQ), _mm256_cmp_pd(Step, Upper, _CMP_LT_OQ)));
+    Next = PickFour(Within, Step, Next);
+    S.T = PickFour(S.Active, Next, S.T);
+    return true;
+}
+} // namespace
+
+__attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records,
+                                                            const FKorvathColumnShape& Column,
+                                                            const FKorvathColumnBracket* const* Brackets,
+                                                            const double* Insides, int Count)
+{
+    const FKorvathWheelShape& Shape = *Column.Shape;
+    const FShapeConstants Constants{Shape.Axis.Z, Column.InvHalfWidthSquared, Column.InvSidewallSquared,
+                                    Shape.RimRadius};
+    alignas(32) double AxialBase[4] = {};
+    alignas(32) double RadialB[4] = {};
+    alignas(32) double RadialC[4] = {};
+    alignas(32) double Low[4] = {};
+    alignas(32) double High[4] = {};
+    alignas(32) double Inside[4] = {};
+    for (int K = 0; K < Count; ++K)
+    {
+        AxialBase[K] = Records[K]->AxialBase;
+        RadialB[K] = Records[K]->RadialB;
+        RadialC[K] = Records[K]->RadialC;
+        Low[K] = Brackets[K]->Low;
+        High[K] = Brackets[K]->High;
+        Inside[K] = Insides[K];
+    }
+    // Every record of one solve shares the tyre's RadialA.
+    const double RadialA = Records[0]->RadialA;
+    const FShapeFour Terms{_mm256_load_pd(AxialBase), _mm256_load_pd(RadialB), _mm256_load_pd(RadialC)};
+    const __m256d Lanes =
+        _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(Count), _mm256_setr_epi64x(0, 1, 2, 3)));
+    const __m256d In = _mm256_load_pd(Inside);
+    FBoundarySearch Entry{_mm256_load_pd(Low), In, _mm256_load_pd(Low), _mm256_setzero_pd(), Lanes};
+    FBoundarySearch Exit{_mm256_load_pd(High), In, _mm256_load_pd(High), _mm256_setzero_pd(), Lanes};
+    bool bEntryGoes = true;
+    bool bExitGoes = true;
+    for (int Iteration = 0; Iteration < 32 && (bEntryGoes || bExitGoes); ++Iteration)
+    {
+        if (bEntryGoes)
+        {
+            bEntryGoes = StepBoundarySearch(Entry, Terms, Constants, RadialA);
+        }
+        if (bExitGoes)
+        {
+            bExitGoes = StepBoundarySearch(Exit, Terms, Constants, RadialA);
+        }
+    }
+    const __m256d Half = _mm256_set1_pd(0.5);
+    Entry.Found = PickFour(Entry.Active, _mm256_mul_pd(Half, _mm256_add_pd(Entry.Outside, Entry.In)), Entry.Found);
+    Exit.Found = PickFour(Exit.Active, _mm256_mul_pd(Half, _mm256_add_pd(Exit.Outside, Exit.In)), Exit.Found);
+    alignas(32) double Entries[4];
+    alignas(32) double Exits[4];
+    _mm256_store_pd(Entries, Entry.Found);
+    _mm256_store_pd(Exits, Exit.Found);
+    for (int K = 0; K < Count; ++K)
+    {
+        FKorvathPatchQuadrature& Record = *Records[K];
+        Record.EntryHeight = Entries[K];
+        Record.ExitHeight = Exits[K];
+        Record.Enters = Record.EntryHeight < Record.ExitHeight;
+    }
 }
 
 namespace

@@ -63,6 +63,15 @@ FKorvathColumnBracket BracketPatchQuadrature(FKorvathPatchQuadrature& Record, co
 void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
                            const FKorvathColumnBracket& Bracket);
 
+// FinishPatchQuadrature in two steps: the search for a height inside the tyre (false where the line misses the
+// tyre, the record then complete and not entering), then the entry and exit search from that height. The second
+// step runs for Count (1 to 4) records at once, one per lane of a 256-bit vector doing the one-record operations
+// in their order, so that each record comes out as FinishPatchQuadrature leaves it; only where CpuHasAvx is true.
+bool FindPatchInside(const FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
+                     const FKorvathColumnBracket& Bracket, double& Inside);
+void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records, const FKorvathColumnShape& Column,
+                            const FKorvathColumnBracket* const* Brackets, const double* Insides, int Count);
+
 // BracketPatchQuadrature for Count (1 to 4) columns (X[K], Y[K]) at once, one per lane of a 256-bit vector doing
 // the one-column operations in their order, so that Records[K] and Brackets[K] come out as that call leaves them.
 // Only where CpuHasAvx is true.

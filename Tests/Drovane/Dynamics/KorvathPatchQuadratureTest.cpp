@@ -299,3 +299,72 @@ TEST(KorvathPatchQuadrature, FourColumnBracketMatchesTheOneColumnBracketBitForBi
     EXPECT_GT(Live, 300);
     EXPECT_GT(Finished, 100);
 }
+
+TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBitForBit)
+{
+    if (!CpuHasAvx())
+    {
+        GTEST_SKIP() << "this processor cannot run the 256-bit build";
+    }
+    const auto Bits = [](double V) { return std::bit_cast<std::uint64_t>(V); };
+    const FKorvathCourseVector Axes[] = {Unit({0.0, 1.0, 0.03}), Unit({0.1, 1.0, 0.2}), Unit({-0.4, 1.0, -0.5}),
+                                         Unit({0.2, 0.3, 1.0})};
+    std::mt19937_64 Random(20261221);
+    std::uniform_real_distribution<double> Uniform(-1.0, 1.0);
+    int Searched = 0;
+    int Missed = 0;
+    for (const FKorvathCourseVector& Axis : Axes)
+    {
+        const FKorvathWheelShape Shape = MakeWheelShape({-0.8, 2.1, 0.4}, Axis, 0.435, 0.265);
+        const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
+        for (int Trial = 0; Trial < 400; ++Trial)
+        {
+            // Up to four records that go on to the search, from columns across the whole footprint and its edge.
+            FKorvathPatchQuadrature Records[4];
+            FKorvathPatchQuadrature Expected[4];
+            FKorvathColumnBracket Brackets[4];
+            FKorvathPatchQuadrature* Searching[4] = {};
+            const FKorvathColumnBracket* SearchBrackets[4] = {};
+            double Insides[4] = {};
+            const int Wanted = 1 + Trial % 4;
+            int Count = 0;
+            for (int Attempt = 0; Attempt < 64 && Count < Wanted; ++Attempt)
+            {
+                const double X = Shape.Center.X + 0.48 * Uniform(Random);
+                const double Y = Shape.Center.Y + 0.48 * Uniform(Random);
+                FKorvathPatchQuadrature& Record = Records[Count];
+                Brackets[Count] = BracketPatchQuadrature(Record, ColumnShape, X, Y);
+                if (!Brackets[Count].bNeedsFinish)
+                {
+                    continue;
+                }
+                Expected[Count] = Record;
+                FinishPatchQuadrature(Expected[Count], ColumnShape, Brackets[Count]);
+                if (!FindPatchInside(Record, ColumnShape, Brackets[Count], Insides[Count]))
+                {
+                    ASSERT_FALSE(Expected[Count].Enters) << "trial " << Trial;
+                    ++Missed;
+                    continue;
+                }
+                Searching[Count] = &Record;
+                SearchBrackets[Count] = &Brackets[Count];
+                ++Count;
+            }
+            if (Count == 0)
+            {
+                continue;
+            }
+            FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Count);
+            for (int K = 0; K < Count; ++K)
+            {
+                const std::string Label = "trial " + std::to_string(Trial) + " lane " + std::to_string(K);
+                ASSERT_EQ(Bits(Records[K].EntryHeight), Bits(Expected[K].EntryHeight)) << Label;
+                ASSERT_EQ(Bits(Records[K].ExitHeight), Bits(Expected[K].ExitHeight)) << Label;
+                ASSERT_EQ(Records[K].Enters, Expected[K].Enters) << Label;
+                ++Searched;
+            }
+        }
+    }
+    EXPECT_GT(Searched, 1500);
+    EXPECT_GT(Missed, 20);
+}
