@@ -4,12 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 #include <limits>
-
-double Orient2D(const FKorvathPlanPoint& A, const FKorvathPlanPoint& B, const FKorvathPlanPoint& C)
-{
-    return (C.Y - A.Y) * (B.X - A.X) - (B.Y - A.Y) * (C.X - A.X);
-}
 
 namespace
 {
@@ -44,64 +40,7 @@ FKorvathPlanPolygon ClipByDistance(std::span<const FKorvathPlanPoint> Polygon, F
     }
     return Result;
 }
-
-// The plan test of PointInTriangle2D, inlined into the column loops.
-inline bool InsidePlan(const FKorvathMeshTriangle& Triangle, double X, double Y)
-{
-    const FKorvathTrianglePlane& Box = Triangle.Plane;
-    if (!(X >= Box.MinX - 1e-10 && X <= Box.MaxX + 1e-10 && Y >= Box.MinY - 1e-10 && Y <= Box.MaxY + 1e-10))
-    {
-        return false;
-    }
-    // Inside one winding or the other: every edge value at least -1e-12, or every one at most 1e-12. A point
-    // already outside both after two edges needs no third.
-    const FKorvathPlanPoint Point{X, Y};
-    const double E0 = Orient2D(Triangle.P0, Triangle.P1, Point);
-    const double E1 = Orient2D(Triangle.P1, Triangle.P2, Point);
-    const bool bLeft = E0 >= -1e-12 && E1 >= -1e-12;
-    const bool bRight = E0 <= 1e-12 && E1 <= 1e-12;
-    if (!bLeft && !bRight)
-    {
-        return false;
-    }
-    const double E2 = Orient2D(Triangle.P2, Triangle.P0, Point);
-    return (bLeft && E2 >= -1e-12) || (bRight && E2 <= 1e-12);
-}
-
-// A triangle's slab over one plan point: whether the point lies in it, and its top and its bottom at the point
-// (the bottom not yet raised to the base height). No member initialisers: the memo below is written before it is
-// read, and clearing it for every column would cost more than the tests it saves.
-struct FSlabAtPoint
-{
-    bool bInside;
-    double Top;    // m, set when bInside
-    double Bottom; // m, set when bInside
-};
-
-// Lists up to this long have their slabs over the point evaluated once up front; longer ones as they are met.
-constexpr std::size_t SlabMemoLength = 64;
 } // namespace
-
-double PlaneHeightAt(const FKorvathTrianglePlane& Plane, double X, double Y)
-{
-    return (Plane.Offset - Plane.Normal.X * X - Plane.Normal.Y * Y) / Plane.Normal.Z;
-}
-
-double BottomHeightAt(const FKorvathMeshTriangle& Triangle, double X, double Y)
-{
-    const FKorvathContactTriangle& Input = *Triangle.Triangle;
-    if (Input.bHasBottomPlane)
-    {
-        const double* B = Input.BottomPlane;
-        return (B[3] - B[0] * X - B[1] * Y) / B[2];
-    }
-    return PlaneHeightAt(Triangle.Plane, X, Y) - Input.Thickness;
-}
-
-bool PointInTriangle2D(const FKorvathMeshTriangle& Triangle, double X, double Y)
-{
-    return InsidePlan(Triangle, X, Y);
-}
 
 FKorvathCourseVector Cross3(const FKorvathCourseVector& A, const FKorvathCourseVector& B)
 {
@@ -237,24 +176,59 @@ FKorvathCellIndexRange CellIndexRangeOf(std::int32_t First, std::int32_t Count, 
 
 namespace
 {
-// Inlined: the column loops ask it for every triangle of a cell's list at every column.
-[[gnu::always_inline]] inline FSlabAtPoint SlabAt(const FKorvathMeshTriangle& Triangle, double X, double Y)
+// One solid pair of a column being cut back. No member initialisers: the fixed stores below are written before
+// they are read.
+struct FSolidPair
 {
-    FSlabAtPoint Slab{false, 0.0, 0.0};
-    Slab.bInside = InsidePlan(Triangle, X, Y);
-    if (Slab.bInside)
+    double Low;  // m
+    double High; // m
+};
+
+// The pairs of Triangle's slab Own over the point (Own inside, its raised bottom Low below its top) cut back by
+// the EarlierCount < KorvathSlabMemoLength slabs EarlierSlab(k), in two fixed stores: each cut adds at most one
+// pair, so KorvathSlabMemoLength pairs always suffice. Answers the store holding the result and its count.
+template <typename FEarlierSlab>
+std::size_t CutSlabInPlace(double Low, double Top, std::size_t EarlierCount, FEarlierSlab&& EarlierSlab,
+                           double BaseHeight, FSolidPair (&First)[KorvathSlabMemoLength],
+                           FSolidPair (&Second)[KorvathSlabMemoLength], FSolidPair*& Result)
+{
+    FSolidPair* Current = First;
+    FSolidPair* Next = Second;
+    std::size_t Count = 1;
+    Current[0] = {Low, Top};
+    for (std::size_t K = 0; K < EarlierCount && Count > 0; ++K)
     {
-        Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
-        Slab.Bottom = BottomHeightAt(Triangle, X, Y);
+        const FKorvathSlabAtPoint Other = EarlierSlab(K);
+        if (!Other.bInside)
+        {
+            continue;
+        }
+        const double CutLow = std::max(BaseHeight, Other.Bottom);
+        const double CutHigh = Other.Top;
+        if (!(CutLow < CutHigh))
+        {
+            continue;
+        }
+        std::size_t Kept = 0;
+        for (std::size_t Index = 0; Index < Count; ++Index)
+        {
+            CutIntervalPair(Current[Index].Low, Current[Index].High, CutLow, CutHigh,
+                            [&](double PairLow, double PairHigh) {
+                                Next[Kept++] = {PairLow, PairHigh};
+                            });
+        }
+        Count = Kept;
+        std::swap(Current, Next);
     }
-    return Slab;
+    Result = Current;
+    return Count;
 }
 
 // The intervals of Triangle's slab Own over the point, cut back by the slabs of the EarlierCount lower-numbered
 // triangles before it in the cell's list (EarlierSlab(k) gives the k-th): lower-numbered triangles win every
 // overlap, so no volume is counted twice, and an emptied list stays empty.
 template <typename FEarlierSlab>
-void EmitSlabIntervals(const FKorvathMeshTriangle& Triangle, const FSlabAtPoint& Own, std::size_t EarlierCount,
+void EmitSlabIntervals(const FKorvathMeshTriangle& Triangle, const FKorvathSlabAtPoint& Own, std::size_t EarlierCount,
                        FEarlierSlab&& EarlierSlab, double BaseHeight, bool bHasBaseGround,
                        const FKorvathContactTriangle* InputBase, std::vector<FKorvathColumnInterval>& Intervals)
 {
@@ -262,15 +236,39 @@ void EmitSlabIntervals(const FKorvathMeshTriangle& Triangle, const FSlabAtPoint&
     {
         return;
     }
-    FKorvathIntervalList List;
-    List.Add(std::max(BaseHeight, Own.Bottom), Own.Top);
-    if (!(List[0].first < List[0].second))
+    const double Low = std::max(BaseHeight, Own.Bottom);
+    if (!(Low < Own.Top))
     {
         return;
     }
+    const std::uint64_t Input = static_cast<std::uint64_t>(Triangle.Triangle - InputBase);
+    const auto Emit = [&](double PairLow, double PairHigh)
+    {
+        FKorvathColumnInterval& Interval = Intervals.emplace_back();
+        Interval.Bottom = PairLow;
+        Interval.Top = PairHigh;
+        Interval.InputTriangle = Input;
+        Interval.bRestsOnGround = bHasBaseGround && Interval.Bottom == BaseHeight && Own.Bottom < BaseHeight;
+    };
+    if (EarlierCount < KorvathSlabMemoLength)
+    {
+        FSolidPair First[KorvathSlabMemoLength];
+        FSolidPair Second[KorvathSlabMemoLength];
+        FSolidPair* Pairs = nullptr;
+        const std::size_t Count =
+            CutSlabInPlace(Low, Own.Top, EarlierCount, EarlierSlab, BaseHeight, First, Second, Pairs);
+        for (std::size_t Index = 0; Index < Count; ++Index)
+        {
+            Emit(Pairs[Index].Low, Pairs[Index].High);
+        }
+        return;
+    }
+    // Longer lists may split the slab into more pairs than the fixed stores hold.
+    FKorvathIntervalList List;
+    List.Add(Low, Own.Top);
     for (std::size_t K = 0; K < EarlierCount && !List.IsEmpty(); ++K)
     {
-        const FSlabAtPoint Other = EarlierSlab(K);
+        const FKorvathSlabAtPoint Other = EarlierSlab(K);
         if (Other.bInside)
         {
             SubtractInterval(List, std::max(BaseHeight, Other.Bottom), Other.Top);
@@ -278,12 +276,20 @@ void EmitSlabIntervals(const FKorvathMeshTriangle& Triangle, const FSlabAtPoint&
     }
     for (std::size_t Index = 0; Index < List.Size(); ++Index)
     {
-        FKorvathColumnInterval& Interval = Intervals.emplace_back();
-        Interval.Bottom = List[Index].first;
-        Interval.Top = List[Index].second;
-        Interval.InputTriangle = static_cast<std::uint64_t>(Triangle.Triangle - InputBase);
-        Interval.bRestsOnGround = bHasBaseGround && Interval.Bottom == BaseHeight && Own.Bottom < BaseHeight;
+        Emit(List[Index].first, List[Index].second);
     }
+}
+
+// The earlier triangles of the one at Position in an ascending list: those before it with a lower id.
+std::size_t EarlierCountAt(std::span<const std::size_t> CellTriangles, std::size_t Position)
+{
+    const std::size_t Id = CellTriangles[Position];
+    std::size_t Earlier = Position;
+    while (Earlier > 0 && CellTriangles[Earlier - 1] >= Id)
+    {
+        --Earlier;
+    }
+    return Earlier;
 }
 } // namespace
 
@@ -292,25 +298,6 @@ void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellT
                           std::span<const FKorvathMeshTriangle> MeshTriangles, const FKorvathContactTriangle* InputBase,
                           std::vector<FKorvathColumnInterval>& Intervals)
 {
-    // A column over the whole list asks each triangle about the point once for itself and again for every later
-    // triangle it may cut back, so short lists evaluate every slab over the point once up front.
-    FSlabAtPoint Memo[SlabMemoLength];
-    const bool bMemo = !SingleId && CellTriangles.size() <= SlabMemoLength;
-    if (bMemo)
-    {
-        for (std::size_t K = 0; K < CellTriangles.size(); ++K)
-        {
-            Memo[K] = SlabAt(MeshTriangles[CellTriangles[K]], X, Y);
-        }
-    }
-    const auto SlabOf = [&](std::size_t Position) -> FSlabAtPoint
-    {
-        if (bMemo)
-        {
-            return Memo[Position];
-        }
-        return SlabAt(MeshTriangles[CellTriangles[Position]], X, Y);
-    };
     if (SingleId)
     {
         std::size_t Earlier = 0;
@@ -322,17 +309,54 @@ void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellT
                                    MeshTriangles, InputBase, Intervals);
         return;
     }
-    // The list is ascending, so a triangle's earlier triangles are the ones before it with a lower id.
+    // A column over the whole list asks each triangle about the point once for itself and again for every later
+    // triangle it may cut back, so short lists evaluate every slab over the point once up front.
+    if (CellTriangles.size() <= KorvathSlabMemoLength)
+    {
+        FKorvathSlabAtPoint Memo[KorvathSlabMemoLength];
+        for (std::size_t K = 0; K < CellTriangles.size(); ++K)
+        {
+            Memo[K] = SlabAtPoint(MeshTriangles[CellTriangles[K]], X, Y);
+        }
+        BuildColumnIntervalsFromSlabs(CellTriangles, std::span<const FKorvathSlabAtPoint>(Memo, CellTriangles.size()),
+                                      BaseHeight, bHasBaseGround, MeshTriangles, InputBase, Intervals);
+        return;
+    }
+    const auto SlabOf = [&](std::size_t Position) { return SlabAtPoint(MeshTriangles[CellTriangles[Position]], X, Y); };
     for (std::size_t Position = 0; Position < CellTriangles.size(); ++Position)
     {
-        const std::size_t Id = CellTriangles[Position];
-        std::size_t Earlier = Position;
-        while (Earlier > 0 && CellTriangles[Earlier - 1] >= Id)
-        {
-            --Earlier;
-        }
-        EmitSlabIntervals(MeshTriangles[Id], SlabOf(Position), Earlier, SlabOf, BaseHeight, bHasBaseGround, InputBase,
+        EmitSlabIntervals(MeshTriangles[CellTriangles[Position]], SlabOf(Position),
+                          EarlierCountAt(CellTriangles, Position), SlabOf, BaseHeight, bHasBaseGround, InputBase,
                           Intervals);
+    }
+}
+
+void BuildColumnIntervalsFromSlabs(std::span<const std::size_t> CellTriangles,
+                                   std::span<const FKorvathSlabAtPoint> Slabs, double BaseHeight, bool bHasBaseGround,
+                                   std::span<const FKorvathMeshTriangle> MeshTriangles,
+                                   const FKorvathContactTriangle* InputBase,
+                                   std::vector<FKorvathColumnInterval>& Intervals)
+{
+    // A slab not over the point neither gives intervals nor cuts any, so only the positions whose slab is over it
+    // are walked; those before a position's earlier count are a prefix of them, as both run in list order.
+    std::size_t Covering[KorvathSlabMemoLength];
+    std::size_t CoveringCount = 0;
+    const auto SlabOf = [&](std::size_t K) -> const FKorvathSlabAtPoint& { return Slabs[Covering[K]]; };
+    for (std::size_t Position = 0; Position < CellTriangles.size(); ++Position)
+    {
+        if (!Slabs[Position].bInside)
+        {
+            continue;
+        }
+        const std::size_t Earlier = EarlierCountAt(CellTriangles, Position);
+        std::size_t Prior = CoveringCount;
+        while (Prior > 0 && Covering[Prior - 1] >= Earlier)
+        {
+            --Prior;
+        }
+        EmitSlabIntervals(MeshTriangles[CellTriangles[Position]], Slabs[Position], Prior, SlabOf, BaseHeight,
+                          bHasBaseGround, InputBase, Intervals);
+        Covering[CoveringCount++] = Position;
     }
 }
 
@@ -343,9 +367,97 @@ void BuildSingleColumnIntervals(double X, double Y, std::size_t Id, std::span<co
                                 std::vector<FKorvathColumnInterval>& Intervals)
 {
     EmitSlabIntervals(
-        MeshTriangles[Id], SlabAt(MeshTriangles[Id], X, Y), Earlier.size(),
-        [&](std::size_t K) { return SlabAt(MeshTriangles[Earlier[K]], X, Y); }, BaseHeight, bHasBaseGround, InputBase,
-        Intervals);
+        MeshTriangles[Id], SlabAtPoint(MeshTriangles[Id], X, Y), Earlier.size(),
+        [&](std::size_t K) { return SlabAtPoint(MeshTriangles[Earlier[K]], X, Y); }, BaseHeight, bHasBaseGround,
+        InputBase, Intervals);
+}
+
+namespace
+{
+// The slab of a triangle over a point whose plan test is already made.
+FKorvathSlabAtPoint SlabGivenInside(const FKorvathMeshTriangle& Triangle, double X, double Y, bool bInside)
+{
+    FKorvathSlabAtPoint Slab{false, 0.0, 0.0};
+    Slab.bInside = bInside;
+    if (bInside)
+    {
+        Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
+        Slab.Bottom = BottomHeightAt(Triangle, X, Y);
+    }
+    return Slab;
+}
+
+// Four points a vector, each lane with the operations of PointInTriangle2D in its order (the products of
+// Orient2D with their factors swapped, which changes no bit); the third edge is always worked out, and the
+// ordered comparisons answer false for NaN as the scalar ones do.
+__attribute__((target("avx2"))) inline __m256d EdgeValuesAvx(const FKorvathPlanPoint& A, const FKorvathPlanPoint& B,
+                                                             __m256d X, __m256d Y)
+{
+    return _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(Y, _mm256_set1_pd(A.Y)), _mm256_set1_pd(B.X - A.X)),
+                         _mm256_mul_pd(_mm256_set1_pd(B.Y - A.Y), _mm256_sub_pd(X, _mm256_set1_pd(A.X))));
+}
+
+__attribute__((target("avx2"))) std::uint32_t PointsInTriangleAvx(const FKorvathMeshTriangle& Triangle,
+                                                                  const double* Xs, const double* Ys)
+{
+    const FKorvathTrianglePlane& Box = Triangle.Plane;
+    const __m256d MinX = _mm256_set1_pd(Box.MinX - 1e-10);
+    const __m256d MaxX = _mm256_set1_pd(Box.MaxX + 1e-10);
+    const __m256d MinY = _mm256_set1_pd(Box.MinY - 1e-10);
+    const __m256d MaxY = _mm256_set1_pd(Box.MaxY + 1e-10);
+    const __m256d Low = _mm256_set1_pd(-1e-12);
+    const __m256d High = _mm256_set1_pd(1e-12);
+    const auto Group = [&](const double* GroupXs, const double* GroupYs) __attribute__((target("avx2")))
+    {
+        const __m256d X = _mm256_loadu_pd(GroupXs);
+        const __m256d Y = _mm256_loadu_pd(GroupYs);
+        const __m256d In =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(X, MinX, _CMP_GE_OQ), _mm256_cmp_pd(X, MaxX, _CMP_LE_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(Y, MinY, _CMP_GE_OQ), _mm256_cmp_pd(Y, MaxY, _CMP_LE_OQ)));
+        const __m256d E0 = EdgeValuesAvx(Triangle.P0, Triangle.P1, X, Y);
+        const __m256d E1 = EdgeValuesAvx(Triangle.P1, Triangle.P2, X, Y);
+        const __m256d E2 = EdgeValuesAvx(Triangle.P2, Triangle.P0, X, Y);
+        const __m256d Left =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(E0, Low, _CMP_GE_OQ), _mm256_cmp_pd(E1, Low, _CMP_GE_OQ)),
+                          _mm256_cmp_pd(E2, Low, _CMP_GE_OQ));
+        const __m256d Right =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(E0, High, _CMP_LE_OQ), _mm256_cmp_pd(E1, High, _CMP_LE_OQ)),
+                          _mm256_cmp_pd(E2, High, _CMP_LE_OQ));
+        return static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_and_pd(In, _mm256_or_pd(Left, Right))));
+    };
+    static_assert(KorvathPointBatchLength == 8);
+    return Group(Xs, Ys) | Group(Xs + 4, Ys + 4) << 4;
+}
+} // namespace
+
+std::uint32_t PointsInTriangle2D(const FKorvathMeshTriangle& Triangle, const double* Xs, const double* Ys)
+{
+    static const bool bAvx2 = __builtin_cpu_supports("avx2");
+    if (bAvx2)
+    {
+        return PointsInTriangleAvx(Triangle, Xs, Ys);
+    }
+    std::uint32_t Inside = 0;
+    for (std::size_t Index = 0; Index < KorvathPointBatchLength; ++Index)
+    {
+        Inside |= PointInTriangle2D(Triangle, Xs[Index], Ys[Index]) ? std::uint32_t{1} << Index : 0;
+    }
+    return Inside;
+}
+
+void BuildSingleColumnIntervalsFromTests(double X, double Y, std::size_t Id, std::uint32_t OwnInside,
+                                         std::span<const std::size_t> Earlier,
+                                         std::span<const std::uint32_t> EarlierInside, std::size_t Point,
+                                         double BaseHeight, bool bHasBaseGround,
+                                         std::span<const FKorvathMeshTriangle> MeshTriangles,
+                                         const FKorvathContactTriangle* InputBase,
+                                         std::vector<FKorvathColumnInterval>& Intervals)
+{
+    const std::uint32_t Bit = std::uint32_t{1} << Point;
+    EmitSlabIntervals(
+        MeshTriangles[Id], SlabGivenInside(MeshTriangles[Id], X, Y, (OwnInside & Bit) != 0), Earlier.size(),
+        [&](std::size_t K) { return SlabGivenInside(MeshTriangles[Earlier[K]], X, Y, (EarlierInside[K] & Bit) != 0); },
+        BaseHeight, bHasBaseGround, InputBase, Intervals);
 }
 
 bool CellSlabPenetration(std::int32_t I0, std::int32_t I1, std::int32_t J0, std::int32_t J1, double CellSize,

@@ -21,17 +21,81 @@
 
 using FKorvathPlanPolygon = std::vector<FKorvathPlanPoint>;
 
+// The point and slab tests below are inline: the column loops ask them for every triangle of a cell's list at
+// every column.
+
 // Top of the triangle's plane over the plan point (m).
-double PlaneHeightAt(const FKorvathTrianglePlane& Plane, double X, double Y);
+inline double PlaneHeightAt(const FKorvathTrianglePlane& Plane, double X, double Y)
+{
+    return (Plane.Offset - Plane.Normal.X * X - Plane.Normal.Y * Y) / Plane.Normal.Z;
+}
 
 // Bottom of the triangle's slab over the plan point: its bottom plane, or the top lowered by Thickness (m).
-double BottomHeightAt(const FKorvathMeshTriangle& Triangle, double X, double Y);
-
-// The plan point lies in the triangle, either winding, edges included within 1e-12.
-bool PointInTriangle2D(const FKorvathMeshTriangle& Triangle, double X, double Y);
+inline double BottomHeightAt(const FKorvathMeshTriangle& Triangle, double X, double Y)
+{
+    const FKorvathContactTriangle& Input = *Triangle.Triangle;
+    if (Input.bHasBottomPlane)
+    {
+        const double* B = Input.BottomPlane;
+        return (B[3] - B[0] * X - B[1] * Y) / B[2];
+    }
+    return PlaneHeightAt(Triangle.Plane, X, Y) - Input.Thickness;
+}
 
 // Twice the signed plan area of (A, B, C): positive when C lies left of A -> B.
-double Orient2D(const FKorvathPlanPoint& A, const FKorvathPlanPoint& B, const FKorvathPlanPoint& C);
+inline double Orient2D(const FKorvathPlanPoint& A, const FKorvathPlanPoint& B, const FKorvathPlanPoint& C)
+{
+    return (C.Y - A.Y) * (B.X - A.X) - (B.Y - A.Y) * (C.X - A.X);
+}
+
+// The plan point lies in the triangle, either winding, edges included within 1e-12.
+inline bool PointInTriangle2D(const FKorvathMeshTriangle& Triangle, double X, double Y)
+{
+    const FKorvathTrianglePlane& Box = Triangle.Plane;
+    if (!(X >= Box.MinX - 1e-10 && X <= Box.MaxX + 1e-10 && Y >= Box.MinY - 1e-10 && Y <= Box.MaxY + 1e-10))
+    {
+        return false;
+    }
+    // Inside one winding or the other: every edge value at least -1e-12, or every one at most 1e-12. A point
+    // already outside both after two edges needs no third.
+    const FKorvathPlanPoint Point{X, Y};
+    const double E0 = Orient2D(Triangle.P0, Triangle.P1, Point);
+    const double E1 = Orient2D(Triangle.P1, Triangle.P2, Point);
+    const bool bLeft = E0 >= -1e-12 && E1 >= -1e-12;
+    const bool bRight = E0 <= 1e-12 && E1 <= 1e-12;
+    if (!bLeft && !bRight)
+    {
+        return false;
+    }
+    const double E2 = Orient2D(Triangle.P2, Triangle.P0, Point);
+    return (bLeft && E2 >= -1e-12) || (bRight && E2 <= 1e-12);
+}
+
+// A triangle's slab over one plan point: whether the point lies in it, and its top and its bottom there (the
+// bottom not yet raised to the base height). No member initialisers: memo arrays of them are written before they
+// are read, and clearing them for every column would cost more than the tests they save.
+struct FKorvathSlabAtPoint
+{
+    bool bInside;
+    double Top;    // m, set when bInside
+    double Bottom; // m, set when bInside
+};
+
+inline FKorvathSlabAtPoint SlabAtPoint(const FKorvathMeshTriangle& Triangle, double X, double Y)
+{
+    FKorvathSlabAtPoint Slab{false, 0.0, 0.0};
+    Slab.bInside = PointInTriangle2D(Triangle, X, Y);
+    if (Slab.bInside)
+    {
+        Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
+        Slab.Bottom = BottomHeightAt(Triangle, X, Y);
+    }
+    return Slab;
+}
+
+// Lists up to this long may have their slabs over a point evaluated once up front; longer ones are asked as the
+// intervals are cut.
+inline constexpr std::size_t KorvathSlabMemoLength = 64;
 FKorvathCourseVector Cross3(const FKorvathCourseVector& A, const FKorvathCourseVector& B);
 
 // Unsigned plan area of a simple polygon (m^2); 0 below three vertices.
@@ -97,6 +161,32 @@ void BuildColumnIntervals(double X, double Y, std::span<const std::size_t> CellT
                           bool bHasBaseGround, std::optional<std::size_t> SingleId,
                           std::span<const FKorvathMeshTriangle> MeshTriangles, const FKorvathContactTriangle* InputBase,
                           std::vector<FKorvathColumnInterval>& Intervals);
+
+// The intervals BuildColumnIntervals gives without SingleId, from the slabs over the point already evaluated:
+// Slabs[k] = SlabAtPoint of the k-th triangle of the list (as many as the list, at most KorvathSlabMemoLength).
+void BuildColumnIntervalsFromSlabs(std::span<const std::size_t> CellTriangles,
+                                   std::span<const FKorvathSlabAtPoint> Slabs, double BaseHeight, bool bHasBaseGround,
+                                   std::span<const FKorvathMeshTriangle> MeshTriangles,
+                                   const FKorvathContactTriangle* InputBase,
+                                   std::vector<FKorvathColumnInterval>& Intervals);
+
+// How many plan points PointsInTriangle2D tests at once.
+inline constexpr std::size_t KorvathPointBatchLength = 8;
+
+// PointInTriangle2D for the KorvathPointBatchLength plan points (Xs[k], Ys[k]) at once: bit k of the answer is
+// set when point k lies in the triangle. Callers with fewer points repeat one of them.
+std::uint32_t PointsInTriangle2D(const FKorvathMeshTriangle& Triangle, const double* Xs, const double* Ys);
+
+// The intervals BuildSingleColumnIntervals gives for the plan point (X, Y), from plan tests already made: bit
+// Point of OwnInside says whether the point lies in triangle Id, bit Point of EarlierInside[k] whether it lies in
+// Earlier[k]. Earlier may leave out triangles that do not cover the point.
+void BuildSingleColumnIntervalsFromTests(double X, double Y, std::size_t Id, std::uint32_t OwnInside,
+                                         std::span<const std::size_t> Earlier,
+                                         std::span<const std::uint32_t> EarlierInside, std::size_t Point,
+                                         double BaseHeight, bool bHasBaseGround,
+                                         std::span<const FKorvathMeshTriangle> MeshTriangles,
+                                         const FKorvathContactTriangle* InputBase,
+                                         std::vector<FKorvathColumnInterval>& Intervals);
 
 // The intervals BuildColumnIntervals gives for SingleId = Id, with the lower-numbered triangles of the cell's
 // list narrowed to Earlier (ids ascending): those left out must not cover the plan point.

@@ -41,20 +41,8 @@ void SubtractInterval(FKorvathIntervalList& List, double Low, double High)
     FKorvathIntervalList Result;
     for (std::size_t Index = 0; Index < List.Size(); ++Index)
     {
-        const auto [G, H] = List[Index];
-        if (High <= G || Low >= H)
-        {
-            Result.Add(G, H);
-            continue;
-        }
-        if (Low > G)
-        {
-            Result.Add(G, std::min(H, Low));
-        }
-        if (High < H)
-        {
-            Result.Add(std::max(G, High), H);
-        }
+        CutIntervalPair(List[Index].first, List[Index].second, Low, High,
+                        [&Result](double PairLow, double PairHigh) { Result.Add(PairLow, PairHigh); });
     }
     List = std::move(Result);
 }

@@ -2,6 +2,7 @@
 // heap, since almost every column has one or two.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -30,3 +31,23 @@ private:
 
 // Removes [Low, High) from every pair; a pair that straddles it splits in two. Nothing when Low >= High.
 void SubtractInterval(FKorvathIntervalList& List, double Low, double High);
+
+// What is left of the pair (G, H) once [Low, High) is removed (Low < High), handed to Emit(low, high) lowest
+// first: the pair itself, its lower part, its upper part, both, or nothing. SubtractInterval is this over every
+// pair, and callers with their own pair storage use it directly.
+template <typename FEmit> inline void CutIntervalPair(double G, double H, double Low, double High, FEmit&& Emit)
+{
+    if (High <= G || Low >= H)
+    {
+        Emit(G, H);
+        return;
+    }
+    if (Low > G)
+    {
+        Emit(G, std::min(H, Low));
+    }
+    if (High < H)
+    {
+        Emit(std::max(G, High), H);
+    }
+}

@@ -10,6 +10,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <xmmintrin.h>
 
@@ -146,6 +147,9 @@ private:
     const FKorvathCourseTriangleIndex* SetOwner = nullptr;
     std::uint64_t RoundingWord = 0;
     std::uint64_t ControlWord = 0;
+    // The slabs of the visited cell's list over its centre, where the list is short enough: the interior tests,
+    // the refinement test and the centre column all ask about that one point.
+    FKorvathSlabAtPoint CentreSlabs[KorvathSlabMemoLength];
 
     void Sample()
     {
@@ -456,12 +460,22 @@ private:
         Column.Weight = Weight;
     }
 
-    // A centre column with intervals over the whole list.
-    void AddColumn(double X, double Y, double Weight, std::span<const std::size_t> List)
+    // A centre column with intervals over the whole list; Slabs, when given, are the list's slabs over the point.
+    void AddColumn(double X, double Y, double Weight, std::span<const std::size_t> List,
+                   const FKorvathSlabAtPoint* Slabs = nullptr)
     {
         std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
-        BuildColumnIntervals(X, Y, List, Cache.BaseHeight, Query.bHasGround, std::nullopt, Cache.MeshTriangles,
-                             Cache.Triangles.data(), Intervals);
+        if (Slabs != nullptr)
+        {
+            BuildColumnIntervalsFromSlabs(List, std::span<const FKorvathSlabAtPoint>(Slabs, List.size()),
+                                          Cache.BaseHeight, Query.bHasGround, Cache.MeshTriangles,
+                                          Cache.Triangles.data(), Intervals);
+        }
+        else
+        {
+            BuildColumnIntervals(X, Y, List, Cache.BaseHeight, Query.bHasGround, std::nullopt, Cache.MeshTriangles,
+                                 Cache.Triangles.data(), Intervals);
+        }
         KeepColumn(X, Y, Weight, Intervals);
     }
 
@@ -498,13 +512,49 @@ private:
         }
     }
 
-    // A rule point of one triangle's piece, cut back by the earlier triangles GatherEarlierCovers kept.
-    void AddSingleColumn(double X, double Y, double Weight, std::size_t Id)
+    // The seven rule points of one fan triangle (Q0, Qk, Ql) of triangle Id's piece, each cut back by the earlier
+    // triangles GatherEarlierCovers kept. The points are tested against each triangle all at once, and an
+    // earlier triangle covering none of them is dropped before any point's intervals are cut.
+    void AddRuleColumns(std::size_t Id, const FKorvathPlanPoint& Q0, const FKorvathPlanPoint& Qk,
+                        const FKorvathPlanPoint& Ql, double Area)
     {
-        std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
-        BuildSingleColumnIntervals(X, Y, Id, Cache.EarlierTriangles, Cache.BaseHeight, Query.bHasGround,
-                                   Cache.MeshTriangles, Cache.Triangles.data(), Intervals);
-        KeepColumn(X, Y, Weight, Intervals);
+        constexpr std::size_t Points = std::size(SevenPointRule);
+        static_assert(Points < KorvathPointBatchLength);
+        double Xs[KorvathPointBatchLength];
+        double Ys[KorvathPointBatchLength];
+        for (std::size_t Point = 0; Point < Points; ++Point)
+        {
+            const FRulePoint& R = SevenPointRule[Point];
+            Xs[Point] = R.B0 * Q0.X + R.B1 * Qk.X + R.B2 * Ql.X;
+            Ys[Point] = R.B0 * Q0.Y + R.B1 * Qk.Y + R.B2 * Ql.Y;
+        }
+        // The spare lanes repeat the centroid; their bits are dropped.
+        std::fill(Xs + Points, Xs + KorvathPointBatchLength, Xs[0]);
+        std::fill(Ys + Points, Ys + KorvathPointBatchLength, Ys[0]);
+        constexpr std::uint32_t RuleBits = (std::uint32_t{1} << Points) - 1;
+        const std::uint32_t OwnInside = PointsInTriangle2D(Cache.MeshTriangles[Id], Xs, Ys) & RuleBits;
+        std::vector<std::size_t>& Earlier = Cache.EarlierTriangles;
+        std::vector<std::uint32_t>& Inside = Cache.EarlierInside;
+        Inside.clear();
+        std::size_t Kept = 0;
+        for (std::size_t Index = 0; Index < Earlier.size(); ++Index)
+        {
+            const std::uint32_t Covered = PointsInTriangle2D(Cache.MeshTriangles[Earlier[Index]], Xs, Ys) & RuleBits;
+            if (Covered != 0)
+            {
+                Earlier[Kept++] = Earlier[Index];
+                Inside.push_back(Covered);
+            }
+        }
+        Earlier.resize(Kept);
+        for (std::size_t Point = 0; Point < Points; ++Point)
+        {
+            std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
+            BuildSingleColumnIntervalsFromTests(Xs[Point], Ys[Point], Id, OwnInside, Earlier, Inside, Point,
+                                                Cache.BaseHeight, Query.bHasGround, Cache.MeshTriangles,
+                                                Cache.Triangles.data(), Intervals);
+            KeepColumn(Xs[Point], Ys[Point], Area * SevenPointRule[Point].Weight, Intervals);
+        }
     }
 
     std::uint64_t InputPosition(std::size_t Id) const
@@ -817,18 +867,27 @@ private:
         {
             bFlatCandidate = false;
         }
+        const FKorvathSlabAtPoint* Centre = nullptr;
+        if (List.size() <= KorvathSlabMemoLength)
+        {
+            for (std::size_t K = 0; K < List.size(); ++K)
+            {
+                CentreSlabs[K] = SlabAtPoint(Cache.MeshTriangles[List[K]], Cx, Cy);
+            }
+            Centre = CentreSlabs;
+        }
         bool bAnyPresent = false;
         bool bAllInterior = true;
         for (std::size_t P = 0; P < Cache.Patches.size(); ++P)
         {
             bool bPresent = false;
             bool bContains = false;
-            for (std::size_t Id : List)
+            for (std::size_t K = 0; K < List.size(); ++K)
             {
-                if (Cache.TrianglePatch[Id] == P)
+                if (Cache.TrianglePatch[List[K]] == P)
                 {
                     bPresent = true;
-                    bContains = bContains || PointInTriangle2D(Cache.MeshTriangles[Id], Cx, Cy);
+                    bContains = bContains || CentreInside(Centre, List, K, Cx, Cy);
                 }
             }
             if (!bPresent)
@@ -844,15 +903,23 @@ private:
         }
         if (bAnyPresent && bAllInterior)
         {
-            AddColumn(Cx, Cy, Size * Size, List);
+            AddColumn(Cx, Cy, Size * Size, List, Centre);
             return;
         }
-        ComputeCell(Cell, List, X0, Y0, Cx, Cy, false);
+        ComputeCell(Cell, List, X0, Y0, Cx, Cy, false, Centre);
+    }
+
+    // The centre (Cx, Cy) lies in the list's K-th triangle, from the centre's slabs when given.
+    bool CentreInside(const FKorvathSlabAtPoint* Centre, std::span<const std::size_t> List, std::size_t K, double Cx,
+                      double Cy) const
+    {
+        return Centre != nullptr ? Centre[K].bInside : PointInTriangle2D(Cache.MeshTriangles[List[K]], Cx, Cy);
     }
 
     // Clipping and quadrature of one cell. bCacheable: the patches' interior flags are in Cache.CellPatches.
+    // Centre: the list's slabs over the cell centre, or null.
     void ComputeCell(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0, double Cx, double Cy,
-                     bool bCacheable)
+                     bool bCacheable, const FKorvathSlabAtPoint* Centre = nullptr)
     {
         std::vector<FKorvathCellPolygon>& Polygons = Cache.CellPolygons;
         Polygons.resize(List.size());
@@ -887,10 +954,10 @@ private:
             bFlatCandidate = false;
             return;
         }
-        const bool bRefine = bCacheable ? RefineCacheable(List) : RefinePlain(Cell, List, X0, Y0, Cx, Cy);
+        const bool bRefine = bCacheable ? RefineCacheable(List) : RefinePlain(Cell, List, X0, Y0, Cx, Cy, Centre);
         if (!bRefine)
         {
-            AddColumn(Cx, Cy, Size * Size, List);
+            AddColumn(Cx, Cy, Size * Size, List, Centre);
             return;
         }
         bFlatCandidate = false;
@@ -908,11 +975,7 @@ private:
                     continue;
                 }
                 GatherEarlierCovers(List, K, Q0, Qk, Ql);
-                for (const FRulePoint& R : SevenPointRule)
-                {
-                    AddSingleColumn(R.B0 * Q0.X + R.B1 * Qk.X + R.B2 * Ql.X, R.B0 * Q0.Y + R.B1 * Qk.Y + R.B2 * Ql.Y,
-                                    Area * R.Weight, List[K]);
-                }
+                AddRuleColumns(List[K], Q0, Qk, Ql, Area);
             }
         }
     }
@@ -937,7 +1000,8 @@ private:
         return false;
     }
 
-    bool RefinePlain(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0, double Cx, double Cy)
+    bool RefinePlain(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0, double Cx, double Cy,
+                     const FKorvathSlabAtPoint* Centre)
     {
         bool bRefine = false;
         for (std::size_t P = 0; P < Cache.Patches.size(); ++P)
@@ -951,7 +1015,7 @@ private:
                     continue;
                 }
                 bHasKept = bHasKept || Cache.CellPolygons[K].Count > 0;
-                bContains = bContains || PointInTriangle2D(Cache.MeshTriangles[List[K]], Cx, Cy);
+                bContains = bContains || CentreInside(Centre, List, K, Cx, Cy);
             }
             if (!bHasKept)
             {

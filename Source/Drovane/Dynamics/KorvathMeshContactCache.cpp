@@ -68,6 +68,7 @@ void FKorvathMeshContactCache::Reset()
     CoverPolygons.clear();
     CellPolygons.clear();
     EarlierTriangles.clear();
+    EarlierInside.clear();
     SlabColumnTerms.clear();
     SpareIntervals.clear();
     SparePatches.clear();

@@ -127,6 +127,7 @@ struct FKorvathMeshContactCache
     std::vector<std::vector<FKorvathPlanPoint>> CoverPolygons;
     std::vector<FKorvathCellPolygon> CellPolygons; // per triangle of the cell's list
     std::vector<std::size_t> EarlierTriangles;     // earlier triangles of the list that may cut a piece's columns
+    std::vector<std::uint32_t> EarlierInside;      // per earlier triangle: bit k set when it covers rule point k
     // Per column of cells: the x products of the slab's two directions at the column's two edges (m).
     std::vector<double> SlabColumnTerms;
     // Interval lists of dropped columns, handed to new columns so that their storage is reused.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 // Input triangles are reserved up front so that the mesh triangles' pointers stay put.
 struct FMesh
 {
-    FMesh() { Inputs.reserve(16); }
+    explicit FMesh(std::size_t Capacity = 16) { Inputs.reserve(Capacity); }
 
     std::vector<FKorvathContactTriangle> Inputs;
     std::vector<FKorvathMeshTriangle> Triangles;
@@ -202,6 +203,188 @@ TEST(KorvathCellGeometry, ColumnIntervalsLetEarlierTrianglesWin)
     BuildColumnIntervals(0.0, 0.0, Cell, 0.0, false, Thick, Mesh.Triangles, &Mesh.Inputs[0], Single);
     ASSERT_EQ(Single.size(), 2u) << "one triangle, still cut back by the earlier ones";
     EXPECT_FALSE(Single[0].bRestsOnGround) << "no base ground";
+}
+
+namespace
+{
+// The cutting rule of a column spelt out plainly: each triangle's slab over the point from max(base, bottom) to
+// its top, cut back by every earlier triangle of the list that covers the point.
+std::vector<FKorvathColumnInterval> ReferenceIntervals(double X, double Y, const std::vector<std::size_t>& List,
+                                                       double Base, const FMesh& Mesh)
+{
+    std::vector<FKorvathColumnInterval> Intervals;
+    for (std::size_t Position = 0; Position < List.size(); ++Position)
+    {
+        const FKorvathMeshTriangle& Own = Mesh.Triangles[List[Position]];
+        if (!PointInTriangle2D(Own, X, Y))
+        {
+            continue;
+        }
+        const double Bottom = BottomHeightAt(Own, X, Y);
+        FKorvathIntervalList Solid;
+        Solid.Add(std::max(Base, Bottom), PlaneHeightAt(Own.Plane, X, Y));
+        if (!(Solid[0].first < Solid[0].second))
+        {
+            continue;
+        }
+        for (std::size_t Earlier = 0; Earlier < Position; ++Earlier)
+        {
+            const FKorvathMeshTriangle& Other = Mesh.Triangles[List[Earlier]];
+            if (PointInTriangle2D(Other, X, Y))
+            {
+                SubtractInterval(Solid, std::max(Base, BottomHeightAt(Other, X, Y)), PlaneHeightAt(Other.Plane, X, Y));
+            }
+        }
+        for (std::size_t Index = 0; Index < Solid.Size(); ++Index)
+        {
+            Intervals.push_back({Solid[Index].first, Solid[Index].second,
+                                 static_cast<std::uint64_t>(Own.Triangle - &Mesh.Inputs[0]),
+                                 Solid[Index].first == Base && Bottom < Base});
+        }
+    }
+    return Intervals;
+}
+
+bool SameIntervals(const std::vector<FKorvathColumnInterval>& A, const std::vector<FKorvathColumnInterval>& B)
+{
+    if (A.size() != B.size())
+    {
+        return false;
+    }
+    for (std::size_t Index = 0; Index < A.size(); ++Index)
+    {
+        if (std::memcmp(&A[Index].Bottom, &B[Index].Bottom, sizeof(double)) != 0 ||
+            std::memcmp(&A[Index].Top, &B[Index].Top, sizeof(double)) != 0 ||
+            A[Index].InputTriangle != B[Index].InputTriangle || A[Index].bRestsOnGround != B[Index].bRestsOnGround)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Seventy tilted slabs stacked over the unit square, some with bottom planes, and small triangles of both
+// windings whose edges and corners pass through the sample points, so that columns split into many pieces and
+// points sit on edges.
+FMesh StackedSlabs()
+{
+    FMesh Mesh(128);
+    std::uint32_t Seed = 12345;
+    const auto Next = [&Seed]
+    {
+        Seed = Seed * 1664525u + 1013904223u;
+        return static_cast<double>(Seed >> 8) / 16777216.0;
+    };
+    for (int Index = 0; Index < 70; ++Index)
+    {
+        if (Index % 5 == 4)
+        {
+            const double X = 0.1 * static_cast<double>(Index % 9);
+            const double Y = 0.1 * static_cast<double>(Index % 7);
+            const double Z = 0.05 * static_cast<double>(Index % 11);
+            // Every edge of either winding takes its turn as the slanted one.
+            FKorvathCourseVector Corners[3] = {{X, Y, Z}, {X + 0.3, Y, Z}, {X, Y + 0.3, Z + 0.01}};
+            if (Index % 2 == 0)
+            {
+                std::swap(Corners[1], Corners[2]);
+            }
+            const int Turn = Index / 5 % 3;
+            Mesh.Add(Corners[Turn], Corners[(Turn + 1) % 3], Corners[(Turn + 2) % 3], 0.02);
+            continue;
+        }
+        const double Z = 2.0 * Next();
+        const double Sx = 0.2 * (Next() - 0.5);
+        const double Sy = 0.2 * (Next() - 0.5);
+        const auto At = [&](double X, double Y) { return FKorvathCourseVector{X, Y, Z + Sx * X + Sy * Y}; };
+        const std::size_t Id =
+            Mesh.Add(At(-1.0 - Next(), -1.0), At(3.0, -1.0 - Next()), At(0.5, 3.0 + Next()), 0.05 + 0.4 * Next());
+        if (Index % 3 == 0)
+        {
+            FKorvathContactTriangle& Input = Mesh.Inputs[Id];
+            Input.bHasBottomPlane = true;
+            Input.BottomPlane[0] = 0.1 * (Next() - 0.5);
+            Input.BottomPlane[1] = 0.1 * (Next() - 0.5);
+            Input.BottomPlane[2] = Index % 2 == 0 ? 1.0 : -1.0;
+            Input.BottomPlane[3] = Input.BottomPlane[2] * (Z - 0.3 * Next());
+        }
+    }
+    return Mesh;
+}
+} // namespace
+
+TEST(KorvathCellGeometry, ShortcutColumnPathsMatchThePlainCuttingRule)
+{
+    const FMesh Mesh = StackedSlabs();
+    std::vector<double> Xs;
+    std::vector<double> Ys;
+    for (int I = 0; I <= 10; ++I)
+    {
+        for (int J = 0; J <= 10; ++J)
+        {
+            Xs.push_back(0.1 * I);
+            Ys.push_back(0.1 * J);
+            Xs.push_back(0.1 * I + 0.0371);
+            Ys.push_back(0.1 * J + 0.0529);
+        }
+    }
+    Xs.push_back(NaN);
+    Ys.push_back(0.5);
+    while (Xs.size() % KorvathPointBatchLength != 0)
+    {
+        Xs.push_back(Xs[0]);
+        Ys.push_back(Ys[0]);
+    }
+    struct FList
+    {
+        const char* Name;
+        std::size_t Count; // the first Count triangles
+        double Base;
+    };
+    const FList Lists[] = {{"a short list", 12, 0.4}, {"a list longer than the slab memo", 70, -1e100}};
+    for (const FList& Case : Lists)
+    {
+        std::vector<std::size_t> List;
+        for (std::size_t Id = 0; Id < Case.Count; ++Id)
+        {
+            List.push_back(Id);
+        }
+        for (std::size_t First = 0; First < Xs.size(); First += KorvathPointBatchLength)
+        {
+            std::vector<std::uint32_t> Inside;
+            for (std::size_t Id : List)
+            {
+                Inside.push_back(PointsInTriangle2D(Mesh.Triangles[Id], &Xs[First], &Ys[First]));
+                for (std::size_t Point = 0; Point < KorvathPointBatchLength; ++Point)
+                {
+                    ASSERT_EQ((Inside.back() >> Point & 1) != 0,
+                              PointInTriangle2D(Mesh.Triangles[Id], Xs[First + Point], Ys[First + Point]))
+                        << Case.Name << ": triangle " << Id << ", point " << First + Point;
+                }
+            }
+            for (std::size_t Point = 0; Point < KorvathPointBatchLength; ++Point)
+            {
+                const double X = Xs[First + Point];
+                const double Y = Ys[First + Point];
+                const std::vector<FKorvathColumnInterval> Expected = ReferenceIntervals(X, Y, List, Case.Base, Mesh);
+                std::vector<FKorvathColumnInterval> Whole;
+                BuildColumnIntervals(X, Y, List, Case.Base, true, std::nullopt, Mesh.Triangles, &Mesh.Inputs[0], Whole);
+                EXPECT_TRUE(SameIntervals(Whole, Expected)) << Case.Name << ", point " << First + Point;
+                std::vector<FKorvathColumnInterval> Singles;
+                std::vector<FKorvathColumnInterval> Tested;
+                for (std::size_t Position = 0; Position < List.size(); ++Position)
+                {
+                    const std::span<const std::size_t> Earlier(List.data(), Position);
+                    BuildSingleColumnIntervals(X, Y, List[Position], Earlier, Case.Base, true, Mesh.Triangles,
+                                               &Mesh.Inputs[0], Singles);
+                    BuildSingleColumnIntervalsFromTests(X, Y, List[Position], Inside[Position], Earlier,
+                                                        std::span<const std::uint32_t>(Inside.data(), Position), Point,
+                                                        Case.Base, true, Mesh.Triangles, &Mesh.Inputs[0], Tested);
+                }
+                EXPECT_TRUE(SameIntervals(Singles, Expected)) << Case.Name << ", point " << First + Point;
+                EXPECT_TRUE(SameIntervals(Tested, Expected)) << Case.Name << ", point " << First + Point;
+            }
+        }
+    }
 }
 
 TEST(KorvathCellGeometry, CellRangesAndTheirIndexWindows)
