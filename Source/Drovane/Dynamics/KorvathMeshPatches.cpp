@@ -44,23 +44,78 @@ bool SameSlabTouching(const FKorvathMeshTriangle& A, const FKorvathContactTriang
            std::equal(std::begin(T.BottomPlane), std::end(T.BottomPlane), std::begin(U.BottomPlane));
 }
 
-// Whether the open index can be built for Keys keys within the lookup budget. Asking only then keeps a refused
-// build from releasing and regrowing the index's storage on every call.
-bool LookupFits(std::uint64_t Keys)
+// A map from 64-bit keys to 32-bit values for the rows of one group or the edges of one patch, over a scratch
+// vector that keeps its storage from call to call and empties in constant time: word 0 holds the stamp of the
+// current table, then each slot is two words (key; stamp << 32 | value), occupied when its stamp is current.
+// More slots than keys, so every probe ends.
+struct FWordTable
 {
-    const auto PowerOfTwo = [](std::uint64_t Value)
+    std::size_t* Slots = nullptr;
+    std::size_t Mask = 0; // slots - 1
+    int Shift = 0;        // 64 - log2(slots)
+    std::size_t Stamp = 0;
+};
+
+// A table of at least MinimumSlots slots (and 8).
+FWordTable MakeWordTable(std::vector<std::size_t>& Storage, std::size_t MinimumSlots)
+{
+    std::size_t Slots = 8;
+    int Bits = 3;
+    while (Slots < MinimumSlots)
     {
-        std::uint64_t Result = 8;
-        while (Result < Value)
+        Slots *= 2;
+        ++Bits;
+    }
+    if (Storage.size() < 1 + 2 * Slots)
+    {
+        Storage.resize(1 + 2 * Slots, 0);
+    }
+    std::size_t Stamp = Storage[0] + 1;
+    if (Stamp > 0xffffffff)
+    {
+        std::fill(Storage.begin(), Storage.end(), 0);
+        Stamp = 1;
+    }
+    Storage[0] = Stamp;
+    return {Storage.data() + 1, Slots - 1, 64 - Bits, Stamp << 32};
+}
+
+// The value of Key, which gets Value when absent; bAdded tells which.
+std::uint32_t FindOrAddWord(const FWordTable& Table, std::uint64_t Key, std::uint32_t Value, bool& bAdded)
+{
+    for (std::size_t Slot = (Key * 0x9e3779b97f4a7c15) >> Table.Shift;; Slot = (Slot + 1) & Table.Mask)
+    {
+        std::size_t* Entry = Table.Slots + 2 * Slot;
+        if ((Entry[1] & ~std::size_t{0xffffffff}) != Table.Stamp)
         {
-            Result *= 2;
+            Entry[0] = Key;
+            Entry[1] = Table.Stamp | Value;
+            bAdded = true;
+            return Value;
         }
-        return Result;
-    };
-    const std::uint64_t Slots = PowerOfTwo(2 * Keys);
-    const std::uint64_t Edges = PowerOfTwo(6 * Keys);
-    constexpr std::uint64_t Budget = KorvathPatchLookupBudget;
-    return Budget / 24 >= Slots && Budget / 256 >= Edges && Budget - 256 * Edges >= 24 * Slots;
+        if (Entry[0] == Key)
+        {
+            bAdded = false;
+            return static_cast<std::uint32_t>(Entry[1]);
+        }
+    }
+}
+
+// The value of Key, or -1 when absent.
+std::int64_t FindWord(const FWordTable& Table, std::uint64_t Key)
+{
+    for (std::size_t Slot = (Key * 0x9e3779b97f4a7c15) >> Table.Shift;; Slot = (Slot + 1) & Table.Mask)
+    {
+        const std::size_t* Entry = Table.Slots + 2 * Slot;
+        if ((Entry[1] & ~std::size_t{0xffffffff}) != Table.Stamp)
+        {
+            return -1;
+        }
+        if (Entry[0] == Key)
+        {
+            return static_cast<std::uint32_t>(Entry[1]);
+        }
+    }
 }
 
 // Union-find over mesh-triangle ids. Every entry's parent is at most the entry itself, so a root is the lowest
@@ -115,28 +170,23 @@ bool JoinByOwner(FKorvathMeshContactCache& Cache)
     const std::vector<std::size_t>& Members = Cache.GroupMembers;
     const std::vector<FKorvathMeshTriangle>& Mesh = Cache.MeshTriangles;
     const FKorvathCourseTriangleIndex* Owner = Mesh[Members.front()].Triangle->Owner;
-    if (Owner == nullptr)
+    if (Owner == nullptr || Members.size() > KorvathPatchLookupKeys)
     {
         return false;
     }
+    // Row -> mesh-triangle id, with twice as many slots as rows to keep the probes for absent rows short.
+    const FWordTable Lookup = MakeWordTable(Cache.NeighbourScratch, 2 * Members.size());
     const std::size_t Rows = Owner->Neighbours.Num();
     for (std::size_t Id : Members)
     {
         const FKorvathContactTriangle& T = *Mesh[Id].Triangle;
+        bool bAdded = false;
         if (T.Owner != Owner || T.TriangleIndex >= Rows)
         {
             return false;
         }
-    }
-    if (!LookupFits(Members.size()) ||
-        !BuildOpenHashIndex(Cache.TriangleLookup, Members.size(), KorvathPatchLookupBudget))
-    {
-        return false;
-    }
-    for (std::size_t Id : Members)
-    {
-        const FKorvathContactTriangle& T = *Mesh[Id].Triangle;
-        if (!InsertOrFindKey(Cache.TriangleLookup, T.TriangleIndex, static_cast<std::int64_t>(Id)).bInserted)
+        FindOrAddWord(Lookup, T.TriangleIndex, static_cast<std::uint32_t>(Id), bAdded);
+        if (!bAdded)
         {
             return false;
         }
@@ -149,7 +199,7 @@ bool JoinByOwner(FKorvathMeshContactCache& Cache)
         const FKorvathContactTriangle& T = *M.Triangle;
         for (std::int32_t Row : Owner->Neighbours[T.TriangleIndex])
         {
-            const std::int64_t Other = FindKey(Cache.TriangleLookup, static_cast<std::uint64_t>(std::int64_t{Row}));
+            const std::int64_t Other = FindWord(Lookup, static_cast<std::uint64_t>(std::int64_t{Row}));
             if (Other >= 0 && static_cast<std::size_t>(Other) < Id &&
                 SameSlabTouching(M, T, Mesh[static_cast<std::size_t>(Other)]))
             {
@@ -161,11 +211,11 @@ bool JoinByOwner(FKorvathMeshContactCache& Cache)
 }
 
 // The generic path: triangles sharing two vertices (exactly or within 1e-8 m) join. Pairs are found by a sweep
-// over the plan boxes, which gives the same pairs as hashing the vertices without any per-call allocation.
+// over the plan boxes (the group's member list is sorted for it in place), which gives the same pairs as hashing
+// the vertices without any per-call allocation.
 void JoinByVertices(FKorvathMeshContactCache& Cache)
 {
-    std::vector<std::size_t>& Members = Cache.NeighbourScratch;
-    Members = Cache.GroupMembers;
+    std::vector<std::size_t>& Members = Cache.GroupMembers;
     const std::vector<FKorvathMeshTriangle>& Mesh = Cache.MeshTriangles;
     std::sort(Members.begin(), Members.end(),
               [&](std::size_t A, std::size_t B) {
@@ -190,49 +240,52 @@ std::int64_t RoundedKey(double Coordinate)
     return SaturatingInt64(std::round(1e8 * Coordinate));
 }
 
-// The owner's edge ids name every edge directly: one hash lookup per edge use, records in first-use order. The
-// records are overwritten in place: only their ends and counts matter here.
+// The owner's edge ids name every edge directly: one table lookup per edge use, records in first-use order. A
+// record notes the member position and edge of its first use; only open edges get their end points. The records
+// are overwritten in place.
 void BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch,
                          const FKorvathCourseTriangleIndex& Owner)
 {
+    const std::size_t Uses = 3 * Patch.Members.size();
     std::vector<FKorvathPatchEdgeUse>& Records = Cache.EdgeUses;
-    if (Records.size() < 3 * Patch.Members.size())
+    if (Records.size() < Uses)
     {
-        Records.resize(3 * Patch.Members.size());
+        Records.resize(Uses);
     }
+    // Edge id -> record. Shared edges make the distinct ids far fewer than the uses, so one slot per use suffices.
+    const FWordTable Lookup = MakeWordTable(Cache.NeighbourScratch, Uses + 1);
     std::size_t Count = 0;
-    for (std::size_t Id : Patch.Members)
+    for (std::size_t I = 0; I < Patch.Members.size(); ++I)
     {
-        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Id].Triangle;
+        const FKorvathContactTriangle& T = *Cache.MeshTriangles[Patch.Members[I]].Triangle;
         const FKorvathTriangleEdgeRecord& Row = Owner.Edges[T.TriangleIndex];
-        for (int K = 0; K < 3; ++K)
+        for (std::size_t K = 0; K < 3; ++K)
         {
-            const std::uint64_t Key =
-                static_cast<std::uint64_t>(std::int64_t{Row.EdgeIds[static_cast<std::size_t>(K)]});
-            const FKorvathKeyInsert Found =
-                InsertOrFindKey(Cache.TriangleLookup, Key, static_cast<std::int64_t>(Count));
-            if (!Found.bInserted && Found.Value >= 0)
+            bool bAdded = false;
+            const std::uint32_t Record = FindOrAddWord(Lookup, static_cast<std::uint64_t>(std::int64_t{Row.EdgeIds[K]}),
+                                                       static_cast<std::uint32_t>(Count), bAdded);
+            if (!bAdded)
             {
-                ++Records[static_cast<std::size_t>(Found.Value)].Uses;
+                ++Records[Record].Uses;
                 continue;
             }
-            const bool bSwap = ((Row.EdgeFlags >> K) & 1) != 0;
-            const FKorvathCourseVector& P = Vertex(T, bSwap ? (K + 1) % 3 : K);
-            const FKorvathCourseVector& Q = Vertex(T, bSwap ? K : (K + 1) % 3);
-            FKorvathPatchEdgeUse& Record = Records[Count++];
-            Record.Ends[0] = P.X;
-            Record.Ends[1] = P.Y;
-            Record.Ends[2] = Q.X;
-            Record.Ends[3] = Q.Y;
-            Record.Uses = 1;
+            FKorvathPatchEdgeUse& New = Records[Count++];
+            New.Order = static_cast<std::uint32_t>(3 * I + K);
+            New.Uses = 1;
         }
     }
-    for (std::size_t I = 0; I < Count; ++I)
+    for (std::size_t R = 0; R < Count; ++R)
     {
-        const FKorvathPatchEdgeUse& Record = Records[I];
+        const FKorvathPatchEdgeUse& Record = Records[R];
         if (Record.Uses == 1)
         {
-            Patch.Boundary.push_back({Record.Ends[0], Record.Ends[1], Record.Ends[2], Record.Ends[3]});
+            const std::size_t Member = Patch.Members[Record.Order / 3];
+            const int K = static_cast<int>(Record.Order % 3);
+            const FKorvathContactTriangle& T = *Cache.MeshTriangles[Member].Triangle;
+            const bool bSwap = ((Owner.Edges[T.TriangleIndex].EdgeFlags >> K) & 1) != 0;
+            const FKorvathCourseVector& P = Vertex(T, bSwap ? (K + 1) % 3 : K);
+            const FKorvathCourseVector& Q = Vertex(T, bSwap ? K : (K + 1) % 3);
+            Patch.Boundary.push_back({P.X, P.Y, Q.X, Q.Y});
         }
         else if (Record.Uses > 2)
         {
@@ -253,8 +306,7 @@ void BoundPatch(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch)
         bOwnerEdges = T.Owner == Owner && T.TriangleIndex < Owner->Edges.size() &&
                       Owner->Edges[T.TriangleIndex].bNormalValid != 0;
     }
-    if (bOwnerEdges && LookupFits(3 * Patch.Members.size()) &&
-        BuildOpenHashIndex(Cache.TriangleLookup, 3 * Patch.Members.size(), KorvathPatchLookupBudget))
+    if (bOwnerEdges && 3 * Patch.Members.size() <= KorvathPatchLookupKeys)
     {
         BoundPatchByEdgeIds(Cache, Patch, *Owner);
         return;
@@ -325,16 +377,20 @@ void BoundPatch(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch)
         Patch.Boundary.push_back({Use.Ends[0], Use.Ends[1], Use.Ends[2], Use.Ends[3]});
     }
 }
-// The cells [Begin, End) along one axis whose padded boxes may meet [Low, High]: one division with a cell of slack
-// on either side instead of a search, since the exact per-cell test decides. Low and High are finite.
-FKorvathCellIndexRange CandidateCells(std::int32_t First, std::int32_t Count, double CellSize, std::int32_t Pad,
+// The cells [Begin, End) along one axis whose padded boxes may meet [Low, High]: a scaled truncation with cells of
+// slack on either side instead of a search, since the exact per-cell test decides. Low and High are finite;
+// InverseSize is 1 / CellSize. Scaled coordinates are clamped to 2^40 cells, far beyond any representable range.
+FKorvathCellIndexRange CandidateCells(std::int32_t First, std::int32_t Count, double InverseSize, std::int32_t Pad,
                                       double Low, double High)
 {
-    const double Shift = static_cast<double>(First);
-    const double Reach = static_cast<double>(Pad) + 2.0;
-    const auto Clamp = [Count](double Cell)
-    { return Cell <= 0.0 ? 0 : (Cell >= Count ? Count : static_cast<std::int32_t>(Cell)); };
-    return {Clamp(std::floor(Low / CellSize) - Shift - Reach), Clamp(std::floor(High / CellSize) - Shift + Reach)};
+    const auto Scaled = [InverseSize](double X)
+    { return static_cast<std::int64_t>(std::clamp(X * InverseSize, -0x1p40, 0x1p40)); };
+    // Beyond the pad and the cell the padded box reaches, truncation (towards zero, not down) and the rounded
+    // scaling may each be off by a cell.
+    const std::int64_t Begin = Scaled(Low) - std::int64_t{First} - Pad - 4;
+    const std::int64_t End = Scaled(High) - std::int64_t{First} + Pad + 4;
+    return {static_cast<std::int32_t>(std::clamp<std::int64_t>(Begin, 0, Count)),
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(End, 0, Count))};
 }
 } // namespace
 
@@ -492,6 +548,7 @@ bool RasterisePatchBoundaryMasks(std::span<const FKorvathMeshPatch> Patches, std
         }
     }
     Masks.assign(Cells * Patches.size(), 0);
+    const double InverseSize = 1.0 / CellSize;
     for (std::size_t P = 0; P < Patches.size(); ++P)
     {
         std::uint8_t* Mask = Masks.data() + P * Cells;
@@ -506,8 +563,8 @@ bool RasterisePatchBoundaryMasks(std::span<const FKorvathMeshPatch> Patches, std
             const double X1 = std::max(Segment[0], Segment[2]);
             const double Y0 = std::min(Segment[1], Segment[3]);
             const double Y1 = std::max(Segment[1], Segment[3]);
-            const FKorvathCellIndexRange Columns = CandidateCells(CellMinX, Nx, CellSize, Pad, X0, X1);
-            const FKorvathCellIndexRange Rows = CandidateCells(CellMinY, Ny, CellSize, Pad, Y0, Y1);
+            const FKorvathCellIndexRange Columns = CandidateCells(CellMinX, Nx, InverseSize, Pad, X0, X1);
+            const FKorvathCellIndexRange Rows = CandidateCells(CellMinY, Ny, InverseSize, Pad, Y0, Y1);
             for (std::int32_t Row = Rows.Begin; Row < Rows.End; ++Row)
             {
                 const double CellY = static_cast<double>(std::int64_t{CellMinY} + Row);

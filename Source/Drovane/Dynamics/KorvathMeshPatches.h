@@ -6,6 +6,7 @@
 #include "Drovane/Dynamics/KorvathMeshPatch.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,9 +14,10 @@
 // Largest mask the solver builds (bytes); larger grids answer boundary questions from the segments.
 inline constexpr std::uint64_t KorvathBoundaryMaskLimit = 1048576;
 
-// Budget of the owner-row and edge-id lookup used while joining and bounding (bytes); its edge slots, unused
-// here, take most of it, so this holds the rows of about 5000 triangles.
-inline constexpr std::uint64_t KorvathPatchLookupBudget = 16u << 20;
+// Most keys of the owner-row lookup (triangles of a group) and of the edge-id lookup (three per member of a patch);
+// larger groups and patches are joined and bounded from their vertices. It is the key count that a 16 MiB
+// open-addressing index of 24-byte slots (two per key) and 128-byte edge slots (six per key) holds.
+inline constexpr std::size_t KorvathPatchLookupKeys = 5461;
 
 // The plan segment (X1, Y1)-(X2, Y2) meets the closed box [MinX, MaxX] x [MinY, MaxY]. The segment itself is
 // tested, not its bounding box: a long diagonal edge must not count as near every cell of its box.
