@@ -326,6 +326,8 @@ FKorvathColumnBracket BracketPatchQuadrature(FKorvathPatchQuadrature& Record, co
     Record.RadialA = Column.RadialA;
     Record.RadialB = -2.0 * G * E.Z;
     Record.RadialC = Record.Dx * Record.Dx + Record.Dy * Record.Dy - G * G;
+    Record.InvHalfWidthSquared = Column.InvHalfWidthSquared;
+    Record.InvSidewallSquared = Column.InvSidewallSquared;
     Record.EntryHeight = 0.0;
     Record.ExitHeight = 0.0;
     Record.Enters = false;
@@ -488,6 +490,8 @@ __attribute__((target("avx2"))) void BracketPatchQuadratureAvx(FKorvathPatchQuad
         Record.RadialA = Column.RadialA;
         Record.RadialB = BLanes[K];
         Record.RadialC = CLanes[K];
+        Record.InvHalfWidthSquared = Column.InvHalfWidthSquared;
+        Record.InvSidewallSquared = Column.InvSidewallSquared;
         Record.EntryHeight = EntryLanes[K];
         Record.ExitHeight = ExitLanes[K];
         Record.Enters = (EntersMask >> K & 1) != 0;
@@ -732,8 +736,8 @@ FKorvathPatchIntegral IntegrateChordSse(const FKorvathPatchQuadrature& Record, c
     const __m128d Ex = _mm_set1_pd(Shape.Axis.X);
     const __m128d Ey = _mm_set1_pd(Shape.Axis.Y);
     const __m128d Ez = _mm_set1_pd(Shape.Axis.Z);
-    const __m128d InvB2 = _mm_set1_pd(1.0 / (Shape.HalfWidth * Shape.HalfWidth));
-    const __m128d InvA2 = _mm_set1_pd(1.0 / (Shape.SidewallRadius * Shape.SidewallRadius));
+    const __m128d InvB2 = _mm_set1_pd(Record.InvHalfWidthSquared);
+    const __m128d InvA2 = _mm_set1_pd(Record.InvSidewallSquared);
     const __m128d Rc = _mm_set1_pd(Shape.RimRadius);
     const __m128d RhoFloor = _mm_set1_pd(1e-14);
     const __m128d Px = _mm_set1_pd(Record.Dx);
@@ -795,8 +799,8 @@ __attribute__((target("avx2"))) FKorvathPatchIntegral IntegrateChordAvx(const FK
     const __m256d Ex = _mm256_set1_pd(Shape.Axis.X);
     const __m256d Ey = _mm256_set1_pd(Shape.Axis.Y);
     const __m256d Ez = _mm256_set1_pd(Shape.Axis.Z);
-    const __m256d InvB2 = _mm256_set1_pd(1.0 / (Shape.HalfWidth * Shape.HalfWidth));
-    const __m256d InvA2 = _mm256_set1_pd(1.0 / (Shape.SidewallRadius * Shape.SidewallRadius));
+    const __m256d InvB2 = _mm256_set1_pd(Record.InvHalfWidthSquared);
+    const __m256d InvA2 = _mm256_set1_pd(Record.InvSidewallSquared);
     const __m256d Rc = _mm256_set1_pd(Shape.RimRadius);
     const __m256d RhoFloor = _mm256_set1_pd(1e-14);
     const __m256d Px = _mm256_set1_pd(Record.Dx);

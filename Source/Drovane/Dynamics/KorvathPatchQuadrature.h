@@ -18,9 +18,11 @@ struct FKorvathPatchQuadrature
     double RadialA = 0.0;
     double RadialB = 0.0;
     double RadialC = 0.0;
-    double EntryHeight = 0.0; // m: the line is inside the tyre for EntryHeight < t < ExitHeight
-    double ExitHeight = 0.0;  // m
-    bool Enters = false;      // the line enters the tyre at all
+    double InvHalfWidthSquared = 0.0; // 1/m^2, the tyre's, kept here for the integration
+    double InvSidewallSquared = 0.0;  // 1/m^2, the tyre's, kept here for the integration
+    double EntryHeight = 0.0;         // m: the line is inside the tyre for EntryHeight < t < ExitHeight
+    double ExitHeight = 0.0;          // m
+    bool Enters = false;              // the line enters the tyre at all
 };
 
 // What PreparePatchQuadrature takes of the tyre alone, worked out once for the many columns of one solve.

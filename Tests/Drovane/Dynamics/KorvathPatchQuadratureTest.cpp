@@ -277,14 +277,33 @@ TEST(KorvathPatchQuadrature, FourColumnBracketMatchesTheOneColumnBracketBitForBi
                 const std::string Label =
                     std::string(Case.Name) + " trial " + std::to_string(Trial) + " lane " + std::to_string(K);
                 ASSERT_EQ(Got.Shape, Expected.Shape) << Label;
-                const double GotFields[] = {Got.Dx,         Got.Dy,          Got.ZOffset,     Got.AxialBase,
-                                            Got.RadialA,    Got.RadialB,     Got.RadialC,     Got.EntryHeight,
-                                            Got.ExitHeight, Brackets[K].Low, Brackets[K].High};
-                const double ExpectedFields[] = {Expected.Dx,        Expected.Dy,          Expected.ZOffset,
-                                                 Expected.AxialBase, Expected.RadialA,     Expected.RadialB,
-                                                 Expected.RadialC,   Expected.EntryHeight, Expected.ExitHeight,
-                                                 Bracket.Low,        Bracket.High};
-                for (int Field = 0; Field < 11; ++Field)
+                const double GotFields[] = {Got.Dx,
+                                            Got.Dy,
+                                            Got.ZOffset,
+                                            Got.AxialBase,
+                                            Got.RadialA,
+                                            Got.RadialB,
+                                            Got.RadialC,
+                                            Got.EntryHeight,
+                                            Got.ExitHeight,
+                                            Brackets[K].Low,
+                                            Brackets[K].High,
+                                            Got.InvHalfWidthSquared,
+                                            Got.InvSidewallSquared};
+                const double ExpectedFields[] = {Expected.Dx,
+                                                 Expected.Dy,
+                                                 Expected.ZOffset,
+                                                 Expected.AxialBase,
+                                                 Expected.RadialA,
+                                                 Expected.RadialB,
+                                                 Expected.RadialC,
+                                                 Expected.EntryHeight,
+                                                 Expected.ExitHeight,
+                                                 Bracket.Low,
+                                                 Bracket.High,
+                                                 Expected.InvHalfWidthSquared,
+                                                 Expected.InvSidewallSquared};
+                for (int Field = 0; Field < 13; ++Field)
                 {
                     ASSERT_EQ(Bits(GotFields[Field]), Bits(ExpectedFields[Field])) << Label << " field " << Field;
                 }
