@@ -28,6 +28,7 @@ void FKorvathMeshContactCache::Reset()
     FlatPatchTriangle = -1;
     BuildStamp = 0;
     bBuiltForCellRange = false;
+    TrianglesContent = 0;
     bSampledWithCellCache = false;
     CellColumnStarts.clear();
     CellSampleFlags.clear();
@@ -97,6 +98,7 @@ void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCac
     swap(A.FlatPatchTriangle, B.FlatPatchTriangle);
     swap(A.BuildStamp, B.BuildStamp);
     swap(A.bBuiltForCellRange, B.bBuiltForCellRange);
+    swap(A.TrianglesContent, B.TrianglesContent);
     swap(A.bSampledWithCellCache, B.bSampledWithCellCache);
     swap(A.CellColumnStarts, B.CellColumnStarts);
     swap(A.CellSampleFlags, B.CellSampleFlags);

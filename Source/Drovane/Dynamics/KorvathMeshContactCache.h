@@ -69,7 +69,9 @@ struct FKorvathMeshContactCache
     std::int32_t FlatPatchTriangle = -1; // mesh triangle of the one flat patch covering every cell, else -1
     std::uint64_t BuildStamp = 0;        // which rebuild of this record made the set; 0 = none
     bool bBuiltForCellRange = false;     // the set was built for a call with a fixed cell range
-    bool bSampledWithCellCache = false;  // its cells were sampled through the cell-result cache
+    // Names the bytes of Triangles: sets holding the same nonzero value hold byte-equal copies; 0 = not known.
+    std::uint64_t TrianglesContent = 0;
+    bool bSampledWithCellCache = false; // its cells were sampled through the cell-result cache
     // Per cell of the set's range, row-major: where the cell's columns start in Columns (one entry more than
     // cells, the last being the column count; empty when the set has no such table), how the cell was sampled
     // (KorvathCellSampled, KorvathCellClearsFlat) and the extremes of its columns' intervals.

@@ -7,6 +7,7 @@
 #include "Drovane/Dynamics/KorvathPreparedSetKey.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -177,13 +178,18 @@ bool SameGeometry(const FKorvathContactTriangle& A, const FKorvathContactTriangl
 // A footprint moving over the same triangles into new cells rebuilds its set from the triangles it was just
 // built from: their mesh triangles and patches are those of the displaced set, whose patch tables this record
 // still holds, and need not be joined again.
+// bBytesEqual: the displaced set's triangles are byte for byte those of the record.
 bool SharesPatchesOf(const FKorvathMeshContactCache& Cache, const FKorvathMeshContactCache* Previous,
-                     const FKorvathMeshContactQuery& Query)
+                     const FKorvathMeshContactQuery& Query, bool bBytesEqual)
 {
     if (Previous == nullptr || Previous->BuildStamp == 0 || Previous->BuildStamp != Cache.PatchBuildStamp ||
         Previous->bBuiltForCellRange != Query.bHasCellRange || Previous->Triangles.size() != Cache.Triangles.size())
     {
         return false;
+    }
+    if (bBytesEqual)
+    {
+        return true;
     }
     for (std::size_t Index = 0; Index < Cache.Triangles.size(); ++Index)
     {
@@ -262,7 +268,9 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
         const double BeforeY = static_cast<double>(Cache.CellMinY) - 1.0;
         const double BeyondY = static_cast<double>(Cache.CellMaxY) + 2.0;
         // The columns a box meets do not depend on the row, so they are found once per triangle; they form one run
-        // of the candidate range, since both bounds of the test move one way with the column.
+        // of the candidate range, since both bounds of the test move one way with the column (a rounded product
+        // never falls as its factor grows): the run starts at the first column the box does not lie beyond and
+        // ends at the last one it does not lie before, so it is found from both ends, and so are the rows.
         for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
         {
             const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
@@ -279,30 +287,34 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
             {
                 continue;
             }
-            std::int64_t First = J1 + 1;
-            std::int64_t Last = J0 - 1;
-            for (std::int64_t J = J0; J <= J1; ++J)
+            const auto Low = [&](std::int64_t K) { return static_cast<double>(K) * Cache.CellSize - 1e-10; };
+            const auto High = [&](std::int64_t K) { return static_cast<double>(K + 1) * Cache.CellSize + 1e-10; };
+            std::int64_t First = J0;
+            while (First <= J1 && Box.MinX > High(First))
             {
-                const double X0 = static_cast<double>(J) * Cache.CellSize - 1e-10;
-                const double X1 = static_cast<double>(J + 1) * Cache.CellSize + 1e-10;
-                if (!(Box.MaxX < X0 || Box.MinX > X1))
-                {
-                    First = std::min(First, J);
-                    Last = J;
-                }
+                ++First;
+            }
+            std::int64_t Last = J1;
+            while (Last >= First && Box.MaxX < Low(Last))
+            {
+                --Last;
             }
             if (First > Last)
             {
                 continue;
             }
-            for (std::int64_t I = I0; I <= I1; ++I)
+            std::int64_t FirstRow = I0;
+            while (FirstRow <= I1 && Box.MinY > High(FirstRow))
             {
-                const double Y0 = static_cast<double>(I) * Cache.CellSize - 1e-10;
-                const double Y1 = static_cast<double>(I + 1) * Cache.CellSize + 1e-10;
-                if (Box.MaxY < Y0 || Box.MinY > Y1)
-                {
-                    continue;
-                }
+                ++FirstRow;
+            }
+            std::int64_t LastRow = I1;
+            while (LastRow >= FirstRow && Box.MaxY < Low(LastRow))
+            {
+                --LastRow;
+            }
+            for (std::int64_t I = FirstRow; I <= LastRow; ++I)
+            {
                 const std::size_t Row = static_cast<std::size_t>((I - Cache.CellMinY) * Nx - Cache.CellMinX);
                 const auto Emit = [&](std::int64_t From, std::int64_t To)
                 {
@@ -370,21 +382,35 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
 
 namespace
 {
+// Stamps for TrianglesContent, unique in the process so that sets of any records may be told apart.
+std::atomic<std::uint64_t> LastTrianglesContent{0};
+
+bool SameBytes(const std::vector<FKorvathContactTriangle>& Held, std::span<const FKorvathContactTriangle> Triangles)
+{
+    return Held.size() == Triangles.size() &&
+           (Triangles.empty() || std::memcmp(static_cast<const void*>(Held.data()),
+                                             static_cast<const void*>(Triangles.data()), Triangles.size_bytes()) == 0);
+}
+
 // Previous: the set just moved into the history, or null.
 void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query,
              const FKorvathMeshContactCache* Previous)
 {
-    // The record often held these very triangles already (a wheel rolling over one set of triangles cycles its
-    // records through the history); equal bytes are equal records, and any other difference copies.
+    // A footprint moving over one set of triangles rebuilds from the very triangles the displaced set holds, and
+    // cycles its records through the history, so the record often held them already too; equal bytes are equal
+    // records, and any other difference copies. A record whose content stamp is the displaced set's needs no
+    // second comparison.
+    const bool bPreviousHeld = Previous != nullptr && SameBytes(Previous->Triangles, Query.Triangles);
     const bool bTrianglesHeld =
-        Cache.Triangles.size() == Query.Triangles.size() &&
-        (Query.Triangles.empty() ||
-         std::memcmp(static_cast<const void*>(Cache.Triangles.data()), static_cast<const void*>(Query.Triangles.data()),
-                     Query.Triangles.size_bytes()) == 0);
+        (bPreviousHeld && Previous->TrianglesContent != 0 && Cache.TrianglesContent == Previous->TrianglesContent) ||
+        SameBytes(Cache.Triangles, Query.Triangles);
     if (!bTrianglesHeld)
     {
         Cache.Triangles.assign(Query.Triangles.begin(), Query.Triangles.end());
     }
+    Cache.TrianglesContent = bPreviousHeld && Previous->TrianglesContent != 0
+                                 ? Previous->TrianglesContent
+                                 : LastTrianglesContent.fetch_add(1, std::memory_order_relaxed) + 1;
     // The set the record held was then made from these very triangles for the same kind of call: its mesh
     // triangles and patches are those a copy from the displaced set would give.
     const bool bOwnPatchesHold =
@@ -400,7 +426,7 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
     Cache.BuildStamp = ++Cache.LastBuildStamp;
     Cache.bBuiltForCellRange = Query.bHasCellRange;
 
-    const bool bSamePatches = SharesPatchesOf(Cache, Previous, Query);
+    const bool bSamePatches = SharesPatchesOf(Cache, Previous, Query, bPreviousHeld);
     if (!(bSamePatches && bOwnPatchesHold))
     {
         Cache.MeshTriangles.clear();
