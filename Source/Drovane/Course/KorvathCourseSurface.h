@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Drovane/Course/KorvathBvhNode.h"
+#include "Drovane/Course/KorvathBvhPlanCodes.h"
 #include "Drovane/Course/KorvathCourseLayout.h"
 #include "Drovane/Course/KorvathCourseSideTriangle.h"
 #include "Drovane/Course/KorvathCourseTriangle.h"
@@ -28,6 +29,7 @@ struct FKorvathCourseSurface
     std::shared_ptr<FKorvathCourseTriangleIndex> TriangleIndex;
     std::vector<std::uint64_t> CoarseCellBounds; // per top triangle: 16-bit first/last column, first/last row (1 m)
     std::vector<std::int32_t> BvhOrder;
+    std::vector<FKorvathBvhPlanCodes> BvhPlanCodes; // per position of BvhOrder: its triangle's plan bounds, coded
     std::vector<FKorvathBvhNode> BvhNodes;
     // 0.1 m grid in blocks of 4 x 4 cells (row-major within a block); the first block is all empty and stands in
     // for every block of the grid without triangles

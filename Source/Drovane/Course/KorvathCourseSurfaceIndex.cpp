@@ -278,7 +278,29 @@ struct FTreeItem
     double KeyY;
     FKorvathPlanBox Bounds;
     std::int32_t Triangle;
+    std::uint32_t Solid; // the triangle's leaf bounds: TopFloor, BottomCeiling << 16, Depth << 24; bit 26: no plane
 };
+
+// A triangle's leaf bounds (as FTreeItem::Solid), from its corners and its plane's depth when the planes are built.
+std::uint32_t MakeSolidBounds(const FKorvathCourseSurface& Surface, std::int32_t Triangle)
+{
+    const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
+    const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
+    // Scaling by a power of two is exact, so each bound lies on its side of the value.
+    const double Top = std::floor(Highest * 512.0);
+    const std::uint32_t TopFloor = Top >= 1.0 ? static_cast<std::uint32_t>(std::min(Top, 65535.0)) : 0;
+    if (Surface.TrianglePlanes.size() != Surface.TopTriangles.size())
+    {
+        return TopFloor | (255u << 16) | (2u << 24);
+    }
+    const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+    const double Thickness = Plane.Thickness;
+    const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Thickness, 0.0);
+    const double Ceiling = std::ceil(Bottom * 32.0);
+    const std::uint32_t BottomCeiling = Ceiling <= 254.0 ? static_cast<std::uint32_t>(Ceiling) : 255;
+    const std::uint32_t Depth = Thickness == 1e100 ? 0 : (Thickness == 0.32 ? 1 : 2);
+    return TopFloor | (BottomCeiling << 16) | (Depth << 24) | (HasPlane(Plane) ? 0u : 1u << 26);
+}
 
 std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface,
                                      const std::vector<FKorvathPlanBox>& TriangleBounds, std::int32_t ThreadCount)
@@ -292,7 +314,8 @@ std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface,
                             const std::int32_t Triangle = Surface.BvhOrder[I];
                             const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
                             Items[I] = {T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y,
-                                        TriangleBounds[static_cast<std::size_t>(Triangle)], Triangle};
+                                        TriangleBounds[static_cast<std::size_t>(Triangle)], Triangle,
+                                        MakeSolidBounds(Surface, Triangle)};
                         }
                     });
     return Items;
@@ -321,8 +344,9 @@ std::int32_t CountSubtreeNodes(std::int32_t Count)
 
 // Builds the subtree over Items[Start, Start + Count) into the nodes from Number on; the two halves of the top
 // SpawnDepth levels are built at once.
-void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& Items, std::int32_t Number,
-                  std::int32_t Start, std::int32_t Count, int SpawnDepth)
+void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& Items,
+                  std::vector<FKorvathBvhPlanCodes>& Codes, std::int32_t Number, std::int32_t Start, std::int32_t Count,
+                  int SpawnDepth)
 {
     FKorvathBvhNode Node;
     Node.MinX = Node.MinY = std::numeric_limits<double>::infinity();
@@ -339,6 +363,37 @@ void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& I
     {
         Node.First = Start;
         Node.Count = Count;
+        std::uint32_t TopFloor = 65535;
+        std::uint32_t BottomCeiling = 0;
+        std::uint32_t Depth = Items[static_cast<std::size_t>(Start)].Solid >> 24 & 3u;
+        for (std::int32_t I = Start; I < Start + Count; ++I)
+        {
+            const std::uint32_t Solid = Items[static_cast<std::size_t>(I)].Solid;
+            TopFloor = std::min(TopFloor, Solid & 0xffffu);
+            BottomCeiling = std::max(BottomCeiling, (Solid >> 16) & 0xffu);
+            Depth = Depth == (Solid >> 24 & 3u) ? Depth : 2;
+        }
+        Node.TopFloor = static_cast<std::uint16_t>(TopFloor);
+        Node.BottomCeiling = static_cast<std::uint8_t>(BottomCeiling);
+        Node.Depth = static_cast<std::uint8_t>(Depth);
+        const double ScaleX = GetBvhPlanCodeScale(Node.MinX, Node.MaxX);
+        const double ScaleY = GetBvhPlanCodeScale(Node.MinY, Node.MaxY);
+        const auto Floor = [](double Value, double Origin, double Scale)
+        { return static_cast<std::uint8_t>(std::clamp(std::floor((Value - Origin) * Scale), 0.0, 255.0)); };
+        const auto Ceiling = [](double Value, double Origin, double Scale)
+        { return static_cast<std::uint8_t>(std::clamp(std::ceil((Value - Origin) * Scale), 0.0, 255.0)); };
+        for (std::int32_t I = Start; I < Start + Count; ++I)
+        {
+            const FTreeItem& Item = Items[static_cast<std::size_t>(I)];
+            FKorvathBvhPlanCodes& Code = Codes[static_cast<std::size_t>(I)];
+            if ((Item.Solid >> 26 & 1u) != 0)
+            {
+                Code = {};
+                continue;
+            }
+            Code = {Floor(Item.Bounds.MinX, Node.MinX, ScaleX), Ceiling(Item.Bounds.MaxX, Node.MinX, ScaleX),
+                    Floor(Item.Bounds.MinY, Node.MinY, ScaleY), Ceiling(Item.Bounds.MaxY, Node.MinY, ScaleY)};
+        }
         Nodes[static_cast<std::size_t>(Number)] = Node;
         return;
     }
@@ -354,9 +409,9 @@ void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& I
     Node.First = Number + 1;
     Node.Right = Node.First + CountSubtreeNodes(Count / 2);
     Nodes[static_cast<std::size_t>(Number)] = Node;
-    const auto Left = [&] { BuildSubtree(Nodes, Items, Node.First, Start, Count / 2, SpawnDepth - 1); };
+    const auto Left = [&] { BuildSubtree(Nodes, Items, Codes, Node.First, Start, Count / 2, SpawnDepth - 1); };
     const auto Right = [&]
-    { BuildSubtree(Nodes, Items, Node.Right, Start + Count / 2, Count - Count / 2, SpawnDepth - 1); };
+    { BuildSubtree(Nodes, Items, Codes, Node.Right, Start + Count / 2, Count - Count / 2, SpawnDepth - 1); };
     if (SpawnDepth > 0)
     {
         RunCourseBoth(2, Left, Right);
@@ -379,7 +434,8 @@ std::int32_t BuildTree(FKorvathCourseSurface& Surface, const std::vector<FKorvat
     {
         ++SpawnDepth;
     }
-    BuildSubtree(Surface.BvhNodes, Items, Root, Start, Count, SpawnDepth);
+    Surface.BvhPlanCodes.resize(Surface.BvhOrder.size());
+    BuildSubtree(Surface.BvhNodes, Items, Surface.BvhPlanCodes, Root, Start, Count, SpawnDepth);
     for (std::int32_t I = Start; I < Start + Count; ++I)
     {
         Surface.BvhOrder[static_cast<std::size_t>(I)] = Items[static_cast<std::size_t>(I)].Triangle;

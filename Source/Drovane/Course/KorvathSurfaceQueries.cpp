@@ -186,6 +186,12 @@ bool PlaneOverlaps(const FKorvathTopTrianglePlane& Plane, double MinX, double Mi
     return Plane.MinX <= MaxX && Plane.MaxX >= MinX && Plane.MinY <= MaxY && Plane.MaxY >= MinY;
 }
 
+// PlaneOverlaps without short-circuits.
+bool PlaneMeets(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
+{
+    return (Plane.MinX <= MaxX) & (Plane.MaxX >= MinX) & (Plane.MinY <= MaxY) & (Plane.MaxY >= MinY);
+}
+
 double PlaneMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
 {
     return Plane.Z0 + Plane.DzDx * (Plane.DzDx >= 0.0 ? MaxX : MinX) + Plane.DzDy * (Plane.DzDy >= 0.0 ? MaxY : MinY);
@@ -233,6 +239,135 @@ void RaiseBoxMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double 
         return;
     }
     Result = std::max(Result, PlaneMaximum(Plane, MinX, MinY, MaxX, MaxY) + 1e-8 + Tolerance);
+}
+
+// RaiseBoxMaximum with every test worked out and the outcome chosen at the end: a walk of the tree meets
+// triangles whose tests go either way at random.
+void RaiseBoxMaximumUnbranched(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX,
+                               double MaxY, double Limit, double& Result)
+{
+    const double Tolerance = PlaneTolerance(Plane, MinX, MinY, MaxX, MaxY);
+    const double Highest = PlaneMaximum(Plane, MinX, MinY, MaxX, MaxY) + 1e-8 + Tolerance;
+    const bool bCounts =
+        PlaneMeets(Plane, MinX, MinY, MaxX, MaxY) &
+        !(PlaneMinimum(Plane, MinX, MinY, MaxX, MaxY) - Plane.Thickness > Limit + 2e-4 + Tolerance + 1e-8) &
+        (Result < Highest);
+    Result = bCounts ? Highest : Result;
+}
+
+// A box against a leaf's plan codes: the thresholds of each test, from the box's own coded bounds, so that a
+// code decides a plane bounds test where the coding allows and leaves the rest to the plane.
+struct FKorvathLeafCodeTest
+{
+    // A code MinX above RejectMinX proves the plane's MinX above the box's MaxX; one at or below AcceptMinX proves
+    // it below; the same for the other bounds with their sides swapped.
+    std::int32_t RejectMinX = 256;
+    std::int32_t AcceptMinX = -1;
+    std::int32_t RejectMaxX = -1;
+    std::int32_t AcceptMaxX = 256;
+    std::int32_t RejectMinY = 256;
+    std::int32_t AcceptMinY = -1;
+    std::int32_t RejectMaxY = -1;
+    std::int32_t AcceptMaxY = 256;
+
+    bool Rejects(const FKorvathBvhPlanCodes& Code) const
+    {
+        return (Code.MinX > RejectMinX) | (Code.MaxX < RejectMaxX) | (Code.MinY > RejectMinY) |
+               (Code.MaxY < RejectMaxY);
+    }
+
+    bool Accepts(const FKorvathBvhPlanCodes& Code) const
+    {
+        return (Code.MinX <= AcceptMinX) & (Code.MaxX >= AcceptMaxX) & (Code.MinY <= AcceptMinY) &
+               (Code.MaxY >= AcceptMaxY);
+    }
+};
+
+// The floor and the ceiling of a number clamped to [-4, 260], where the outcome over codes 0..255 no longer
+// changes.
+std::int32_t ClampedFloor(double Value)
+{
+    const double Raised = Value < -4.0 ? -4.0 : Value;
+    const double Clamped = Raised > 260.0 ? 260.0 : Raised;
+    const std::int32_t Truncated = static_cast<std::int32_t>(Clamped);
+    return Truncated - (Clamped < static_cast<double>(Truncated) ? 1 : 0);
+}
+
+std::int32_t ClampedCeiling(double Value)
+{
+    const double Raised = Value < -4.0 ? -4.0 : Value;
+    const double Clamped = Raised > 260.0 ? 260.0 : Raised;
+    const std::int32_t Truncated = static_cast<std::int32_t>(Clamped);
+    return Truncated + (Clamped > static_cast<double>(Truncated) ? 1 : 0);
+}
+
+// For integer codes c: c > f(q) exactly when c > floor(f(q)), and c + 1 <= f(q) exactly when c <= floor(f(q)) - 1;
+// likewise with the ceiling for the upper bounds. An axis with an empty extent decides nothing.
+FKorvathLeafCodeTest MakeLeafCodeTest(const FKorvathBvhNode& Node, double MinX, double MinY, double MaxX, double MaxY)
+{
+    FKorvathLeafCodeTest Test;
+    const double ScaleX = GetBvhPlanCodeScale(Node.MinX, Node.MaxX);
+    const double ScaleY = GetBvhPlanCodeScale(Node.MinY, Node.MaxY);
+    if (ScaleX > 0.0)
+    {
+        const std::int32_t CodedMaxX = ClampedFloor((MaxX - Node.MinX) * ScaleX);
+        const std::int32_t CodedMinX = ClampedCeiling((MinX - Node.MinX) * ScaleX);
+        Test.RejectMinX = CodedMaxX;
+        Test.AcceptMinX = std::min(CodedMaxX - 1, 254);
+        Test.RejectMaxX = CodedMinX;
+        Test.AcceptMaxX = std::max(CodedMinX + 1, 1);
+    }
+    if (ScaleY > 0.0)
+    {
+        const std::int32_t CodedMaxY = ClampedFloor((MaxY - Node.MinY) * ScaleY);
+        const std::int32_t CodedMinY = ClampedCeiling((MinY - Node.MinY) * ScaleY);
+        Test.RejectMinY = CodedMaxY;
+        Test.AcceptMinY = std::min(CodedMaxY - 1, 254);
+        Test.RejectMaxY = CodedMinY;
+        Test.AcceptMaxY = std::max(CodedMinY + 1, 1);
+    }
+    return Test;
+}
+
+// Triangles of a full leaf of the tree.
+constexpr std::size_t KorvathLeafSlots = 12;
+
+// Whether a node's bounds meet the box, without short-circuits.
+bool NodeMeets(const FKorvathBvhNode& Node, double MinX, double MinY, double MaxX, double MaxY)
+{
+    return (Node.MinX <= MaxX) & (Node.MaxX >= MinX) & (Node.MinY <= MaxY) & (Node.MaxY >= MinY);
+}
+
+// The leaves of the tree whose bounds meet the box, in the order of WalkCourseTree, each with its run of tree
+// order. Children are tested before they go on the stack and pushed by their outcome without a branch, so the
+// walk stalls only where it turns from inner nodes to a leaf.
+template <typename FVisitLeaf>
+void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
+                          FVisitLeaf&& VisitLeaf)
+{
+    const FKorvathBvhNode* const Nodes = Surface.BvhNodes.data();
+    if (Surface.BvhNodes.empty() || !NodeMeets(Nodes[0], MinX, MinY, MaxX, MaxY))
+    {
+        return;
+    }
+    const std::int32_t* const Order = Surface.BvhOrder.data();
+    std::int32_t Stack[64];
+    int Depth = 0;
+    Stack[Depth++] = 0;
+    while (Depth > 0)
+    {
+        const FKorvathBvhNode& Node = Nodes[Stack[--Depth]];
+        if (Node.Count == 0)
+        {
+            // As WalkCourseTree: the left child below, the right on top and visited first.
+            Stack[Depth] = Node.First;
+            Depth += NodeMeets(Nodes[Node.First], MinX, MinY, MaxX, MaxY) ? 1 : 0;
+            Stack[Depth] = Node.Right;
+            Depth += NodeMeets(Nodes[Node.Right], MinX, MinY, MaxX, MaxY) ? 1 : 0;
+            continue;
+        }
+        VisitLeaf(Node, std::span<const std::int32_t>(Order + Node.First, static_cast<std::size_t>(Node.Count)));
+    }
 }
 
 // Grid column or row of a coordinate, clamped to the grid; a non-number gives 0.
@@ -730,25 +865,74 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
     {
         return;
     }
-    WalkCourseTree(
-        Surface,
-        [&](const FKorvathBvhNode& Node)
-        { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
-        [&](std::int32_t Triangle)
+    const FKorvathCourseTriangleIndex* const TriangleIndex = Surface.TriangleIndex.get();
+    const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
+    const FKorvathCourseTriangle* const Triangles = Surface.TopTriangles.data();
+    WalkOverlappedLeaves(
+        Surface, MinX, MinY, MaxX, MaxY,
+        [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
         {
-            const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
-            if (!PlaneOverlaps(Plane, MinX, MinY, MaxX, MaxY))
+            // When the leaf's bounds on its solids lie within the height range, every triangle whose
+            // plane bounds meet the box is found without reading its corners.
+            const bool bSolidsMeet = Node.Depth < 2 && Node.TopFloor > 0 && Node.BottomCeiling < 255 &&
+                                     static_cast<double>(Node.TopFloor) / 512.0 >= MinZ &&
+                                     MaxZ >= static_cast<double>(Node.BottomCeiling) / 32.0;
+            const double LeafThickness = Node.Depth == 0 ? 1e100 : 0.32;
+            const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
+            const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
+            const auto Meets = [&](std::size_t I)
             {
-                return true;
-            }
-            const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
-            const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
-            const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0);
-            if (Highest >= MinZ && MaxZ >= Bottom)
+                const FKorvathBvhPlanCodes Code = Codes[I];
+                const bool bAccepted = Test.Accepts(Code);
+                const bool bDecided = bAccepted | Test.Rejects(Code);
+                if (bDecided)
+                {
+                    return bAccepted;
+                }
+                return PlaneMeets(Planes[Leaf[I]], MinX, MinY, MaxX, MaxY);
+            };
+            if (bSolidsMeet && Leaf.size() <= KorvathLeafSlots)
             {
-                OutCandidates.push_back({&T, Plane.Thickness, Surface.TriangleIndex.get(), Triangle});
+                // Each triangle kept by the outcome of its codes, without a branch: the codes decide nearly every
+                // triangle, and which way is a coin toss at the box's edges.
+                std::int32_t Found[KorvathLeafSlots];
+                std::size_t Count = 0;
+                for (std::size_t I = 0; I < Leaf.size(); ++I)
+                {
+                    const FKorvathBvhPlanCodes Code = Codes[I];
+                    const std::int32_t Triangle = Leaf[I];
+                    // A code that accepts never rejects. Only an undecided one reads its own plane; the others read the
+                    // first, which stays in cache.
+                    const std::size_t Accepted = Test.Accepts(Code) ? 1 : 0;
+                    const std::size_t Undecided = 1 - Accepted - (Test.Rejects(Code) ? 1 : 0);
+                    const std::size_t Met =
+                        PlaneMeets(Planes[static_cast<std::size_t>(Triangle) * Undecided], MinX, MinY, MaxX, MaxY) ? 1
+                                                                                                                   : 0;
+                    Found[Count] = Triangle;
+                    Count += Accepted | (Undecided & Met);
+                }
+                for (std::size_t I = 0; I < Count; ++I)
+                {
+                    OutCandidates.push_back({Triangles + Found[I], LeafThickness, TriangleIndex, Found[I]});
+                }
+                return;
             }
-            return true;
+            for (std::size_t I = 0; I < Leaf.size(); ++I)
+            {
+                if (!Meets(I))
+                {
+                    continue;
+                }
+                const std::int32_t Triangle = Leaf[I];
+                const FKorvathCourseTriangle& T = Triangles[Triangle];
+                const double Thickness = Planes[Triangle].Thickness;
+                const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
+                const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Thickness, 0.0);
+                if (Highest >= MinZ && MaxZ >= Bottom)
+                {
+                    OutCandidates.push_back({&T, Thickness, TriangleIndex, Triangle});
+                }
+            }
         });
 }
 
@@ -803,16 +987,16 @@ double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double Min
             return Result;
         }
     }
-    WalkCourseTree(
-        Surface,
-        [&](const FKorvathBvhNode& Node)
-        { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
-        [&](std::int32_t Triangle)
-        {
-            RaiseBoxMaximum(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], MinX, MinY, MaxX, MaxY,
-                            HeightLimit, Result);
-            return true;
-        });
+    const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
+    WalkOverlappedLeaves(Surface, MinX, MinY, MaxX, MaxY,
+                         [&](const FKorvathBvhNode&, std::span<const std::int32_t> Leaf)
+                         {
+                             for (const std::int32_t Triangle : Leaf)
+                             {
+                                 RaiseBoxMaximumUnbranched(Planes[Triangle], MinX, MinY, MaxX, MaxY, HeightLimit,
+                                                           Result);
+                             }
+                         });
     return Result;
 }
 

@@ -389,6 +389,90 @@ TEST(SurfaceQueries, TrianglesInBoxMatchAScan)
     }
 }
 
+// The box query's answer by a plain walk of the tree's nodes that meet the box, for boxes with a non-empty plan.
+std::vector<std::int64_t> ScanTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY,
+                                             double MaxX, double MaxY, double MinZ, double MaxZ)
+{
+    std::vector<std::int64_t> Expected;
+    WalkCourseTree(
+        Surface,
+        [&](const FKorvathBvhNode& Node)
+        { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
+        [&](std::int32_t I)
+        {
+            const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(I)];
+            const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(I)];
+            if (Plane.MinX <= MaxX && Plane.MaxX >= MinX && Plane.MinY <= MaxY && Plane.MaxY >= MinY &&
+                std::max({T.V0.Z, T.V1.Z, T.V2.Z}) >= MinZ &&
+                MaxZ >= std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0))
+            {
+                Expected.push_back(I);
+            }
+            return true;
+        });
+    return Expected;
+}
+
+// Wheel-sized boxes along every course, some with an edge exactly on a triangle's plane bound (where the coded
+// bounds cannot decide) and some with a height range cutting through the ground (where the leaf bounds on the
+// solids cannot), all in the order of a walk of the tree and with each triangle's thickness.
+TEST(SurfaceQueries, TrianglesInBoxMatchAScanAtPlaneBounds)
+{
+    std::vector<FKorvathTriangleCandidate> Found;
+    for (const EKorvathCourseKind Kind : Kinds)
+    {
+        const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
+        int Index = 0;
+        int Total = 0;
+        for (const FProbe& Probe : MakeProbes(Surface, 300, 57 + static_cast<int>(Kind)))
+        {
+            double MinX = Probe.X - 0.175;
+            double MinY = Probe.Y - 0.15;
+            double MaxX = Probe.X + 0.175;
+            double MaxY = Probe.Y + 0.15;
+            const double Ground = SampleCourseSurface(Surface, Probe.X, Probe.Y, Probe.Limit).Height;
+            double MinZ = Ground - 0.5;
+            double MaxZ = Ground + 0.5;
+            QueryCourseTrianglesInBox(Surface, MinX, MinY, MaxX, MaxY, MinZ, MaxZ, Found);
+            if (!Found.empty() && Index % 2 == 0)
+            {
+                // Edges moved onto the bounds of triangles found, so that equal bounds decide.
+                const FKorvathTopTrianglePlane& A =
+                    Surface.TrianglePlanes[static_cast<std::size_t>(Found.front().TriangleNumber)];
+                const FKorvathTopTrianglePlane& B =
+                    Surface.TrianglePlanes[static_cast<std::size_t>(Found.back().TriangleNumber)];
+                MinX = Index % 4 == 0 ? A.MaxX : MinX;
+                MaxX = Index % 4 == 2 ? A.MinX : MaxX;
+                MinY = Index % 8 < 4 ? B.MaxY : MinY;
+                MaxY = Index % 8 >= 4 ? B.MinY : MaxY;
+            }
+            if (Index % 3 == 0)
+            {
+                // A height range that ends inside the ground's corners.
+                MinZ = Ground + 0.001;
+                MaxZ = Ground + 0.01;
+            }
+            ++Index;
+            if (!(MinX <= MaxX && MinY <= MaxY))
+            {
+                continue;
+            }
+            QueryCourseTrianglesInBox(Surface, MinX, MinY, MaxX, MaxY, MinZ, MaxZ, Found);
+            std::vector<std::int64_t> Numbers;
+            for (const FKorvathTriangleCandidate& Candidate : Found)
+            {
+                Numbers.push_back(Candidate.TriangleNumber);
+                ASSERT_EQ(Candidate.Thickness,
+                          Surface.TrianglePlanes[static_cast<std::size_t>(Candidate.TriangleNumber)].Thickness);
+            }
+            Total += static_cast<int>(Numbers.size());
+            ASSERT_EQ(Numbers, ScanTrianglesInBox(Surface, MinX, MinY, MaxX, MaxY, MinZ, MaxZ))
+                << Surface.Layout->Id << " box " << Index << " at " << MinX << ", " << MinY;
+        }
+        EXPECT_GT(Total, 300) << Surface.Layout->Id;
+    }
+}
+
 TEST(SurfaceQueries, SoftGroundLaw)
 {
     struct FCase
