@@ -74,6 +74,18 @@ void FKorvathSceneGroundQueries::CountRegionQuery()
     StepRegionQueries += 1;
 }
 
+double FKorvathSceneGroundQueries::CourseTopOf(const FKorvathWheelQueryBox& Box)
+{
+    FKorvathWheelQueryBox& Held = Boxes[static_cast<std::size_t>(&Box - Boxes.data())];
+    if (std::isnan(Held.CourseTop))
+    {
+        Held.CourseTop =
+            GetMaxSurfaceHeightInBox(*Course, Held.MinX / 100.0 - 2e-4, Held.MinY / 100.0 - 2e-4,
+                                     Held.MaxX / 100.0 + 2e-4, Held.MaxY / 100.0 + 2e-4, Held.MaxZ / 100.0);
+    }
+    return Held.CourseTop;
+}
+
 FKorvathSurfaceSample FKorvathSceneGroundQueries::CastGroundRay(const FKorvathCourseVector& Point, double Top,
                                                                 const FKorvathSurfaceSample& Sample) const
 {
@@ -126,7 +138,7 @@ FKorvathSurfaceSample FKorvathSceneGroundQueries::QuerySceneGround(const FKorvat
         {
             const double H = std::min(Sample.Height + 0.002, Top);
             const bool bSkip =
-                H >= Taken->CourseTop || bCourseHit ||
+                bCourseHit || H >= CourseTopOf(*Taken) ||
                 IsAboveSurfaceInBox(*Course, Point.X - 2e-4, Point.Y - 2e-4, Point.X + 2e-4, Point.Y + 2e-4, H, Top);
             if (bSkip)
             {

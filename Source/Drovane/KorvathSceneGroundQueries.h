@@ -70,6 +70,9 @@ public:
     std::uint64_t GetStepRegionQueries() const { return StepRegionQueries; }
 
 private:
+    // The box's CourseTop, found from the course on the first query that needs it.
+    double CourseTopOf(const FKorvathWheelQueryBox& Box);
+
     const FPhysicsScene& Scene;
     const IPhysicsQueryFilter& RayFilter;
     const FKorvathCourseSurface* Course;

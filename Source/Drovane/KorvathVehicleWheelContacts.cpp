@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -190,9 +191,7 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
         bAnyUnsupported = bAnyUnsupported || Box.bUnsupportedGeometry;
         if (Box.bNoSceneHits && Course != nullptr)
         {
-            Box.CourseTop =
-                GetMaxSurfaceHeightInBox(*Course, Box.MinX / 100.0 - 2e-4, Box.MinY / 100.0 - 2e-4,
-                                         Box.MaxX / 100.0 + 2e-4, Box.MaxY / 100.0 + 2e-4, Box.MaxZ / 100.0);
+            Box.CourseTop = std::numeric_limits<double>::quiet_NaN();
         }
     }
     if (bProfiling)

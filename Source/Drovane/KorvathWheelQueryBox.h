@@ -17,7 +17,7 @@ struct FKorvathWheelQueryBox
     double MaxZ = 0.0; // cm
     bool bValid = false;
     double HeightThreshold = 0.0;      // cm: a ground query whose top lies below this cannot use the box
-    double CourseTop = 1e100;          // m: highest course plane in the box; 1e100 unless the box found no bodies
+    double CourseTop = 1e100;          // m: highest course plane in it; 1e100 if it found bodies; NaN until first asked
     bool bNoSceneHits = false;         // the overlap found no body at all
     bool bUnsupportedGeometry = false; // a body had a shape with no triangle form
     std::vector<FKorvathContactTriangle> Triangles; // solid facets of the bodies in the box
