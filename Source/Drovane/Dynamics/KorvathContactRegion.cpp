@@ -5,6 +5,8 @@
 #include "Drovane/Course/KorvathTopTrianglePlane.h"
 #include "Drovane/Dynamics/KorvathRegionGeometry.h"
 
+#include <bit>
+
 namespace
 {
 bool SameRange(const FKorvathMeshCellRange& A, const FKorvathMeshCellRange& B)
@@ -70,6 +72,29 @@ bool RegionHolds(const FKorvathContactRegion& Within, const FKorvathCourseSurfac
 bool BoundsMeetBox(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
 {
     return Plane.MinX <= MaxX && Plane.MaxX >= MinX && Plane.MinY <= MaxY && Plane.MaxY >= MinY;
+}
+
+bool SameCandidate(const FKorvathTriangleCandidate& A, const FKorvathTriangleCandidate& B)
+{
+    return A.Triangle == B.Triangle && A.TriangleIndex == B.TriangleIndex && A.TriangleNumber == B.TriangleNumber &&
+           std::bit_cast<std::uint64_t>(A.Thickness) == std::bit_cast<std::uint64_t>(B.Thickness);
+}
+
+// The region box of Range (m): the cells with a margin of three on every side, worked in doubles so that extreme
+// cell indices cannot overflow.
+struct FRegionBox
+{
+    double MinX;
+    double MinY;
+    double MaxX;
+    double MaxY;
+};
+
+FRegionBox RegionBoxOf(const FKorvathMeshCellRange& Range)
+{
+    const double Cell = KorvathRegionCellSize;
+    return {(static_cast<double>(Range.MinX) - 3.0) * Cell, (static_cast<double>(Range.MinY) - 3.0) * Cell,
+            (static_cast<double>(Range.MaxX) + 4.0) * Cell, (static_cast<double>(Range.MaxY) + 4.0) * Cell};
 }
 
 void CopyTrianglesInBox(FKorvathContactRegion& Region, const FKorvathContactRegion& Within,
@@ -141,19 +166,15 @@ bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surf
     Region.Triangles.clear();
     if (Surface != nullptr)
     {
-        // The margin is worked in doubles so that extreme cell indices cannot overflow.
-        const double Cell = KorvathRegionCellSize;
-        const double MinX = (static_cast<double>(Range.MinX) - 3.0) * Cell;
-        const double MinY = (static_cast<double>(Range.MinY) - 3.0) * Cell;
-        const double MaxX = (static_cast<double>(Range.MaxX) + 4.0) * Cell;
-        const double MaxY = (static_cast<double>(Range.MaxY) + 4.0) * Cell;
+        const FRegionBox Box = RegionBoxOf(Range);
         if (Within != nullptr && Within != &Region && RegionHolds(*Within, Surface, Range))
         {
-            CopyTrianglesInBox(Region, *Within, *Surface, MinX, MinY, MaxX, MaxY);
+            CopyTrianglesInBox(Region, *Within, *Surface, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY);
         }
         else
         {
-            QueryCourseTrianglesInBox(*Surface, MinX, MinY, MaxX, MaxY, -1e100, 1e100, Region.Candidates);
+            QueryCourseTrianglesInBox(*Surface, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY, -1e100, 1e100,
+                                      Region.Candidates);
             Region.Triangles.assign(Region.Candidates.size(), DefaultTriangle());
             for (std::size_t I = 0; I < Region.Candidates.size(); ++I)
             {
@@ -178,6 +199,41 @@ bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surf
     Region.TileRange = Range;
     ++Region.BuildCount;
     Region.bValid = true;
+    return true;
+}
+
+bool RetargetRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface,
+                    const FKorvathMeshCellRange& Range, const FKorvathContactRegion& Within)
+{
+    if (Surface == nullptr || &Within == &Region || !Region.bValid || Region.World != Surface ||
+        Region.Data != Surface->TriangleIndex.get() || Region.Candidates.size() != Region.Triangles.size() ||
+        !RegionHolds(Within, Surface, Range))
+    {
+        return false;
+    }
+    // The candidates CopyTrianglesInBox would keep, matched one by one against the region's own.
+    const FRegionBox Box = RegionBoxOf(Range);
+    const std::vector<FKorvathTopTrianglePlane>& Planes = Surface->TrianglePlanes;
+    const std::vector<FKorvathTriangleCandidate>& Held = Region.Candidates;
+    std::size_t Matched = 0;
+    for (const FKorvathTriangleCandidate& Candidate : Within.Candidates)
+    {
+        const std::size_t Number = static_cast<std::size_t>(Candidate.TriangleNumber);
+        if (!(Number < Planes.size() && BoundsMeetBox(Planes[Number], Box.MinX, Box.MinY, Box.MaxX, Box.MaxY)))
+        {
+            continue;
+        }
+        if (Matched == Held.size() || !SameCandidate(Candidate, Held[Matched]))
+        {
+            return false;
+        }
+        ++Matched;
+    }
+    if (Matched != Held.size())
+    {
+        return false;
+    }
+    Region.TileRange = Range;
     return true;
 }
 

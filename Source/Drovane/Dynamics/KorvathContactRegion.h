@@ -48,5 +48,11 @@ bool RegionMatches(const FKorvathContactRegion& Region, const FKorvathCourseSurf
 bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface, const FKorvathMeshCellRange& Range,
                 const FKorvathContactRegion* Within = nullptr);
 
+// True when BindRegion(Region, Surface, Range, &Within) would take from Within exactly the candidates the region
+// holds, in their order (so the same triangles): the region then takes Range as its own, keeping its arrays.
+// False (and nothing done) otherwise, also whenever Within does not hold Range or the region is not valid.
+bool RetargetRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface,
+                    const FKorvathMeshCellRange& Range, const FKorvathContactRegion& Within);
+
 // The region's stamp while it still describes exactly the region's triangle array, else null.
 const FKorvathMeshIndexStamp* GetIndexStamp(const FKorvathContactRegion& Region);

@@ -227,6 +227,13 @@ void RefreshBoundRegion(FKorvathRegionContactContext& Context, const FKorvathCou
         ++Context.RegionHistoryHits;
         return;
     }
+    // A footprint crossing into the next cell often finds no triangle more or less than before: the region then
+    // serves the new range as it is, and the old range is not kept.
+    if (RetargetRegion(Current, Surface, Range, Context.Crease.Region))
+    {
+        ++Context.RegionRetargets;
+        return;
+    }
     if (Current.bValid)
     {
         const std::uint64_t Cost = BoundBytes(Current);

@@ -37,6 +37,7 @@ struct FKorvathRegionContactContext
     std::uint64_t Rebuilds = 0; // prepared-set rebuilds of both solves
     std::uint64_t CreaseHistoryHits = 0;
     std::uint64_t RegionHistoryHits = 0;
+    std::uint64_t RegionRetargets = 0; // region-path regions that took a new range over the same triangles
     std::uint64_t Evictions = 0;
     std::uint64_t Rejections = 0;
     std::uint64_t Rebinds = 0;
@@ -80,7 +81,8 @@ void EnsureCellResultCache(FKorvathRegionContactContext& Context);
 bool RefreshRegionCache(FKorvathRegionContactContext& Context, const FKorvathCourseSurface* Surface,
                         const FKorvathMeshCellRange& Range);
 
-// The same for the region path's region with its own history.
+// The same for the region path's region with its own history; a region whose triangles the new range would
+// bring back unchanged takes the range without a rebuild.
 void RefreshBoundRegion(FKorvathRegionContactContext& Context, const FKorvathCourseSurface* Surface,
                         const FKorvathMeshCellRange& Range);
 

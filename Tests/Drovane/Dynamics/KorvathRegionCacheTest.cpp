@@ -122,7 +122,9 @@ TEST_F(FRegionCache, ARebuiltCourseEmptiesBothHistoriesOnTheNextCall)
         RefreshBoundRegion(C, &Course2, TileAt(Step));
     }
     ASSERT_EQ(C.CreaseHistory.size(), 2u);
-    ASSERT_EQ(C.RegionHistory.size(), 2u);
+    // A region-path range over the triangles of the one before moves that region instead of stashing it.
+    ASSERT_EQ(C.RegionHistory.size() + C.RegionRetargets, 2u);
+    ASSERT_FALSE(C.RegionHistory.empty());
     const std::uint64_t Rebinds = C.Rebinds;
 
     // The same surface object with a new triangle index counts as rebuilt; the old index stays alive.
@@ -229,4 +231,49 @@ TEST_F(FRegionCache, AHoldingRegionOfAnotherSurfaceIsNotUsed)
     {
         EXPECT_EQ(T.Owner, Course.TriangleIndex.get());
     }
+}
+
+TEST_F(FRegionCache, ARegionTakesANewRangeOnlyWhenItWouldBringBackTheSameTriangles)
+{
+    const FKorvathMeshCellRange Wide = TileAt(0);
+    FKorvathContactRegion Within;
+    ASSERT_TRUE(BindRegion(Within, &Course, {Wide.MinX, Wide.MinY, Wide.MaxX + 20, Wide.MaxY}));
+    bool bSame = false;
+    bool bDifferent = false;
+    for (std::int32_t Shift = 1; Shift <= 20; ++Shift)
+    {
+        const FKorvathMeshCellRange From{Wide.MinX + Shift - 1, Wide.MinY, Wide.MaxX + Shift - 1, Wide.MaxY};
+        const FKorvathMeshCellRange To{Wide.MinX + Shift, Wide.MinY, Wide.MaxX + Shift, Wide.MaxY};
+        FKorvathContactRegion Region;
+        ASSERT_TRUE(BindRegion(Region, &Course, From, &Within)) << Shift;
+        FKorvathContactRegion Rebuilt;
+        ASSERT_TRUE(BindRegion(Rebuilt, &Course, To, &Within)) << Shift;
+        bool bEqual = Region.Triangles.size() == Rebuilt.Triangles.size();
+        for (std::size_t I = 0; bEqual && I < Region.Triangles.size(); ++I)
+        {
+            bEqual = std::memcmp(static_cast<const void*>(&Region.Triangles[I]),
+                                 static_cast<const void*>(&Rebuilt.Triangles[I]), sizeof(FKorvathContactTriangle)) == 0;
+        }
+        const FKorvathContactTriangle* Array = Region.Triangles.data();
+        EXPECT_EQ(RetargetRegion(Region, &Course, To, Within), bEqual) << Shift;
+        EXPECT_EQ(Region.TileRange.MinX, bEqual ? To.MinX : From.MinX) << Shift;
+        EXPECT_EQ(Region.Triangles.data(), Array) << Shift;
+        EXPECT_TRUE(RegionMatches(Region, &Course, bEqual ? To : From)) << Shift;
+        EXPECT_EQ(GetIndexStamp(Region) != nullptr, GetIndexStamp(Rebuilt) != nullptr) << Shift;
+        bSame = bSame || bEqual;
+        bDifferent = bDifferent || !bEqual;
+    }
+    EXPECT_TRUE(bSame) << "no neighbouring ranges found the same triangles";
+    EXPECT_TRUE(bDifferent) << "every range found the same triangles";
+
+    // Without a region that holds the range, or without a region to move, nothing is taken.
+    FKorvathContactRegion Region;
+    ASSERT_TRUE(BindRegion(Region, &Course, Wide, &Within));
+    const FKorvathMeshCellRange Outside{Wide.MinX - 1, Wide.MinY, Wide.MaxX - 1, Wide.MaxY};
+    EXPECT_FALSE(RetargetRegion(Region, &Course, Outside, Within));
+    EXPECT_EQ(Region.TileRange.MinX, Wide.MinX);
+    FKorvathContactRegion Empty;
+    EXPECT_FALSE(RetargetRegion(Empty, &Course, Wide, Within));
+    EXPECT_FALSE(Empty.bValid);
+    EXPECT_FALSE(RetargetRegion(Region, nullptr, Wide, Within));
 }
