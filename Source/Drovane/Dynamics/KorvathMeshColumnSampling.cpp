@@ -451,6 +451,35 @@ private:
         }
     }
 
+    // The donor's columns [First, Last) as the next columns of the set. The slots are made first, so that the
+    // copy walks both column arrays directly; intervals go element by element, since a column holds one or two,
+    // too few for a block copy to pay.
+    void CopyDonorColumns(std::size_t First, std::size_t Last)
+    {
+        const std::size_t Count = Last - First;
+        while (Cache.Columns.size() < Used + Count)
+        {
+            AppendColumnSlot();
+        }
+        FKorvathMeshColumn* Target = Cache.Columns.data() + Used;
+        const FKorvathMeshColumn* Source = Donor->Columns.data() + First;
+        for (std::size_t K = 0; K < Count; ++K)
+        {
+            std::vector<FKorvathColumnInterval>& Intervals = Target[K].Intervals;
+            Intervals.clear();
+            const FKorvathColumnInterval* Interval = Source[K].Intervals.data();
+            const FKorvathColumnInterval* End = Interval + Source[K].Intervals.size();
+            for (; Interval != End; ++Interval)
+            {
+                Intervals.push_back(*Interval);
+            }
+            Target[K].X = Source[K].X;
+            Target[K].Y = Source[K].Y;
+            Target[K].Weight = Source[K].Weight;
+        }
+        Used += Count;
+    }
+
     // Makes the open slot a column of the set.
     void CloseColumn(double X, double Y, double Weight)
     {
@@ -676,16 +705,7 @@ private:
         }
         const std::size_t FirstColumn = Donor->CellColumnStarts[From];
         const std::size_t Base = Used;
-        for (std::size_t Index = FirstColumn; Index < Donor->CellColumnStarts[From + Count]; ++Index)
-        {
-            const FKorvathMeshColumn& Source = Donor->Columns[Index];
-            std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
-            for (const FKorvathColumnInterval& Interval : Source.Intervals)
-            {
-                Intervals.push_back(Interval);
-            }
-            CloseColumn(Source.X, Source.Y, Source.Weight);
-        }
+        CopyDonorColumns(FirstColumn, Donor->CellColumnStarts[From + Count]);
         for (std::size_t K = 0; K < Count; ++K)
         {
             const std::uint8_t Flags = Donor->CellSampleFlags[From + K] & KorvathCellClearsFlat;
@@ -725,17 +745,7 @@ private:
         {
             bFlatCandidate = false;
         }
-        for (std::size_t Index = Donor->CellColumnStarts[Cell]; Index < Donor->CellColumnStarts[Cell + 1]; ++Index)
-        {
-            const FKorvathMeshColumn& Source = Donor->Columns[Index];
-            std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
-            // Element by element: a column holds one or two intervals, too few for a block copy to pay.
-            for (const FKorvathColumnInterval& Interval : Source.Intervals)
-            {
-                Intervals.push_back(Interval);
-            }
-            CloseColumn(Source.X, Source.Y, Source.Weight);
-        }
+        CopyDonorColumns(Donor->CellColumnStarts[Cell], Donor->CellColumnStarts[Cell + 1]);
         return Cell;
     }
 
