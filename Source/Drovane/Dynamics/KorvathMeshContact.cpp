@@ -883,8 +883,33 @@ private:
         FKorvathPatchIntegral N;
         if (W > 0.0)
         {
-            FKorvathPatchQuadrature Q;
             const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
+            // With the 256-bit build the cell centres are prepared four at a time, then taken on in their order.
+            const bool bBatchColumns = UseAvxQuadrature();
+            FKorvathPatchQuadrature Records[4];
+            double Xs[4] = {};
+            double Ys[4] = {};
+            int Pending = 0;
+            const auto Add = [&](const FKorvathPatchQuadrature& Q, double X, double Y)
+            {
+                if (!Q.Enters)
+                {
+                    return;
+                }
+                const double Top = PlaneHeightAt(Reference.Plane, X, Y);
+                const double Bottom = std::max(BottomHeightAt(Reference, X, Y), Cache.BaseHeight);
+                AddScaledPatchIntegral(N, IntegratePatch(Q, Top), Area);
+                AddScaledPatchIntegral(N, IntegratePatch(Q, Bottom), -Area);
+            };
+            const auto Flush = [&]
+            {
+                PreparePatchQuadratureAvx(Records, ColumnShape, Xs, Ys, Pending);
+                for (int K = 0; K < Pending; ++K)
+                {
+                    Add(Records[K], Xs[K], Ys[K]);
+                }
+                Pending = 0;
+            };
             for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
             {
                 for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J)
@@ -895,16 +920,23 @@ private:
                     {
                         continue;
                     }
-                    PreparePatchQuadrature(Q, ColumnShape, X, Y);
-                    if (!Q.Enters)
+                    if (!bBatchColumns)
                     {
+                        PreparePatchQuadrature(Records[0], ColumnShape, X, Y);
+                        Add(Records[0], X, Y);
                         continue;
                     }
-                    const double Top = PlaneHeightAt(Reference.Plane, X, Y);
-                    const double Bottom = std::max(BottomHeightAt(Reference, X, Y), Cache.BaseHeight);
-                    AddScaledPatchIntegral(N, IntegratePatch(Q, Top), Area);
-                    AddScaledPatchIntegral(N, IntegratePatch(Q, Bottom), -Area);
+                    Xs[Pending] = X;
+                    Ys[Pending] = Y;
+                    if (++Pending == 4)
+                    {
+                        Flush();
+                    }
                 }
+            }
+            if (Pending > 0)
+            {
+                Flush();
             }
         }
         const FKorvathPatchIntegral D = Difference(A, N);

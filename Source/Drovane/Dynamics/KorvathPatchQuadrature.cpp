@@ -724,6 +724,30 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
     }
 }
 
+void PreparePatchQuadratureAvx(FKorvathPatchQuadrature* Records, const FKorvathColumnShape& Column, const double* X,
+                               const double* Y, int Count)
+{
+    FKorvathColumnBracket Brackets[4];
+    BracketPatchQuadratureAvx(Records, Brackets, Column, X, Y, Count);
+    FKorvathPatchQuadrature* Searching[4] = {};
+    const FKorvathColumnBracket* SearchBrackets[4] = {};
+    double Insides[4] = {};
+    int Searches = 0;
+    for (int K = 0; K < Count; ++K)
+    {
+        if (Brackets[K].bNeedsFinish && FindPatchInside(Records[K], Column, Brackets[K], Insides[Searches]))
+        {
+            Searching[Searches] = &Records[K];
+            SearchBrackets[Searches] = &Brackets[K];
+            ++Searches;
+        }
+    }
+    if (Searches > 0)
+    {
+        FindPatchBoundariesAvx(Searching, Column, SearchBrackets, Insides, Searches);
+    }
+}
+
 namespace
 {
 FKorvathPatchIntegral IntegrateChordSse(const FKorvathPatchQuadrature& Record, const FChord& Chord)

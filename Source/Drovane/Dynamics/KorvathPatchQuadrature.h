@@ -74,6 +74,11 @@ bool FindPatchInside(const FKorvathPatchQuadrature& Record, const FKorvathColumn
 void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records, const FKorvathColumnShape& Column,
                             const FKorvathColumnBracket* const* Brackets, const double* Insides, int Count);
 
+// PreparePatchQuadrature for Count (1 to 4) columns (X[K], Y[K]) at once, through the four-column bracket and
+// boundary search below; Records[K] comes out as that call leaves it. Only where CpuHasAvx is true.
+void PreparePatchQuadratureAvx(FKorvathPatchQuadrature* Records, const FKorvathColumnShape& Column, const double* X,
+                               const double* Y, int Count);
+
 // BracketPatchQuadrature for Count (1 to 4) columns (X[K], Y[K]) at once, one per lane of a 256-bit vector doing
 // the one-column operations in their order, so that Records[K] and Brackets[K] come out as that call leaves them.
 // Only where CpuHasAvx is true.

@@ -387,3 +387,46 @@ TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBi
     EXPECT_GT(Searched, 1500);
     EXPECT_GT(Missed, 20);
 }
+
+TEST(KorvathPatchQuadrature, FourColumnPrepareMatchesTheOneColumnPrepareBitForBit)
+{
+    if (!CpuHasAvx())
+    {
+        GTEST_SKIP() << "this processor cannot run the 256-bit build";
+    }
+    const auto Bits = [](double V) { return std::bit_cast<std::uint64_t>(V); };
+    const FKorvathCourseVector Axes[] = {{0.0, 1.0, 0.0}, Unit({0.1, 1.0, 0.2}), Unit({-0.3, 1.0, -0.05})};
+    std::mt19937_64 Random(20261222);
+    std::uniform_real_distribution<double> Uniform(-1.0, 1.0);
+    int Entering = 0;
+    for (const FKorvathCourseVector& Axis : Axes)
+    {
+        const FKorvathWheelShape Shape = MakeWheelShape({0.3, 0.9, 0.4}, Axis, 0.435, 0.265);
+        const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
+        for (int Trial = 0; Trial < 300; ++Trial)
+        {
+            const int Count = 1 + Trial % 4;
+            double X[4] = {};
+            double Y[4] = {};
+            for (int K = 0; K < Count; ++K)
+            {
+                X[K] = Shape.Center.X + 0.47 * Uniform(Random);
+                Y[K] = Shape.Center.Y + 0.47 * Uniform(Random);
+            }
+            FKorvathPatchQuadrature Records[4];
+            PreparePatchQuadratureAvx(Records, ColumnShape, X, Y, Count);
+            for (int K = 0; K < Count; ++K)
+            {
+                FKorvathPatchQuadrature Expected;
+                PreparePatchQuadrature(Expected, ColumnShape, X[K], Y[K]);
+                const std::string Label = "trial " + std::to_string(Trial) + " lane " + std::to_string(K);
+                ASSERT_EQ(Records[K].Enters, Expected.Enters) << Label;
+                ASSERT_EQ(Bits(Records[K].EntryHeight), Bits(Expected.EntryHeight)) << Label;
+                ASSERT_EQ(Bits(Records[K].ExitHeight), Bits(Expected.ExitHeight)) << Label;
+                ASSERT_EQ(Bits(Records[K].RadialC), Bits(Expected.RadialC)) << Label;
+                Entering += Expected.Enters;
+            }
+        }
+    }
+    EXPECT_GT(Entering, 500);
+}
