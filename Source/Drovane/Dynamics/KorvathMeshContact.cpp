@@ -352,7 +352,9 @@ private:
                                 Cache.CellLowTops.size() == Cells && Cache.CellHighBottoms.size() == Cells &&
                                 Cache.CellColumnStarts.back() == Cache.Columns.size();
         const FPlanCull Cull = MakePlanCull();
-        const bool bVectorCells = UseAvxQuadrature();
+        // With the 256-bit build the cells of a row are tested four at a time, and the columns that may enter are
+        // bracketed four at a time, then taken on in the order they came.
+        const bool bFourWide = UseAvxQuadrature();
         FCellReach CellReach;
         CellReach.ZTop = ZTop;
         CellReach.ZBottom = ZBottom;
@@ -361,9 +363,6 @@ private:
         CellReach.Size = Cache.CellSize;
         CellReach.Half = 0.5 * Cache.CellSize + CellReachSlack;
         CellReach.ReachSquared = ReachSquared;
-        // With the 256-bit build the columns that may enter are bracketed four at a time, then taken on in the
-        // order they came.
-        const bool bBatchColumns = UseAvxQuadrature();
         FPendingColumns Pending;
         const auto Flush = [&]
         {
@@ -417,7 +416,7 @@ private:
                 {
                     continue;
                 }
-                if (!bBatchColumns)
+                if (!bFourWide)
                 {
                     const FKorvathColumnBracket Bracket = BracketPatchQuadrature(Q, ColumnShape, Column.X, Column.Y);
                     if (Bracket.bNeedsFinish)
@@ -461,7 +460,7 @@ private:
                     continue;
                 }
                 std::size_t Group = static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (Span.First - Cache.CellMinX));
-                if (bVectorCells)
+                if (bFourWide)
                 {
                     const double Dy = (static_cast<double>(I) + 0.5) * CellReach.Size - Shape.Center.Y;
                     const double RowNy = std::max(std::fabs(Dy) - CellReach.Half, 0.0);
