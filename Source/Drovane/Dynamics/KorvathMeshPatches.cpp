@@ -377,20 +377,41 @@ void BoundPatch(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch)
         Patch.Boundary.push_back({Use.Ends[0], Use.Ends[1], Use.Ends[2], Use.Ends[3]});
     }
 }
-// The cells [Begin, End) along one axis whose padded boxes may meet [Low, High]: a scaled truncation with cells of
-// slack on either side instead of a search, since the exact per-cell test decides. Low and High are finite;
-// InverseSize is 1 / CellSize. Scaled coordinates are clamped to 2^40 cells, far beyond any representable range.
-FKorvathCellIndexRange CandidateCells(std::int32_t First, std::int32_t Count, double InverseSize, std::int32_t Pad,
-                                      double Low, double High)
+// The cells [Begin, End) along one axis whose padded boxes [(C - Pad) Size - 1e-10, (C + Pad + 1) Size + 1e-10],
+// C = First + cell, meet [Low, High] (finite). A scaled truncation guesses each end and the box test itself, in the
+// form the per-cell tests use, moves it to the exact cell.
+FKorvathCellIndexRange OverlappedCells(std::int32_t First, std::int32_t Count, double CellSize, double InverseSize,
+                                       std::int32_t Pad, double Low, double High)
 {
-    const auto Scaled = [InverseSize](double X)
-    { return static_cast<std::int64_t>(std::clamp(X * InverseSize, -0x1p40, 0x1p40)); };
-    // Beyond the pad and the cell the padded box reaches, truncation (towards zero, not down) and the rounded
-    // scaling may each be off by a cell.
-    const std::int64_t Begin = Scaled(Low) - std::int64_t{First} - Pad - 4;
-    const std::int64_t End = Scaled(High) - std::int64_t{First} + Pad + 4;
-    return {static_cast<std::int32_t>(std::clamp<std::int64_t>(Begin, 0, Count)),
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(End, 0, Count))};
+    const auto EndsBefore = [&](std::int64_t Cell)
+    { return Low > (static_cast<double>(First + Cell) + Pad + 1.0) * CellSize + 1e-10; };
+    const auto StartsAfter = [&](std::int64_t Cell)
+    { return High < (static_cast<double>(First + Cell) - Pad) * CellSize - 1e-10; };
+    // Clamped far beyond any grid, so that the conversion is defined.
+    const auto Guess = [&](double X, std::int64_t Shift)
+    {
+        const std::int64_t Scaled = static_cast<std::int64_t>(std::clamp(X * InverseSize, -0x1p40, 0x1p40));
+        return std::clamp<std::int64_t>(Scaled - First + Shift, 0, Count);
+    };
+    std::int64_t Begin = Guess(Low, -std::int64_t{Pad} - 1);
+    while (Begin > 0 && !EndsBefore(Begin - 1))
+    {
+        --Begin;
+    }
+    while (Begin < Count && EndsBefore(Begin))
+    {
+        ++Begin;
+    }
+    std::int64_t End = std::max(Begin, Guess(High, std::int64_t{Pad} + 1));
+    while (End < Count && !StartsAfter(End))
+    {
+        ++End;
+    }
+    while (End > Begin && StartsAfter(End - 1))
+    {
+        --End;
+    }
+    return {static_cast<std::int32_t>(Begin), static_cast<std::int32_t>(End)};
 }
 } // namespace
 
@@ -563,17 +584,13 @@ bool RasterisePatchBoundaryMasks(std::span<const FKorvathMeshPatch> Patches, std
             const double X1 = std::max(Segment[0], Segment[2]);
             const double Y0 = std::min(Segment[1], Segment[3]);
             const double Y1 = std::max(Segment[1], Segment[3]);
-            const FKorvathCellIndexRange Columns = CandidateCells(CellMinX, Nx, InverseSize, Pad, X0, X1);
-            const FKorvathCellIndexRange Rows = CandidateCells(CellMinY, Ny, InverseSize, Pad, Y0, Y1);
+            const FKorvathCellIndexRange Columns = OverlappedCells(CellMinX, Nx, CellSize, InverseSize, Pad, X0, X1);
+            const FKorvathCellIndexRange Rows = OverlappedCells(CellMinY, Ny, CellSize, InverseSize, Pad, Y0, Y1);
             for (std::int32_t Row = Rows.Begin; Row < Rows.End; ++Row)
             {
                 const double CellY = static_cast<double>(std::int64_t{CellMinY} + Row);
                 const double Low = (CellY - Pad) * CellSize - 1e-10;
                 const double High = (CellY + Pad + 1.0) * CellSize + 1e-10;
-                if (Y1 < Low || Y0 > High)
-                {
-                    continue;
-                }
                 std::uint8_t* RowMask = Mask + static_cast<std::uint64_t>(Row) * static_cast<std::uint64_t>(Nx);
                 for (std::int32_t Column = Columns.Begin; Column < Columns.End; ++Column)
                 {
