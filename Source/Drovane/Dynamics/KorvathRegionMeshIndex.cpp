@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <span>
 
 namespace
@@ -157,8 +158,9 @@ bool BuildTriangleNeighbourPairs(std::span<const FKorvathContactTriangle> Triang
                                  FKorvathRegionMeshIndex* MeshIndex)
 {
     Pairs.clear();
-    FKorvathRegionMeshIndex Temporary;
-    FKorvathRegionMeshIndex& Index = MeshIndex != nullptr ? *MeshIndex : Temporary;
+    // The temporary index's maps allocate, so it is made only when no index is given.
+    std::optional<FKorvathRegionMeshIndex> Temporary;
+    FKorvathRegionMeshIndex& Index = MeshIndex != nullptr ? *MeshIndex : Temporary.emplace();
     if (!BuildTriangleIndex(Triangles, Index.Planes, Index, Index.BudgetBytes, Index.Fallbacks))
     {
         return false;
