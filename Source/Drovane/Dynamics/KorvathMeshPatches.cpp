@@ -242,8 +242,9 @@ std::int64_t RoundedKey(double Coordinate)
 
 // The owner's edge ids name every edge directly: one table lookup per edge use, records in first-use order. A
 // record notes the member position and edge of its first use; only open edges get their end points. The records
-// are overwritten in place.
-void BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch,
+// are overwritten in place. False, the patch untouched, when a member is not the owner's or its row has no valid
+// edge record.
+bool BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch,
                          const FKorvathCourseTriangleIndex& Owner)
 {
     const std::size_t Uses = 3 * Patch.Members.size();
@@ -258,6 +259,11 @@ void BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Pat
     for (std::size_t I = 0; I < Patch.Members.size(); ++I)
     {
         const FKorvathContactTriangle& T = *Cache.MeshTriangles[Patch.Members[I]].Triangle;
+        if (T.Owner != &Owner || T.TriangleIndex >= Owner.Edges.size() ||
+            Owner.Edges[T.TriangleIndex].bNormalValid == 0)
+        {
+            return false;
+        }
         const FKorvathTriangleEdgeRecord& Row = Owner.Edges[T.TriangleIndex];
         for (std::size_t K = 0; K < 3; ++K)
         {
@@ -292,6 +298,7 @@ void BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Pat
             Patch.bManifold = false;
         }
     }
+    return true;
 }
 
 // Counts the uses of every edge of the patch; edges used once become its boundary, edges used more than twice
@@ -299,17 +306,19 @@ void BoundPatchByEdgeIds(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Pat
 void BoundPatch(FKorvathMeshContactCache& Cache, FKorvathMeshPatch& Patch)
 {
     const FKorvathCourseTriangleIndex* Owner = Cache.MeshTriangles[Patch.Members.front()].Triangle->Owner;
+    if (Owner != nullptr && 3 * Patch.Members.size() <= KorvathPatchLookupKeys &&
+        BoundPatchByEdgeIds(Cache, Patch, *Owner))
+    {
+        return;
+    }
+    // Too many members for the lookup, or members without the owner's edge records: the uses are sorted, keyed by
+    // the edge ids when every member has them, else by the quantised end points.
     bool bOwnerEdges = Owner != nullptr;
     for (std::size_t I = 0; bOwnerEdges && I < Patch.Members.size(); ++I)
     {
         const FKorvathContactTriangle& T = *Cache.MeshTriangles[Patch.Members[I]].Triangle;
         bOwnerEdges = T.Owner == Owner && T.TriangleIndex < Owner->Edges.size() &&
                       Owner->Edges[T.TriangleIndex].bNormalValid != 0;
-    }
-    if (bOwnerEdges && 3 * Patch.Members.size() <= KorvathPatchLookupKeys)
-    {
-        BoundPatchByEdgeIds(Cache, Patch, *Owner);
-        return;
     }
     std::vector<FKorvathPatchEdgeUse>& Uses = Cache.EdgeUses;
     Uses.clear();
