@@ -825,6 +825,7 @@ void MarkIsolatedTriangles(FKorvathCourseSurface& Surface, std::int32_t ThreadCo
 std::size_t GetCourseSurfaceMemoryBytes(const FKorvathCourseSurface& Surface)
 {
     return Surface.BvhOrder.capacity() * sizeof(std::int32_t) +
+           Surface.BvhPlanCodes.capacity() * sizeof(FKorvathBvhPlanCodes) +
            Surface.SubCellTriangles.capacity() * sizeof(std::int32_t) +
            Surface.CellTriangles.capacity() * sizeof(std::int32_t) +
            Surface.CoarseCellBounds.capacity() * sizeof(std::uint64_t) +

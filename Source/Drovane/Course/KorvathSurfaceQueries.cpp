@@ -241,20 +241,6 @@ void RaiseBoxMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double 
     Result = std::max(Result, PlaneMaximum(Plane, MinX, MinY, MaxX, MaxY) + 1e-8 + Tolerance);
 }
 
-// RaiseBoxMaximum with every test worked out and the outcome chosen at the end: a walk of the tree meets
-// triangles whose tests go either way at random.
-void RaiseBoxMaximumUnbranched(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX,
-                               double MaxY, double Limit, double& Result)
-{
-    const double Tolerance = PlaneTolerance(Plane, MinX, MinY, MaxX, MaxY);
-    const double Highest = PlaneMaximum(Plane, MinX, MinY, MaxX, MaxY) + 1e-8 + Tolerance;
-    const bool bCounts =
-        PlaneMeets(Plane, MinX, MinY, MaxX, MaxY) &
-        !(PlaneMinimum(Plane, MinX, MinY, MaxX, MaxY) - Plane.Thickness > Limit + 2e-4 + Tolerance + 1e-8) &
-        (Result < Highest);
-    Result = bCounts ? Highest : Result;
-}
-
 // A box against a leaf's plan codes: the thresholds of each test, from the box's own coded bounds, so that a
 // code decides a plane bounds test where the coding allows and leaves the rest to the plane.
 struct FKorvathLeafCodeTest
@@ -329,27 +315,18 @@ FKorvathLeafCodeTest MakeLeafCodeTest(const FKorvathBvhNode& Node, double MinX, 
     return Test;
 }
 
-// Triangles of a full leaf of the tree.
-constexpr std::size_t KorvathLeafSlots = 12;
-
-// Whether a node's bounds meet the box, without short-circuits.
-bool NodeMeets(const FKorvathBvhNode& Node, double MinX, double MinY, double MaxX, double MaxY)
-{
-    return (Node.MinX <= MaxX) & (Node.MaxX >= MinX) & (Node.MinY <= MaxY) & (Node.MaxY >= MinY);
-}
-
 // The leaves of the tree whose bounds meet the box, in the order of WalkCourseTree, each with its run of tree
-// order. Children are tested before they go on the stack and pushed by their outcome without a branch, so the
-// walk stalls only where it turns from inner nodes to a leaf.
+// order. A stream of nearby boxes walks the same nodes in the same order, so the branches repeat from one box to
+// the next.
 template <typename FVisitLeaf>
 void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
                           FVisitLeaf&& VisitLeaf)
 {
-    const FKorvathBvhNode* const Nodes = Surface.BvhNodes.data();
-    if (Surface.BvhNodes.empty() || !NodeMeets(Nodes[0], MinX, MinY, MaxX, MaxY))
+    if (Surface.BvhNodes.empty())
     {
         return;
     }
+    const FKorvathBvhNode* const Nodes = Surface.BvhNodes.data();
     const std::int32_t* const Order = Surface.BvhOrder.data();
     std::int32_t Stack[64];
     int Depth = 0;
@@ -357,13 +334,15 @@ void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, dou
     while (Depth > 0)
     {
         const FKorvathBvhNode& Node = Nodes[Stack[--Depth]];
+        if (!(Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY))
+        {
+            continue;
+        }
         if (Node.Count == 0)
         {
             // As WalkCourseTree: the left child below, the right on top and visited first.
-            Stack[Depth] = Node.First;
-            Depth += NodeMeets(Nodes[Node.First], MinX, MinY, MaxX, MaxY) ? 1 : 0;
-            Stack[Depth] = Node.Right;
-            Depth += NodeMeets(Nodes[Node.Right], MinX, MinY, MaxX, MaxY) ? 1 : 0;
+            Stack[Depth++] = Node.First;
+            Stack[Depth++] = Node.Right;
             continue;
         }
         VisitLeaf(Node, std::span<const std::int32_t>(Order + Node.First, static_cast<std::size_t>(Node.Count)));
@@ -868,72 +847,41 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
     const FKorvathCourseTriangleIndex* const TriangleIndex = Surface.TriangleIndex.get();
     const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
     const FKorvathCourseTriangle* const Triangles = Surface.TopTriangles.data();
-    WalkOverlappedLeaves(
-        Surface, MinX, MinY, MaxX, MaxY,
-        [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
-        {
-            // When the leaf's bounds on its solids lie within the height range, every triangle whose
-            // plane bounds meet the box is found without reading its corners.
-            const bool bSolidsMeet = Node.Depth < 2 && Node.TopFloor > 0 && Node.BottomCeiling < 255 &&
-                                     static_cast<double>(Node.TopFloor) / 512.0 >= MinZ &&
-                                     MaxZ >= static_cast<double>(Node.BottomCeiling) / 32.0;
-            const double LeafThickness = Node.Depth == 0 ? 1e100 : 0.32;
-            const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
-            const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
-            const auto Meets = [&](std::size_t I)
-            {
-                const FKorvathBvhPlanCodes Code = Codes[I];
-                const bool bAccepted = Test.Accepts(Code);
-                const bool bDecided = bAccepted | Test.Rejects(Code);
-                if (bDecided)
-                {
-                    return bAccepted;
-                }
-                return PlaneMeets(Planes[Leaf[I]], MinX, MinY, MaxX, MaxY);
-            };
-            if (bSolidsMeet && Leaf.size() <= KorvathLeafSlots)
-            {
-                // Each triangle kept by the outcome of its codes, without a branch: the codes decide nearly every
-                // triangle, and which way is a coin toss at the box's edges.
-                std::int32_t Found[KorvathLeafSlots];
-                std::size_t Count = 0;
-                for (std::size_t I = 0; I < Leaf.size(); ++I)
-                {
-                    const FKorvathBvhPlanCodes Code = Codes[I];
-                    const std::int32_t Triangle = Leaf[I];
-                    // A code that accepts never rejects. Only an undecided one reads its own plane; the others read the
-                    // first, which stays in cache.
-                    const std::size_t Accepted = Test.Accepts(Code) ? 1 : 0;
-                    const std::size_t Undecided = 1 - Accepted - (Test.Rejects(Code) ? 1 : 0);
-                    const std::size_t Met =
-                        PlaneMeets(Planes[static_cast<std::size_t>(Triangle) * Undecided], MinX, MinY, MaxX, MaxY) ? 1
-                                                                                                                   : 0;
-                    Found[Count] = Triangle;
-                    Count += Accepted | (Undecided & Met);
-                }
-                for (std::size_t I = 0; I < Count; ++I)
-                {
-                    OutCandidates.push_back({Triangles + Found[I], LeafThickness, TriangleIndex, Found[I]});
-                }
-                return;
-            }
-            for (std::size_t I = 0; I < Leaf.size(); ++I)
-            {
-                if (!Meets(I))
-                {
-                    continue;
-                }
-                const std::int32_t Triangle = Leaf[I];
-                const FKorvathCourseTriangle& T = Triangles[Triangle];
-                const double Thickness = Planes[Triangle].Thickness;
-                const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
-                const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Thickness, 0.0);
-                if (Highest >= MinZ && MaxZ >= Bottom)
-                {
-                    OutCandidates.push_back({&T, Thickness, TriangleIndex, Triangle});
-                }
-            }
-        });
+    WalkOverlappedLeaves(Surface, MinX, MinY, MaxX, MaxY,
+                         [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
+                         {
+                             // When the leaf's bounds on its solids lie within the height range, every triangle whose
+                             // plane bounds meet the box is found without reading its corners.
+                             const bool bSolidsMeet = Node.Depth < 2 && Node.TopFloor > 0 && Node.BottomCeiling < 255 &&
+                                                      static_cast<double>(Node.TopFloor) / 512.0 >= MinZ &&
+                                                      MaxZ >= static_cast<double>(Node.BottomCeiling) / 32.0;
+                             const double LeafThickness = Node.Depth == 0 ? 1e100 : 0.32;
+                             const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
+                             const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
+                             for (std::size_t I = 0; I < Leaf.size(); ++I)
+                             {
+                                 const FKorvathBvhPlanCodes Code = Codes[I];
+                                 const std::int32_t Triangle = Leaf[I];
+                                 if (Test.Rejects(Code) ||
+                                     (!Test.Accepts(Code) && !PlaneMeets(Planes[Triangle], MinX, MinY, MaxX, MaxY)))
+                                 {
+                                     continue;
+                                 }
+                                 const FKorvathCourseTriangle& T = Triangles[Triangle];
+                                 if (bSolidsMeet)
+                                 {
+                                     OutCandidates.push_back({&T, LeafThickness, TriangleIndex, Triangle});
+                                     continue;
+                                 }
+                                 const double Thickness = Planes[Triangle].Thickness;
+                                 const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
+                                 const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Thickness, 0.0);
+                                 if (Highest >= MinZ && MaxZ >= Bottom)
+                                 {
+                                     OutCandidates.push_back({&T, Thickness, TriangleIndex, Triangle});
+                                 }
+                             }
+                         });
 }
 
 double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX,
@@ -989,12 +937,16 @@ double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double Min
     }
     const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
     WalkOverlappedLeaves(Surface, MinX, MinY, MaxX, MaxY,
-                         [&](const FKorvathBvhNode&, std::span<const std::int32_t> Leaf)
+                         [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
                          {
-                             for (const std::int32_t Triangle : Leaf)
+                             const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
+                             const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
+                             for (std::size_t I = 0; I < Leaf.size(); ++I)
                              {
-                                 RaiseBoxMaximumUnbranched(Planes[Triangle], MinX, MinY, MaxX, MaxY, HeightLimit,
-                                                           Result);
+                                 if (!Test.Rejects(Codes[I]))
+                                 {
+                                     RaiseBoxMaximum(Planes[Leaf[I]], MinX, MinY, MaxX, MaxY, HeightLimit, Result);
+                                 }
                              }
                          });
     return Result;

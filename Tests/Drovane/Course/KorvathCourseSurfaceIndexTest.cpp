@@ -318,3 +318,53 @@ TEST(CourseSurfaceIndex, AdjacencyWeldsNearVerticesAndSharesEdgeIds)
     EXPECT_EQ(*Ids.rbegin() + 1, static_cast<std::int32_t>(Ids.size())) << "ids are dense, in order of first sight";
     EXPECT_EQ(Index.Edges[0].EdgeIds[0], 0);
 }
+
+// Every leaf's bounds on its triangles' solids and every coded plan bound hold on the side they claim, on every
+// course.
+TEST(CourseSurfaceIndex, LeafBoundsAndPlanCodesHold)
+{
+    for (const EKorvathCourseKind Kind :
+         {EKorvathCourseKind::Exhibition, EKorvathCourseKind::BasicTest, EKorvathCourseKind::ObstacleCourse})
+    {
+        const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
+        ASSERT_EQ(Surface.BvhPlanCodes.size(), Surface.BvhOrder.size());
+        for (const FKorvathBvhNode& Node : Surface.BvhNodes)
+        {
+            const double ScaleX = GetBvhPlanCodeScale(Node.MinX, Node.MaxX);
+            const double ScaleY = GetBvhPlanCodeScale(Node.MinY, Node.MaxY);
+            for (std::int32_t I = Node.First; Node.Count > 0 && I < Node.First + Node.Count; ++I)
+            {
+                const std::int32_t Triangle = Surface.BvhOrder[static_cast<std::size_t>(I)];
+                const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
+                const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+                if (Node.TopFloor > 0)
+                {
+                    ASSERT_LE(Node.TopFloor / 512.0, std::max({T.V0.Z, T.V1.Z, T.V2.Z})) << Surface.Layout->Id;
+                }
+                if (Node.BottomCeiling < 255)
+                {
+                    ASSERT_GE(Node.BottomCeiling / 32.0,
+                              std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0));
+                }
+                if (Node.Depth < 2)
+                {
+                    ASSERT_EQ(Plane.Thickness, Node.Depth == 0 ? 1e100 : 0.32);
+                }
+                const FKorvathBvhPlanCodes& Code = Surface.BvhPlanCodes[static_cast<std::size_t>(I)];
+                if (!HasPlane(Plane))
+                {
+                    ASSERT_TRUE(Code.MinX == 255 && Code.MaxX == 0 && Code.MinY == 255 && Code.MaxY == 0);
+                    continue;
+                }
+                const double FMinX = (Plane.MinX - Node.MinX) * ScaleX;
+                const double FMaxX = (Plane.MaxX - Node.MinX) * ScaleX;
+                const double FMinY = (Plane.MinY - Node.MinY) * ScaleY;
+                const double FMaxY = (Plane.MaxY - Node.MinY) * ScaleY;
+                ASSERT_TRUE(Code.MinX <= FMinX && (Code.MinX == 255 || FMinX < Code.MinX + 1.0)) << Triangle;
+                ASSERT_TRUE(Code.MinY <= FMinY && (Code.MinY == 255 || FMinY < Code.MinY + 1.0)) << Triangle;
+                ASSERT_TRUE(Code.MaxX >= FMaxX && (Code.MaxX == 0 || FMaxX > Code.MaxX - 1.0)) << Triangle;
+                ASSERT_TRUE(Code.MaxY >= FMaxY && (Code.MaxY == 0 || FMaxY > Code.MaxY - 1.0)) << Triangle;
+            }
+        }
+    }
+}

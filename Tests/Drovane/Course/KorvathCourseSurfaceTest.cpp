@@ -28,7 +28,8 @@ bool SameNodes(const std::vector<FKorvathBvhNode>& A, const std::vector<FKorvath
     for (std::size_t I = 0; I < A.size(); ++I)
     {
         if (A[I].MinX != B[I].MinX || A[I].MinY != B[I].MinY || A[I].MaxX != B[I].MaxX || A[I].MaxY != B[I].MaxY ||
-            A[I].First != B[I].First || A[I].Count != B[I].Count || A[I].Right != B[I].Right)
+            A[I].First != B[I].First || A[I].Count != B[I].Count || A[I].Right != B[I].Right ||
+            A[I].TopFloor != B[I].TopFloor || A[I].BottomCeiling != B[I].BottomCeiling || A[I].Depth != B[I].Depth)
         {
             return false;
         }
@@ -94,6 +95,7 @@ TEST(CourseSurface, BuildsAreIdenticalRunToRunThreadToThreadAndSerialToParallel)
         EXPECT_TRUE(SameTriangles(First.SideTriangles, Second.SideTriangles)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.CoarseCellBounds, Second.CoarseCellBounds)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.BvhOrder, Second.BvhOrder)) << Layout->Id;
+        EXPECT_TRUE(SameBytes(First.BvhPlanCodes, Second.BvhPlanCodes)) << Layout->Id;
         EXPECT_TRUE(SameNodes(First.BvhNodes, Second.BvhNodes)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.Cells, Second.Cells)) << Layout->Id;
         EXPECT_TRUE(SameBytes(First.CellBlocks, Second.CellBlocks)) << Layout->Id;
