@@ -146,7 +146,14 @@ bool TrianglesAreNeighbours(const FKorvathContactTriangle& A, const FKorvathCont
     {
         for (const FKorvathCourseVector& Q : VerticesB)
         {
-            Shared += Length(P - Q) < 1e-8 ? 1 : 0;
+            // A coordinate more than 2e-8 m apart puts the distance well above 1e-8 m whatever the rounding, so
+            // only near corners need the length.
+            const FKorvathCourseVector D = P - Q;
+            if (std::fabs(D.X) > 2e-8 || std::fabs(D.Y) > 2e-8 || std::fabs(D.Z) > 2e-8)
+            {
+                continue;
+            }
+            Shared += Length(D) < 1e-8 ? 1 : 0;
         }
     }
     return Shared >= 2 && PlaneA.MinX <= PlaneB.MaxX + 1e-9 && PlaneB.MinX <= PlaneA.MaxX + 1e-9 &&

@@ -355,3 +355,40 @@ TEST(KorvathRegionMeshIndex, PrimitivesQuantiseHashAndFindRoots)
     EXPECT_EQ(Adjacency[5][0].Count, 2);
     EXPECT_TRUE(Adjacency[3].empty());
 }
+
+TEST(KorvathRegionMeshIndex, NeighboursShareTwoCornersWithin1e8Metres)
+{
+    FRegion Folded(FoldedGrid(0.3));
+    const FKorvathContactTriangle& A = Folded.Triangles[0];
+    struct FCase
+    {
+        const char* Name;
+        FKorvathCourseVector Offset; // m, added to the corners B shares with A (the plan boxes meet within 1e-9 m)
+        bool bNeighbours;
+    };
+    const FCase Cases[] = {
+        {"exact corners", {0.0, 0.0, 0.0}, true},
+        {"0.9e-8 along x into the other's box", {-0.9e-8, 0.0, 0.0}, true},
+        {"0.9e-8 along x out of the other's box", {0.9e-8, 0.0, 0.0}, false},
+        {"1.1e-8 along z", {0.0, 0.0, 1.1e-8}, false},
+        {"0.55e-8 on every axis", {-0.55e-8, 0.55e-8, 0.55e-8}, true},
+        {"0.6e-8 on every axis", {-0.6e-8, -0.6e-8, 0.6e-8}, false},
+        {"3e-8 along y", {0.0, 3e-8, 0.0}, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FKorvathContactTriangle B = Folded.Triangles[5];
+        for (FKorvathCourseVector* Corner : {&B.V0, &B.V1, &B.V2})
+        {
+            if (*Corner == A.V0 || *Corner == A.V1 || *Corner == A.V2)
+            {
+                *Corner = *Corner + Case.Offset;
+            }
+        }
+        FKorvathTrianglePlane PlaneA;
+        FKorvathTrianglePlane PlaneB;
+        ASSERT_TRUE(ComputeTrianglePlaneAndBox(A, PlaneA)) << Case.Name;
+        ASSERT_TRUE(ComputeTrianglePlaneAndBox(B, PlaneB)) << Case.Name;
+        EXPECT_EQ(TrianglesAreNeighbours(A, B, PlaneA, PlaneB), Case.bNeighbours) << Case.Name;
+    }
+}
