@@ -935,20 +935,16 @@ double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double Min
             return Result;
         }
     }
-    const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
-    WalkOverlappedLeaves(Surface, MinX, MinY, MaxX, MaxY,
-                         [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
-                         {
-                             const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
-                             const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
-                             for (std::size_t I = 0; I < Leaf.size(); ++I)
-                             {
-                                 if (!Test.Rejects(Codes[I]))
-                                 {
-                                     RaiseBoxMaximum(Planes[Leaf[I]], MinX, MinY, MaxX, MaxY, HeightLimit, Result);
-                                 }
-                             }
-                         });
+    WalkCourseTree(
+        Surface,
+        [&](const FKorvathBvhNode& Node)
+        { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
+        [&](std::int32_t Triangle)
+        {
+            RaiseBoxMaximum(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], MinX, MinY, MaxX, MaxY,
+                            HeightLimit, Result);
+            return true;
+        });
     return Result;
 }
 
