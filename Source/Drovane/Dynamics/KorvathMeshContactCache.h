@@ -10,7 +10,6 @@
 #include "Drovane/Dynamics/KorvathMeshColumn.h"
 #include "Drovane/Dynamics/KorvathMeshPatch.h"
 #include "Drovane/Dynamics/KorvathMeshTriangle.h"
-#include "Drovane/Dynamics/KorvathOpenHashIndex.h"
 #include "Drovane/Dynamics/KorvathPatchIntegral.h"
 #include "Drovane/Dynamics/KorvathPlanPoint.h"
 
@@ -100,7 +99,8 @@ struct FKorvathMeshContactCache
     std::vector<FKorvathContactCandidate> Candidates;
 
     // Scratch of the patch joining.
-    FKorvathOpenHashIndex TriangleLookup; // owner row -> mesh-triangle id
+    // The joining's stamped table of owner rows and edge ids: word 0 holds the current stamp, then two words per
+    // slot (key; stamp << 32 | value).
     std::vector<std::size_t> NeighbourScratch;
     std::vector<std::int32_t> Parents;          // union-find over mesh-triangle ids
     std::vector<const void*> GroupSources;      // distinct sample sources, in order of first appearance
