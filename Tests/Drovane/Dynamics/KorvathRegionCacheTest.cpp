@@ -110,6 +110,22 @@ TEST_F(FRegionCache, ARegionBeyondTheBudgetIsNeverStashed)
     EXPECT_EQ(C.Rejections, 2u);
 }
 
+// A crease test remembered for a footprint belongs to the triangles it was made on: a new region built in place of a
+// rejected one must not answer the same footprint from it.
+TEST_F(FRegionCache, ANewCreaseRegionForgetsTheCreaseTestOfTheRegionItReplaces)
+{
+    FKorvathRegionContactContext& C = *Context;
+    RefreshRegionCache(C, &Course, TileAt(0));
+    C.Crease.LastTestRange = TileAt(0);
+    C.Crease.bLastTestValid = true;
+    C.Crease.bLastTestAnswer = true;
+    C.Crease.Region.Triangles.reserve(FKorvathRegionContactContext::CreaseHistoryBudget / 280 + 1);
+    ASSERT_TRUE(RefreshRegionCache(C, &Course, TileAt(1)));
+    ASSERT_EQ(C.Rejections, 1u) << "the replaced region was rebuilt in place";
+    EXPECT_FALSE(C.Crease.bLastTestValid);
+    EXPECT_FALSE(C.Crease.bLastTestAnswer);
+}
+
 TEST_F(FRegionCache, ARebuiltCourseEmptiesBothHistoriesOnTheNextCall)
 {
     FKorvathCourseSurface Course2;
