@@ -291,27 +291,24 @@ std::int32_t ClampedCeiling(double Value)
 // likewise with the ceiling for the upper bounds. An axis with an empty extent decides nothing.
 FKorvathLeafCodeTest MakeLeafCodeTest(const FKorvathBvhNode& Node, double MinX, double MinY, double MaxX, double MaxY)
 {
+    // The four limits of one axis, from the box's extent coded against the leaf's.
+    const auto SetAxis = [](double NodeMin, double NodeMax, double BoxMin, double BoxMax, std::int32_t& RejectMin,
+                            std::int32_t& AcceptMin, std::int32_t& RejectMax, std::int32_t& AcceptMax)
+    {
+        const double Scale = GetBvhPlanCodeScale(NodeMin, NodeMax);
+        if (Scale > 0.0)
+        {
+            const std::int32_t CodedMax = ClampedFloor((BoxMax - NodeMin) * Scale);
+            const std::int32_t CodedMin = ClampedCeiling((BoxMin - NodeMin) * Scale);
+            RejectMin = CodedMax;
+            AcceptMin = std::min(CodedMax - 1, 254);
+            RejectMax = CodedMin;
+            AcceptMax = std::max(CodedMin + 1, 1);
+        }
+    };
     FKorvathLeafCodeTest Test;
-    const double ScaleX = GetBvhPlanCodeScale(Node.MinX, Node.MaxX);
-    const double ScaleY = GetBvhPlanCodeScale(Node.MinY, Node.MaxY);
-    if (ScaleX > 0.0)
-    {
-        const std::int32_t CodedMaxX = ClampedFloor((MaxX - Node.MinX) * ScaleX);
-        const std::int32_t CodedMinX = ClampedCeiling((MinX - Node.MinX) * ScaleX);
-        Test.RejectMinX = CodedMaxX;
-        Test.AcceptMinX = std::min(CodedMaxX - 1, 254);
-        Test.RejectMaxX = CodedMinX;
-        Test.AcceptMaxX = std::max(CodedMinX + 1, 1);
-    }
-    if (ScaleY > 0.0)
-    {
-        const std::int32_t CodedMaxY = ClampedFloor((MaxY - Node.MinY) * ScaleY);
-        const std::int32_t CodedMinY = ClampedCeiling((MinY - Node.MinY) * ScaleY);
-        Test.RejectMinY = CodedMaxY;
-        Test.AcceptMinY = std::min(CodedMaxY - 1, 254);
-        Test.RejectMaxY = CodedMinY;
-        Test.AcceptMaxY = std::max(CodedMinY + 1, 1);
-    }
+    SetAxis(Node.MinX, Node.MaxX, MinX, MaxX, Test.RejectMinX, Test.AcceptMinX, Test.RejectMaxX, Test.AcceptMaxX);
+    SetAxis(Node.MinY, Node.MaxY, MinY, MaxY, Test.RejectMinY, Test.AcceptMinY, Test.RejectMaxY, Test.AcceptMaxY);
     return Test;
 }
 

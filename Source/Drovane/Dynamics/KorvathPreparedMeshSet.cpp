@@ -289,30 +289,28 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
             }
             const auto Low = [&](std::int64_t K) { return static_cast<double>(K) * Cache.CellSize - 1e-10; };
             const auto High = [&](std::int64_t K) { return static_cast<double>(K + 1) * Cache.CellSize + 1e-10; };
+            // Narrows [First, Last] from both ends to the cells whose widened extent meets [BoxMin, BoxMax].
+            const auto Narrow = [&](std::int64_t& First, std::int64_t& Last, double BoxMin, double BoxMax)
+            {
+                while (First <= Last && BoxMin > High(First))
+                {
+                    ++First;
+                }
+                while (Last >= First && BoxMax < Low(Last))
+                {
+                    --Last;
+                }
+            };
             std::int64_t First = J0;
-            while (First <= J1 && Box.MinX > High(First))
-            {
-                ++First;
-            }
             std::int64_t Last = J1;
-            while (Last >= First && Box.MaxX < Low(Last))
-            {
-                --Last;
-            }
+            Narrow(First, Last, Box.MinX, Box.MaxX);
             if (First > Last)
             {
                 continue;
             }
             std::int64_t FirstRow = I0;
-            while (FirstRow <= I1 && Box.MinY > High(FirstRow))
-            {
-                ++FirstRow;
-            }
             std::int64_t LastRow = I1;
-            while (LastRow >= FirstRow && Box.MaxY < Low(LastRow))
-            {
-                --LastRow;
-            }
+            Narrow(FirstRow, LastRow, Box.MinY, Box.MaxY);
             for (std::int64_t I = FirstRow; I <= LastRow; ++I)
             {
                 const std::size_t Row = static_cast<std::size_t>((I - Cache.CellMinY) * Nx - Cache.CellMinX);
