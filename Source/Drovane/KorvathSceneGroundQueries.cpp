@@ -74,9 +74,9 @@ void FKorvathSceneGroundQueries::CountRegionQuery()
     StepRegionQueries += 1;
 }
 
-double FKorvathSceneGroundQueries::CourseTopOf(const FKorvathWheelQueryBox& Box)
+double FKorvathSceneGroundQueries::CourseTopOf(std::size_t BoxIndex)
 {
-    FKorvathWheelQueryBox& Held = Boxes[static_cast<std::size_t>(&Box - Boxes.data())];
+    FKorvathWheelQueryBox& Held = Boxes[BoxIndex];
     if (std::isnan(Held.CourseTop))
     {
         Held.CourseTop =
@@ -121,24 +121,26 @@ FKorvathSurfaceSample FKorvathSceneGroundQueries::QuerySceneGround(const FKorvat
     }
     if (!Options.bReference)
     {
-        const FKorvathWheelQueryBox* Taken = nullptr;
+        constexpr std::size_t None = 4;
+        std::size_t Taken = None;
         const std::int32_t First = std::max(CurrentWheelIndex, 0);
-        for (std::int32_t Step = 0; Step < 4 && Taken == nullptr; ++Step)
+        for (std::int32_t Step = 0; Step < 4 && Taken == None; ++Step)
         {
-            const FKorvathWheelQueryBox& Box = Boxes[static_cast<std::size_t>((First + Step) % 4)];
+            const std::size_t Index = static_cast<std::size_t>((First + Step) % 4);
+            const FKorvathWheelQueryBox& Box = Boxes[Index];
             const double X = 100.0 * Point.X;
             const double Y = 100.0 * Point.Y;
             if (Box.bNoSceneHits && 100.0 * Top >= Box.HeightThreshold && 100.0 * Top <= Box.MaxZ &&
                 100.0 * Floor - 0.01 >= Box.MinZ && Box.MinX <= X && X <= Box.MaxX && Box.MinY <= Y && Y <= Box.MaxY)
             {
-                Taken = &Box;
+                Taken = Index;
             }
         }
-        if (Taken != nullptr && Course != nullptr)
+        if (Taken != None && Course != nullptr)
         {
             const double H = std::min(Sample.Height + 0.002, Top);
             const bool bSkip =
-                bCourseHit || H >= CourseTopOf(*Taken) ||
+                bCourseHit || H >= CourseTopOf(Taken) ||
                 IsAboveSurfaceInBox(*Course, Point.X - 2e-4, Point.Y - 2e-4, Point.X + 2e-4, Point.Y + 2e-4, H, Top);
             if (bSkip)
             {

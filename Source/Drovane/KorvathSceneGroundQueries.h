@@ -70,8 +70,8 @@ public:
     std::uint64_t GetStepRegionQueries() const { return StepRegionQueries; }
 
 private:
-    // The box's CourseTop, found from the course on the first query that needs it.
-    double CourseTopOf(const FKorvathWheelQueryBox& Box);
+    // CourseTop of Boxes[BoxIndex], found from the course on the first query that needs it.
+    double CourseTopOf(std::size_t BoxIndex);
 
     const FPhysicsScene& Scene;
     const IPhysicsQueryFilter& RayFilter;

@@ -316,7 +316,10 @@ private:
         return Corners[static_cast<std::size_t>(J) * (LateralCount + 1) + K];
     }
 
-    double BottomHeight(double Top) const { return bElevated && Top - 0.32 > 0.0 ? Top - 0.32 : 0.0; }
+    double BottomHeight(double Top) const
+    {
+        return bElevated && Top - KorvathDeckThickness > 0.0 ? Top - KorvathDeckThickness : 0.0;
+    }
 
     FKorvathCourseVector Below(const FKorvathCourseVector& Top) const { return {Top.X, Top.Y, BottomHeight(Top.Z)}; }
 
@@ -393,7 +396,7 @@ private:
                 if (bElevated)
                 {
                     const auto Lowered = [](const FKorvathCourseVector& V) {
-                        return FKorvathCourseVector{V.X, V.Y, std::max(V.Z - 0.32, 0.0)};
+                        return FKorvathCourseVector{V.X, V.Y, std::max(V.Z - KorvathDeckThickness, 0.0)};
                     };
                     AddCourseTriangle(Surface, Lowered(A), Lowered(C), Lowered(B), Kind, SegmentNumber(), false);
                     AddCourseTriangle(Surface, Lowered(C), Lowered(D), Lowered(B), Kind, SegmentNumber(), false);
@@ -609,8 +612,8 @@ void EmitJumpGapWalls(FKorvathCourseSurface& Surface, const FKorvathCenterline& 
             const double Half = Point->Width / 2.0;
             const FKorvathCourseVector TopMinus{Point->X - N.X * Half, Point->Y - N.Y * Half, Point->Z};
             const FKorvathCourseVector TopPlus{Point->X + N.X * Half, Point->Y + N.Y * Half, Point->Z};
-            const FKorvathCourseVector BottomMinus{TopMinus.X, TopMinus.Y, Point->Z - 0.32};
-            const FKorvathCourseVector BottomPlus{TopPlus.X, TopPlus.Y, Point->Z - 0.32};
+            const FKorvathCourseVector BottomMinus{TopMinus.X, TopMinus.Y, Point->Z - KorvathDeckThickness};
+            const FKorvathCourseVector BottomPlus{TopPlus.X, TopPlus.Y, Point->Z - KorvathDeckThickness};
             AddCourseTriangle(Surface, TopMinus, TopPlus, BottomMinus, 0, Segment, false);
             AddCourseTriangle(Surface, TopPlus, BottomPlus, BottomMinus, 0, Segment, false);
         }

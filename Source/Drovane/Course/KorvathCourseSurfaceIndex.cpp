@@ -19,7 +19,7 @@ FKorvathTopTrianglePlane MakePlane(const FKorvathCourseSurface& Surface, const F
 {
     FKorvathTopTrianglePlane Plane;
     const bool bElevated = IsElevatedCourseSegment(*Surface.Layout, Triangle.Segment);
-    Plane.Thickness = bElevated ? 0.32 : 1e100;
+    Plane.Thickness = bElevated ? KorvathDeckThickness : KorvathSolidThickness;
     const FKorvathCourseVector& A = Triangle.V0;
     const FKorvathCourseVector& B = Triangle.V1;
     const FKorvathCourseVector& C = Triangle.V2;
@@ -298,7 +298,7 @@ std::uint32_t MakeSolidBounds(const FKorvathCourseSurface& Surface, std::int32_t
     const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Thickness, 0.0);
     const double Ceiling = std::ceil(Bottom * 32.0);
     const std::uint32_t BottomCeiling = Ceiling <= 254.0 ? static_cast<std::uint32_t>(Ceiling) : 255;
-    const std::uint32_t Depth = Thickness == 1e100 ? 0 : (Thickness == 0.32 ? 1 : 2);
+    const std::uint32_t Depth = Thickness == KorvathSolidThickness ? 0 : (Thickness == KorvathDeckThickness ? 1 : 2);
     return TopFloor | (BottomCeiling << 16) | (Depth << 24) | (HasPlane(Plane) ? 0u : 1u << 26);
 }
 

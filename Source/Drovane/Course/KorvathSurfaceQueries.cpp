@@ -852,7 +852,8 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
                              const bool bSolidsMeet = Node.Depth < 2 && Node.TopFloor > 0 && Node.BottomCeiling < 255 &&
                                                       static_cast<double>(Node.TopFloor) / 512.0 >= MinZ &&
                                                       MaxZ >= static_cast<double>(Node.BottomCeiling) / 32.0;
-                             const double LeafThickness = Node.Depth == 0 ? 1e100 : 0.32;
+                             const double LeafThickness =
+                                 Node.Depth == 0 ? KorvathSolidThickness : KorvathDeckThickness;
                              const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
                              const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
                              for (std::size_t I = 0; I < Leaf.size(); ++I)

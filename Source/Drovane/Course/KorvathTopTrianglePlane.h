@@ -1,6 +1,10 @@
 // The plan record of one top triangle: widened bounds and the plane z = Z0 + DzDx x + DzDy y.
 #pragma once
 
+// The depth of the solid under a top triangle: a deck on an elevated section, or the ground itself.
+inline constexpr double KorvathDeckThickness = 0.32;   // m
+inline constexpr double KorvathSolidThickness = 1e100; // m, down to the ground
+
 struct FKorvathTopTrianglePlane
 {
     // m, widened plan bounds; MinX = 1e100 and MaxX = -1e100 for a triangle with no plan area, so that no box test
@@ -12,7 +16,7 @@ struct FKorvathTopTrianglePlane
     double DzDx = 0.0;      // slope along x
     double DzDy = 0.0;      // slope along y
     double Z0 = 0.0;        // m, plane height at the origin
-    double Thickness = 0.0; // m: 1e100 = solid down to the ground; 0.32 = a deck 0.32 m thick
+    double Thickness = 0.0; // m: KorvathSolidThickness or KorvathDeckThickness
 };
 
 // Whether the triangle has a plane (a non-zero plan area).

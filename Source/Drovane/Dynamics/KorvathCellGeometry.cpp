@@ -374,19 +374,6 @@ void BuildSingleColumnIntervals(double X, double Y, std::size_t Id, std::span<co
 
 namespace
 {
-// The slab of a triangle over a point whose plan test is already made.
-FKorvathSlabAtPoint SlabGivenInside(const FKorvathMeshTriangle& Triangle, double X, double Y, bool bInside)
-{
-    FKorvathSlabAtPoint Slab{false, 0.0, 0.0};
-    Slab.bInside = bInside;
-    if (bInside)
-    {
-        Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
-        Slab.Bottom = BottomHeightAt(Triangle, X, Y);
-    }
-    return Slab;
-}
-
 // Four points a vector, each lane with the operations of PointInTriangle2D in its order (the products of
 // Orient2D with their factors swapped, which changes no bit); the third edge is always worked out, and the
 // ordered comparisons answer false for NaN as the scalar ones do.

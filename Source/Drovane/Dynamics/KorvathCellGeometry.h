@@ -81,16 +81,21 @@ struct FKorvathSlabAtPoint
     double Bottom; // m, set when bInside
 };
 
-inline FKorvathSlabAtPoint SlabAtPoint(const FKorvathMeshTriangle& Triangle, double X, double Y)
+// The slab over a point whose plan test is already made (bInside).
+inline FKorvathSlabAtPoint SlabGivenInside(const FKorvathMeshTriangle& Triangle, double X, double Y, bool bInside)
 {
-    FKorvathSlabAtPoint Slab{false, 0.0, 0.0};
-    Slab.bInside = PointInTriangle2D(Triangle, X, Y);
-    if (Slab.bInside)
+    FKorvathSlabAtPoint Slab{bInside, 0.0, 0.0};
+    if (bInside)
     {
         Slab.Top = PlaneHeightAt(Triangle.Plane, X, Y);
         Slab.Bottom = BottomHeightAt(Triangle, X, Y);
     }
     return Slab;
+}
+
+inline FKorvathSlabAtPoint SlabAtPoint(const FKorvathMeshTriangle& Triangle, double X, double Y)
+{
+    return SlabGivenInside(Triangle, X, Y, PointInTriangle2D(Triangle, X, Y));
 }
 
 // Lists up to this long may have their slabs over a point evaluated once up front; longer ones are asked as the
