@@ -20,6 +20,22 @@ namespace
 {
 constexpr double Pi = std::numbers::pi;
 
+// The unit normal of (V1 - V0) x (V2 - V0); false for a degenerate triangle, which the surface drops.
+bool GetKeptFaceNormal(const FKorvathCourseVector& V0, const FKorvathCourseVector& V1, const FKorvathCourseVector& V2,
+                       FKorvathCourseVector& Normal)
+{
+    const FKorvathCourseVector Raw = Cross(V1 - V0, V2 - V0);
+    Normal = Raw * (1.0 / std::max(Length(Raw), 1e-12));
+    return Length(Normal) >= 0.5;
+}
+
+// Triangles a run of segments keeps, counted before they are emitted so that the lists are allocated once.
+struct FTriangleCounts
+{
+    std::size_t Top = 0;
+    std::size_t Side = 0;
+};
+
 struct FPlan
 {
     double X = 0.0;
@@ -130,9 +146,11 @@ std::vector<double> FinishStationList(std::vector<double> Offsets, double W)
 class FSegmentBuilder
 {
 public:
-    FSegmentBuilder(FKorvathCourseSurface& InSurface, const FKorvathCenterline& InPoints, std::size_t InIndex)
+    // With Counts given, the builder only counts the triangles it would emit.
+    FSegmentBuilder(FKorvathCourseSurface& InSurface, const FKorvathCenterline& InPoints, std::size_t InIndex,
+                    FTriangleCounts* InCounts = nullptr)
         : Surface(InSurface), Layout(*InSurface.Layout), Points(InPoints), Index(InIndex), P(InPoints[InIndex]),
-          Q(InPoints[InIndex + 1])
+          Q(InPoints[InIndex + 1]), Counts(InCounts)
     {
         Section = P.Section;
         S0 = P.SectionStation;
@@ -160,6 +178,21 @@ public:
     }
 
 private:
+    void Add(const FKorvathCourseVector& V0, const FKorvathCourseVector& V1, const FKorvathCourseVector& V2,
+             std::int32_t Kind, std::int32_t Segment, bool bTop)
+    {
+        if (Counts == nullptr)
+        {
+            AddCourseTriangle(Surface, V0, V1, V2, Kind, Segment, bTop);
+            return;
+        }
+        FKorvathCourseVector Normal;
+        if (GetKeptFaceNormal(V0, V1, V2, Normal))
+        {
+            ++(bTop ? Counts->Top : Counts->Side);
+        }
+    }
+
     bool IsObstacle() const { return Layout.Kind == EKorvathCourseKind::ObstacleCourse; }
 
     bool IsExhibition() const { return Layout.Kind == EKorvathCourseKind::Exhibition; }
@@ -365,8 +398,8 @@ private:
     {
         const FKorvathCourseVector U1 = Below(T1);
         const FKorvathCourseVector U2 = Below(T2);
-        AddCourseTriangle(Surface, T1, U1, T2, Kind, SegmentNumber(), false);
-        AddCourseTriangle(Surface, T2, U1, U2, Kind, SegmentNumber(), false);
+        Add(T1, U1, T2, Kind, SegmentNumber(), false);
+        Add(T2, U1, U2, Kind, SegmentNumber(), false);
     }
 
     void EmitQuads()
@@ -391,15 +424,15 @@ private:
                 const FKorvathCourseVector& B = CornerAt(J + 1, K);
                 const FKorvathCourseVector& C = CornerAt(J, K + 1);
                 const FKorvathCourseVector& D = CornerAt(J + 1, K + 1);
-                AddCourseTriangle(Surface, A, B, C, Kind, SegmentNumber(), true);
-                AddCourseTriangle(Surface, C, B, D, Kind, SegmentNumber(), true);
+                Add(A, B, C, Kind, SegmentNumber(), true);
+                Add(C, B, D, Kind, SegmentNumber(), true);
                 if (bElevated)
                 {
                     const auto Lowered = [](const FKorvathCourseVector& V) {
                         return FKorvathCourseVector{V.X, V.Y, std::max(V.Z - KorvathDeckThickness, 0.0)};
                     };
-                    AddCourseTriangle(Surface, Lowered(A), Lowered(C), Lowered(B), Kind, SegmentNumber(), false);
-                    AddCourseTriangle(Surface, Lowered(C), Lowered(D), Lowered(B), Kind, SegmentNumber(), false);
+                    Add(Lowered(A), Lowered(C), Lowered(B), Kind, SegmentNumber(), false);
+                    Add(Lowered(C), Lowered(D), Lowered(B), Kind, SegmentNumber(), false);
                 }
                 if (bStrips)
                 {
@@ -434,8 +467,8 @@ private:
                 const FKorvathCourseVector& T2 = CornerAt(J + 1, Edge);
                 const FKorvathCourseVector U1 = Below(T1);
                 const FKorvathCourseVector U2 = Below(T2);
-                AddCourseTriangle(Surface, T1, T2, U1, P.SurfaceKind, SegmentNumber(), false);
-                AddCourseTriangle(Surface, T2, U2, U1, P.SurfaceKind, SegmentNumber(), false);
+                Add(T1, T2, U1, P.SurfaceKind, SegmentNumber(), false);
+                Add(T2, U2, U1, P.SurfaceKind, SegmentNumber(), false);
             }
             if (LateralCount == 0)
             {
@@ -466,8 +499,7 @@ private:
             const FKorvathCourseVector First = MapStoneVertex(Clipped[0]);
             for (std::size_t T = 1; T + 1 < Clipped.size(); ++T)
             {
-                AddCourseTriangle(Surface, First, MapStoneVertex(Clipped[T]), MapStoneVertex(Clipped[T + 1]), 3,
-                                  SegmentNumber(), bTop);
+                Add(First, MapStoneVertex(Clipped[T]), MapStoneVertex(Clipped[T + 1]), 3, SegmentNumber(), bTop);
             }
         }
     }
@@ -566,8 +598,8 @@ private:
                 const FKorvathCourseVector RJ = Slice(J, -0.48);
                 const FKorvathCourseVector QNext = Slice(J + 1, 0.48);
                 const FKorvathCourseVector RNext = Slice(J + 1, -0.48);
-                AddCourseTriangle(Surface, RJ, RNext, QJ, 8, SegmentNumber(), true);
-                AddCourseTriangle(Surface, QJ, RNext, QNext, 8, SegmentNumber(), true);
+                Add(RJ, RNext, QJ, 8, SegmentNumber(), true);
+                Add(QJ, RNext, QNext, 8, SegmentNumber(), true);
             }
         }
     }
@@ -591,6 +623,7 @@ private:
     int AlongCount = 0;
     int LateralCount = 0;
     std::vector<FKorvathCourseVector> Corners;
+    FTriangleCounts* Counts;
 };
 
 void EmitJumpGapWalls(FKorvathCourseSurface& Surface, const FKorvathCenterline& Points)
@@ -685,9 +718,8 @@ bool IsElevatedCourseSegment(const FKorvathCourseLayout& Layout, std::int32_t Se
 void AddCourseTriangle(FKorvathCourseSurface& Surface, const FKorvathCourseVector& V0, const FKorvathCourseVector& V1,
                        const FKorvathCourseVector& V2, std::int32_t SurfaceKind, std::int32_t Segment, bool bTop)
 {
-    const FKorvathCourseVector Raw = Cross(V1 - V0, V2 - V0);
-    FKorvathCourseVector Normal = Raw * (1.0 / std::max(Length(Raw), 1e-12));
-    if (!(Length(Normal) >= 0.5))
+    FKorvathCourseVector Normal;
+    if (!GetKeptFaceNormal(V0, V1, V2, Normal))
     {
         return;
     }
@@ -806,6 +838,12 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
     const std::size_t Segments = Points.size() - 1;
     const std::size_t Pieces =
         ThreadCount <= 1 ? 1 : std::min<std::size_t>(Segments, 8 * static_cast<std::size_t>(ThreadCount));
+    // The gap walls, four per gap, are the only triangles not made by a segment.
+    std::size_t GapWalls = 0;
+    for (std::size_t I = 0; Layout.Kind == EKorvathCourseKind::ObstacleCourse && I < Segments; ++I)
+    {
+        GapWalls += IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)) ? 4 : 0;
+    }
     std::vector<FKorvathCourseSurface> Parts(Pieces);
     RunCourseTasks(ThreadCount, Pieces,
                    [&](std::size_t Piece)
@@ -814,13 +852,25 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
                        Part.Layout = &Layout;
                        Part.CoarseCellCountX = Surface.CoarseCellCountX;
                        Part.CoarseCellCountY = Surface.CoarseCellCountY;
-                       for (std::size_t I = Segments * Piece / Pieces; I < Segments * (Piece + 1) / Pieces; ++I)
+                       const auto ForSegments = [&](auto&& Build)
                        {
-                           if (!IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)))
+                           for (std::size_t I = Segments * Piece / Pieces; I < Segments * (Piece + 1) / Pieces; ++I)
                            {
-                               FSegmentBuilder(Part, Points, I).Emit();
+                               if (!IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)))
+                               {
+                                   Build(I);
+                               }
                            }
-                       }
+                       };
+                       // Counting first costs a second pass over the corners but spares the lists' regrowth, which
+                       // would touch several times their final memory.
+                       FTriangleCounts Counts;
+                       ForSegments([&](std::size_t I) { FSegmentBuilder(Part, Points, I, &Counts).Emit(); });
+                       Part.TopTriangles.reserve(Counts.Top);
+                       Part.CoarseCellBounds.reserve(Counts.Top);
+                       // A single piece becomes the surface's side list, gap walls included.
+                       Part.SideTriangles.reserve(Counts.Side + (Pieces == 1 ? GapWalls : 0));
+                       ForSegments([&](std::size_t I) { FSegmentBuilder(Part, Points, I).Emit(); });
                    });
     std::vector<std::size_t> TopStart(Pieces + 1, 0);
     std::vector<std::size_t> SideStart(Pieces + 1, 0);
@@ -832,11 +882,10 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
     const auto JoinPieces = [&](auto Member, const std::vector<std::size_t>& Start, std::size_t Spare)
     {
         auto& Whole = Surface.*Member;
-        if (Pieces == 1 && Spare == 0)
+        if (Pieces == 1)
         {
-            // A built surface keeps little slack.
+            // The piece's list was allocated to its final size.
             Whole = std::move(Parts[0].*Member);
-            ShrinkIfSlack(Whole);
             return;
         }
         Whole.reserve(Start.back() + Spare);
@@ -875,13 +924,6 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
                        default:
                        {
                            JoinPieces(&FKorvathCourseSurface::CoarseCellBounds, TopStart, 0);
-                           // The gap walls, four per gap, are the only triangles not made by a segment.
-                           std::size_t GapWalls = 0;
-                           for (std::size_t I = 0; Layout.Kind == EKorvathCourseKind::ObstacleCourse && I < Segments;
-                                ++I)
-                           {
-                               GapWalls += IsJumpGapSegment(Layout, static_cast<std::int32_t>(I)) ? 4 : 0;
-                           }
                            JoinPieces(&FKorvathCourseSurface::SideTriangles, SideStart, GapWalls);
                            if (Layout.Kind == EKorvathCourseKind::ObstacleCourse)
                            {
