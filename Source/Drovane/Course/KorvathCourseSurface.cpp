@@ -768,8 +768,10 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
             std::min(static_cast<std::size_t>(std::max(Triangle.Segment, 0)), Points.size() - 1);
         return Points[Segment].Section;
     };
-    const auto KeyOf = [](const FKorvathCourseVector& V, std::int32_t Kind, std::int32_t Section) {
-        return FSmoothingKey{std::llround(V.X * 1e6), std::llround(V.Y * 1e6), std::llround(V.Z * 1e6), Kind, Section};
+    const auto KeyOf = [](const FKorvathCourseVector& V, std::int32_t Kind, std::int32_t Section)
+    {
+        return FSmoothingKey{KorvathRoundKey(V.X * 1e6), KorvathRoundKey(V.Y * 1e6), KorvathRoundKey(V.Z * 1e6), Kind,
+                             Section};
     };
     std::vector<FSmoothingKey> Keys;
     std::vector<FKorvathCourseVector> Sums;

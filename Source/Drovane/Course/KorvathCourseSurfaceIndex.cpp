@@ -399,13 +399,20 @@ void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& I
     }
     const bool bAlongX = (Node.MaxX - Node.MinX) >= (Node.MaxY - Node.MinY);
     const auto Begin = Items.begin() + Start;
-    std::nth_element(Begin, Begin + Count / 2, Begin + Count,
-                     [bAlongX](const FTreeItem& A, const FTreeItem& B)
-                     {
-                         const double KeyA = bAlongX ? A.KeyX : A.KeyY;
-                         const double KeyB = bAlongX ? B.KeyX : B.KeyY;
-                         return KeyA < KeyB || (KeyA == KeyB && A.Triangle < B.Triangle);
-                     });
+    // One comparison per axis rather than one that picks its axis on every call: the same order, so the same
+    // arrangement of the items.
+    if (bAlongX)
+    {
+        std::nth_element(Begin, Begin + Count / 2, Begin + Count,
+                         [](const FTreeItem& A, const FTreeItem& B)
+                         { return A.KeyX < B.KeyX || (A.KeyX == B.KeyX && A.Triangle < B.Triangle); });
+    }
+    else
+    {
+        std::nth_element(Begin, Begin + Count / 2, Begin + Count,
+                         [](const FTreeItem& A, const FTreeItem& B)
+                         { return A.KeyY < B.KeyY || (A.KeyY == B.KeyY && A.Triangle < B.Triangle); });
+    }
     Node.First = Number + 1;
     Node.Right = Node.First + CountSubtreeNodes(Count / 2);
     Nodes[static_cast<std::size_t>(Number)] = Node;

@@ -25,7 +25,7 @@ const FKorvathCourseVector& VertexOf(const FKorvathCourseTriangle& Triangle, int
 
 std::array<std::int64_t, 3> RoundedEndpoint(const FKorvathCourseVector& V)
 {
-    return {std::llround(V.X * 1e8), std::llround(V.Y * 1e8), std::llround(V.Z * 1e8)};
+    return {KorvathRoundKey(V.X * 1e8), KorvathRoundKey(V.Y * 1e8), KorvathRoundKey(V.Z * 1e8)};
 }
 } // namespace
 
