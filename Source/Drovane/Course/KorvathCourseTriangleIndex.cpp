@@ -130,12 +130,24 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                                              static_cast<std::size_t>(ListStart[Vertex + 1] - ListStart[Vertex]));
     };
     // Every shared vertex adds one to its pair's count; pairs are kept per larger triangle in order of first sight.
-    std::vector<std::pair<std::int32_t, std::int32_t>> Shared; // (larger, smaller), in counting order
-    const auto CountPair = [&](std::int32_t A, std::int32_t B)
+    // The pairs are walked twice, to count each larger triangle's and then to place them, rather than stored.
+    std::vector<std::int32_t> GroupStart;
+    const auto ForVertexPairs = [&](auto&& Visit)
     {
-        if (A != B)
+        for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
         {
-            Shared.emplace_back(std::max(A, B), std::min(A, B));
+            const std::span<const std::int32_t> List = TrianglesOf(Vertex);
+            for (std::size_t I = 0; I < List.size(); ++I)
+            {
+                for (std::size_t J = I + 1; J < List.size(); ++J)
+                {
+                    // A list is in triangle order, so its later entry is the larger triangle.
+                    if (List[I] != List[J])
+                    {
+                        Visit(List[J], List[I]);
+                    }
+                }
+            }
         }
     };
     const auto CountVertexPairs = [&]
@@ -158,18 +170,8 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                     static_cast<std::int32_t>(Corner / 3);
             }
         }
-        Shared.reserve(Count * 9);
-        for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
-        {
-            const std::span<const std::int32_t> List = TrianglesOf(Vertex);
-            for (std::size_t I = 0; I < List.size(); ++I)
-            {
-                for (std::size_t J = I + 1; J < List.size(); ++J)
-                {
-                    CountPair(List[I], List[J]);
-                }
-            }
-        }
+        GroupStart.assign(Count + 1, 0);
+        ForVertexPairs([&](std::int32_t Larger, std::int32_t) { ++GroupStart[static_cast<std::size_t>(Larger) + 1]; });
     };
 
     // Welding: vertices closer than 1e-8 m count as shared too. A sweep along x finds every such pair; each is
@@ -219,37 +221,40 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
 
     const auto BuildNeighbours = [&]
     {
-        for (const auto& [Later, Earlier] : Welds)
+        const auto ForWeldPairs = [&](auto&& Visit)
         {
-            for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
+            for (const auto& [Later, Earlier] : Welds)
             {
-                for (const std::int32_t B : TrianglesOf(static_cast<std::size_t>(Later)))
+                for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
                 {
-                    CountPair(A, B);
+                    for (const std::int32_t B : TrianglesOf(static_cast<std::size_t>(Later)))
+                    {
+                        if (A != B)
+                        {
+                            Visit(std::max(A, B), std::min(A, B));
+                        }
+                    }
                 }
             }
-        }
-        // Group by the larger triangle (stable, so first sight is kept), then merge repeats into counts.
-        std::vector<std::int32_t> GroupStart(Count + 1, 0);
-        for (const auto& Pair : Shared)
-        {
-            ++GroupStart[static_cast<std::size_t>(Pair.first) + 1];
-        }
+        };
+        ForWeldPairs([&](std::int32_t Larger, std::int32_t) { ++GroupStart[static_cast<std::size_t>(Larger) + 1]; });
+        // Group by the larger triangle in order of first sight, then merge repeats into counts.
         for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
         {
             GroupStart[Triangle + 1] += GroupStart[Triangle];
         }
-        std::vector<std::int32_t> Grouped(Shared.size());
+        std::vector<std::int32_t> Grouped(static_cast<std::size_t>(GroupStart[Count]));
         {
             std::vector<std::int32_t> Fill(GroupStart.begin(), GroupStart.end() - 1);
-            for (const auto& Pair : Shared)
-            {
-                Grouped[static_cast<std::size_t>(Fill[static_cast<std::size_t>(Pair.first)]++)] = Pair.second;
-            }
+            const auto Place = [&](std::int32_t Larger, std::int32_t Smaller)
+            { Grouped[static_cast<std::size_t>(Fill[static_cast<std::size_t>(Larger)]++)] = Smaller; };
+            ForVertexPairs(Place);
+            ForWeldPairs(Place);
         }
-        Shared = {};
         // Merge each group into counts; pairs sharing two or more vertices are neighbours.
         std::vector<std::pair<std::int32_t, std::int32_t>> Links; // (larger, smaller) in the order they are found
+        // A link takes at least two of a group's entries.
+        Links.reserve(Grouped.size() / 2);
         std::vector<std::int32_t> NeighbourCount(Count, 0);
         std::vector<FSharedCount> Entries;
         for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
@@ -357,7 +362,8 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
     {
         std::vector<std::pair<std::int32_t, std::int32_t>> EdgeEnds;
         EdgeEnds.reserve(Count * 2);
-        FKorvathIdTable EdgeTable(std::max<std::size_t>(RoundedKeys.size() * 2, Count * 2));
+        // A connected triangulation without holes has one edge fewer than its points and triangles together.
+        FKorvathIdTable EdgeTable(RoundedKeys.size() + Count + Count / 16);
         for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
         {
             FKorvathTriangleEdgeRecord& Record = Index->Edges[Triangle];
