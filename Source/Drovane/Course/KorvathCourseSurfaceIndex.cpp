@@ -61,12 +61,30 @@ std::int32_t FirstRowOfBand(const FKorvathCourseSurface& Surface, std::int32_t B
     return static_cast<std::int32_t>(static_cast<std::int64_t>(Surface.CellCountY) * Band / Bands);
 }
 
-// Sorts the triangles into the cells of a row-major grid, counting first: every triangle lands in every cell of
-// its range, in triangle order. Each band of rows is counted and filled on its own.
-void FillCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell>& Cells,
-               const std::vector<FKorvathCellRange>& Ranges, std::int32_t ThreadCount)
+// Visits (cell, column) for the cells of one grid row that lie in blocks in use, in column order.
+template <typename FVisit> void ForRowCells(FKorvathCourseSurface& Surface, std::int32_t Row, FVisit&& Visit)
 {
-    const std::size_t Width = static_cast<std::size_t>(Surface.CellCountX);
+    const std::int32_t* Blocks =
+        Surface.CellBlocks.data() + static_cast<std::size_t>(Row >> 2) * Surface.CellBlockCountX;
+    FKorvathSurfaceCell* Cells = Surface.Cells.data() + 4 * (Row & 3);
+    for (std::int32_t BlockX = 0; BlockX < Surface.CellBlockCountX; ++BlockX)
+    {
+        if (Blocks[BlockX] == 0)
+        {
+            continue;
+        }
+        for (std::int32_t X = 4 * BlockX; X < std::min(4 * BlockX + 4, Surface.CellCountX); ++X)
+        {
+            Visit(Cells[Blocks[BlockX] + (X & 3)], X);
+        }
+    }
+}
+
+// Sorts the triangles into the cells of the grid, counting first: every triangle lands in every cell of its range,
+// in triangle order; the lists lie in row-major order of their cells. Each band of rows is counted and filled on
+// its own.
+void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRange>& Ranges, std::int32_t ThreadCount)
+{
     const std::int32_t Bands = CountRowBands(Surface, ThreadCount);
     // Each band's triangles in ascending order, those whose rows meet it, so that a band reads only its own.
     std::vector<std::int32_t> BandOfRow(static_cast<std::size_t>(std::max(Surface.CellCountY, 0)));
@@ -115,9 +133,12 @@ void FillCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell>&
             const FKorvathCellRange& Range = Ranges[Triangle];
             for (std::int32_t Y = std::max(Range.Y0, Row0); Y <= std::min(Range.Y1, Row1 - 1); ++Y)
             {
+                const std::int32_t* Blocks =
+                    Surface.CellBlocks.data() + static_cast<std::size_t>(Y >> 2) * Surface.CellBlockCountX;
+                FKorvathSurfaceCell* Cells = Surface.Cells.data() + 4 * (Y & 3);
                 for (std::int32_t X = Range.X0; X <= Range.X1; ++X)
                 {
-                    Visit(Cells[static_cast<std::size_t>(Y) * Width + X], Triangle);
+                    Visit(Cells[Blocks[X >> 2] + (X & 3)], Triangle);
                 }
             }
         }
@@ -145,12 +166,16 @@ void FillCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell>&
                    {
                        const std::int32_t B = static_cast<std::int32_t>(Band);
                        std::int32_t Running = BandStart[Band];
-                       for (std::size_t Cell = static_cast<std::size_t>(FirstRowOfBand(Surface, B, Bands)) * Width;
-                            Cell < static_cast<std::size_t>(FirstRowOfBand(Surface, B + 1, Bands)) * Width; ++Cell)
+                       for (std::int32_t Row = FirstRowOfBand(Surface, B, Bands);
+                            Row < FirstRowOfBand(Surface, B + 1, Bands); ++Row)
                        {
-                           Cells[Cell].First = Running;
-                           Running += Cells[Cell].Count;
-                           Cells[Cell].Count = 0;
+                           ForRowCells(Surface, Row,
+                                       [&](FKorvathSurfaceCell& Cell, std::int32_t)
+                                       {
+                                           Cell.First = Running;
+                                           Running += Cell.Count;
+                                           Cell.Count = 0;
+                                       });
                        }
                        ForBand(B,
                                [&](FKorvathSurfaceCell& Cell, std::size_t Triangle) {
@@ -169,9 +194,8 @@ struct FBandSubCells
 
 // Gives each listed cell its rise bound, and each crowded cell of a fine section its 16 sub-cells with theirs;
 // bands of rows are worked on their own and their sub-cells appended in row order.
-void RefineCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell>& Grid,
-                 const std::vector<FKorvathPlanBox>& TriangleBounds, const std::vector<std::uint8_t>& Fine,
-                 std::int32_t ThreadCount)
+void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanBox>& TriangleBounds,
+                 const std::vector<std::uint8_t>& Fine, std::int32_t ThreadCount)
 {
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const std::int32_t Bands = CountRowBands(Surface, ThreadCount);
@@ -185,54 +209,55 @@ void RefineCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell
             const std::int32_t B = static_cast<std::int32_t>(Band);
             for (std::int32_t IY = FirstRowOfBand(Surface, B, Bands); IY < FirstRowOfBand(Surface, B + 1, Bands); ++IY)
             {
-                for (std::int32_t IX = 0; IX < Surface.CellCountX; ++IX)
-                {
-                    FKorvathSurfaceCell& Cell = Grid[static_cast<std::size_t>(IY) * Surface.CellCountX + IX];
-                    if (Cell.Count <= 0)
+                ForRowCells(
+                    Surface, IY,
+                    [&](FKorvathSurfaceCell& Cell, std::int32_t IX)
                     {
-                        continue;
-                    }
-                    const std::span<const std::int32_t> List(Surface.CellTriangles.data() + Cell.First,
-                                                             static_cast<std::size_t>(Cell.Count));
-                    const double X = Layout.MinX + 0.1 * IX;
-                    const double Y = Layout.MinY + 0.1 * IY;
-                    Cell.MaxRise = ComputeCellMaxRise(Surface, List, X, Y, 0.1);
-                    const bool bRefine =
-                        Cell.Count >= 4 && std::any_of(List.begin(), List.end(),
-                                                       [&](std::int32_t Triangle) { return Fine[Triangle] != 0; });
-                    if (!bRefine)
-                    {
-                        continue;
-                    }
-                    Cell.FirstSubCell = static_cast<std::int32_t>(SubCells.size());
-                    SubCells.resize(SubCells.size() + 16);
-                    for (int R = 0; R < 4; ++R)
-                    {
-                        for (int C = 0; C < 4; ++C)
+                        if (Cell.Count <= 0)
                         {
-                            const double XC = X + 0.025 * C;
-                            const double YR = Y + 0.025 * R;
-                            FKorvathSurfaceCell& Sub =
-                                SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)];
-                            Sub.First = static_cast<std::int32_t>(SubCellTriangles.size());
-                            for (const std::int32_t Triangle : List)
+                            return;
+                        }
+                        const std::span<const std::int32_t> List(Surface.CellTriangles.data() + Cell.First,
+                                                                 static_cast<std::size_t>(Cell.Count));
+                        const double X = Layout.MinX + 0.1 * IX;
+                        const double Y = Layout.MinY + 0.1 * IY;
+                        Cell.MaxRise = ComputeCellMaxRise(Surface, List, X, Y, 0.1);
+                        const bool bRefine =
+                            Cell.Count >= 4 && std::any_of(List.begin(), List.end(),
+                                                           [&](std::int32_t Triangle) { return Fine[Triangle] != 0; });
+                        if (!bRefine)
+                        {
+                            return;
+                        }
+                        Cell.FirstSubCell = static_cast<std::int32_t>(SubCells.size());
+                        SubCells.resize(SubCells.size() + 16);
+                        for (int R = 0; R < 4; ++R)
+                        {
+                            for (int C = 0; C < 4; ++C)
                             {
-                                if (BoxesOverlap(TriangleBounds[static_cast<std::size_t>(Triangle)], XC - 1e-7,
-                                                 YR - 1e-7, XC + 0.0250001, YR + 0.0250001))
+                                const double XC = X + 0.025 * C;
+                                const double YR = Y + 0.025 * R;
+                                FKorvathSurfaceCell& Sub =
+                                    SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)];
+                                Sub.First = static_cast<std::int32_t>(SubCellTriangles.size());
+                                for (const std::int32_t Triangle : List)
                                 {
-                                    SubCellTriangles.push_back(Triangle);
+                                    if (BoxesOverlap(TriangleBounds[static_cast<std::size_t>(Triangle)], XC - 1e-7,
+                                                     YR - 1e-7, XC + 0.0250001, YR + 0.0250001))
+                                    {
+                                        SubCellTriangles.push_back(Triangle);
+                                    }
+                                }
+                                Sub.Count = static_cast<std::int32_t>(SubCellTriangles.size()) - Sub.First;
+                                if (Sub.Count > 0)
+                                {
+                                    const std::span<const std::int32_t> SubList(SubCellTriangles.data() + Sub.First,
+                                                                                static_cast<std::size_t>(Sub.Count));
+                                    Sub.MaxRise = ComputeCellMaxRise(Surface, SubList, XC, YR, 0.025);
                                 }
                             }
-                            Sub.Count = static_cast<std::int32_t>(SubCellTriangles.size()) - Sub.First;
-                            if (Sub.Count > 0)
-                            {
-                                const std::span<const std::int32_t> SubList(SubCellTriangles.data() + Sub.First,
-                                                                            static_cast<std::size_t>(Sub.Count));
-                                Sub.MaxRise = ComputeCellMaxRise(Surface, SubList, XC, YR, 0.025);
-                            }
                         }
-                    }
-                }
+                    });
             }
         });
     // Where each band's sub-cells and their lists start in the whole course's.
@@ -243,21 +268,32 @@ void RefineCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell
         CellBase[Band + 1] = CellBase[Band] + BandCells[Band].SubCells.size();
         TriangleBase[Band + 1] = TriangleBase[Band] + BandCells[Band].SubCellTriangles.size();
     }
+    if (Bands == 1)
+    {
+        // One band's numbering is already the course's.
+        Surface.SubCells = std::move(BandCells[0].SubCells);
+        Surface.SubCellTriangles = std::move(BandCells[0].SubCellTriangles);
+        Surface.SubCells.shrink_to_fit();
+        Surface.SubCellTriangles.shrink_to_fit();
+        return;
+    }
     Surface.SubCells.resize(CellBase.back());
     Surface.SubCellTriangles.resize(TriangleBase.back());
     RunCourseTasks(ThreadCount, static_cast<std::size_t>(Bands),
                    [&](std::size_t Band)
                    {
                        const std::int32_t B = static_cast<std::int32_t>(Band);
-                       const std::size_t Row0 = static_cast<std::size_t>(FirstRowOfBand(Surface, B, Bands));
-                       const std::size_t Row1 = static_cast<std::size_t>(FirstRowOfBand(Surface, B + 1, Bands));
-                       const std::size_t Width = static_cast<std::size_t>(Surface.CellCountX);
-                       for (std::size_t Cell = Row0 * Width; Cell < Row1 * Width; ++Cell)
+                       for (std::int32_t Row = FirstRowOfBand(Surface, B, Bands);
+                            Row < FirstRowOfBand(Surface, B + 1, Bands); ++Row)
                        {
-                           if (Grid[Cell].FirstSubCell >= 0)
-                           {
-                               Grid[Cell].FirstSubCell += static_cast<std::int32_t>(CellBase[Band]);
-                           }
+                           ForRowCells(Surface, Row,
+                                       [&](FKorvathSurfaceCell& Cell, std::int32_t)
+                                       {
+                                           if (Cell.FirstSubCell >= 0)
+                                           {
+                                               Cell.FirstSubCell += static_cast<std::int32_t>(CellBase[Band]);
+                                           }
+                                       });
                        }
                        const FBandSubCells& Local = BandCells[Band];
                        for (std::size_t I = 0; I < Local.SubCells.size(); ++I)
@@ -270,13 +306,13 @@ void RefineCells(FKorvathCourseSurface& Surface, std::vector<FKorvathSurfaceCell
                                  Surface.SubCellTriangles.begin() + static_cast<std::ptrdiff_t>(TriangleBase[Band]));
                    });
 }
-// The tree build works on its own array of triangles with their split keys and bounds, permuted in place, so
-// that every level reads memory in order; BvhOrder is written from it at the end.
+// The tree build works on its own array of triangles with their split keys, permuted in place; it is kept small
+// because every level's split moves its items around, while the bounds are read from the triangle's record.
+// BvhOrder is written from it at the end.
 struct FTreeItem
 {
     double KeyX;
     double KeyY;
-    FKorvathPlanBox Bounds;
     std::int32_t Triangle;
     std::uint32_t Solid; // the triangle's leaf bounds: TopFloor, BottomCeiling << 16, Depth << 24; bit 26: no plane
 };
@@ -302,8 +338,7 @@ std::uint32_t MakeSolidBounds(const FKorvathCourseSurface& Surface, std::int32_t
     return TopFloor | (BottomCeiling << 16) | (Depth << 24) | (HasPlane(Plane) ? 0u : 1u << 26);
 }
 
-std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface,
-                                     const std::vector<FKorvathPlanBox>& TriangleBounds, std::int32_t ThreadCount)
+std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface, std::int32_t ThreadCount)
 {
     std::vector<FTreeItem> Items(Surface.BvhOrder.size());
     RunCourseRanges(ThreadCount, Items.size(),
@@ -313,8 +348,7 @@ std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface,
                         {
                             const std::int32_t Triangle = Surface.BvhOrder[I];
                             const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
-                            Items[I] = {T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y,
-                                        TriangleBounds[static_cast<std::size_t>(Triangle)], Triangle,
+                            Items[I] = {T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y, Triangle,
                                         MakeSolidBounds(Surface, Triangle)};
                         }
                     });
@@ -345,15 +379,16 @@ std::int32_t CountSubtreeNodes(std::int32_t Count)
 // Builds the subtree over Items[Start, Start + Count) into the nodes from Number on; the two halves of the top
 // SpawnDepth levels are built at once.
 void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& Items,
-                  std::vector<FKorvathBvhPlanCodes>& Codes, std::int32_t Number, std::int32_t Start, std::int32_t Count,
-                  int SpawnDepth)
+                  const std::vector<FKorvathPlanBox>& TriangleBounds, std::vector<FKorvathBvhPlanCodes>& Codes,
+                  std::int32_t Number, std::int32_t Start, std::int32_t Count, int SpawnDepth)
 {
     FKorvathBvhNode Node;
     Node.MinX = Node.MinY = std::numeric_limits<double>::infinity();
     Node.MaxX = Node.MaxY = -std::numeric_limits<double>::infinity();
     for (std::int32_t I = Start; I < Start + Count; ++I)
     {
-        const FKorvathPlanBox& Bounds = Items[static_cast<std::size_t>(I)].Bounds;
+        const FKorvathPlanBox& Bounds =
+            TriangleBounds[static_cast<std::size_t>(Items[static_cast<std::size_t>(I)].Triangle)];
         Node.MinX = std::min(Node.MinX, Bounds.MinX);
         Node.MinY = std::min(Node.MinY, Bounds.MinY);
         Node.MaxX = std::max(Node.MaxX, Bounds.MaxX);
@@ -391,8 +426,9 @@ void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& I
                 Code = {};
                 continue;
             }
-            Code = {Floor(Item.Bounds.MinX, Node.MinX, ScaleX), Ceiling(Item.Bounds.MaxX, Node.MinX, ScaleX),
-                    Floor(Item.Bounds.MinY, Node.MinY, ScaleY), Ceiling(Item.Bounds.MaxY, Node.MinY, ScaleY)};
+            const FKorvathPlanBox& Bounds = TriangleBounds[static_cast<std::size_t>(Item.Triangle)];
+            Code = {Floor(Bounds.MinX, Node.MinX, ScaleX), Ceiling(Bounds.MaxX, Node.MinX, ScaleX),
+                    Floor(Bounds.MinY, Node.MinY, ScaleY), Ceiling(Bounds.MaxY, Node.MinY, ScaleY)};
         }
         Nodes[static_cast<std::size_t>(Number)] = Node;
         return;
@@ -416,9 +452,13 @@ void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& I
     Node.First = Number + 1;
     Node.Right = Node.First + CountSubtreeNodes(Count / 2);
     Nodes[static_cast<std::size_t>(Number)] = Node;
-    const auto Left = [&] { BuildSubtree(Nodes, Items, Codes, Node.First, Start, Count / 2, SpawnDepth - 1); };
+    const auto Left = [&]
+    { BuildSubtree(Nodes, Items, TriangleBounds, Codes, Node.First, Start, Count / 2, SpawnDepth - 1); };
     const auto Right = [&]
-    { BuildSubtree(Nodes, Items, Codes, Node.Right, Start + Count / 2, Count - Count / 2, SpawnDepth - 1); };
+    {
+        BuildSubtree(Nodes, Items, TriangleBounds, Codes, Node.Right, Start + Count / 2, Count - Count / 2,
+                     SpawnDepth - 1);
+    };
     if (SpawnDepth > 0)
     {
         RunCourseBoth(2, Left, Right);
@@ -433,7 +473,7 @@ void BuildSubtree(std::vector<FKorvathBvhNode>& Nodes, std::vector<FTreeItem>& I
 std::int32_t BuildTree(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanBox>& TriangleBounds,
                        std::int32_t Start, std::int32_t Count, std::int32_t ThreadCount)
 {
-    std::vector<FTreeItem> Items = MakeTreeItems(Surface, TriangleBounds, ThreadCount);
+    std::vector<FTreeItem> Items = MakeTreeItems(Surface, ThreadCount);
     const std::int32_t Root = static_cast<std::int32_t>(Surface.BvhNodes.size());
     Surface.BvhNodes.resize(Surface.BvhNodes.size() + static_cast<std::size_t>(CountSubtreeNodes(Count)));
     int SpawnDepth = 0;
@@ -442,38 +482,42 @@ std::int32_t BuildTree(FKorvathCourseSurface& Surface, const std::vector<FKorvat
         ++SpawnDepth;
     }
     Surface.BvhPlanCodes.resize(Surface.BvhOrder.size());
-    BuildSubtree(Surface.BvhNodes, Items, Surface.BvhPlanCodes, Root, Start, Count, SpawnDepth);
+    BuildSubtree(Surface.BvhNodes, Items, TriangleBounds, Surface.BvhPlanCodes, Root, Start, Count, SpawnDepth);
     for (std::int32_t I = Start; I < Start + Count; ++I)
     {
         Surface.BvhOrder[static_cast<std::size_t>(I)] = Items[static_cast<std::size_t>(I)].Triangle;
     }
     return Root;
 }
-// Keeps the 4 x 4 blocks of a row-major grid that hold triangles; the others share the empty first block. Most
-// of a course's grid lies off the road.
-void StoreCellBlocks(FKorvathCourseSurface& Surface, const std::vector<FKorvathSurfaceCell>& Grid)
+// Lays out the 4 x 4 blocks of the grid that the triangles' cell ranges meet, numbered in row-major order; the
+// others share the empty first block. Most of a course's grid lies off the road, so the cells are filled in this
+// layout directly rather than in a whole grid.
+void MakeCellBlocks(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRange>& Ranges)
 {
     Surface.Cells.clear();
     Surface.CellBlocks.clear();
     Surface.CellBlockCountX = (Surface.CellCountX + 3) / 4;
     const std::int32_t BlockCountY = (Surface.CellCountY + 3) / 4;
-    if (Grid.empty())
+    if (Surface.CellCountX <= 0 || Surface.CellCountY <= 0)
     {
         return;
     }
     Surface.CellBlocks.assign(static_cast<std::size_t>(Surface.CellBlockCountX) * BlockCountY, 0);
-    // Blocks in use are marked -1 first, in one row-major pass, so that the cell list is allocated once.
+    // Blocks in use are marked -1 first, so that the cell list is allocated once.
     std::size_t Used = 0;
-    for (std::int32_t Y = 0; Y < Surface.CellCountY; ++Y)
+    for (const FKorvathCellRange& Range : Ranges)
     {
-        const FKorvathSurfaceCell* Row = Grid.data() + static_cast<std::size_t>(Y) * Surface.CellCountX;
-        std::int32_t* Blocks = Surface.CellBlocks.data() + static_cast<std::size_t>(Y >> 2) * Surface.CellBlockCountX;
-        for (std::int32_t X = 0; X < Surface.CellCountX; ++X)
+        for (std::int32_t BlockY = Range.Y0 >> 2; BlockY <= Range.Y1 >> 2; ++BlockY)
         {
-            if (Row[X].Count > 0 && Blocks[X >> 2] == 0)
+            std::int32_t* Blocks =
+                Surface.CellBlocks.data() + static_cast<std::size_t>(BlockY) * Surface.CellBlockCountX;
+            for (std::int32_t BlockX = Range.X0 >> 2; BlockX <= Range.X1 >> 2; ++BlockX)
             {
-                Blocks[X >> 2] = -1;
-                ++Used;
+                if (Blocks[BlockX] == 0)
+                {
+                    Blocks[BlockX] = -1;
+                    ++Used;
+                }
             }
         }
     }
@@ -485,19 +529,6 @@ void StoreCellBlocks(FKorvathCourseSurface& Surface, const std::vector<FKorvathS
         {
             Block = Next;
             Next += 16;
-        }
-    }
-    for (std::int32_t Y = 0; Y < Surface.CellCountY; ++Y)
-    {
-        const FKorvathSurfaceCell* Row = Grid.data() + static_cast<std::size_t>(Y) * Surface.CellCountX;
-        for (std::int32_t X = 0; X < Surface.CellCountX; ++X)
-        {
-            const std::int32_t Block = Surface.CellBlocks[static_cast<std::size_t>(X >> 2) +
-                                                          static_cast<std::size_t>(Surface.CellBlockCountX) * (Y >> 2)];
-            if (Block != 0)
-            {
-                Surface.Cells[static_cast<std::size_t>(Block + (X & 3) + 4 * (Y & 3))] = Row[X];
-            }
         }
     }
 }
@@ -610,9 +641,8 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
     std::vector<FKorvathPlanBox> TriangleBounds;
     std::vector<FKorvathCellRange> Ranges;
     std::vector<std::uint8_t> Fine;
-    std::vector<FKorvathSurfaceCell> Grid;
     // Fresh memory is slow to touch the first time; the arrays are sized at once rather than one after another.
-    RunCourseTasks(ThreadCount, 6,
+    RunCourseTasks(ThreadCount, 5,
                    [&](std::size_t Array)
                    {
                        switch (Array)
@@ -629,11 +659,8 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
                        case 3:
                            Ranges.resize(Count);
                            break;
-                       case 4:
-                           Fine.resize(Count);
-                           break;
                        default:
-                           Grid.resize(static_cast<std::size_t>(Surface.CellCountX) * Surface.CellCountY);
+                           Fine.resize(Count);
                            break;
                        }
                    });
@@ -665,12 +692,12 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
         },
         [&]
         {
-            if (!Grid.empty())
+            MakeCellBlocks(Surface, Ranges);
+            if (!Surface.Cells.empty())
             {
-                FillCells(Surface, Grid, Ranges, std::max(1, ThreadCount - TreeThreads));
-                RefineCells(Surface, Grid, TriangleBounds, Fine, std::max(1, ThreadCount - TreeThreads));
+                FillCells(Surface, Ranges, std::max(1, ThreadCount - TreeThreads));
+                RefineCells(Surface, TriangleBounds, Fine, std::max(1, ThreadCount - TreeThreads));
             }
-            StoreCellBlocks(Surface, Grid);
         });
 }
 
