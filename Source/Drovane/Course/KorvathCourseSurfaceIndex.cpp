@@ -741,6 +741,68 @@ bool PlanSeparated(const FPlanTriangle& A, const FPlanTriangle& B)
     return false;
 }
 
+// A plan triangle's edge directions with the extent of its own corners along each edge's normal: the half of
+// PlanSeparated that depends on the first triangle alone, worked out once for a triangle tested against many.
+struct FPreparedPlanTriangle
+{
+    double DX[3];
+    double DY[3];
+    double Low[3];
+    double High[3];
+};
+
+FPreparedPlanTriangle PreparePlanTriangle(const FPlanTriangle& A)
+{
+    FPreparedPlanTriangle Prepared;
+    for (int Edge = 0; Edge < 3; ++Edge)
+    {
+        const int Next = (Edge + 1) % 3;
+        const double DX = A.X[Next] - A.X[Edge];
+        const double DY = A.Y[Next] - A.Y[Edge];
+        const auto Project = [&](double X, double Y) { return std::clamp(DX * Y - DY * X, -1e100, 1e100); };
+        double A0 = Project(A.X[0], A.Y[0]);
+        double A1 = A0;
+        for (int Corner = 1; Corner < 3; ++Corner)
+        {
+            const double ValueA = Project(A.X[Corner], A.Y[Corner]);
+            A0 = std::min(A0, ValueA);
+            A1 = std::max(A1, ValueA);
+        }
+        Prepared.DX[Edge] = DX;
+        Prepared.DY[Edge] = DY;
+        Prepared.Low[Edge] = A0;
+        Prepared.High[Edge] = A1;
+    }
+    return Prepared;
+}
+
+// PlanSeparated(A, B) with A prepared.
+bool PreparedPlanSeparated(const FPreparedPlanTriangle& A, const FPlanTriangle& B)
+{
+    for (int Edge = 0; Edge < 3; ++Edge)
+    {
+        const double DX = A.DX[Edge];
+        const double DY = A.DY[Edge];
+        const auto Project = [&](double X, double Y) { return std::clamp(DX * Y - DY * X, -1e100, 1e100); };
+        const double A0 = A.Low[Edge];
+        const double A1 = A.High[Edge];
+        double B0 = Project(B.X[0], B.Y[0]);
+        double B1 = B0;
+        for (int Corner = 1; Corner < 3; ++Corner)
+        {
+            const double ValueB = Project(B.X[Corner], B.Y[Corner]);
+            B0 = std::min(B0, ValueB);
+            B1 = std::max(B1, ValueB);
+        }
+        const double Tolerance = 1e-11 * std::max({std::abs(A0), std::abs(A1), std::abs(B0), std::abs(B1)}) + 1e-11;
+        if (!(B0 <= A1 + Tolerance && A0 <= B1 + Tolerance))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether no other top triangle overlaps triangle I in plan (I slightly inset, the others slightly grown).
 bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I)
 {
@@ -760,6 +822,7 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
     const double MaxX = std::max({Inset.X[0], Inset.X[1], Inset.X[2]});
     const double MinY = std::min({Inset.Y[0], Inset.Y[1], Inset.Y[2]});
     const double MaxY = std::max({Inset.Y[0], Inset.Y[1], Inset.Y[2]});
+    const FPreparedPlanTriangle PreparedInset = PreparePlanTriangle(Inset);
     bool bOverlapped = false;
     const auto Test = [&](std::int32_t Other)
     {
@@ -783,7 +846,7 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
                                    U.V0.X - F1X * 1e-8 + F2X * 1.00000002},
                                   {U.V0.Y - F1Y * 1e-8 - F2Y * 1e-8, U.V0.Y + F1Y * 1.00000002 - F2Y * 1e-8,
                                    U.V0.Y - F1Y * 1e-8 + F2Y * 1.00000002}};
-        bOverlapped = !PlanSeparated(Inset, Grown) && !PlanSeparated(Grown, Inset);
+        bOverlapped = !PreparedPlanSeparated(PreparedInset, Grown) && !PlanSeparated(Grown, Inset);
         return !bOverlapped;
     };
     // The cells under the box list every triangle whose bounds reach it: the same candidates as a walk of the
