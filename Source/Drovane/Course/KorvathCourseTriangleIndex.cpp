@@ -23,6 +23,49 @@ const FKorvathCourseVector& VertexOf(const FKorvathCourseTriangle& Triangle, int
     return Corner == 0 ? Triangle.V0 : Corner == 1 ? Triangle.V1 : Triangle.V2;
 }
 
+// A position's x on the weld sweep, with the vertex number breaking ties.
+struct FSweepEntry
+{
+    std::uint64_t Key; // rises with x
+    std::int32_t Vertex;
+};
+
+// The bits of a coordinate (not a NaN) turned so that unsigned order is the order of the values; both zeros give
+// the key of +0.
+std::uint64_t GetAscendingKey(double Value)
+{
+    const std::uint64_t Bits = std::bit_cast<std::uint64_t>(Value == 0.0 ? 0.0 : Value);
+    return (Bits >> 63) != 0 ? ~Bits : Bits | (1ull << 63);
+}
+
+// Sorts entries made in vertex order by key and vertex: a stable radix sort on the key leaves equal keys in vertex
+// order. Bytes on which every key agrees are skipped.
+void SortSweepEntries(std::vector<FSweepEntry>& Entries)
+{
+    std::vector<FSweepEntry> Other(Entries.size());
+    for (int Shift = 0; Shift < 64; Shift += 8)
+    {
+        std::size_t Start[257] = {};
+        for (const FSweepEntry& Entry : Entries)
+        {
+            ++Start[((Entry.Key >> Shift) & 255u) + 1];
+        }
+        if (std::find(std::begin(Start) + 1, std::end(Start), Entries.size()) != std::end(Start))
+        {
+            continue;
+        }
+        for (int Digit = 0; Digit < 256; ++Digit)
+        {
+            Start[Digit + 1] += Start[Digit];
+        }
+        for (const FSweepEntry& Entry : Entries)
+        {
+            Other[Start[(Entry.Key >> Shift) & 255u]++] = Entry;
+        }
+        Entries.swap(Other);
+    }
+}
+
 std::array<std::int64_t, 3> RoundedEndpoint(const FKorvathCourseVector& V)
 {
     return {KorvathRoundKey(V.X * 1e8), KorvathRoundKey(V.Y * 1e8), KorvathRoundKey(V.Z * 1e8)};
@@ -179,33 +222,28 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
     std::vector<std::pair<std::int32_t, std::int32_t>> Welds; // (later vertex, earlier vertex)
     const auto FindWelds = [&]
     {
-        // The sweep sorts positions by x with the vertex number breaking ties, carrying x along so that the
-        // comparisons read no other memory.
-        struct FSweepEntry
-        {
-            double X;
-            std::int32_t Vertex;
-        };
+        // The sweep sorts positions by x with the vertex number breaking ties, then walks a copy of the positions
+        // in that order so that it reads memory in order.
         std::vector<FSweepEntry> Sweep(VertexCount);
         for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
         {
-            Sweep[Vertex] = {Positions[Vertex].X, static_cast<std::int32_t>(Vertex)};
+            Sweep[Vertex] = {GetAscendingKey(Positions[Vertex].X), static_cast<std::int32_t>(Vertex)};
         }
-        std::sort(Sweep.begin(), Sweep.end(),
-                  [](const FSweepEntry& A, const FSweepEntry& B)
-                  { return A.X < B.X || (A.X == B.X && A.Vertex < B.Vertex); });
+        SortSweepEntries(Sweep);
         std::vector<std::int32_t> ByX(VertexCount);
+        std::vector<FKorvathCourseVector> Sorted(VertexCount);
         for (std::size_t I = 0; I < VertexCount; ++I)
         {
             ByX[I] = Sweep[I].Vertex;
+            Sorted[I] = Positions[static_cast<std::size_t>(Sweep[I].Vertex)];
         }
         Sweep = {};
         for (std::size_t I = 0; I < VertexCount; ++I)
         {
-            const FKorvathCourseVector& V = Positions[static_cast<std::size_t>(ByX[I])];
+            const FKorvathCourseVector& V = Sorted[I];
             for (std::size_t J = I + 1; J < VertexCount; ++J)
             {
-                const FKorvathCourseVector& W = Positions[static_cast<std::size_t>(ByX[J])];
+                const FKorvathCourseVector& W = Sorted[J];
                 if (!(W.X - V.X < 1e-8))
                 {
                     break;
