@@ -340,16 +340,30 @@ std::uint32_t MakeSolidBounds(const FKorvathCourseSurface& Surface, std::int32_t
 
 std::vector<FTreeItem> MakeTreeItems(const FKorvathCourseSurface& Surface, std::int32_t ThreadCount)
 {
-    std::vector<FTreeItem> Items(Surface.BvhOrder.size());
+    const auto Make = [&](std::size_t I)
+    {
+        const std::int32_t Triangle = Surface.BvhOrder[I];
+        const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
+        return FTreeItem{T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y, Triangle,
+                         MakeSolidBounds(Surface, Triangle)};
+    };
+    std::vector<FTreeItem> Items;
+    if (ThreadCount <= 1)
+    {
+        Items.reserve(Surface.BvhOrder.size());
+        for (std::size_t I = 0; I < Surface.BvhOrder.size(); ++I)
+        {
+            Items.push_back(Make(I));
+        }
+        return Items;
+    }
+    Items.resize(Surface.BvhOrder.size());
     RunCourseRanges(ThreadCount, Items.size(),
                     [&](std::size_t Begin, std::size_t End)
                     {
                         for (std::size_t I = Begin; I < End; ++I)
                         {
-                            const std::int32_t Triangle = Surface.BvhOrder[I];
-                            const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(Triangle)];
-                            Items[I] = {T.V0.X + T.V1.X + T.V2.X, T.V0.Y + T.V1.Y + T.V2.Y, Triangle,
-                                        MakeSolidBounds(Surface, Triangle)};
+                            Items[I] = Make(I);
                         }
                     });
     return Items;
@@ -641,42 +655,80 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
     std::vector<FKorvathPlanBox> TriangleBounds;
     std::vector<FKorvathCellRange> Ranges;
     std::vector<std::uint8_t> Fine;
-    // Fresh memory is slow to touch the first time; the arrays are sized at once rather than one after another.
-    RunCourseTasks(ThreadCount, 5,
-                   [&](std::size_t Array)
-                   {
-                       switch (Array)
-                       {
-                       case 0:
-                           Surface.BvhOrder.resize(Count);
-                           break;
-                       case 1:
-                           Surface.TrianglePlanes.resize(Count);
-                           break;
-                       case 2:
-                           TriangleBounds.resize(Count);
-                           break;
-                       case 3:
-                           Ranges.resize(Count);
-                           break;
-                       default:
-                           Fine.resize(Count);
-                           break;
-                       }
-                   });
-    RunCourseRanges(ThreadCount, Count,
-                    [&](std::size_t Begin, std::size_t End)
+    const auto Measure = [&](std::size_t I, auto&& Store)
+    {
+        const FKorvathCourseTriangle& Triangle = Surface.TopTriangles[I];
+        const FKorvathPlanBox Bounds = GetWidenedTriangleBounds(Triangle);
+        Store(Bounds, CellRangeOf(Surface, Bounds), MakePlane(Surface, Triangle),
+              static_cast<std::uint8_t>(IsFineCourseSection(Layout, SectionOf(Points, Triangle)) ? 1 : 0));
+    };
+    if (ThreadCount <= 1)
+    {
+        // Appended rather than sized first, which would fill them with values that are overwritten at once.
+        Surface.BvhOrder.clear();
+        Surface.BvhOrder.reserve(Count);
+        Surface.TrianglePlanes.clear();
+        Surface.TrianglePlanes.reserve(Count);
+        TriangleBounds.reserve(Count);
+        Ranges.reserve(Count);
+        Fine.reserve(Count);
+        for (std::size_t I = 0; I < Count; ++I)
+        {
+            Measure(I,
+                    [&](const FKorvathPlanBox& Bounds, const FKorvathCellRange& Range,
+                        const FKorvathTopTrianglePlane& Plane, std::uint8_t bFine)
                     {
-                        for (std::size_t I = Begin; I < End; ++I)
-                        {
-                            const FKorvathCourseTriangle& Triangle = Surface.TopTriangles[I];
-                            Surface.BvhOrder[I] = static_cast<std::int32_t>(I);
-                            TriangleBounds[I] = GetWidenedTriangleBounds(Triangle);
-                            Ranges[I] = CellRangeOf(Surface, TriangleBounds[I]);
-                            Surface.TrianglePlanes[I] = MakePlane(Surface, Triangle);
-                            Fine[I] = IsFineCourseSection(Layout, SectionOf(Points, Triangle)) ? 1 : 0;
-                        }
+                        Surface.BvhOrder.push_back(static_cast<std::int32_t>(I));
+                        TriangleBounds.push_back(Bounds);
+                        Ranges.push_back(Range);
+                        Surface.TrianglePlanes.push_back(Plane);
+                        Fine.push_back(bFine);
                     });
+        }
+    }
+    else
+    {
+        // Fresh memory is slow to touch the first time; the arrays are sized at once rather than one after another.
+        RunCourseTasks(ThreadCount, 5,
+                       [&](std::size_t Array)
+                       {
+                           switch (Array)
+                           {
+                           case 0:
+                               Surface.BvhOrder.resize(Count);
+                               break;
+                           case 1:
+                               Surface.TrianglePlanes.resize(Count);
+                               break;
+                           case 2:
+                               TriangleBounds.resize(Count);
+                               break;
+                           case 3:
+                               Ranges.resize(Count);
+                               break;
+                           default:
+                               Fine.resize(Count);
+                               break;
+                           }
+                       });
+        RunCourseRanges(ThreadCount, Count,
+                        [&](std::size_t Begin, std::size_t End)
+                        {
+                            for (std::size_t I = Begin; I < End; ++I)
+                            {
+                                Measure(I,
+                                        [&](const FKorvathPlanBox& Bounds, const FKorvathCellRange& Range,
+                                            const FKorvathTopTrianglePlane& Plane, std::uint8_t bFine)
+                                        {
+                                            Surface.BvhOrder[I] = static_cast<std::int32_t>(I);
+                                            TriangleBounds[I] = Bounds;
+                                            Ranges[I] = Range;
+                                            Surface.TrianglePlanes[I] = Plane;
+                                            Fine[I] = bFine;
+                                        });
+                            }
+                        });
+    }
     Surface.BvhNodes.clear();
     Surface.SubCells.clear();
     Surface.SubCellTriangles.clear();

@@ -365,34 +365,49 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
     // The plane and plan bounds of each triangle, which read the triangle alone.
     const auto MeasureTriangles = [&]
     {
+        const auto Measure = [&](std::size_t Triangle)
+        {
+            const FKorvathCourseTriangle& T = TopTriangles[Triangle];
+            FKorvathTriangleEdgeRecord Record;
+            const FKorvathCourseVector Raw = Cross(T.V1 - T.V0, T.V2 - T.V0);
+            if (std::abs(Raw.Z) >= 1e-12)
+            {
+                FKorvathCourseVector Normal = Raw * (1.0 / Length(Raw));
+                if (Normal.Z < 0.0)
+                {
+                    Normal = Normal * -1.0;
+                }
+                Record.Normal = Normal;
+                Record.PlaneOffset = Dot(Normal, T.V0);
+                Record.bNormalValid = 1;
+            }
+            else
+            {
+                Record.Normal = Raw;
+            }
+            Record.MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
+            Record.MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
+            Record.MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
+            Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
+            return Record;
+        };
+        if (ThreadCount <= 1)
+        {
+            // Appended rather than sized first, which would fill the records with values overwritten at once.
+            Index->Edges.reserve(Count);
+            for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+            {
+                Index->Edges.push_back(Measure(Triangle));
+            }
+            return;
+        }
         Index->Edges.resize(Count);
         RunCourseRanges(ThreadCount, Count,
                         [&](std::size_t Begin, std::size_t End)
                         {
                             for (std::size_t Triangle = Begin; Triangle < End; ++Triangle)
                             {
-                                const FKorvathCourseTriangle& T = TopTriangles[Triangle];
-                                FKorvathTriangleEdgeRecord& Record = Index->Edges[Triangle];
-                                const FKorvathCourseVector Raw = Cross(T.V1 - T.V0, T.V2 - T.V0);
-                                if (std::abs(Raw.Z) >= 1e-12)
-                                {
-                                    FKorvathCourseVector Normal = Raw * (1.0 / Length(Raw));
-                                    if (Normal.Z < 0.0)
-                                    {
-                                        Normal = Normal * -1.0;
-                                    }
-                                    Record.Normal = Normal;
-                                    Record.PlaneOffset = Dot(Normal, T.V0);
-                                    Record.bNormalValid = 1;
-                                }
-                                else
-                                {
-                                    Record.Normal = Raw;
-                                }
-                                Record.MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
-                                Record.MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
-                                Record.MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
-                                Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
+                                Index->Edges[Triangle] = Measure(Triangle);
                             }
                         });
     };
