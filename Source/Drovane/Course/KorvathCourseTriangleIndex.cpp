@@ -38,29 +38,32 @@ std::uint64_t GetAscendingKey(double Value)
     return (Bits >> 63) != 0 ? ~Bits : Bits | (1ull << 63);
 }
 
-// Sorts entries made in vertex order by key and vertex: a stable radix sort on the key leaves equal keys in vertex
-// order. Bytes on which every key agrees are skipped.
+// Sorts entries made in vertex order by key and vertex: a stable radix sort on the key, 11 bits a pass, leaves
+// equal keys in vertex order. Digits on which every key agrees are skipped.
 void SortSweepEntries(std::vector<FSweepEntry>& Entries)
 {
+    constexpr int DigitBits = 11;
+    constexpr std::uint64_t DigitMask = (1u << DigitBits) - 1;
     std::vector<FSweepEntry> Other(Entries.size());
-    for (int Shift = 0; Shift < 64; Shift += 8)
+    std::vector<std::size_t> Start(DigitMask + 2);
+    for (int Shift = 0; Shift < 64; Shift += DigitBits)
     {
-        std::size_t Start[257] = {};
+        std::fill(Start.begin(), Start.end(), 0);
         for (const FSweepEntry& Entry : Entries)
         {
-            ++Start[((Entry.Key >> Shift) & 255u) + 1];
+            ++Start[((Entry.Key >> Shift) & DigitMask) + 1];
         }
-        if (std::find(std::begin(Start) + 1, std::end(Start), Entries.size()) != std::end(Start))
+        if (std::find(Start.begin() + 1, Start.end(), Entries.size()) != Start.end())
         {
             continue;
         }
-        for (int Digit = 0; Digit < 256; ++Digit)
+        for (std::size_t Digit = 0; Digit <= DigitMask; ++Digit)
         {
             Start[Digit + 1] += Start[Digit];
         }
         for (const FSweepEntry& Entry : Entries)
         {
-            Other[Start[(Entry.Key >> Shift) & 255u]++] = Entry;
+            Other[Start[(Entry.Key >> Shift) & DigitMask]++] = Entry;
         }
         Entries.swap(Other);
     }
@@ -84,8 +87,32 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         const FKorvathCourseVector& V = VertexOf(TopTriangles[Corner / 3], static_cast<int>(Corner % 3));
         return FKorvathCourseVector{V.X == 0.0 ? 0.0 : V.X, V.Y == 0.0 ? 0.0 : V.Y, V.Z == 0.0 ? 0.0 : V.Z};
     };
+    const auto HashOf = [](const FKorvathCourseVector& Key)
+    {
+        std::uint64_t Seed = 0;
+        KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.X)));
+        KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Y)));
+        KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Z)));
+        return Seed;
+    };
     std::vector<FKorvathCourseVector> Positions;
     std::vector<std::int32_t> CornerVertex(3 * Count);
+    if (ThreadCount <= 1)
+    {
+        // One pass over the corners in order hands out the ids in order of first sight directly. A course's grid
+        // of quads has about half as many vertices as triangles.
+        Positions.reserve(Count / 2 + 16);
+        FKorvathIdTable Table(Count / 2 + 16);
+        for (std::size_t Corner = 0; Corner < CornerVertex.size(); ++Corner)
+        {
+            const FKorvathCourseVector Key = KeyOf(Corner);
+            CornerVertex[Corner] = Table.FindOrAdd(
+                HashOf(Key),
+                [&](std::int32_t Existing) { return Positions[static_cast<std::size_t>(Existing)] == Key; },
+                [&] { Positions.push_back(Key); });
+        }
+    }
+    else
     {
         std::vector<std::uint64_t> CornerHash(3 * Count);
         RunCourseRanges(ThreadCount, CornerHash.size(),
@@ -93,17 +120,12 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                         {
                             for (std::size_t Corner = Begin; Corner < End; ++Corner)
                             {
-                                const FKorvathCourseVector Key = KeyOf(Corner);
-                                std::uint64_t Seed = 0;
-                                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.X)));
-                                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Y)));
-                                KorvathCombineHash(Seed, KorvathMix64(std::bit_cast<std::int64_t>(Key.Z)));
-                                CornerHash[Corner] = Seed;
+                                CornerHash[Corner] = HashOf(KeyOf(Corner));
                             }
                         });
         // Equal positions have equal hashes, so each shard of hash values finds on its own the first corner at
         // each of its positions; CornerVertex holds that corner until the ids are handed out below.
-        const std::size_t Shards = ThreadCount <= 1 ? 1 : 16;
+        const std::size_t Shards = 16;
         const auto ShardOf = [&](std::size_t Corner) { return (CornerHash[Corner] >> 28) & (Shards - 1); };
         std::vector<std::uint32_t> ShardStart(Shards + 1, 0);
         for (std::size_t Corner = 0; Corner < CornerHash.size(); ++Corner)
