@@ -206,6 +206,7 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
         {
             std::vector<FKorvathSurfaceCell>& SubCells = BandCells[Band].SubCells;
             std::vector<std::int32_t>& SubCellTriangles = BandCells[Band].SubCellTriangles;
+            std::vector<std::uint8_t> Masks;
             const std::int32_t B = static_cast<std::int32_t>(Band);
             for (std::int32_t IY = FirstRowOfBand(Surface, B, Bands); IY < FirstRowOfBand(Surface, B + 1, Bands); ++IY)
             {
@@ -231,6 +232,23 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
                         }
                         Cell.FirstSubCell = static_cast<std::int32_t>(SubCells.size());
                         SubCells.resize(SubCells.size() + 16);
+                        // The box test of a sub-cell splits into a test on its column and one on its row, so each
+                        // triangle's four column and four row results are worked out once for the 16 sub-cells:
+                        // bits 0-3 columns, 4-7 rows.
+                        Masks.clear();
+                        for (const std::int32_t Triangle : List)
+                        {
+                            const FKorvathPlanBox& Bounds = TriangleBounds[static_cast<std::size_t>(Triangle)];
+                            std::uint32_t Mask = 0;
+                            for (int K = 0; K < 4; ++K)
+                            {
+                                const double XC = X + 0.025 * K;
+                                const double YR = Y + 0.025 * K;
+                                Mask |= (Bounds.MinX <= XC + 0.0250001 && Bounds.MaxX >= XC - 1e-7 ? 1u : 0u) << K;
+                                Mask |= (Bounds.MinY <= YR + 0.0250001 && Bounds.MaxY >= YR - 1e-7 ? 16u : 0u) << K;
+                            }
+                            Masks.push_back(static_cast<std::uint8_t>(Mask));
+                        }
                         for (int R = 0; R < 4; ++R)
                         {
                             for (int C = 0; C < 4; ++C)
@@ -240,12 +258,12 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
                                 FKorvathSurfaceCell& Sub =
                                     SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)];
                                 Sub.First = static_cast<std::int32_t>(SubCellTriangles.size());
-                                for (const std::int32_t Triangle : List)
+                                const std::uint32_t Wanted = (1u << C) | (16u << R);
+                                for (std::size_t I = 0; I < List.size(); ++I)
                                 {
-                                    if (BoxesOverlap(TriangleBounds[static_cast<std::size_t>(Triangle)], XC - 1e-7,
-                                                     YR - 1e-7, XC + 0.0250001, YR + 0.0250001))
+                                    if ((Masks[I] & Wanted) == Wanted)
                                     {
-                                        SubCellTriangles.push_back(Triangle);
+                                        SubCellTriangles.push_back(List[I]);
                                     }
                                 }
                                 Sub.Count = static_cast<std::int32_t>(SubCellTriangles.size()) - Sub.First;
@@ -876,7 +894,8 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
     const double MaxY = std::max({Inset.Y[0], Inset.Y[1], Inset.Y[2]});
     const FPreparedPlanTriangle PreparedInset = PreparePlanTriangle(Inset);
     bool bOverlapped = false;
-    const auto Test = [&](std::int32_t Other)
+    // FirstSeen(bounds) tells whether this is the first time the walk meets the candidate; a repeat is skipped.
+    const auto Test = [&](std::int32_t Other, auto&& FirstSeen)
     {
         if (static_cast<std::size_t>(Other) == I)
         {
@@ -886,7 +905,7 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
         const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Other)];
         const FKorvathPlanBox Bounds = HasPlane(Plane) ? FKorvathPlanBox{Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY}
                                                        : GetWidenedTriangleBounds(U);
-        if (!BoxesOverlap(Bounds, MinX, MinY, MaxX, MaxY))
+        if (!BoxesOverlap(Bounds, MinX, MinY, MaxX, MaxY) || !FirstSeen(Bounds))
         {
             return true;
         }
@@ -919,7 +938,7 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
             Surface,
             [&](const FKorvathBvhNode& Node)
             { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
-            Test);
+            [&](std::int32_t Other) { return Test(Other, [](const FKorvathPlanBox&) { return true; }); });
         return !bOverlapped;
     }
     for (std::int32_t Y = Y0; Y <= Y1 && !bOverlapped; ++Y)
@@ -927,9 +946,16 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
         for (std::int32_t X = X0; X <= X1 && !bOverlapped; ++X)
         {
             const FKorvathSurfaceCell& C = Surface.Cells[static_cast<std::size_t>(GetSurfaceCellIndex(Surface, X, Y))];
+            // A candidate is listed in every cell of its range: it is tested in the first of those the walk
+            // visits, the one at its range's first column and row within the box's.
+            const auto FirstSeen = [&](const FKorvathPlanBox& Bounds)
+            {
+                const FKorvathCellRange Range = CellRangeOf(Surface, Bounds);
+                return std::max(Range.X0, X0) == X && std::max(Range.Y0, Y0) == Y;
+            };
             for (std::int32_t K = C.First; K < C.First + C.Count && !bOverlapped; ++K)
             {
-                Test(Surface.CellTriangles[static_cast<std::size_t>(K)]);
+                Test(Surface.CellTriangles[static_cast<std::size_t>(K)], FirstSeen);
             }
         }
     }
