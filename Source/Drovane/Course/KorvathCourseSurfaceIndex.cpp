@@ -206,7 +206,6 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
         {
             std::vector<FKorvathSurfaceCell>& SubCells = BandCells[Band].SubCells;
             std::vector<std::int32_t>& SubCellTriangles = BandCells[Band].SubCellTriangles;
-            std::vector<std::uint8_t> Masks;
             const std::int32_t B = static_cast<std::int32_t>(Band);
             for (std::int32_t IY = FirstRowOfBand(Surface, B, Bands); IY < FirstRowOfBand(Surface, B + 1, Bands); ++IY)
             {
@@ -232,23 +231,6 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
                         }
                         Cell.FirstSubCell = static_cast<std::int32_t>(SubCells.size());
                         SubCells.resize(SubCells.size() + 16);
-                        // The box test of a sub-cell splits into a test on its column and one on its row, so each
-                        // triangle's four column and four row results are worked out once for the 16 sub-cells:
-                        // bits 0-3 columns, 4-7 rows.
-                        Masks.clear();
-                        for (const std::int32_t Triangle : List)
-                        {
-                            const FKorvathPlanBox& Bounds = TriangleBounds[static_cast<std::size_t>(Triangle)];
-                            std::uint32_t Mask = 0;
-                            for (int K = 0; K < 4; ++K)
-                            {
-                                const double XC = X + 0.025 * K;
-                                const double YR = Y + 0.025 * K;
-                                Mask |= (Bounds.MinX <= XC + 0.0250001 && Bounds.MaxX >= XC - 1e-7 ? 1u : 0u) << K;
-                                Mask |= (Bounds.MinY <= YR + 0.0250001 && Bounds.MaxY >= YR - 1e-7 ? 16u : 0u) << K;
-                            }
-                            Masks.push_back(static_cast<std::uint8_t>(Mask));
-                        }
                         for (int R = 0; R < 4; ++R)
                         {
                             for (int C = 0; C < 4; ++C)
@@ -258,12 +240,12 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
                                 FKorvathSurfaceCell& Sub =
                                     SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)];
                                 Sub.First = static_cast<std::int32_t>(SubCellTriangles.size());
-                                const std::uint32_t Wanted = (1u << C) | (16u << R);
-                                for (std::size_t I = 0; I < List.size(); ++I)
+                                for (const std::int32_t Triangle : List)
                                 {
-                                    if ((Masks[I] & Wanted) == Wanted)
+                                    if (BoxesOverlap(TriangleBounds[static_cast<std::size_t>(Triangle)], XC - 1e-7,
+                                                     YR - 1e-7, XC + 0.0250001, YR + 0.0250001))
                                     {
-                                        SubCellTriangles.push_back(List[I]);
+                                        SubCellTriangles.push_back(Triangle);
                                     }
                                 }
                                 Sub.Count = static_cast<std::int32_t>(SubCellTriangles.size()) - Sub.First;
@@ -947,11 +929,12 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
         {
             const FKorvathSurfaceCell& C = Surface.Cells[static_cast<std::size_t>(GetSurfaceCellIndex(Surface, X, Y))];
             // A candidate is listed in every cell of its range: it is tested in the first of those the walk
-            // visits, the one at its range's first column and row within the box's.
+            // visits, the one at its range's first column and row within the box's. Its range starts before
+            // column X exactly when its scaled lower bound is below X, the floor of the range's own formula.
             const auto FirstSeen = [&](const FKorvathPlanBox& Bounds)
             {
-                const FKorvathCellRange Range = CellRangeOf(Surface, Bounds);
-                return std::max(Range.X0, X0) == X && std::max(Range.Y0, Y0) == Y;
+                return (X == X0 || !((Bounds.MinX - Layout.MinX) * 10.0 < X)) &&
+                       (Y == Y0 || !((Bounds.MinY - Layout.MinY) * 10.0 < Y));
             };
             for (std::int32_t K = C.First; K < C.First + C.Count && !bOverlapped; ++K)
             {
