@@ -105,42 +105,54 @@ struct FCellReach
 
 constexpr double CellReachSlack = 1e-6; // m, around a cell's box in the reach test
 
-// Of the Count (1 to 4) cells J = First.. of one row, stored from Group on, a bit K for each cell J = First + K that
-// holds columns and is not out of reach by the cell reach test (see CellOutOfReach), one cell per lane doing the
-// one-cell operations in their order. Ny is the row's plan distance term (m).
-__attribute__((target("avx2"))) int ReachableCellsAvx(const FKorvathMeshContactCache& Cache, const FCellReach& Reach,
-                                                      std::int64_t First, std::size_t Group, int Count, double Ny)
+// Of the cells J = First..Last (at most 64) of one row, stored from Group on, a bit J - First for each cell that
+// holds columns and is not out of reach by the cell reach test (see CellOutOfReach), four cells at a time, one cell
+// per lane doing the one-cell operations in their order. Ny is the row's plan distance term (m).
+__attribute__((target("avx2"))) std::uint64_t ReachableRowCellsAvx(const FKorvathMeshContactCache& Cache,
+                                                                   const FCellReach& Reach, std::int64_t First,
+                                                                   std::int64_t Last, std::size_t Group, double Ny)
 {
-    const __m256i Lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Count), _mm256_setr_epi64x(0, 1, 2, 3));
-    const double* const Tops = Cache.CellTops.data() + Group;
-    const __m256d Top = _mm256_maskload_pd(Tops, Lanes);
-    const __m256d Bottom = _mm256_maskload_pd(Cache.CellBottoms.data() + Group, Lanes);
-    const __m256d HighBottom = _mm256_maskload_pd(Cache.CellHighBottoms.data() + Group, Lanes);
-    const __m256d LowTop = _mm256_maskload_pd(Cache.CellLowTops.data() + Group, Lanes);
-    const long long* const Starts = reinterpret_cast<const long long*>(Cache.CellColumnStarts.data() + Group);
-    const __m256i Begin = _mm256_maskload_epi64(Starts, Lanes);
-    const __m256i End = _mm256_maskload_epi64(Starts + 1, Lanes);
     const __m256d ZTop = _mm256_set1_pd(Reach.ZTop);
-    const __m256d InRange = _mm256_and_pd(_mm256_cmp_pd(Top, _mm256_set1_pd(Reach.ZBottom), _CMP_GT_OQ),
-                                          _mm256_cmp_pd(Bottom, ZTop, _CMP_LT_OQ));
-    const __m256d CellTop = _mm256_blendv_pd(Top, LowTop, _mm256_cmp_pd(ZTop, HighBottom, _CMP_LE_OQ));
+    const __m256d ZBottom = _mm256_set1_pd(Reach.ZBottom);
     const __m256d Cz = _mm256_set1_pd(Reach.CenterZ);
     const __m256d Slack = _mm256_set1_pd(CellReachSlack);
-    const __m256d Below = _mm256_cmp_pd(CellTop, _mm256_sub_pd(Cz, Slack), _CMP_LT_OQ);
     const __m256d Size = _mm256_set1_pd(Reach.Size);
-    const __m256d J = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(First)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-    const __m256d Dx =
-        _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(J, _mm256_set1_pd(0.5)), Size), _mm256_set1_pd(Reach.CenterX));
-    const __m256d Nx = _mm256_max_pd(
-        _mm256_setzero_pd(), _mm256_sub_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), Dx), _mm256_set1_pd(Reach.Half)));
+    const __m256d CenterX = _mm256_set1_pd(Reach.CenterX);
+    const __m256d Half = _mm256_set1_pd(Reach.Half);
+    const __m256d ReachSquared = _mm256_set1_pd(Reach.ReachSquared);
     const __m256d NyV = _mm256_set1_pd(Ny);
-    const __m256d Nz = _mm256_sub_pd(_mm256_sub_pd(Cz, CellTop), Slack);
-    const __m256d Distance =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(Nx, Nx), _mm256_mul_pd(NyV, NyV)), _mm256_mul_pd(Nz, Nz));
-    const __m256d Far = _mm256_and_pd(Below, _mm256_cmp_pd(Distance, _mm256_set1_pd(Reach.ReachSquared), _CMP_GT_OQ));
-    const __m256d Empty = _mm256_castsi256_pd(_mm256_cmpeq_epi64(Begin, End));
-    const __m256d Kept = _mm256_andnot_pd(_mm256_or_pd(Far, Empty), _mm256_and_pd(InRange, _mm256_castsi256_pd(Lanes)));
-    return _mm256_movemask_pd(Kept);
+    const __m256d Steps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m256d SignBit = _mm256_set1_pd(-0.0);
+    const __m256d BelowLimit = _mm256_sub_pd(Cz, Slack);
+    std::uint64_t Kept = 0;
+    for (std::int64_t J = First; J <= Last; J += 4, Group += 4)
+    {
+        const std::int64_t Count = std::min<std::int64_t>(Last - J + 1, 4);
+        const __m256i Lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Count), _mm256_setr_epi64x(0, 1, 2, 3));
+        const __m256d Top = _mm256_maskload_pd(Cache.CellTops.data() + Group, Lanes);
+        const __m256d Bottom = _mm256_maskload_pd(Cache.CellBottoms.data() + Group, Lanes);
+        const __m256d HighBottom = _mm256_maskload_pd(Cache.CellHighBottoms.data() + Group, Lanes);
+        const __m256d LowTop = _mm256_maskload_pd(Cache.CellLowTops.data() + Group, Lanes);
+        const long long* const Starts = reinterpret_cast<const long long*>(Cache.CellColumnStarts.data() + Group);
+        const __m256i Begin = _mm256_maskload_epi64(Starts, Lanes);
+        const __m256i End = _mm256_maskload_epi64(Starts + 1, Lanes);
+        const __m256d InRange =
+            _mm256_and_pd(_mm256_cmp_pd(Top, ZBottom, _CMP_GT_OQ), _mm256_cmp_pd(Bottom, ZTop, _CMP_LT_OQ));
+        const __m256d CellTop = _mm256_blendv_pd(Top, LowTop, _mm256_cmp_pd(ZTop, HighBottom, _CMP_LE_OQ));
+        const __m256d Below = _mm256_cmp_pd(CellTop, BelowLimit, _CMP_LT_OQ);
+        const __m256d Cell = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(J)), Steps);
+        const __m256d Dx = _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(Cell, _mm256_set1_pd(0.5)), Size), CenterX);
+        const __m256d Nx = _mm256_max_pd(_mm256_setzero_pd(), _mm256_sub_pd(_mm256_andnot_pd(SignBit, Dx), Half));
+        const __m256d Nz = _mm256_sub_pd(_mm256_sub_pd(Cz, CellTop), Slack);
+        const __m256d Distance =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(Nx, Nx), _mm256_mul_pd(NyV, NyV)), _mm256_mul_pd(Nz, Nz));
+        const __m256d Far = _mm256_and_pd(Below, _mm256_cmp_pd(Distance, ReachSquared, _CMP_GT_OQ));
+        const __m256d Empty = _mm256_castsi256_pd(_mm256_cmpeq_epi64(Begin, End));
+        const __m256d Keep =
+            _mm256_andnot_pd(_mm256_or_pd(Far, Empty), _mm256_and_pd(InRange, _mm256_castsi256_pd(Lanes)));
+        Kept |= static_cast<std::uint64_t>(_mm256_movemask_pd(Keep)) << (J - First);
+    }
+    return Kept;
 }
 
 // The seven values of an integral that the flat-patch blend weighs: penetration and the six gradients.
@@ -464,13 +476,13 @@ private:
                 {
                     const double Dy = (static_cast<double>(I) + 0.5) * CellReach.Size - Shape.Center.Y;
                     const double RowNy = std::max(std::fabs(Dy) - CellReach.Half, 0.0);
-                    for (std::int64_t J = Span.First; J <= Span.Last; J += 4, Group += 4)
+                    for (std::int64_t J = Span.First; J <= Span.Last; J += 64, Group += 64)
                     {
-                        const int Lanes = static_cast<int>(std::min<std::int64_t>(Span.Last - J + 1, 4));
-                        for (int Kept = ReachableCellsAvx(Cache, CellReach, J, Group, Lanes, RowNy); Kept != 0;
-                             Kept &= Kept - 1)
+                        const std::int64_t Last = std::min<std::int64_t>(Span.Last, J + 63);
+                        for (std::uint64_t Kept = ReachableRowCellsAvx(Cache, CellReach, J, Last, Group, RowNy);
+                             Kept != 0; Kept &= Kept - 1)
                         {
-                            const int K = __builtin_ctz(static_cast<unsigned>(Kept));
+                            const int K = __builtin_ctzll(Kept);
                             const std::size_t Cell = Group + static_cast<std::size_t>(K);
                             if (!CellOutsideFootprint(J + K, I, MinX, MaxX, MinY, MaxY))
                             {
@@ -784,6 +796,8 @@ private:
         {
             ++Counters->ActiveLineNodes;
         }
+        const bool bWeightSpoilsZeros =
+            !(Column.Weight > 0.0 && Column.Weight < std::numeric_limits<double>::infinity());
         for (const FKorvathColumnInterval& Interval : Column.Intervals)
         {
             if (!(Cz + Q.ExitHeight > Interval.Bottom && Cz + Q.EntryHeight < Interval.Top))
@@ -797,10 +811,17 @@ private:
                 Cache.TouchedTriangles.push_back(T);
             }
             const FKorvathPatchIntegral Top = IntegratePatch(Q, Interval.Top);
-            const FKorvathPatchIntegral Bottom = IntegratePatch(Q, Interval.Bottom);
+            // An empty chord's zeros scaled by a negative finite factor add negative zeros, which leave every
+            // sum as it is.
+            const bool bBottomCounts = bWeightSpoilsZeros || PatchMeetsGround(Q, Interval.Bottom);
+            const FKorvathPatchIntegral Bottom =
+                bBottomCounts ? IntegratePatch(Q, Interval.Bottom) : FKorvathPatchIntegral{};
             FKorvathPatchIntegral D;
             AddScaledPatchIntegral(D, Top, Column.Weight);
-            AddScaledPatchIntegral(D, Bottom, -Column.Weight);
+            if (bBottomCounts)
+            {
+                AddScaledPatchIntegral(D, Bottom, -Column.Weight);
+            }
             AddScaledPatchIntegral(Cache.TriangleIntegrals[T], D, 1.0);
             if (Interval.bRestsOnGround && BaseSource != Query.Triangles[T].Sample.Source)
             {
@@ -1119,10 +1140,13 @@ SolveWheelMeshContact(FKorvathWheelContactResult& Result, const FKorvathCourseVe
     if (Counters != nullptr)
     {
         ++Counters->Calls;
+        std::uint64_t Scene = 0;
         for (const FKorvathContactTriangle& T : Triangles)
         {
-            ++(T.Sample.Source != nullptr ? Counters->SceneFacets : Counters->TerrainFacets);
+            Scene += T.Sample.Source != nullptr ? 1 : 0;
         }
+        Counters->SceneFacets += Scene;
+        Counters->TerrainFacets += Triangles.size() - Scene;
     }
     ResetWheelContactResult(Result);
     Result.Surface = Base;

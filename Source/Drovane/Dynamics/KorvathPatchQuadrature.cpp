@@ -199,16 +199,12 @@ struct FChord
 
 bool FindChord(const FKorvathPatchQuadrature& Record, double GroundHeight, FChord& Chord)
 {
-    if (!Record.Enters)
+    if (!PatchMeetsGround(Record, GroundHeight))
     {
         return false;
     }
     const double GroundT = GroundHeight - Record.Shape->Center.Z;
     const double Top = std::min(Record.ExitHeight, GroundT);
-    if (!(Record.EntryHeight < Top))
-    {
-        return false;
-    }
     Chord.Entry = Record.EntryHeight;
     Chord.Length = Top - Record.EntryHeight;
     Chord.bGroundCuts = Record.ExitHeight > GroundT;

@@ -5,6 +5,8 @@
 #include "Drovane/Dynamics/KorvathPatchIntegral.h"
 #include "Drovane/Dynamics/KorvathWheelShape.h"
 
+#include <algorithm>
+
 // One ground column, filled by PreparePatchQuadrature and read by IntegratePatch. Heights t are measured from
 // the wheel centre's height; the column point is (Center.X + Dx, Center.Y + Dy).
 struct FKorvathPatchQuadrature
@@ -84,6 +86,13 @@ void PreparePatchQuadratureAvx(FKorvathPatchQuadrature* Records, const FKorvathC
 // Only where CpuHasAvx is true.
 void BracketPatchQuadratureAvx(FKorvathPatchQuadrature* Records, FKorvathColumnBracket* Brackets,
                                const FKorvathColumnShape& Column, const double* X, const double* Y, int Count);
+
+// The part of the column line inside the tyre reaches below the world ground height GroundHeight; where it
+// does not, IntegratePatch answers all zeros.
+inline bool PatchMeetsGround(const FKorvathPatchQuadrature& Record, double GroundHeight)
+{
+    return Record.Enters && Record.EntryHeight < std::min(Record.ExitHeight, GroundHeight - Record.Shape->Center.Z);
+}
 
 // Integral of the potential density along the part of the column below the world ground height GroundHeight
 // (16-point Gauss-Legendre); callers multiply by the column's area. Runs the build UseAvxQuadrature chose.
