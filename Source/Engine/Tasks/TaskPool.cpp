@@ -3,9 +3,8 @@
 #include "Engine/Tasks/ParallelFor.h"
 
 #include <algorithm>
-#include <chrono>
-
 #include <climits>
+#include <ctime>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,9 +15,18 @@
 
 namespace
 {
-// How long an idle worker keeps polling for the next loop before it sleeps. Long enough to bridge the gap between
-// the loops of one physics step, short enough that idle workers give their cores back within a frame.
-constexpr std::chrono::microseconds WorkerSpinTime{200};
+// How much processor time an idle worker spends polling for the next loop before it sleeps. Long enough to bridge
+// the gap between the loops of one physics step, short enough that idle workers give their cores back within a
+// frame. Counted in the worker's own processor time, so that a poller that the system preempts on a busy machine
+// keeps its place instead of giving it up and making the owner wake another worker.
+constexpr std::int64_t WorkerSpinNanoseconds = 200'000;
+
+std::int64_t ThreadCpuNanoseconds()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return static_cast<std::int64_t>(Now.tv_sec) * 1'000'000'000 + Now.tv_nsec;
+}
 
 std::atomic<bool> GThreadingEnabled{true};
 
@@ -57,7 +65,7 @@ FTaskPool::FTaskPool(std::int32_t NumWorkers)
     Workers.reserve(static_cast<std::size_t>(Count));
     for (std::int32_t Index = 0; Index < Count; ++Index)
     {
-        Workers.emplace_back([this, Index] { WorkerLoop(Index); });
+        Workers.emplace_back([this] { WorkerLoop(); });
     }
 }
 
@@ -122,13 +130,16 @@ void FTaskPool::Run(std::int32_t Num, std::int32_t MinBatchSize, void (*Body)(vo
     const std::int32_t Runs = (Num + LoopBatch - 1) / LoopBatch;
     HelperCount.store(std::min<std::int32_t>(GetNumWorkers(), Runs - 1), std::memory_order_relaxed);
     NextIndex.store(0, std::memory_order_relaxed);
+    Claimed.store(0, std::memory_order_relaxed);
 
     // Opening the loop publishes the fields above to every worker that sees the odd generation.
     const std::uint32_t Open = Generation.fetch_add(1) + 1;
-    // Sleeping workers are woken only as many as the loop can use.
-    if (Sleepers.load() > 0)
+    // Sleeping workers are woken only as many as the loop can use beyond those that helped with the last one and
+    // still poll. A poller that gives up at this moment finds the generation changed when it waits, so it joins.
+    const std::int32_t Missing = HelperCount.load(std::memory_order_relaxed) - Pollers.load();
+    if (Missing > 0 && Sleepers.load() > 0)
     {
-        FutexWake(Generation, HelperCount.load(std::memory_order_relaxed));
+        FutexWake(Generation, Missing);
     }
 
     RunIndices();
@@ -169,10 +180,12 @@ void FTaskPool::RunIndices()
     }
 }
 
-void FTaskPool::WorkerLoop(std::int32_t WorkerIndex)
+void FTaskPool::WorkerLoop()
 {
     std::uint32_t Seen = Generation.load();
-    bool bWoken = false;
+    // Only a worker that took a helper's place in the last loop polls for the next one; the others sleep until the
+    // owner wakes them, so that idle workers never crowd the cores on which the owner and its helpers run.
+    bool bPoll = false;
     for (;;)
     {
         // Checked before every wait as well, because a worker that starts late may first read the generation
@@ -182,38 +195,54 @@ void FTaskPool::WorkerLoop(std::int32_t WorkerIndex)
             return;
         }
         std::uint32_t Current = Generation.load(std::memory_order_acquire);
-        if (Current == Seen)
+        if (Current == Seen && bPoll)
         {
-            const auto SpinUntil = std::chrono::steady_clock::now() + WorkerSpinTime;
+            const std::int64_t SpinUntil = ThreadCpuNanoseconds() + WorkerSpinNanoseconds;
             std::uint32_t Spins = 0;
             while ((Current = Generation.load(std::memory_order_acquire)) == Seen)
             {
                 CpuRelax();
-                if ((++Spins & 63) == 0 && std::chrono::steady_clock::now() >= SpinUntil)
+                if ((++Spins & 63) == 0 && ThreadCpuNanoseconds() >= SpinUntil)
                 {
-                    Sleepers.fetch_add(1);
-                    // The kernel compares the word before sleeping: an owner that opened a loop before seeing the
-                    // sleeper count has already changed the generation, so the wait returns at once.
-                    FutexWait(Generation, Seen);
-                    Sleepers.fetch_sub(1);
-                    bWoken = true;
-                    Spins = 0;
+                    bPoll = false;
+                    Pollers.fetch_sub(1);
+                    break;
                 }
             }
         }
+        if (Current == Seen)
+        {
+            Sleepers.fetch_add(1);
+            // The kernel compares the word before sleeping: an owner that opened a loop before seeing the sleeper
+            // count has already changed the generation, so the wait returns at once.
+            FutexWait(Generation, Seen);
+            Sleepers.fetch_sub(1);
+            // A worker woken for a loop polls afterwards even when the loop ended before it arrived, so that the
+            // next loop finds it ready instead of waking another sleeper.
+            const std::uint32_t Passed = Generation.load() - Seen;
+            if (!bPoll && (Passed >= 2 || (Passed == 1 && (Seen & 1u) == 0)))
+            {
+                bPoll = true;
+                Pollers.fetch_add(1);
+            }
+            continue;
+        }
         Seen = Current;
-        const bool bWasWoken = bWoken;
-        bWoken = false;
         if ((Current & 1u) == 0 || bStopping.load())
         {
             continue;
         }
-        // Of the spinning workers only as many as the loop has runs of indices beyond the owner's join take part,
-        // so a small loop is not fought over by the whole pool; the owner wakes sleepers in that number, and any
-        // worker it woke takes part. A worker that arrives after every index is taken stays out, so the owner does
-        // not wait for it.
-        if ((WorkerIndex >= HelperCount.load(std::memory_order_relaxed) && !bWasWoken) ||
-            NextIndex.load(std::memory_order_relaxed) >= LoopNum.load(std::memory_order_relaxed))
+        // Only as many workers as the loop has runs of indices beyond the owner's join take part, so a small loop
+        // is not fought over by the whole pool.
+        const bool bHelper =
+            Claimed.fetch_add(1, std::memory_order_relaxed) < HelperCount.load(std::memory_order_relaxed);
+        if (bHelper != bPoll)
+        {
+            bPoll = bHelper;
+            Pollers.fetch_add(bHelper ? 1 : -1);
+        }
+        // A helper that arrives after every index is taken stays out, so the owner does not wait for it.
+        if (!bHelper || NextIndex.load(std::memory_order_relaxed) >= LoopNum.load(std::memory_order_relaxed))
         {
             continue;
         }

@@ -14,8 +14,8 @@ enum class EParallelForFlags : std::uint32_t
 };
 
 // A fixed set of ordinary threads (so thread_local destructors run when they end) that wait for one parallel loop
-// at a time. Between loops a worker spins for a short while before it sleeps, so that a loop following closely on
-// the last one is picked up without a kernel round trip.
+// at a time. Between loops a worker that helped with the last one spins for a short while before it sleeps, so
+// that a loop following closely on the last one is picked up without a kernel round trip; the others sleep.
 class FTaskPool
 {
 public:
@@ -47,7 +47,7 @@ public:
              EParallelForFlags Flags = EParallelForFlags::None);
 
 private:
-    void WorkerLoop(std::int32_t WorkerIndex);
+    void WorkerLoop();
     // Takes runs of indices of the open loop until none is left.
     void RunIndices();
 
@@ -57,8 +57,12 @@ private:
     alignas(64) std::atomic<std::int32_t> Active{0};
     // The next index to hand out.
     alignas(64) std::atomic<std::int32_t> NextIndex{0};
-    // Workers asleep on Generation, so the owner knows whether a wake-up call is needed.
+    // Workers asleep on Generation, and the helpers of the last loop that poll it, so the owner knows how many to
+    // wake.
     alignas(64) std::atomic<std::int32_t> Sleepers{0};
+    std::atomic<std::int32_t> Pollers{0};
+    // Helper places taken in the open loop; a worker that finds none left stays out.
+    std::atomic<std::int32_t> Claimed{0};
     // Held by the thread that owns the pool's single loop slot.
     alignas(64) std::atomic<bool> bBusy{false};
     std::atomic<bool> bStopping{false};
@@ -69,7 +73,7 @@ private:
     void* LoopContext = nullptr;
     // Atomic because a late worker reads them, as hints only, before it has joined the loop.
     std::atomic<std::int32_t> LoopNum{0};
-    std::atomic<std::int32_t> HelperCount{0}; // workers with a lower index help with the open loop
+    std::atomic<std::int32_t> HelperCount{0}; // workers that may help with the open loop
     std::int32_t LoopBatch = 1;
 
     std::vector<std::thread> Workers;

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -42,6 +49,45 @@ void ExpectEachIndexOnce(const FIndexLog& Log, std::int32_t Num, const char* Cas
         ASSERT_EQ(Log.Values[static_cast<std::size_t>(Index)], Index * 3 + 1) << CaseName << " index " << Index;
     }
 }
+// The threads of this process, each read in a few microseconds: how many are running or waiting for a processor.
+class FRunningThreadCounter
+{
+public:
+    FRunningThreadCounter()
+    {
+        for (const std::filesystem::directory_entry& Task : std::filesystem::directory_iterator("/proc/self/task"))
+        {
+            const int File = open((Task.path() / "stat").c_str(), O_RDONLY);
+            if (File >= 0)
+            {
+                Files.push_back(File);
+            }
+        }
+    }
+    ~FRunningThreadCounter()
+    {
+        for (const int File : Files)
+        {
+            close(File);
+        }
+    }
+    std::int32_t Count() const
+    {
+        std::int32_t Running = 0;
+        for (const int File : Files)
+        {
+            char Buffer[512];
+            const ssize_t Size = pread(File, Buffer, sizeof(Buffer) - 1, 0);
+            const std::string_view Line(Buffer, Size > 0 ? static_cast<std::size_t>(Size) : 0);
+            const std::size_t NameEnd = Line.rfind(')');
+            Running += NameEnd != std::string_view::npos && NameEnd + 2 < Line.size() && Line[NameEnd + 2] == 'R';
+        }
+        return Running;
+    }
+
+private:
+    std::vector<int> Files;
+};
 } // namespace
 
 TEST(ParallelFor, RunsEveryIndexExactlyOnce)
@@ -156,6 +202,38 @@ TEST(ParallelFor, SingleThreadSwitchRunsOnTheCallerInOrder)
     }
     FTaskPool::SetThreadingEnabled(true);
     EXPECT_EQ(FTaskPool::GetNumWorkerThreads(), FTaskPool::DefaultWorkerCount());
+}
+
+TEST(ParallelFor, WorkersThatAFourIndexLoopDoesNotNeedSleep)
+{
+    // Four-index loops of a few microseconds each, back to back on a large pool: between loops only the three
+    // workers that helped poll for the next one and the rest sleep, so they never crowd the cores that the owner
+    // runs on. Were every idle worker to poll, all thirteen threads would be running.
+    FTaskPool Pool(12);
+    double Results[4] = {};
+    auto Body = [&Results](std::int32_t Index)
+    {
+        for (int Step = 0; Step < 2000; ++Step)
+        {
+            Results[Index] += std::sqrt(Index + Step + 1.0);
+        }
+    };
+    using FBodyType = decltype(Body);
+    const FRunningThreadCounter Threads;
+    std::vector<std::int32_t> RunningCounts;
+    for (int Sample = 0; Sample < 15; ++Sample)
+    {
+        for (int Repeat = 0; Repeat < 100; ++Repeat)
+        {
+            Pool.Run(
+                4, 1, [](void* Context, std::int32_t Index) { (*static_cast<FBodyType*>(Context))(Index); }, &Body);
+        }
+        RunningCounts.push_back(Threads.Count());
+    }
+    std::sort(RunningCounts.begin(), RunningCounts.end());
+    // The caller and three pollers, with room for workers that a busy machine has woken but not yet run.
+    EXPECT_LE(RunningCounts[RunningCounts.size() / 2], 8);
+    EXPECT_GT(Results[3], 0.0);
 }
 
 TEST(PlatformCores, HyperthreadsOfOneCoreCountOnce)
