@@ -907,26 +907,52 @@ private:
             // With the 256-bit build the cell centres are prepared four at a time, then taken on in their order.
             const bool bBatchColumns = UseAvxQuadrature();
             FKorvathPatchQuadrature Records[4];
+            FKorvathColumnBracket Brackets[4];
             double Xs[4] = {};
             double Ys[4] = {};
+            double Tops[4] = {};    // m, world: the patch plane over each pending centre
+            double Bottoms[4] = {}; // m, world: the slab's bottom there
             int Pending = 0;
-            const auto Add = [&](const FKorvathPatchQuadrature& Q, double X, double Y)
+            const double Cz = Shape.Center.Z;
+            const bool bFiniteArea = std::isfinite(Area);
+            // Where both heights lie at or below the lowest height the bracket leaves open, the entry (never below
+            // it) is above both, so that both chords are empty whatever the entry and exit search finds: the
+            // column adds only zeros, which leave sums starting at +0 as they are, and its search is left out.
+            const auto GroundBelowBracket = [&](const FKorvathColumnBracket& Bracket, double Top, double Bottom)
+            { return bFiniteArea && Top - Cz <= Bracket.Low && Bottom - Cz <= Bracket.Low; };
+            const auto Add = [&](const FKorvathPatchQuadrature& Q, double Top, double Bottom)
             {
                 if (!Q.Enters)
                 {
                     return;
                 }
-                const double Top = PlaneHeightAt(Reference.Plane, X, Y);
-                const double Bottom = std::max(BottomHeightAt(Reference, X, Y), Cache.BaseHeight);
                 AddScaledPatchIntegral(N, IntegratePatch(Q, Top), Area);
                 AddScaledPatchIntegral(N, IntegratePatch(Q, Bottom), -Area);
             };
             const auto Flush = [&]
             {
-                PreparePatchQuadratureAvx(Records, ColumnShape, Xs, Ys, Pending);
+                BracketPatchQuadratureAvx(Records, Brackets, ColumnShape, Xs, Ys, Pending);
+                FKorvathPatchQuadrature* Searching[4] = {};
+                const FKorvathColumnBracket* SearchBrackets[4] = {};
+                double Insides[4] = {};
+                int Searches = 0;
                 for (int K = 0; K < Pending; ++K)
                 {
-                    Add(Records[K], Xs[K], Ys[K]);
+                    if (Brackets[K].bNeedsFinish && !GroundBelowBracket(Brackets[K], Tops[K], Bottoms[K]) &&
+                        FindPatchInside(Records[K], ColumnShape, Brackets[K], Insides[Searches]))
+                    {
+                        Searching[Searches] = &Records[K];
+                        SearchBrackets[Searches] = &Brackets[K];
+                        ++Searches;
+                    }
+                }
+                if (Searches > 0)
+                {
+                    FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Searches);
+                }
+                for (int K = 0; K < Pending; ++K)
+                {
+                    Add(Records[K], Tops[K], Bottoms[K]);
                 }
                 Pending = 0;
             };
@@ -940,14 +966,22 @@ private:
                     {
                         continue;
                     }
+                    const double Top = PlaneHeightAt(Reference.Plane, X, Y);
+                    const double Bottom = std::max(BottomHeightAt(Reference, X, Y), Cache.BaseHeight);
                     if (!bBatchColumns)
                     {
-                        PreparePatchQuadrature(Records[0], ColumnShape, X, Y);
-                        Add(Records[0], X, Y);
+                        const FKorvathColumnBracket Bracket = BracketPatchQuadrature(Records[0], ColumnShape, X, Y);
+                        if (Bracket.bNeedsFinish && !GroundBelowBracket(Bracket, Top, Bottom))
+                        {
+                            FinishPatchQuadrature(Records[0], ColumnShape, Bracket);
+                        }
+                        Add(Records[0], Top, Bottom);
                         continue;
                     }
                     Xs[Pending] = X;
                     Ys[Pending] = Y;
+                    Tops[Pending] = Top;
+                    Bottoms[Pending] = Bottom;
                     if (++Pending == 4)
                     {
                         Flush();
