@@ -440,14 +440,32 @@ private:
     [[gnu::noinline]] void AppendColumnSlot()
     {
         std::vector<FKorvathColumnInterval>& Intervals = Cache.Columns.emplace_back().Intervals;
+        TakeSpareIntervals(Intervals);
+    }
+
+    // Gives an empty new slot's list a spare's storage, and room for a few intervals.
+    void TakeSpareIntervals(std::vector<FKorvathColumnInterval>& Intervals)
+    {
         if (!Cache.SpareIntervals.empty())
         {
-            Intervals = std::move(Cache.SpareIntervals.back());
+            Intervals.swap(Cache.SpareIntervals.back());
             Cache.SpareIntervals.pop_back();
         }
         if (Intervals.capacity() < IntervalReserve)
         {
             Intervals.reserve(IntervalReserve);
+        }
+    }
+
+    // Makes Columns Count slots long in one step: sets of different sizes passing through the record leave a
+    // donor's run of cells more columns than the slots there are now and then.
+    [[gnu::noinline]] void GrowColumnSlots(std::size_t Count)
+    {
+        std::size_t Slot = Cache.Columns.size();
+        Cache.Columns.resize(Count);
+        for (; Slot < Count; ++Slot)
+        {
+            TakeSpareIntervals(Cache.Columns[Slot].Intervals);
         }
     }
 
@@ -457,9 +475,9 @@ private:
     void CopyDonorColumns(std::size_t First, std::size_t Last)
     {
         const std::size_t Count = Last - First;
-        while (Cache.Columns.size() < Used + Count)
+        if (Cache.Columns.size() < Used + Count)
         {
-            AppendColumnSlot();
+            GrowColumnSlots(Used + Count);
         }
         FKorvathMeshColumn* Target = Cache.Columns.data() + Used;
         const FKorvathMeshColumn* Source = Donor->Columns.data() + First;

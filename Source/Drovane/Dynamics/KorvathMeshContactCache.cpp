@@ -12,6 +12,8 @@ void FKorvathMeshContactCache::Reset()
     MeshTriangles.clear();
     Patches.clear();
     Columns.clear();
+    TriangleCellRuns.clear();
+    CellRunsSize = 0.0;
     CellMinX = 0;
     CellMinY = 0;
     CellMaxX = -1;
@@ -61,7 +63,6 @@ void FKorvathMeshContactCache::Reset()
     CellOffsets.clear();
     CellCursor.clear();
     CellTriangles.clear();
-    CellPairs.clear();
     BoundaryMasks.clear();
     CellPatches.clear();
     CellKey.clear();
@@ -82,6 +83,8 @@ void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCac
     swap(A.MeshTriangles, B.MeshTriangles);
     swap(A.Patches, B.Patches);
     swap(A.Columns, B.Columns);
+    swap(A.TriangleCellRuns, B.TriangleCellRuns);
+    swap(A.CellRunsSize, B.CellRunsSize);
     swap(A.CellMinX, B.CellMinX);
     swap(A.CellMinY, B.CellMinY);
     swap(A.CellMaxX, B.CellMaxX);

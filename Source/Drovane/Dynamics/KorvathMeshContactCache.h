@@ -52,6 +52,10 @@ struct FKorvathMeshContactCache
     std::vector<FKorvathMeshTriangle> MeshTriangles;
     std::vector<FKorvathMeshPatch> Patches;
     std::vector<FKorvathMeshColumn> Columns;
+    // Per mesh triangle, the cells its plan box widened by 1e-10 m meets, for any range: first and last column,
+    // first and last row (none when first > last); made for cells of CellRunsSize (m; 0 = not made).
+    std::vector<std::array<std::int32_t, 4>> TriangleCellRuns;
+    double CellRunsSize = 0.0;
     std::int32_t CellMinX = 0; // cell range of the set (column x, row y), cells of CellSize
     std::int32_t CellMinY = 0;
     std::int32_t CellMaxX = -1;
@@ -118,8 +122,7 @@ struct FKorvathMeshContactCache
     std::vector<std::size_t> CellOffsets;
     std::vector<std::size_t> CellCursor;
     std::vector<std::size_t> CellTriangles;
-    std::vector<std::pair<std::size_t, std::size_t>> CellPairs; // (cell, mesh-triangle id) in creation order
-    std::vector<std::uint8_t> BoundaryMasks;                    // patch-major, one byte per patch and cell
+    std::vector<std::uint8_t> BoundaryMasks; // patch-major, one byte per patch and cell
 
     // Scratch of the column sampling: a cell's patches, its key, its triangles' input positions and the plan
     // polygons of the non-manifold coverage test.

@@ -208,6 +208,8 @@ void CopyPatchesOf(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCac
     {
         Mesh.Triangle = Cache.Triangles.data() + (Mesh.Triangle - Previous->Triangles.data());
     }
+    Cache.TriangleCellRuns.assign(Previous->TriangleCellRuns.begin(), Previous->TriangleCellRuns.end());
+    Cache.CellRunsSize = Previous->CellRunsSize;
     for (const FKorvathMeshPatch& Source : Previous->Patches)
     {
         if (Cache.SparePatches.empty())
@@ -228,6 +230,43 @@ void CopyPatchesOf(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCac
     }
 }
 
+// The cells each mesh triangle's widened box meets, for any range. A scaled floor one cell out on either side
+// guesses each end, and the exact test narrows the run from both ends: both bounds of the test move one way with
+// the cell (a rounded product never falls as its factor grows), so the cells that pass form one run, and the run
+// a range sees is this one cut to the range.
+void MakeTriangleCellRuns(FKorvathMeshContactCache& Cache)
+{
+    const double S = 1.0 / Cache.CellSize;
+    const double Size = Cache.CellSize;
+    const auto Low = [Size](std::int64_t K) { return static_cast<double>(K) * Size - 1e-10; };
+    const auto High = [Size](std::int64_t K) { return static_cast<double>(K + 1) * Size + 1e-10; };
+    // The cells K whose widened extent [Low(K), High(K)] meets [BoxMin, BoxMax].
+    const auto Narrow = [&](double BoxMin, double BoxMax, std::int32_t* Run)
+    {
+        std::int64_t First = ClampedCell((BoxMin - 1e-10) * S) - 1;
+        std::int64_t Last = ClampedCell((BoxMax + 1e-10) * S) + 1;
+        while (First <= Last && BoxMin > High(First))
+        {
+            ++First;
+        }
+        while (Last >= First && BoxMax < Low(Last))
+        {
+            --Last;
+        }
+        Run[0] = static_cast<std::int32_t>(First);
+        Run[1] = static_cast<std::int32_t>(Last);
+    };
+    Cache.TriangleCellRuns.resize(Cache.MeshTriangles.size());
+    for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
+    {
+        const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
+        std::array<std::int32_t, 4>& Run = Cache.TriangleCellRuns[T];
+        Narrow(Box.MinX, Box.MaxX, Run.data());
+        Narrow(Box.MinY, Box.MaxY, Run.data() + 2);
+    }
+    Cache.CellRunsSize = Cache.CellSize;
+}
+
 // Donor: a set with the same mesh triangles, or null. A cell's list depends only on the cell and the triangles'
 // boxes, not on the range around it, so the cells both ranges share take the donor's lists.
 void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCache* Donor)
@@ -236,8 +275,6 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
     const std::int64_t Ny = std::int64_t{Cache.CellMaxY} - Cache.CellMinY + 1;
     const std::size_t Cells = Nx > 0 && Ny > 0 ? static_cast<std::size_t>(Nx * Ny) : 0;
     Cache.CellCounts.assign(Cells, 0);
-    Cache.CellPairs.clear();
-    const double S = 1.0 / Cache.CellSize;
     // The shared cells [SharedMinX, SharedMaxX] x [SharedMinY, SharedMaxY]; empty without a usable donor.
     std::int64_t SharedMinX = 0;
     std::int64_t SharedMaxX = -1;
@@ -255,62 +292,30 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
         SharedMaxY = std::min(Cache.CellMaxY, Donor->CellMaxY);
     }
     const bool bShared = SharedMinX <= SharedMaxX && SharedMinY <= SharedMaxY;
-    if (Cells > 0)
+    if (Cells > 0 &&
+        (!(Cache.CellRunsSize == Cache.CellSize) || Cache.TriangleCellRuns.size() != Cache.MeshTriangles.size()))
     {
-        // A box wholly left of, right of, below or above the range has an empty candidate range below: floor(x) + 1
-        // < n exactly when x < n - 1, and floor(x) - 1 > n exactly when x >= n + 2, for a whole number n. Those
-        // boxes are passed over before their cell indices are taken, where the index clamp cannot reach the range.
-        constexpr std::int32_t ClampFree = 999999990;
-        const bool bPrefilter = Cache.CellMinX > -ClampFree && Cache.CellMaxX < ClampFree &&
-                                Cache.CellMinY > -ClampFree && Cache.CellMaxY < ClampFree;
-        const double BeforeX = static_cast<double>(Cache.CellMinX) - 1.0;
-        const double BeyondX = static_cast<double>(Cache.CellMaxX) + 2.0;
-        const double BeforeY = static_cast<double>(Cache.CellMinY) - 1.0;
-        const double BeyondY = static_cast<double>(Cache.CellMaxY) + 2.0;
-        // The columns a box meets do not depend on the row, so they are found once per triangle; they form one run
-        // of the candidate range, since both bounds of the test move one way with the column (a rounded product
-        // never falls as its factor grows): the run starts at the first column the box does not lie beyond and
-        // ends at the last one it does not lie before, so it is found from both ends, and so are the rows.
+        MakeTriangleCellRuns(Cache);
+    }
+    // Visits the (cell, mesh-triangle id) pairs of the cells not taken from the donor, by ascending id, so that a
+    // cell's list comes out in id order.
+    const auto ForEachNewPair = [&](auto&& Visit)
+    {
+        if (Cells == 0)
+        {
+            return;
+        }
         for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
         {
-            const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
-            if (bPrefilter && ((Box.MaxX + 1e-10) * S < BeforeX || (Box.MinX - 1e-10) * S >= BeyondX ||
-                               (Box.MaxY + 1e-10) * S < BeforeY || (Box.MinY - 1e-10) * S >= BeyondY))
-            {
-                continue;
-            }
-            const std::int64_t J0 = std::max(ClampedCell((Box.MinX - 1e-10) * S) - 1, std::int64_t{Cache.CellMinX});
-            const std::int64_t J1 = std::min(ClampedCell((Box.MaxX + 1e-10) * S) + 1, std::int64_t{Cache.CellMaxX});
-            const std::int64_t I0 = std::max(ClampedCell((Box.MinY - 1e-10) * S) - 1, std::int64_t{Cache.CellMinY});
-            const std::int64_t I1 = std::min(ClampedCell((Box.MaxY + 1e-10) * S) + 1, std::int64_t{Cache.CellMaxY});
-            if (J0 > J1 || I0 > I1)
-            {
-                continue;
-            }
-            const auto Low = [&](std::int64_t K) { return static_cast<double>(K) * Cache.CellSize - 1e-10; };
-            const auto High = [&](std::int64_t K) { return static_cast<double>(K + 1) * Cache.CellSize + 1e-10; };
-            // Narrows [First, Last] from both ends to the cells whose widened extent meets [BoxMin, BoxMax].
-            const auto Narrow = [&](std::int64_t& First, std::int64_t& Last, double BoxMin, double BoxMax)
-            {
-                while (First <= Last && BoxMin > High(First))
-                {
-                    ++First;
-                }
-                while (Last >= First && BoxMax < Low(Last))
-                {
-                    --Last;
-                }
-            };
-            std::int64_t First = J0;
-            std::int64_t Last = J1;
-            Narrow(First, Last, Box.MinX, Box.MaxX);
+            const std::array<std::int32_t, 4>& Run = Cache.TriangleCellRuns[T];
+            const std::int64_t First = std::max(Run[0], Cache.CellMinX);
+            const std::int64_t Last = std::min(Run[1], Cache.CellMaxX);
             if (First > Last)
             {
                 continue;
             }
-            std::int64_t FirstRow = I0;
-            std::int64_t LastRow = I1;
-            Narrow(FirstRow, LastRow, Box.MinY, Box.MaxY);
+            const std::int64_t FirstRow = std::max(Run[2], Cache.CellMinY);
+            const std::int64_t LastRow = std::min(Run[3], Cache.CellMaxY);
             for (std::int64_t I = FirstRow; I <= LastRow; ++I)
             {
                 const std::size_t Row = static_cast<std::size_t>((I - Cache.CellMinY) * Nx - Cache.CellMinX);
@@ -318,9 +323,7 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
                 {
                     for (std::int64_t J = From; J <= To; ++J)
                     {
-                        const std::size_t Cell = Row + static_cast<std::size_t>(J);
-                        Cache.CellPairs.emplace_back(Cell, T);
-                        ++Cache.CellCounts[Cell];
+                        Visit(Row + static_cast<std::size_t>(J), T);
                     }
                 };
                 if (bShared && I >= SharedMinY && I <= SharedMaxY)
@@ -334,19 +337,21 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
                 }
             }
         }
-    }
+    };
+    ForEachNewPair([&](std::size_t Cell, std::size_t) { ++Cache.CellCounts[Cell]; });
     const auto DonorCell = [&](std::int64_t J, std::int64_t I)
     { return static_cast<std::size_t>((I - Donor->CellMinY) * DonorNx + (J - Donor->CellMinX)); };
     const auto OwnCell = [&](std::int64_t J, std::int64_t I)
     { return static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (J - Cache.CellMinX)); };
+    // A row's shared cells are one run in both ranges, and so are their lists.
+    const std::ptrdiff_t SharedRun = static_cast<std::ptrdiff_t>(SharedMaxX - SharedMinX + 1);
     if (bShared)
     {
         for (std::int64_t I = SharedMinY; I <= SharedMaxY; ++I)
         {
-            for (std::int64_t J = SharedMinX; J <= SharedMaxX; ++J)
-            {
-                Cache.CellCounts[OwnCell(J, I)] = Donor->CellCounts[DonorCell(J, I)];
-            }
+            const auto From = Donor->CellCounts.begin() + static_cast<std::ptrdiff_t>(DonorCell(SharedMinX, I));
+            std::copy(From, From + SharedRun,
+                      Cache.CellCounts.begin() + static_cast<std::ptrdiff_t>(OwnCell(SharedMinX, I)));
         }
     }
     Cache.CellOffsets.resize(Cells + 1);
@@ -357,22 +362,19 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
     }
     Cache.CellCursor.assign(Cache.CellOffsets.begin(), Cache.CellOffsets.begin() + static_cast<std::ptrdiff_t>(Cells));
     Cache.CellTriangles.resize(Cache.CellOffsets[Cells]);
-    for (const auto& [Cell, T] : Cache.CellPairs)
-    {
-        Cache.CellTriangles[Cache.CellCursor[Cell]++] = T;
-    }
+    ForEachNewPair([&](std::size_t Cell, std::size_t T) { Cache.CellTriangles[Cache.CellCursor[Cell]++] = T; });
     if (bShared)
     {
         for (std::int64_t I = SharedMinY; I <= SharedMaxY; ++I)
         {
-            for (std::int64_t J = SharedMinX; J <= SharedMaxX; ++J)
-            {
-                const std::size_t From = DonorCell(J, I);
-                std::copy_n(Donor->CellTriangles.begin() + static_cast<std::ptrdiff_t>(Donor->CellOffsets[From]),
-                            Donor->CellCounts[From],
-                            Cache.CellTriangles.begin() +
-                                static_cast<std::ptrdiff_t>(Cache.CellOffsets[OwnCell(J, I)]));
-            }
+            const std::size_t From = DonorCell(SharedMinX, I);
+            const auto Begin = Donor->CellTriangles.begin() + static_cast<std::ptrdiff_t>(Donor->CellOffsets[From]);
+            const auto End =
+                Donor->CellTriangles.begin() +
+                static_cast<std::ptrdiff_t>(Donor->CellOffsets[From + static_cast<std::size_t>(SharedRun)]);
+            std::copy(Begin, End,
+                      Cache.CellTriangles.begin() +
+                          static_cast<std::ptrdiff_t>(Cache.CellOffsets[OwnCell(SharedMinX, I)]));
         }
     }
 }
@@ -428,6 +430,7 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
     if (!(bSamePatches && bOwnPatchesHold))
     {
         Cache.MeshTriangles.clear();
+        Cache.TriangleCellRuns.clear();
         RecycleMeshContactPatches(Cache);
     }
     if (bSamePatches && !bOwnPatchesHold)

@@ -6,9 +6,41 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 using namespace MeshContactTest;
+
+namespace
+{
+// Every cell's list of the cache's set holds, in ascending order, exactly the mesh triangles whose box widened by
+// 1e-10 m meets the cell.
+void ExpectBruteForceLists(const FKorvathMeshContactCache& Cache, double CellSize, const std::string& Name)
+{
+    std::size_t Index = 0;
+    for (std::int64_t I = Cache.CellMinY; I <= Cache.CellMaxY; ++I)
+    {
+        for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J, ++Index)
+        {
+            std::vector<std::size_t> Expected;
+            for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
+            {
+                const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
+                if (!(Box.MaxX < J * CellSize - 1e-10 || Box.MinX > (J + 1) * CellSize + 1e-10 ||
+                      Box.MaxY < I * CellSize - 1e-10 || Box.MinY > (I + 1) * CellSize + 1e-10))
+                {
+                    Expected.push_back(T);
+                }
+            }
+            ASSERT_LT(Index + 1, Cache.CellOffsets.size()) << Name;
+            const std::vector<std::size_t> Listed(
+                Cache.CellTriangles.begin() + static_cast<std::ptrdiff_t>(Cache.CellOffsets[Index]),
+                Cache.CellTriangles.begin() + static_cast<std::ptrdiff_t>(Cache.CellOffsets[Index + 1]));
+            EXPECT_EQ(Listed, Expected) << Name << " cell " << J << ", " << I;
+        }
+    }
+}
+} // namespace
 
 TEST(KorvathPreparedMeshSet, CellListsHoldEveryTriangleWhoseBoxMeetsTheCellAlsoWhenTakenFromTheDisplacedSet)
 {
@@ -65,29 +97,47 @@ TEST(KorvathPreparedMeshSet, CellListsHoldEveryTriangleWhoseBoxMeetsTheCellAlsoW
             ASSERT_EQ(Cache.CellMinX, Shifted.MinX) << Case.Name;
             ASSERT_EQ(Cache.CellMinY, Shifted.MinY) << Case.Name;
             ASSERT_EQ(Cache.MeshTriangles.size(), Tris.size()) << Case.Name;
-            std::size_t Index = 0;
-            for (std::int64_t I = Shifted.MinY; I <= Shifted.MaxY; ++I)
-            {
-                for (std::int64_t J = Shifted.MinX; J <= Shifted.MaxX; ++J, ++Index)
-                {
-                    std::vector<std::size_t> Expected;
-                    for (std::size_t T = 0; T < Cache.MeshTriangles.size(); ++T)
-                    {
-                        const FKorvathTrianglePlane& Box = Cache.MeshTriangles[T].Plane;
-                        if (!(Box.MaxX < J * Cell - 1e-10 || Box.MinX > (J + 1) * Cell + 1e-10 ||
-                              Box.MaxY < I * Cell - 1e-10 || Box.MinY > (I + 1) * Cell + 1e-10))
-                        {
-                            Expected.push_back(T);
-                        }
-                    }
-                    const std::vector<std::size_t> Listed(
-                        Cache.CellTriangles.begin() + static_cast<std::ptrdiff_t>(Cache.CellOffsets[Index]),
-                        Cache.CellTriangles.begin() + static_cast<std::ptrdiff_t>(Cache.CellOffsets[Index + 1]));
-                    EXPECT_EQ(Listed, Expected)
-                        << Case.Name << " shift " << Shift.MinX << ", " << Shift.MinY << " cell " << J << ", " << I;
-                }
-            }
+            ExpectBruteForceLists(Cache, Cell,
+                                  std::string(Case.Name) + " shift " + std::to_string(Shift.MinX) + ", " +
+                                      std::to_string(Shift.MinY));
         }
         EXPECT_EQ(Solver.Counters.Misses, std::size(Shifts)) << Case.Name;
+    }
+}
+
+TEST(KorvathPreparedMeshSet, CellListsFollowTrianglesMovedInPlaceAndANewCellSize)
+{
+    // The same count of triangles at new places, then the same triangles on a finer grid: neither may reuse the
+    // cell runs of the set it replaces or of the set in the history.
+    const auto Strip = [](double Shift)
+    {
+        std::vector<FKorvathContactTriangle> Tris;
+        for (double X = -0.3; X < 0.3; X += 0.021)
+        {
+            Tris.push_back(Triangle({X + Shift, -0.1, 0.0}, {X + Shift + 0.03, -0.1, 0.0}, {X + Shift, 0.12, 0.001}));
+        }
+        return Tris;
+    };
+    struct FStep
+    {
+        const char* Name;
+        double Shift;    // m
+        double CellSize; // m
+    };
+    const FStep Steps[] = {{"first", 0.0, Cell},       {"moved", 0.05, Cell},        {"moved back", 0.0, Cell},
+                           {"finer grid", 0.0, 0.025}, {"coarser again", 0.0, Cell}, {"moved on finer", 0.013, 0.025}};
+    FSolver Solver;
+    const FKorvathMeshCellRange Range{-6, -4, 5, 3};
+    for (const FStep& Step : Steps)
+    {
+        const std::vector<FKorvathContactTriangle> Tris = Strip(Step.Shift);
+        const FKorvathMeshCellRange Scaled{static_cast<std::int32_t>(Range.MinX * Cell / Step.CellSize),
+                                           static_cast<std::int32_t>(Range.MinY * Cell / Step.CellSize),
+                                           static_cast<std::int32_t>(Range.MaxX * Cell / Step.CellSize),
+                                           static_cast<std::int32_t>(Range.MaxY * Cell / Step.CellSize)};
+        Solver.Solve({0.0, 0.0, Radius - 0.01}, Tris, NoBase(), {0.0, 1.0, 0.0}, Step.CellSize, &Scaled);
+        ASSERT_EQ(Solver.Cache.MeshTriangles.size(), Tris.size()) << Step.Name;
+        ASSERT_EQ(Solver.Cache.CellMinX, Scaled.MinX) << Step.Name;
+        ExpectBruteForceLists(Solver.Cache, Step.CellSize, Step.Name);
     }
 }
