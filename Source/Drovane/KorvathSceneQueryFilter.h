@@ -18,6 +18,7 @@ public:
     {
     }
 
+    bool SkipsBody(const FPhysicsBody& Body) const override { return &Body == IgnoredBody; }
     EQueryHitType PreFilter(const FPhysicsShape& Shape, const FPhysicsBody& Body) const override;
     EQueryHitType PostFilter(const FPhysicsShape&, const FPhysicsBody&) const override { return EQueryHitType::Block; }
 

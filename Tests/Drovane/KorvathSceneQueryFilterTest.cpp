@@ -98,5 +98,7 @@ TEST(KorvathSceneQueryFilter, VerdictsForTheBodiesOfTheScene)
     {
         EXPECT_EQ(Case.Filter.PreFilter(Case.Body->GetShape(0), *Case.Body), Case.Expected) << Case.Name;
         EXPECT_EQ(Case.Filter.PostFilter(Case.Body->GetShape(0), *Case.Body), Block) << Case.Name;
+        // Only the chassis is skipped whole, before its shapes are looked at.
+        EXPECT_EQ(Case.Filter.SkipsBody(*Case.Body), Case.Body == Chassis) << Case.Name;
     }
 }

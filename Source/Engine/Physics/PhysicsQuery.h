@@ -15,6 +15,9 @@ class IPhysicsQueryFilter
 {
 public:
     virtual ~IPhysicsQueryFilter() = default;
+    // Called for every candidate body before its shapes are looked at; true skips the whole body, so it may say so
+    // only of a body for which PreFilter rejects every shape.
+    virtual bool SkipsBody(const FPhysicsBody&) const { return false; }
     // Called for every candidate shape before its exact test; None skips it.
     virtual EQueryHitType PreFilter(const FPhysicsShape& Shape, const FPhysicsBody& Body) const = 0;
     // Called for every exact hit that passed the pre-filter.

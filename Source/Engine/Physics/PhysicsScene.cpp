@@ -771,6 +771,10 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Raycast(const FVector& Start, con
     for (btCollisionObject* Object : Candidates)
     {
         auto* Body = static_cast<FPhysicsBody*>(Object->getUserPointer());
+        if (Filter.SkipsBody(*Body))
+        {
+            continue;
+        }
         Body->GatherShapesAlongSegment(Start, End, ShapeIndices);
         for (std::int32_t Index : ShapeIndices)
         {
@@ -904,6 +908,10 @@ bool FPhysicsScene::OverlapBox(const FVector& Center, const FVector& HalfExtent,
     for (btCollisionObject* Object : Candidates)
     {
         auto* Body = static_cast<FPhysicsBody*>(Object->getUserPointer());
+        if (Filter.SkipsBody(*Body))
+        {
+            continue;
+        }
         Body->GatherShapes(Center - Reach, Center + Reach, ShapeIndices);
         for (std::int32_t Index : ShapeIndices)
         {
@@ -1047,6 +1055,10 @@ std::optional<FPhysicsQueryHit> FPhysicsScene::Sweep(const FPhysicsQueryShape& Q
     for (btCollisionObject* Object : Candidates)
     {
         auto* Body = static_cast<FPhysicsBody*>(Object->getUserPointer());
+        if (Filter.SkipsBody(*Body))
+        {
+            continue;
+        }
         Body->GatherShapes(Min - Reach, Max + Reach, ShapeIndices);
         for (std::int32_t Index : ShapeIndices)
         {

@@ -130,6 +130,44 @@ TEST(PhysicsQuery, BoxOverlapReportsThePreFilterVerdict)
     EXPECT_EQ(InStep, 2u);
 }
 
+TEST(PhysicsQuery, BodiesTheFilterSkipsWholeNeverReachThePreFilter)
+{
+    // A ray, an overlap and a sweep through two stacked boxes whose upper one the filter skips whole: the queries
+    // find the lower box as when the pre-filter rejected the upper one, and never ask about the upper one's shapes.
+    struct FSkippingFilter : IPhysicsQueryFilter
+    {
+        const FPhysicsBody* Skipped = nullptr;
+        mutable int SkippedShapesSeen = 0;
+        bool SkipsBody(const FPhysicsBody& Body) const override { return &Body == Skipped; }
+        EQueryHitType PreFilter(const FPhysicsShape&, const FPhysicsBody& Body) const override
+        {
+            SkippedShapesSeen += &Body == Skipped ? 1 : 0;
+            return &Body == Skipped ? EQueryHitType::None : EQueryHitType::Block;
+        }
+    };
+    FPhysicsScene Scene;
+    FPhysicsBody* Lower = AddStatic(Scene, Box(FVector(50.0)), FTransform(FVector(0, 0, 0)));
+    FPhysicsBody* Upper = AddStatic(Scene, Box(FVector(50.0)), FTransform(FVector(0, 0, 200)));
+    FSkippingFilter Filter;
+    Filter.Skipped = Upper;
+
+    const std::optional<FPhysicsQueryHit> Ray = Scene.Raycast(FVector(0, 0, 400), FVector::DownVector, 600, Filter);
+    ASSERT_TRUE(Ray.has_value());
+    EXPECT_EQ(Ray->Body, Lower);
+    EXPECT_NEAR(Ray->Position.Z, 50.0, 1e-9);
+
+    std::vector<FPhysicsQueryHit> Hits;
+    Scene.OverlapBox(FVector(0, 0, 100), FVector(10, 10, 200), FQuat::Identity, Filter, Hits);
+    ASSERT_EQ(Hits.size(), 1u);
+    EXPECT_EQ(Hits[0].Body, Lower);
+
+    const std::optional<FPhysicsQueryHit> Swept = Scene.Sweep(FPhysicsQueryShape::MakeSphere(10.0), FQuat::Identity,
+                                                              FVector(0, 0, 400), FVector(0, 0, -100), Filter);
+    ASSERT_TRUE(Swept.has_value());
+    EXPECT_EQ(Swept->Body, Lower);
+    EXPECT_EQ(Filter.SkippedShapesSeen, 0);
+}
+
 TEST(PhysicsQuery, SweepsReportHitTimeAndInitialOverlap)
 {
     FPhysicsScene Scene;
