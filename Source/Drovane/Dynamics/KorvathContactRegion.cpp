@@ -6,6 +6,7 @@
 #include "Drovane/Dynamics/KorvathRegionGeometry.h"
 
 #include <bit>
+#include <limits>
 
 namespace
 {
@@ -58,20 +59,35 @@ void SetCourseFields(FKorvathContactTriangle& T, const FKorvathTriangleCandidate
     T.TriangleIndex = static_cast<std::size_t>(Candidate.TriangleNumber);
 }
 
-// Within was built from Surface's current index over a range that holds Range, with one candidate per triangle.
+// Within was built from Surface's current index over a range that holds Range, with one candidate and one plan
+// bound per triangle.
 bool RegionHolds(const FKorvathContactRegion& Within, const FKorvathCourseSurface* Surface,
                  const FKorvathMeshCellRange& Range)
 {
     const FKorvathMeshCellRange& Held = Within.TileRange;
     return Within.bValid && Within.World == Surface && Within.Data == Surface->TriangleIndex.get() &&
-           Within.Candidates.size() == Within.Triangles.size() && Held.MinX <= Range.MinX && Held.MinY <= Range.MinY &&
-           Held.MaxX >= Range.MaxX && Held.MaxY >= Range.MaxY;
+           Within.Candidates.size() == Within.Triangles.size() &&
+           Within.CandidateBounds.size() == Within.Candidates.size() && Held.MinX <= Range.MinX &&
+           Held.MinY <= Range.MinY && Held.MaxX >= Range.MaxX && Held.MaxY >= Range.MaxY;
 }
 
-// The box test of the course query, on the triangle's widened plan bounds.
-bool BoundsMeetBox(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
+// The box test of the course query, on the triangle's widened plan bounds; NaN bounds meet no box.
+bool BoundsMeetBox(const FKorvathPlanBox& Bounds, double MinX, double MinY, double MaxX, double MaxY)
 {
-    return Plane.MinX <= MaxX && Plane.MaxX >= MinX && Plane.MinY <= MaxY && Plane.MaxY >= MinY;
+    return Bounds.MinX <= MaxX && Bounds.MaxX >= MinX && Bounds.MinY <= MaxY && Bounds.MaxY >= MinY;
+}
+
+// The plan bounds the course query tests for the candidate's triangle.
+FKorvathPlanBox CandidateBoundsOf(const FKorvathCourseSurface& Surface, const FKorvathTriangleCandidate& Candidate)
+{
+    const std::size_t Number = static_cast<std::size_t>(Candidate.TriangleNumber);
+    if (Number >= Surface.TrianglePlanes.size())
+    {
+        const double Nan = std::numeric_limits<double>::quiet_NaN();
+        return {Nan, Nan, Nan, Nan};
+    }
+    const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[Number];
+    return {Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY};
 }
 
 bool SameCandidate(const FKorvathTriangleCandidate& A, const FKorvathTriangleCandidate& B)
@@ -97,27 +113,29 @@ FRegionBox RegionBoxOf(const FKorvathMeshCellRange& Range)
             (static_cast<double>(Range.MaxX) + 4.0) * Cell, (static_cast<double>(Range.MaxY) + 4.0) * Cell};
 }
 
-void CopyTrianglesInBox(FKorvathContactRegion& Region, const FKorvathContactRegion& Within,
-                        const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY)
+void CopyTrianglesInBox(FKorvathContactRegion& Region, const FKorvathContactRegion& Within, double MinX, double MinY,
+                        double MaxX, double MaxY)
 {
-    const std::vector<FKorvathTopTrianglePlane>& Planes = Surface.TrianglePlanes;
     const std::size_t Count = Within.Candidates.size();
     Region.Triangles.reserve(Count);
     Region.Candidates.reserve(Count);
+    Region.CandidateBounds.reserve(Count);
     // Neighbouring triangles of the tree lie near each other, so the kept ones come in runs, each copied whole.
     const auto CopyRun = [&](std::size_t First, std::size_t Last)
     {
         const auto Offset = [](std::size_t Index) { return static_cast<std::ptrdiff_t>(Index); };
         Region.Candidates.insert(Region.Candidates.end(), Within.Candidates.begin() + Offset(First),
                                  Within.Candidates.begin() + Offset(Last));
+        Region.CandidateBounds.insert(Region.CandidateBounds.end(), Within.CandidateBounds.begin() + Offset(First),
+                                      Within.CandidateBounds.begin() + Offset(Last));
         Region.Triangles.insert(Region.Triangles.end(), Within.Triangles.begin() + Offset(First),
                                 Within.Triangles.begin() + Offset(Last));
     };
+    const FKorvathPlanBox* const Bounds = Within.CandidateBounds.data();
     std::size_t RunStart = 0;
     for (std::size_t I = 0; I < Count; ++I)
     {
-        const std::size_t Number = static_cast<std::size_t>(Within.Candidates[I].TriangleNumber);
-        if (!(Number < Planes.size() && BoundsMeetBox(Planes[Number], MinX, MinY, MaxX, MaxY)))
+        if (!BoundsMeetBox(Bounds[I], MinX, MinY, MaxX, MaxY))
         {
             CopyRun(RunStart, I);
             RunStart = I + 1;
@@ -144,6 +162,7 @@ void ResetContactRegion(FKorvathContactRegion& Region)
     Region.Triangles.clear();
     Region.IndexStamp = FKorvathMeshIndexStamp();
     Region.Candidates.clear();
+    Region.CandidateBounds.clear();
 }
 
 bool RegionMatches(const FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface,
@@ -163,22 +182,25 @@ bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surf
     Region.bValid = false;
     Region.IndexStamp = FKorvathMeshIndexStamp();
     Region.Candidates.clear();
+    Region.CandidateBounds.clear();
     Region.Triangles.clear();
     if (Surface != nullptr)
     {
         const FRegionBox Box = RegionBoxOf(Range);
         if (Within != nullptr && Within != &Region && RegionHolds(*Within, Surface, Range))
         {
-            CopyTrianglesInBox(Region, *Within, *Surface, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY);
+            CopyTrianglesInBox(Region, *Within, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY);
         }
         else
         {
             QueryCourseTrianglesInBox(*Surface, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY, -1e100, 1e100,
                                       Region.Candidates);
             Region.Triangles.assign(Region.Candidates.size(), DefaultTriangle());
+            Region.CandidateBounds.resize(Region.Candidates.size());
             for (std::size_t I = 0; I < Region.Candidates.size(); ++I)
             {
                 SetCourseFields(Region.Triangles[I], Region.Candidates[I]);
+                Region.CandidateBounds[I] = CandidateBoundsOf(*Surface, Region.Candidates[I]);
             }
         }
     }
@@ -213,17 +235,16 @@ bool RetargetRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* 
     }
     // The candidates CopyTrianglesInBox would keep, matched one by one against the region's own.
     const FRegionBox Box = RegionBoxOf(Range);
-    const std::vector<FKorvathTopTrianglePlane>& Planes = Surface->TrianglePlanes;
     const std::vector<FKorvathTriangleCandidate>& Held = Region.Candidates;
+    const FKorvathPlanBox* const Bounds = Within.CandidateBounds.data();
     std::size_t Matched = 0;
-    for (const FKorvathTriangleCandidate& Candidate : Within.Candidates)
+    for (std::size_t I = 0; I < Within.Candidates.size(); ++I)
     {
-        const std::size_t Number = static_cast<std::size_t>(Candidate.TriangleNumber);
-        if (!(Number < Planes.size() && BoundsMeetBox(Planes[Number], Box.MinX, Box.MinY, Box.MaxX, Box.MaxY)))
+        if (!BoundsMeetBox(Bounds[I], Box.MinX, Box.MinY, Box.MaxX, Box.MaxY))
         {
             continue;
         }
-        if (Matched == Held.size() || !SameCandidate(Candidate, Held[Matched]))
+        if (Matched == Held.size() || !SameCandidate(Within.Candidates[I], Held[Matched]))
         {
             return false;
         }

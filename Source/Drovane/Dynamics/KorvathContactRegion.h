@@ -2,6 +2,7 @@
 // copied into contact-triangle form, and the routines that bind it to a course surface.
 #pragma once
 
+#include "Drovane/Course/KorvathCourseSurfaceIndex.h"
 #include "Drovane/Course/KorvathTriangleCandidate.h"
 #include "Drovane/Dynamics/KorvathContactTriangle.h"
 #include "Drovane/Dynamics/KorvathMeshCellRange.h"
@@ -25,7 +26,10 @@ struct FKorvathContactRegion
     std::vector<FKorvathContactTriangle> Triangles;
     FKorvathMeshIndexStamp IndexStamp;                 // set while Triangles are a direct view of the course's index
     std::vector<FKorvathTriangleCandidate> Candidates; // kept for the reuse of its storage
-    std::uint64_t BuildCount = 0;                      // regions built into this record
+    // Per candidate, the widened plan bounds (m) of its course triangle as the bound surface holds them, so that
+    // a smaller box is tested on one contiguous array; NaN for a triangle number the surface lacks (meets no box).
+    std::vector<FKorvathPlanBox> CandidateBounds;
+    std::uint64_t BuildCount = 0; // regions built into this record
 };
 
 // One course top triangle in contact-triangle form: its corners, slab thickness, owner row and the surface values

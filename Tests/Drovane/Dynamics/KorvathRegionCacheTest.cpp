@@ -221,6 +221,13 @@ TEST(KorvathContactRegion, ARegionTakenFromAHoldingRegionIsTheQueriedRegionBitFo
             EXPECT_EQ(A.Owner, B.Owner) << Case.Name;
         }
         EXPECT_NE(GetIndexStamp(Taken), nullptr) << Case.Name << ": still a direct view of the course's index";
+        // A taken region carries the plan bounds the query gives, so that it may hold a smaller range in turn.
+        ASSERT_EQ(Taken.CandidateBounds.size(), Taken.Candidates.size()) << Case.Name;
+        ASSERT_EQ(Queried.CandidateBounds.size(), Queried.Candidates.size()) << Case.Name;
+        EXPECT_EQ(std::memcmp(Taken.CandidateBounds.data(), Queried.CandidateBounds.data(),
+                              Queried.CandidateBounds.size() * sizeof(FKorvathPlanBox)),
+                  0)
+            << Case.Name;
 
         // The other way round the smaller region does not hold the range: the wider one is queried.
         FKorvathContactRegion Wide;
