@@ -2,8 +2,11 @@
 
 #include "Drovane/Course/KorvathCourseSurfaceIndex.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <span>
 
@@ -186,12 +189,6 @@ bool PlaneOverlaps(const FKorvathTopTrianglePlane& Plane, double MinX, double Mi
     return Plane.MinX <= MaxX && Plane.MaxX >= MinX && Plane.MinY <= MaxY && Plane.MaxY >= MinY;
 }
 
-// PlaneOverlaps without short-circuits.
-bool PlaneMeets(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
-{
-    return (Plane.MinX <= MaxX) & (Plane.MaxX >= MinX) & (Plane.MinY <= MaxY) & (Plane.MaxY >= MinY);
-}
-
 double PlaneMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY)
 {
     return Plane.Z0 + Plane.DzDx * (Plane.DzDx >= 0.0 ? MaxX : MinX) + Plane.DzDy * (Plane.DzDy >= 0.0 ? MaxY : MinY);
@@ -255,18 +252,6 @@ struct FKorvathLeafCodeTest
     std::int32_t AcceptMinY = -1;
     std::int32_t RejectMaxY = -1;
     std::int32_t AcceptMaxY = 256;
-
-    bool Rejects(const FKorvathBvhPlanCodes& Code) const
-    {
-        return (Code.MinX > RejectMinX) | (Code.MaxX < RejectMaxX) | (Code.MinY > RejectMinY) |
-               (Code.MaxY < RejectMaxY);
-    }
-
-    bool Accepts(const FKorvathBvhPlanCodes& Code) const
-    {
-        return (Code.MinX <= AcceptMinX) & (Code.MaxX >= AcceptMaxX) & (Code.MinY <= AcceptMinY) &
-               (Code.MaxY >= AcceptMaxY);
-    }
 };
 
 // The floor and the ceiling of a number clamped to [-4, 260], where the outcome over codes 0..255 no longer
@@ -312,6 +297,85 @@ FKorvathLeafCodeTest MakeLeafCodeTest(const FKorvathBvhNode& Node, double MinX, 
     return Test;
 }
 
+static_assert(offsetof(FKorvathTopTrianglePlane, MinY) == offsetof(FKorvathTopTrianglePlane, MinX) + 8 &&
+              offsetof(FKorvathTopTrianglePlane, MaxX) == offsetof(FKorvathTopTrianglePlane, MinX) + 16 &&
+              offsetof(FKorvathTopTrianglePlane, MaxY) == offsetof(FKorvathTopTrianglePlane, MinX) + 24);
+static_assert(sizeof(FKorvathBvhPlanCodes) == 4);
+
+// A plan box held as two pairs, so that a plane's bounds (MinX, MinY, MaxX, MaxY in a row) meet it in
+// two vector compares: MinX <= box MaxX, MinY <= box MaxY, MaxX >= box MinX and MaxY >= box MinY, each false
+// where a number is not one, as the scalar compares are.
+struct FBoxLanes
+{
+    __m128d Min; // m, (MinX, MinY)
+    __m128d Max; // m, (MaxX, MaxY)
+
+    FBoxLanes(double MinX, double MinY, double MaxX, double MaxY)
+        : Min(_mm_set_pd(MinY, MinX)), Max(_mm_set_pd(MaxY, MaxX))
+    {
+    }
+
+    bool Meets(const double* Bounds) const
+    {
+        const __m128d Low = _mm_loadu_pd(Bounds);
+        const __m128d High = _mm_loadu_pd(Bounds + 2);
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(Low, Max), _mm_cmpge_pd(High, Min))) == 3;
+    }
+};
+
+// The outcome of a leaf code test for up to 64 consecutive triangles of a leaf, bit t for triangle t.
+struct FLeafCodeMasks
+{
+    std::uint64_t Kept = 0;      // the code does not prove the plane bounds clear of the box
+    std::uint64_t Undecided = 0; // the code does not prove the plane bounds meet the box
+};
+
+// The leaf code test of Count (1..64) triangles, four at once from the codes at Codes[First]. The upper bounds'
+// codes are negated so that every test is "code above limit": a code rejects where one lane exceeds its reject
+// limit and accepts where none exceeds its accept limit. Every limit lies within [-261, 261] and every code within
+// [-255, 255], so 16-bit lanes compare them exactly.
+[[gnu::always_inline]] inline FLeafCodeMasks TestLeafCodes(const FKorvathLeafCodeTest& Test,
+                                                           const std::vector<FKorvathBvhPlanCodes>& Codes,
+                                                           std::size_t First, std::size_t Count)
+{
+    const auto Limits = [](std::int32_t MinX, std::int32_t MaxX, std::int32_t MinY, std::int32_t MaxY)
+    {
+        return _mm_set_epi16(static_cast<short>(-MaxY), static_cast<short>(MinY), static_cast<short>(-MaxX),
+                             static_cast<short>(MinX), static_cast<short>(-MaxY), static_cast<short>(MinY),
+                             static_cast<short>(-MaxX), static_cast<short>(MinX));
+    };
+    const __m128i RejectLimits = Limits(Test.RejectMinX, Test.RejectMaxX, Test.RejectMinY, Test.RejectMaxY);
+    const __m128i AcceptLimits = Limits(Test.AcceptMinX, Test.AcceptMaxX, Test.AcceptMinY, Test.AcceptMaxY);
+    const __m128i Negate = _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
+    const __m128i Zero = _mm_setzero_si128();
+    std::uint64_t Rejected = 0;
+    std::uint64_t Undecided = 0;
+    for (std::size_t Group = 0; Group < Count; Group += 4)
+    {
+        // Four codes are read at once; only a group at the very end of the order needs a copy to do so.
+        const FKorvathBvhPlanCodes* Group4 = Codes.data() + First + Group;
+        FKorvathBvhPlanCodes Padded[4];
+        if (First + Group + 4 > Codes.size())
+        {
+            std::copy(Group4, Codes.data() + Codes.size(), Padded);
+            Group4 = Padded;
+        }
+        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Group4));
+        const __m128i Low = _mm_sub_epi16(_mm_xor_si128(_mm_unpacklo_epi8(Bytes, Zero), Negate), Negate);
+        const __m128i High = _mm_sub_epi16(_mm_xor_si128(_mm_unpackhi_epi8(Bytes, Zero), Negate), Negate);
+        // One 32-bit lane per triangle, non-zero where one of its four tests holds.
+        const __m128i Rejects =
+            _mm_packs_epi16(_mm_cmpgt_epi16(Low, RejectLimits), _mm_cmpgt_epi16(High, RejectLimits));
+        const __m128i Fails = _mm_packs_epi16(_mm_cmpgt_epi16(Low, AcceptLimits), _mm_cmpgt_epi16(High, AcceptLimits));
+        const auto AnyPerTriangle = [&](__m128i Lanes)
+        { return static_cast<std::uint64_t>(15 ^ _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(Lanes, Zero)))); };
+        Rejected |= AnyPerTriangle(Rejects) << Group;
+        Undecided |= AnyPerTriangle(Fails) << Group;
+    }
+    const std::uint64_t InRun = Count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Count) - 1;
+    return {~Rejected & InRun, Undecided};
+}
+
 // The leaves of the tree whose bounds meet the box, in the order of WalkCourseTree, each with its run of tree
 // order. A stream of nearby boxes walks the same nodes in the same order, so the branches repeat from one box to
 // the next.
@@ -344,6 +408,30 @@ void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, dou
         }
         VisitLeaf(Node, std::span<const std::int32_t>(Order + Node.First, static_cast<std::size_t>(Node.Count)));
     }
+}
+
+// Every triangle of the leaves that meet the box, in tree-walk order, whose leaf code does not prove its plane
+// bounds clear of the box; bUndecided tells that the code does not prove them to meet it either.
+template <typename FVisitTriangle>
+void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
+                           FVisitTriangle&& VisitTriangle)
+{
+    WalkOverlappedLeaves(Surface, MinX, MinY, MaxX, MaxY,
+                         [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
+                         {
+                             const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
+                             for (std::size_t Base = 0; Base < Leaf.size(); Base += 64)
+                             {
+                                 const std::size_t Count = std::min<std::size_t>(Leaf.size() - Base, 64);
+                                 const FLeafCodeMasks Masks = TestLeafCodes(
+                                     Test, Surface.BvhPlanCodes, static_cast<std::size_t>(Node.First) + Base, Count);
+                                 for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
+                                 {
+                                     const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
+                                     VisitTriangle(Node, Leaf[Base + Bit], ((Masks.Undecided >> Bit) & 1u) != 0);
+                                 }
+                             }
+                         });
 }
 
 // Grid column or row of a coordinate, clamped to the grid; a non-number gives 0.
@@ -844,42 +932,34 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
     const FKorvathCourseTriangleIndex* const TriangleIndex = Surface.TriangleIndex.get();
     const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
     const FKorvathCourseTriangle* const Triangles = Surface.TopTriangles.data();
-    WalkOverlappedLeaves(Surface, MinX, MinY, MaxX, MaxY,
-                         [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
-                         {
-                             // When the leaf's bounds on its solids lie within the height range, every triangle whose
-                             // plane bounds meet the box is found without reading its corners.
-                             const bool bSolidsMeet = Node.Depth < 2 && Node.TopFloor > 0 && Node.BottomCeiling < 255 &&
-                                                      static_cast<double>(Node.TopFloor) / 512.0 >= MinZ &&
-                                                      MaxZ >= static_cast<double>(Node.BottomCeiling) / 32.0;
-                             const double LeafThickness =
-                                 Node.Depth == 0 ? KorvathSolidThickness : KorvathDeckThickness;
-                             const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
-                             const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
-                             for (std::size_t I = 0; I < Leaf.size(); ++I)
-                             {
-                                 const FKorvathBvhPlanCodes Code = Codes[I];
-                                 const std::int32_t Triangle = Leaf[I];
-                                 if (Test.Rejects(Code) ||
-                                     (!Test.Accepts(Code) && !PlaneMeets(Planes[Triangle], MinX, MinY, MaxX, MaxY)))
-                                 {
-                                     continue;
-                                 }
-                                 const FKorvathCourseTriangle& T = Triangles[Triangle];
-                                 if (bSolidsMeet)
-                                 {
-                                     OutCandidates.push_back({&T, LeafThickness, TriangleIndex, Triangle});
-                                     continue;
-                                 }
-                                 const double Thickness = Planes[Triangle].Thickness;
-                                 const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
-                                 const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Thickness, 0.0);
-                                 if (Highest >= MinZ && MaxZ >= Bottom)
-                                 {
-                                     OutCandidates.push_back({&T, Thickness, TriangleIndex, Triangle});
-                                 }
-                             }
-                         });
+    const FBoxLanes Box(MinX, MinY, MaxX, MaxY);
+    VisitBoxLeafTriangles(
+        Surface, MinX, MinY, MaxX, MaxY,
+        [&](const FKorvathBvhNode& Node, std::int32_t Triangle, bool bUndecided)
+        {
+            if (bUndecided && !Box.Meets(&Planes[Triangle].MinX))
+            {
+                return;
+            }
+            const FKorvathCourseTriangle& T = Triangles[Triangle];
+            // When the leaf's bounds on its solids lie within the height range, every triangle whose plane bounds
+            // meet the box is found without reading its corners.
+            if (Node.Depth < 2 && Node.TopFloor > 0 && Node.BottomCeiling < 255 &&
+                static_cast<double>(Node.TopFloor) / 512.0 >= MinZ &&
+                MaxZ >= static_cast<double>(Node.BottomCeiling) / 32.0)
+            {
+                OutCandidates.push_back(
+                    {&T, Node.Depth == 0 ? KorvathSolidThickness : KorvathDeckThickness, TriangleIndex, Triangle});
+                return;
+            }
+            const double Thickness = Planes[Triangle].Thickness;
+            const double Highest = std::max({T.V0.Z, T.V1.Z, T.V2.Z});
+            const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Thickness, 0.0);
+            if (Highest >= MinZ && MaxZ >= Bottom)
+            {
+                OutCandidates.push_back({&T, Thickness, TriangleIndex, Triangle});
+            }
+        });
 }
 
 double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX,

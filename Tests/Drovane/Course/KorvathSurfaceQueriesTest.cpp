@@ -473,6 +473,51 @@ TEST(SurfaceQueries, TrianglesInBoxMatchAScanAtPlaneBounds)
     }
 }
 
+// Boxes over the leaves at the end of the tree order, whose coded bounds end the code list, and over whole leaves
+// (every code of a leaf accepts): the same triangles as a scan, in its order.
+TEST(SurfaceQueries, TrianglesInBoxMatchAScanAtTheEndOfTheOrder)
+{
+    std::vector<FKorvathTriangleCandidate> Found;
+    for (const EKorvathCourseKind Kind : Kinds)
+    {
+        const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
+        const std::int32_t OrderSize = static_cast<std::int32_t>(Surface.BvhOrder.size());
+        int Leaves = 0;
+        for (const FKorvathBvhNode& Node : Surface.BvhNodes)
+        {
+            if (Node.Count == 0 || Node.First + Node.Count + 24 < OrderSize)
+            {
+                continue;
+            }
+            ++Leaves;
+            std::vector<FKorvathPlanBox> Boxes{{Node.MinX, Node.MinY, Node.MaxX, Node.MaxY}};
+            for (std::int32_t I = Node.First; I < Node.First + Node.Count; ++I)
+            {
+                const FKorvathTopTrianglePlane& Plane =
+                    Surface.TrianglePlanes[static_cast<std::size_t>(Surface.BvhOrder[static_cast<std::size_t>(I)])];
+                if (HasPlane(Plane))
+                {
+                    Boxes.push_back({Plane.MinX, Plane.MinY, Plane.MaxX, Plane.MaxY});
+                    Boxes.push_back({Plane.MaxX, Plane.MaxY, Plane.MaxX + 0.01, Plane.MaxY + 0.01});
+                }
+            }
+            for (const FKorvathPlanBox& Box : Boxes)
+            {
+                QueryCourseTrianglesInBox(Surface, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY, -1.0, 100.0, Found);
+                std::vector<std::int64_t> Numbers;
+                for (const FKorvathTriangleCandidate& Candidate : Found)
+                {
+                    Numbers.push_back(Candidate.TriangleNumber);
+                }
+                EXPECT_FALSE(Numbers.empty()) << Surface.Layout->Id;
+                ASSERT_EQ(Numbers, ScanTrianglesInBox(Surface, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY, -1.0, 100.0))
+                    << Surface.Layout->Id << " box at " << Box.MinX << ", " << Box.MinY;
+            }
+        }
+        EXPECT_GT(Leaves, 1) << Surface.Layout->Id;
+    }
+}
+
 TEST(SurfaceQueries, SoftGroundLaw)
 {
     struct FCase
