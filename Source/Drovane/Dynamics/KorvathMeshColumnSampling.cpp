@@ -297,12 +297,8 @@ private:
     void DecideSet()
     {
         const std::vector<FKorvathMeshPatch>& Patches = Cache.Patches;
-        bool bAnySourced = false;
-        bool bAnySourceless = false;
-        for (const FKorvathMeshTriangle& M : Cache.MeshTriangles)
-        {
-            (M.Triangle->Sample.Source != nullptr ? bAnySourced : bAnySourceless) = true;
-        }
+        const bool bAnySourced = Cache.bAnySourcedTriangle;
+        const bool bAnySourceless = Cache.bAnySourcelessTriangle;
         bFlatCandidate = Patches.size() == 1 && Patches[0].bCoplanar && ReferenceSource(Patches[0]) == nullptr;
         bSourcedSet = !Query.bHasCellRange && Patches.size() >= 2 && bAnySourced;
         bMixedSources = !Query.bHasCellRange && bAnySourced && bAnySourceless;

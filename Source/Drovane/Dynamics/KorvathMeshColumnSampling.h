@@ -6,9 +6,9 @@
 #include "Drovane/Dynamics/KorvathMeshContactCache.h"
 #include "Drovane/Dynamics/KorvathMeshContactQuery.h"
 
-// Fills Cache.Columns, the per-cell column tables and Cache.FlatPatchTriangle from the set's mesh triangles,
-// patches and per-cell lists. Donor, when given, is a set built from the same triangles with the same patches,
-// cell size and base height: the cells both sets sample without the cell-result cache take its columns instead
-// of sampling them again, since a cell's columns depend on nothing else.
+// Fills Cache.Columns, the per-cell column tables and Cache.FlatPatchTriangle from the set's mesh triangles (with
+// their source flags), patches and per-cell lists. Donor, when given, is a set built from the same triangles with
+// the same patches, cell size and base height: the cells both sets sample without the cell-result cache take its
+// columns instead of sampling them again, since a cell's columns depend on nothing else.
 void SampleMeshColumns(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query,
                        const FKorvathMeshContactCache* Donor);

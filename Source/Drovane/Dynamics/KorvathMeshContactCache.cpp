@@ -14,6 +14,8 @@ void FKorvathMeshContactCache::Reset()
     Columns.clear();
     TriangleCellRuns.clear();
     CellRunsSize = 0.0;
+    bAnySourcedTriangle = false;
+    bAnySourcelessTriangle = false;
     CellMinX = 0;
     CellMinY = 0;
     CellMaxX = -1;
@@ -85,6 +87,8 @@ void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCac
     swap(A.Columns, B.Columns);
     swap(A.TriangleCellRuns, B.TriangleCellRuns);
     swap(A.CellRunsSize, B.CellRunsSize);
+    swap(A.bAnySourcedTriangle, B.bAnySourcedTriangle);
+    swap(A.bAnySourcelessTriangle, B.bAnySourcelessTriangle);
     swap(A.CellMinX, B.CellMinX);
     swap(A.CellMinY, B.CellMinY);
     swap(A.CellMaxX, B.CellMaxX);

@@ -56,7 +56,9 @@ struct FKorvathMeshContactCache
     // first and last row (none when first > last); made for cells of CellRunsSize (m; 0 = not made).
     std::vector<std::array<std::int32_t, 4>> TriangleCellRuns;
     double CellRunsSize = 0.0;
-    std::int32_t CellMinX = 0; // cell range of the set (column x, row y), cells of CellSize
+    bool bAnySourcedTriangle = false;    // some mesh triangle has a sample source
+    bool bAnySourcelessTriangle = false; // some mesh triangle has none
+    std::int32_t CellMinX = 0;           // cell range of the set (column x, row y), cells of CellSize
     std::int32_t CellMinY = 0;
     std::int32_t CellMaxX = -1;
     std::int32_t CellMaxY = -1;

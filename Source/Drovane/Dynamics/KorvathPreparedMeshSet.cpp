@@ -210,6 +210,8 @@ void CopyPatchesOf(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCac
     }
     Cache.TriangleCellRuns.assign(Previous->TriangleCellRuns.begin(), Previous->TriangleCellRuns.end());
     Cache.CellRunsSize = Previous->CellRunsSize;
+    Cache.bAnySourcedTriangle = Previous->bAnySourcedTriangle;
+    Cache.bAnySourcelessTriangle = Previous->bAnySourcelessTriangle;
     for (const FKorvathMeshPatch& Source : Previous->Patches)
     {
         if (Cache.SparePatches.empty())
@@ -439,6 +441,8 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
     }
     else if (!bSamePatches)
     {
+        Cache.bAnySourcedTriangle = false;
+        Cache.bAnySourcelessTriangle = false;
         for (const FKorvathContactTriangle& Input : Cache.Triangles)
         {
             FKorvathMeshTriangle Mesh;
@@ -446,6 +450,7 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
             if (MakeMeshTriangle(Input, Mesh))
             {
                 Cache.MeshTriangles.push_back(Mesh);
+                (Input.Sample.Source != nullptr ? Cache.bAnySourcedTriangle : Cache.bAnySourcelessTriangle) = true;
             }
         }
         BuildMeshPatches(Cache, Query.bHasCellRange);
