@@ -457,6 +457,13 @@ private:
     // donor's run of cells more columns than the slots there are now and then.
     [[gnu::noinline]] void GrowColumnSlots(std::size_t Count)
     {
+        // The capacity slot-by-slot appends would reach, which the record's held bytes are counted from.
+        std::size_t Capacity = Cache.Columns.capacity();
+        while (Capacity < Count)
+        {
+            Capacity += std::max<std::size_t>(Capacity, 1);
+        }
+        Cache.Columns.reserve(Capacity);
         std::size_t Slot = Cache.Columns.size();
         Cache.Columns.resize(Count);
         for (; Slot < Count; ++Slot)
