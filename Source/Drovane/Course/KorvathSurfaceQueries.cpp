@@ -411,14 +411,16 @@ void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, dou
 }
 
 // Every triangle of the leaves that meet the box, in tree-walk order, whose leaf code does not prove its plane
-// bounds clear of the box; bUndecided tells that the code does not prove them to meet it either.
-template <typename FVisitTriangle>
+// bounds clear of the box; bUndecided tells that the code does not prove them to meet it either. StartLeaf(Node)
+// comes before the triangles of each leaf.
+template <typename FStartLeaf, typename FVisitTriangle>
 void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
-                           FVisitTriangle&& VisitTriangle)
+                           FStartLeaf&& StartLeaf, FVisitTriangle&& VisitTriangle)
 {
     WalkOverlappedLeaves(Surface, MinX, MinY, MaxX, MaxY,
                          [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
                          {
+                             StartLeaf(Node);
                              const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
                              for (std::size_t Base = 0; Base < Leaf.size(); Base += 64)
                              {
@@ -428,7 +430,7 @@ void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, do
                                  for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
                                  {
                                      const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
-                                     VisitTriangle(Node, Leaf[Base + Bit], ((Masks.Undecided >> Bit) & 1u) != 0);
+                                     VisitTriangle(Leaf[Base + Bit], ((Masks.Undecided >> Bit) & 1u) != 0);
                                  }
                              }
                          });
@@ -933,23 +935,29 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
     const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
     const FKorvathCourseTriangle* const Triangles = Surface.TopTriangles.data();
     const FBoxLanes Box(MinX, MinY, MaxX, MaxY);
+    // When a leaf's bounds on its solids lie within the height range, every triangle of it whose plane bounds meet
+    // the box is found without reading its corners.
+    bool bSolidsMeet = false;
+    double LeafThickness = 0.0; // m
     VisitBoxLeafTriangles(
         Surface, MinX, MinY, MaxX, MaxY,
-        [&](const FKorvathBvhNode& Node, std::int32_t Triangle, bool bUndecided)
+        [&](const FKorvathBvhNode& Node)
+        {
+            bSolidsMeet = Node.Depth < 2 && Node.TopFloor > 0 && Node.BottomCeiling < 255 &&
+                          static_cast<double>(Node.TopFloor) / 512.0 >= MinZ &&
+                          MaxZ >= static_cast<double>(Node.BottomCeiling) / 32.0;
+            LeafThickness = Node.Depth == 0 ? KorvathSolidThickness : KorvathDeckThickness;
+        },
+        [&](std::int32_t Triangle, bool bUndecided)
         {
             if (bUndecided && !Box.Meets(&Planes[Triangle].MinX))
             {
                 return;
             }
             const FKorvathCourseTriangle& T = Triangles[Triangle];
-            // When the leaf's bounds on its solids lie within the height range, every triangle whose plane bounds
-            // meet the box is found without reading its corners.
-            if (Node.Depth < 2 && Node.TopFloor > 0 && Node.BottomCeiling < 255 &&
-                static_cast<double>(Node.TopFloor) / 512.0 >= MinZ &&
-                MaxZ >= static_cast<double>(Node.BottomCeiling) / 32.0)
+            if (bSolidsMeet)
             {
-                OutCandidates.push_back(
-                    {&T, Node.Depth == 0 ? KorvathSolidThickness : KorvathDeckThickness, TriangleIndex, Triangle});
+                OutCandidates.push_back({&T, LeafThickness, TriangleIndex, Triangle});
                 return;
             }
             const double Thickness = Planes[Triangle].Thickness;
