@@ -762,6 +762,28 @@ struct FPlanTriangle
     double Y[3];
 };
 
+// The extent of a triangle's corners along the normal (-DY, DX) of an edge direction, clamped so that no product
+// overflows into a NaN.
+void EdgeExtent(double DX, double DY, const FPlanTriangle& T, double& Low, double& High)
+{
+    const auto Project = [&](double X, double Y) { return std::clamp(DX * Y - DY * X, -1e100, 1e100); };
+    Low = Project(T.X[0], T.Y[0]);
+    High = Low;
+    for (int Corner = 1; Corner < 3; ++Corner)
+    {
+        const double Value = Project(T.X[Corner], T.Y[Corner]);
+        Low = std::min(Low, Value);
+        High = std::max(High, Value);
+    }
+}
+
+// Whether the extents of two triangles along one edge normal are apart by more than the tolerance.
+bool ExtentsApart(double A0, double A1, double B0, double B1)
+{
+    const double Tolerance = 1e-11 * std::max({std::abs(A0), std::abs(A1), std::abs(B0), std::abs(B1)}) + 1e-11;
+    return !(B0 <= A1 + Tolerance && A0 <= B1 + Tolerance);
+}
+
 // TrianglesSeparatedInPlan on plan corners.
 bool PlanSeparated(const FPlanTriangle& A, const FPlanTriangle& B)
 {
@@ -770,22 +792,10 @@ bool PlanSeparated(const FPlanTriangle& A, const FPlanTriangle& B)
         const int Next = (Edge + 1) % 3;
         const double DX = A.X[Next] - A.X[Edge];
         const double DY = A.Y[Next] - A.Y[Edge];
-        const auto Project = [&](double X, double Y) { return std::clamp(DX * Y - DY * X, -1e100, 1e100); };
-        double A0 = Project(A.X[0], A.Y[0]);
-        double A1 = A0;
-        double B0 = Project(B.X[0], B.Y[0]);
-        double B1 = B0;
-        for (int Corner = 1; Corner < 3; ++Corner)
-        {
-            const double ValueA = Project(A.X[Corner], A.Y[Corner]);
-            const double ValueB = Project(B.X[Corner], B.Y[Corner]);
-            A0 = std::min(A0, ValueA);
-            A1 = std::max(A1, ValueA);
-            B0 = std::min(B0, ValueB);
-            B1 = std::max(B1, ValueB);
-        }
-        const double Tolerance = 1e-11 * std::max({std::abs(A0), std::abs(A1), std::abs(B0), std::abs(B1)}) + 1e-11;
-        if (!(B0 <= A1 + Tolerance && A0 <= B1 + Tolerance))
+        double A0, A1, B0, B1;
+        EdgeExtent(DX, DY, A, A0, A1);
+        EdgeExtent(DX, DY, B, B0, B1);
+        if (ExtentsApart(A0, A1, B0, B1))
         {
             return true;
         }
@@ -809,21 +819,9 @@ FPreparedPlanTriangle PreparePlanTriangle(const FPlanTriangle& A)
     for (int Edge = 0; Edge < 3; ++Edge)
     {
         const int Next = (Edge + 1) % 3;
-        const double DX = A.X[Next] - A.X[Edge];
-        const double DY = A.Y[Next] - A.Y[Edge];
-        const auto Project = [&](double X, double Y) { return std::clamp(DX * Y - DY * X, -1e100, 1e100); };
-        double A0 = Project(A.X[0], A.Y[0]);
-        double A1 = A0;
-        for (int Corner = 1; Corner < 3; ++Corner)
-        {
-            const double ValueA = Project(A.X[Corner], A.Y[Corner]);
-            A0 = std::min(A0, ValueA);
-            A1 = std::max(A1, ValueA);
-        }
-        Prepared.DX[Edge] = DX;
-        Prepared.DY[Edge] = DY;
-        Prepared.Low[Edge] = A0;
-        Prepared.High[Edge] = A1;
+        Prepared.DX[Edge] = A.X[Next] - A.X[Edge];
+        Prepared.DY[Edge] = A.Y[Next] - A.Y[Edge];
+        EdgeExtent(Prepared.DX[Edge], Prepared.DY[Edge], A, Prepared.Low[Edge], Prepared.High[Edge]);
     }
     return Prepared;
 }
@@ -833,21 +831,9 @@ bool PreparedPlanSeparated(const FPreparedPlanTriangle& A, const FPlanTriangle& 
 {
     for (int Edge = 0; Edge < 3; ++Edge)
     {
-        const double DX = A.DX[Edge];
-        const double DY = A.DY[Edge];
-        const auto Project = [&](double X, double Y) { return std::clamp(DX * Y - DY * X, -1e100, 1e100); };
-        const double A0 = A.Low[Edge];
-        const double A1 = A.High[Edge];
-        double B0 = Project(B.X[0], B.Y[0]);
-        double B1 = B0;
-        for (int Corner = 1; Corner < 3; ++Corner)
-        {
-            const double ValueB = Project(B.X[Corner], B.Y[Corner]);
-            B0 = std::min(B0, ValueB);
-            B1 = std::max(B1, ValueB);
-        }
-        const double Tolerance = 1e-11 * std::max({std::abs(A0), std::abs(A1), std::abs(B0), std::abs(B1)}) + 1e-11;
-        if (!(B0 <= A1 + Tolerance && A0 <= B1 + Tolerance))
+        double B0, B1;
+        EdgeExtent(A.DX[Edge], A.DY[Edge], B, B0, B1);
+        if (ExtentsApart(A.Low[Edge], A.High[Edge], B0, B1))
         {
             return true;
         }
