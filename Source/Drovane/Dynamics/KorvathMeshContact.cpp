@@ -932,24 +932,12 @@ private:
             const auto Flush = [&]
             {
                 BracketPatchQuadratureAvx(Records, Brackets, ColumnShape, Xs, Ys, Pending);
-                FKorvathPatchQuadrature* Searching[4] = {};
-                const FKorvathColumnBracket* SearchBrackets[4] = {};
-                double Insides[4] = {};
-                int Searches = 0;
+                bool Skip[4] = {};
                 for (int K = 0; K < Pending; ++K)
                 {
-                    if (Brackets[K].bNeedsFinish && !GroundBelowBracket(Brackets[K], Tops[K], Bottoms[K]) &&
-                        FindPatchInside(Records[K], ColumnShape, Brackets[K], Insides[Searches]))
-                    {
-                        Searching[Searches] = &Records[K];
-                        SearchBrackets[Searches] = &Brackets[K];
-                        ++Searches;
-                    }
+                    Skip[K] = GroundBelowBracket(Brackets[K], Tops[K], Bottoms[K]);
                 }
-                if (Searches > 0)
-                {
-                    FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Searches);
-                }
+                FinishPatchQuadraturesAvx(Records, ColumnShape, Brackets, Skip, Pending);
                 for (int K = 0; K < Pending; ++K)
                 {
                     Add(Records[K], Tops[K], Bottoms[K]);

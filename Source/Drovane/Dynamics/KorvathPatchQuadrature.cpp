@@ -720,18 +720,17 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
     }
 }
 
-void PreparePatchQuadratureAvx(FKorvathPatchQuadrature* Records, const FKorvathColumnShape& Column, const double* X,
-                               const double* Y, int Count)
+void FinishPatchQuadraturesAvx(FKorvathPatchQuadrature* Records, const FKorvathColumnShape& Column,
+                               const FKorvathColumnBracket* Brackets, const bool* Skip, int Count)
 {
-    FKorvathColumnBracket Brackets[4];
-    BracketPatchQuadratureAvx(Records, Brackets, Column, X, Y, Count);
     FKorvathPatchQuadrature* Searching[4] = {};
     const FKorvathColumnBracket* SearchBrackets[4] = {};
     double Insides[4] = {};
     int Searches = 0;
     for (int K = 0; K < Count; ++K)
     {
-        if (Brackets[K].bNeedsFinish && FindPatchInside(Records[K], Column, Brackets[K], Insides[Searches]))
+        if (Brackets[K].bNeedsFinish && (Skip == nullptr || !Skip[K]) &&
+            FindPatchInside(Records[K], Column, Brackets[K], Insides[Searches]))
         {
             Searching[Searches] = &Records[K];
             SearchBrackets[Searches] = &Brackets[K];
@@ -742,6 +741,14 @@ void PreparePatchQuadratureAvx(FKorvathPatchQuadrature* Records, const FKorvathC
     {
         FindPatchBoundariesAvx(Searching, Column, SearchBrackets, Insides, Searches);
     }
+}
+
+void PreparePatchQuadratureAvx(FKorvathPatchQuadrature* Records, const FKorvathColumnShape& Column, const double* X,
+                               const double* Y, int Count)
+{
+    FKorvathColumnBracket Brackets[4];
+    BracketPatchQuadratureAvx(Records, Brackets, Column, X, Y, Count);
+    FinishPatchQuadraturesAvx(Records, Column, Brackets, nullptr, Count);
 }
 
 namespace

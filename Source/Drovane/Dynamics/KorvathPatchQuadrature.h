@@ -76,6 +76,12 @@ bool FindPatchInside(const FKorvathPatchQuadrature& Record, const FKorvathColumn
 void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records, const FKorvathColumnShape& Column,
                             const FKorvathColumnBracket* const* Brackets, const double* Insides, int Count);
 
+// The second step of PreparePatchQuadrature for the Count (1 to 4) records Bracket left waiting, their searches
+// run together through FindPatchBoundariesAvx; a record whose Skip[K] is true (Skip may be null) is left as the
+// bracket left it. Only where CpuHasAvx is true.
+void FinishPatchQuadraturesAvx(FKorvathPatchQuadrature* Records, const FKorvathColumnShape& Column,
+                               const FKorvathColumnBracket* Brackets, const bool* Skip, int Count);
+
 // PreparePatchQuadrature for Count (1 to 4) columns (X[K], Y[K]) at once, through the four-column bracket and
 // boundary search below; Records[K] comes out as that call leaves it. Only where CpuHasAvx is true.
 void PreparePatchQuadratureAvx(FKorvathPatchQuadrature* Records, const FKorvathColumnShape& Column, const double* X,
