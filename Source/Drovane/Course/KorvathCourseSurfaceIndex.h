@@ -36,9 +36,6 @@ inline std::int32_t GetSurfaceCellIndex(const FKorvathCourseSurface& Surface, st
 // up to ThreadCount threads (the same result for any count).
 void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t ThreadCount = 1);
 
-// Builds the subtree over BvhOrder[Start, Start + Count) and returns its node number.
-std::int32_t BuildBvhSubtree(FKorvathCourseSurface& Surface, std::int32_t Start, std::int32_t Count);
-
 // Plan bounds of a triangle widened by a margin that grows with its size.
 FKorvathPlanBox GetWidenedTriangleBounds(const FKorvathCourseTriangle& Triangle);
 
