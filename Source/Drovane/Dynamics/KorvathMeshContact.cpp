@@ -1150,12 +1150,11 @@ void FMeshContactSolve::Assemble()
 }
 } // namespace
 
-FKorvathWheelContactResult&
-SolveWheelMeshContact(FKorvathWheelContactResult& Result, const FKorvathCourseVector& Center,
-                      FKorvathCourseVector& Axis, double Radius, double TireWidth, const FKorvathSurfaceSample& Base,
-                      std::span<const FKorvathContactTriangle> Triangles, double CellSize,
-                      FKorvathMeshContactCache* Cache, FKorvathMeshContactCounters* Counters,
-                      const FKorvathMeshCellRange* CellRange, const FKorvathMeshIndexStamp* IndexStamp)
+FKorvathWheelContactResult& SolveWheelMeshContact(
+    FKorvathWheelContactResult& Result, const FKorvathCourseVector& Center, FKorvathCourseVector& Axis, double Radius,
+    double TireWidth, const FKorvathSurfaceSample& Base, std::span<const FKorvathContactTriangle> Triangles,
+    double CellSize, FKorvathMeshContactCache* Cache, FKorvathMeshContactCounters* Counters,
+    const FKorvathMeshCellRange* CellRange, const FKorvathMeshIndexStamp* IndexStamp, std::uint64_t TrianglesStamp)
 {
     FKorvathSplitTimer Timer(Counters != nullptr ? &Counters->PrepareMilliseconds : nullptr,
                              Counters != nullptr ? &Counters->EvaluateMilliseconds : nullptr);
@@ -1203,6 +1202,7 @@ SolveWheelMeshContact(FKorvathWheelContactResult& Result, const FKorvathCourseVe
     Query.HalfExtentX = TyreSupportExtent(Shape, Axis.X);
     Query.HalfExtentY = TyreSupportExtent(Shape, Axis.Y);
     Query.IndexStamp = IndexStamp;
+    Query.TrianglesStamp = TrianglesStamp;
     Query.bHasCache = Cache != nullptr;
 
     FMeshContactSolve Solve(Result, Work, Query, Counters);

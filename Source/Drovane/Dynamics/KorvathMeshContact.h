@@ -12,18 +12,19 @@
 #include "Drovane/Dynamics/KorvathMeshIndexStamp.h"
 #include "Drovane/Dynamics/KorvathWheelContactResult.h"
 
+#include <cstdint>
 #include <span>
 
 // Fills Result for the tyre at Center (m, world) with radius Radius and width TireWidth (m). Axis is normalised in
 // place (length floored at 1e-12). Base: the base ground (Height > -9999 means one at that height). CellSize (m)
 // is the column grid; 0.04 in both production callers. Cache, when given, carries the prepared geometry between
 // calls (else a local one is used and dropped); Counters are added to. CellRange fixes the cells (and turns the
-// slab test off); IndexStamp only shortens cell-result cache keys. Surface properties are always read from
+// slab test off); IndexStamp only shortens cell-result cache keys. TrianglesStamp, when not 0, names the content of
+// Triangles: a caller gives the same number again only for the same triangles. Surface properties are always read from
 // Triangles, never from a cached copy. A non-positive size, a non-finite cell size, centre or axis leaves the
 // defaults with Base and (Center.X, Center.Y, Base.Height). Takes no lock: one call per wheel at a time.
-FKorvathWheelContactResult&
-SolveWheelMeshContact(FKorvathWheelContactResult& Result, const FKorvathCourseVector& Center,
-                      FKorvathCourseVector& Axis, double Radius, double TireWidth, const FKorvathSurfaceSample& Base,
-                      std::span<const FKorvathContactTriangle> Triangles, double CellSize,
-                      FKorvathMeshContactCache* Cache, FKorvathMeshContactCounters* Counters,
-                      const FKorvathMeshCellRange* CellRange, const FKorvathMeshIndexStamp* IndexStamp);
+FKorvathWheelContactResult& SolveWheelMeshContact(
+    FKorvathWheelContactResult& Result, const FKorvathCourseVector& Center, FKorvathCourseVector& Axis, double Radius,
+    double TireWidth, const FKorvathSurfaceSample& Base, std::span<const FKorvathContactTriangle> Triangles,
+    double CellSize, FKorvathMeshContactCache* Cache, FKorvathMeshContactCounters* Counters,
+    const FKorvathMeshCellRange* CellRange, const FKorvathMeshIndexStamp* IndexStamp, std::uint64_t TrianglesStamp = 0);

@@ -26,6 +26,7 @@ struct FKorvathMeshContactQuery
     std::int32_t CellMaxY = -1;
     bool bHasCellRange = false;                         // the caller fixed the range: no slab, footprint-limited
     const FKorvathMeshIndexStamp* IndexStamp = nullptr; // may shorten cell-result cache keys
+    std::uint64_t TrianglesStamp = 0;                   // names the content of Triangles; 0 = not named
     bool bHasCache = false;                             // the caller passed a cache record
 };
 
