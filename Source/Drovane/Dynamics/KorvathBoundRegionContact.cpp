@@ -34,8 +34,11 @@ SolveWheelContactInBoundRegion(FKorvathRegionContactContext& Context, FKorvathWh
     const double PrepareStart = Sink != nullptr ? NowMilliseconds() : 0.0;
     RefreshBoundRegion(Context, Course, Range);
     std::span<const FKorvathContactTriangle> Triangles = Context.BoundRegion.Triangles;
+    // The region's stamp names only the region's own array.
+    std::uint64_t TrianglesStamp = Context.BoundRegion.TrianglesStamp;
     if (!Extra.empty())
     {
+        TrianglesStamp = 0;
         Context.CombinedTriangles.assign(Triangles.begin(), Triangles.end());
         Context.CombinedTriangles.insert(Context.CombinedTriangles.end(), Extra.begin(), Extra.end());
         Triangles = Context.CombinedTriangles;
@@ -50,7 +53,7 @@ SolveWheelContactInBoundRegion(FKorvathRegionContactContext& Context, FKorvathWh
     FKorvathCourseVector UnitAxis = Axis;
     SolveWheelMeshContact(Result, Center, UnitAxis, Radius, Width, MakeDefaultSurfaceSample(Course, Center.X, Center.Y),
                           Triangles, KorvathRegionCellSize, &Context.BoundCache, Sink != nullptr ? &Local : nullptr,
-                          nullptr, nullptr);
+                          nullptr, nullptr, TrianglesStamp);
     Context.Rebuilds += Local.Misses;
     if (Sink != nullptr)
     {

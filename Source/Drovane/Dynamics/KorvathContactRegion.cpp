@@ -5,11 +5,15 @@
 #include "Drovane/Course/KorvathTopTrianglePlane.h"
 #include "Drovane/Dynamics/KorvathRegionGeometry.h"
 
+#include <atomic>
 #include <bit>
 #include <limits>
 
 namespace
 {
+// The only state the regions of all threads share: it hands out numbers and orders nothing else.
+std::atomic<std::uint64_t> LastTrianglesStamp{0};
+
 bool SameRange(const FKorvathMeshCellRange& A, const FKorvathMeshCellRange& B)
 {
     return A.MinX == B.MinX && A.MinY == B.MinY && A.MaxX == B.MaxX && A.MaxY == B.MaxY;
@@ -145,6 +149,11 @@ void CopyTrianglesInBox(FKorvathContactRegion& Region, const FKorvathContactRegi
 }
 } // namespace
 
+std::uint64_t NewContactTrianglesStamp()
+{
+    return LastTrianglesStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 FKorvathContactTriangle MakeCourseContactTriangle(const FKorvathTriangleCandidate& Candidate)
 {
     FKorvathContactTriangle T = DefaultTriangle();
@@ -160,6 +169,7 @@ void ResetContactRegion(FKorvathContactRegion& Region)
     Region.Data = nullptr;
     Region.DataRef.reset();
     Region.Triangles.clear();
+    Region.TrianglesStamp = 0;
     Region.IndexStamp = FKorvathMeshIndexStamp();
     Region.Candidates.clear();
     Region.CandidateBounds.clear();
@@ -184,6 +194,7 @@ bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surf
     Region.Candidates.clear();
     Region.CandidateBounds.clear();
     Region.Triangles.clear();
+    Region.TrianglesStamp = NewContactTrianglesStamp();
     if (Surface != nullptr)
     {
         const FRegionBox Box = RegionBoxOf(Range);

@@ -15,6 +15,10 @@
 struct FKorvathCourseSurface;
 struct FKorvathCourseTriangleIndex;
 
+// A number never handed out before in this process and never 0, for naming a triangle content. Safe to call
+// from any thread.
+std::uint64_t NewContactTrianglesStamp();
+
 struct FKorvathContactRegion
 {
     const FKorvathCourseSurface* World = nullptr; // surface the region was built from; null when empty
@@ -24,6 +28,10 @@ struct FKorvathContactRegion
     const FKorvathCourseTriangleIndex* Data = nullptr;
     std::shared_ptr<const FKorvathCourseTriangleIndex> DataRef;
     std::vector<FKorvathContactTriangle> Triangles;
+    // Names the content of Triangles for the mesh contact's reuse test, so that a number seen again means the
+    // very same triangles: every write of Triangles takes a new one from NewContactTrianglesStamp or sets 0
+    // (not named, so always compared).
+    std::uint64_t TrianglesStamp = 0;
     FKorvathMeshIndexStamp IndexStamp;                 // set while Triangles are a direct view of the course's index
     std::vector<FKorvathTriangleCandidate> Candidates; // kept for the reuse of its storage
     // Per candidate, the widened plan bounds (m) of its course triangle as the bound surface holds them, so that
@@ -36,25 +44,26 @@ struct FKorvathContactRegion
 // of the triangle as its sample.
 FKorvathContactTriangle MakeCourseContactTriangle(const FKorvathTriangleCandidate& Candidate);
 
-// Back to the empty state; storage is kept.
+// Back to the empty state (triangles stamp 0); storage is kept.
 void ResetContactRegion(FKorvathContactRegion& Region);
 
 // The region is valid, was built from Surface and its current triangle index, and covers exactly Range.
 bool RegionMatches(const FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface,
                    const FKorvathMeshCellRange& Range);
 
-// Rebuilds the region from the course triangles of Range with a margin of three cells on every side; false
-// (and nothing done) when it already matched. A null Surface binds an empty region. Within, when given, is
-// another region that may hold Range: if it is bound to Surface and its range holds Range, its triangles that meet
-// the box are copied in their order instead of querying and converting them again (the course query walks its
-// tree in one fixed order and keeps every triangle whose bounds meet the box, so the answer for a smaller box is
-// the larger box's answer less the triangles that miss the smaller one).
+// Rebuilds the region, with a new triangles stamp, from the course triangles of Range with a margin of three cells
+// on every side; false (and nothing done) when it already matched. A null Surface binds an empty region. Within,
+// when given, is another region that may hold Range: if it is bound to Surface and its range holds Range, its
+// triangles that meet the box are copied in their order instead of querying and converting them again (the course
+// query walks its tree in one fixed order and keeps every triangle whose bounds meet the box, so the answer for a
+// smaller box is the larger box's answer less the triangles that miss the smaller one).
 bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface, const FKorvathMeshCellRange& Range,
                 const FKorvathContactRegion* Within = nullptr);
 
 // True when BindRegion(Region, Surface, Range, &Within) would take from Within exactly the candidates the region
-// holds, in their order (so the same triangles): the region then takes Range as its own, keeping its arrays.
-// False (and nothing done) otherwise, also whenever Within does not hold Range or the region is not valid.
+// holds, in their order (so the same triangles): the region then takes Range as its own, keeping its arrays and
+// its triangles stamp. False (and nothing done) otherwise, also whenever Within does not hold Range or the region
+// is not valid.
 bool RetargetRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surface,
                     const FKorvathMeshCellRange& Range, const FKorvathContactRegion& Within);
 

@@ -33,6 +33,7 @@ void FKorvathMeshContactCache::Reset()
     BuildStamp = 0;
     bBuiltForCellRange = false;
     TrianglesContent = 0;
+    MatchedTrianglesStamp = 0;
     bSampledWithCellCache = false;
     CellColumnStarts.clear();
     CellSampleFlags.clear();
@@ -106,6 +107,7 @@ void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCac
     swap(A.BuildStamp, B.BuildStamp);
     swap(A.bBuiltForCellRange, B.bBuiltForCellRange);
     swap(A.TrianglesContent, B.TrianglesContent);
+    swap(A.MatchedTrianglesStamp, B.MatchedTrianglesStamp);
     swap(A.bSampledWithCellCache, B.bSampledWithCellCache);
     swap(A.CellColumnStarts, B.CellColumnStarts);
     swap(A.CellSampleFlags, B.CellSampleFlags);

@@ -76,6 +76,9 @@ struct FKorvathMeshContactCache
     bool bBuiltForCellRange = false;     // the set was built for a call with a fixed cell range
     // Names the bytes of Triangles: sets holding the same nonzero value hold byte-equal copies; 0 = not known.
     std::uint64_t TrianglesContent = 0;
+    // A caller's stamp of triangles a full comparison found equal to Triangles (every compared number ==, so no
+    // NaN), which a later call with that stamp need not compare again; 0 = none. Cleared whenever Triangles change.
+    std::uint64_t MatchedTrianglesStamp = 0;
     bool bSampledWithCellCache = false; // its cells were sampled through the cell-result cache
     // Per cell of the set's range, row-major: where the cell's columns start in Columns (one entry more than
     // cells, the last being the column count; empty when the set has no such table), how the cell was sampled

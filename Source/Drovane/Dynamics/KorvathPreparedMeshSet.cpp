@@ -28,6 +28,7 @@ FKorvathPreparedSetKey QueryKey(const FKorvathMeshContactQuery& Query)
     Key.CellMaxX = Query.CellMaxX;
     Key.CellMaxY = Query.CellMaxY;
     Key.Triangles = Query.Triangles;
+    Key.TrianglesStamp = Query.TrianglesStamp;
     return Key;
 }
 
@@ -48,12 +49,23 @@ FKorvathPreparedSetKey StoredKey(const FKorvathMeshContactCache& Cache)
     Key.SlabForwardMin = Cache.SlabForwardMin;
     Key.SlabForwardMax = Cache.SlabForwardMax;
     Key.Triangles = Cache.Triangles;
+    Key.TrianglesStamp = Cache.MatchedTrianglesStamp;
     return Key;
 }
 
-bool Serves(const FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
+// A set that serves a call with a stamp was compared with its triangles (now or under the same stamp before), so
+// it remembers the stamp.
+bool Serves(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query)
 {
-    return PreparedSetMatches(QueryKey(Query), *Query.Shape, StoredKey(Cache));
+    if (!PreparedSetMatches(QueryKey(Query), *Query.Shape, StoredKey(Cache)))
+    {
+        return false;
+    }
+    if (Query.TrianglesStamp != 0)
+    {
+        Cache.MatchedTrianglesStamp = Query.TrianglesStamp;
+    }
+    return true;
 }
 
 bool Finite(const FKorvathCourseVector& V)
@@ -409,6 +421,13 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
     if (!bTrianglesHeld)
     {
         Cache.Triangles.assign(Query.Triangles.begin(), Query.Triangles.end());
+        Cache.MatchedTrianglesStamp = 0;
+    }
+    // The displaced set was found equal under the call's stamp, so the call's triangles hold no NaN, and a byte
+    // copy of them is equal to them as well.
+    if (bPreviousHeld && Query.TrianglesStamp != 0 && Previous->MatchedTrianglesStamp == Query.TrianglesStamp)
+    {
+        Cache.MatchedTrianglesStamp = Query.TrianglesStamp;
     }
     Cache.TrianglesContent = bPreviousHeld && Previous->TrianglesContent != 0
                                  ? Previous->TrianglesContent

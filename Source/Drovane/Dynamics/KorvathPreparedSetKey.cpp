@@ -75,6 +75,10 @@ bool PreparedSetMatches(const FKorvathPreparedSetKey& Query, const FKorvathWheel
     {
         return false;
     }
+    if (Query.TrianglesStamp != 0 && Query.TrianglesStamp == Stored.TrianglesStamp)
+    {
+        return true;
+    }
     static const bool bAvx2 = __builtin_cpu_supports("avx2");
     if (bAvx2)
     {

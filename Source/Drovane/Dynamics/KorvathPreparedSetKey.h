@@ -26,9 +26,13 @@ struct FKorvathPreparedSetKey
     double SlabForwardMin = 0.0;
     double SlabForwardMax = 0.0;
     std::span<const FKorvathContactTriangle> Triangles; // not owned
+    // Of a query, the caller's stamp of Triangles; of a stored set, the stamp its triangles were found equal to.
+    // 0 = none.
+    std::uint64_t TrianglesStamp = 0;
 };
 
 // The stored set serves the query for the tyre Shape: same grid, base height and triangles (every compared
-// number equal; a NaN matches nothing), and with a slab the whole tyre within it.
+// number equal; a NaN matches nothing), and with a slab the whole tyre within it. The triangles are taken as equal
+// without comparing them when both keys carry the same nonzero stamp.
 bool PreparedSetMatches(const FKorvathPreparedSetKey& Query, const FKorvathWheelShape& Shape,
                         const FKorvathPreparedSetKey& Stored);

@@ -196,7 +196,7 @@ FKorvathWheelContactResult& SolveWheelContact(FKorvathRegionContactContext& Cont
         SolveWheelMeshContact(Temporary, Center, UnitAxis, Radius, Width,
                               MakeDefaultSurfaceSample(World, Center.X, Center.Y), Crease.Region.Triangles,
                               KorvathRegionCellSize, Crease.Cache.get(), Sink != nullptr ? &Local : nullptr, &Tiles,
-                              Stamp);
+                              Stamp, Crease.Region.TrianglesStamp);
         if (Sink != nullptr)
         {
             Context.CreaseSolveMilliseconds += NowMilliseconds() - Start;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -140,4 +142,84 @@ TEST(KorvathPreparedMeshSet, CellListsFollowTrianglesMovedInPlaceAndANewCellSize
         ASSERT_EQ(Solver.Cache.CellMinX, Scaled.MinX) << Step.Name;
         ExpectBruteForceLists(Solver.Cache, Step.CellSize, Step.Name);
     }
+}
+
+TEST(KorvathPreparedMeshSet, AStampSparesTheComparisonOnlyForTheTrianglesItWasFoundEqualTo)
+{
+    // One array rewritten in place between calls (same storage, same count), as a region rebuilt over the same
+    // number of triangles is: a road at two heights and one with a triangle poisoned by a NaN.
+    const std::vector<FKorvathContactTriangle> Low = FlatGrid(0.0, 0.0, 12, 0.05, 0.0);
+    const std::vector<FKorvathContactTriangle> High = FlatGrid(0.0, 0.0, 12, 0.05, 0.004);
+    std::vector<FKorvathContactTriangle> Poisoned = Low;
+    Poisoned[40].V1.Y = std::numeric_limits<double>::quiet_NaN();
+    struct FStep
+    {
+        const char* Name;
+        const std::vector<FKorvathContactTriangle>* Content;
+        std::uint64_t Stamp;
+        std::uint64_t Misses;   // rebuilds the call adds
+        std::uint64_t Restores; // history sets it brings back
+        std::uint64_t Matched;  // stamp the current set holds after the call
+    };
+    const FStep Steps[] = {
+        {"first", &Low, 11, 1, 0, 0},
+        {"compared once", &Low, 11, 0, 0, 11},
+        {"taken at its stamp", &Low, 11, 0, 0, 11},
+        {"rewritten under a new stamp", &High, 12, 1, 0, 0},
+        {"compared once more", &High, 12, 0, 0, 12},
+        {"back: the history set keeps its own stamp", &Low, 11, 0, 1, 11},
+        {"forth: so does the one it displaced", &High, 12, 0, 1, 12},
+        {"no stamp compares", &Low, 0, 0, 1, 11},
+        {"a NaN set", &Poisoned, 13, 1, 0, 0},
+        {"is never reused", &Poisoned, 13, 1, 0, 0},
+        {"under its stamp either", &Poisoned, 13, 1, 0, 0},
+    };
+    const FKorvathCourseVector Center{0.01, 0.02, Radius - 0.01};
+    std::vector<FKorvathContactTriangle> Storage;
+    FKorvathMeshContactCache Cache;
+    FKorvathMeshContactCounters Counters;
+    for (const FStep& Step : Steps)
+    {
+        Storage.assign(Step.Content->begin(), Step.Content->end());
+        const std::uint64_t Misses = Counters.Misses;
+        const std::uint64_t Restores = Counters.Restores;
+        FKorvathCourseVector Axis{0.0, 1.0, 0.0};
+        FKorvathWheelContactResult Result;
+        SolveWheelMeshContact(Result, Center, Axis, Radius, Width, NoBase(), Storage, Cell, &Cache, &Counters, nullptr,
+                              nullptr, Step.Stamp);
+        EXPECT_EQ(Counters.Misses - Misses, Step.Misses) << Step.Name;
+        EXPECT_EQ(Counters.Restores - Restores, Step.Restores) << Step.Name;
+        EXPECT_EQ(Cache.MatchedTrianglesStamp, Step.Matched) << Step.Name;
+        FSolver Fresh;
+        const FKorvathWheelContactResult Expected = Fresh.Solve(Center, *Step.Content, NoBase());
+        ASSERT_GT(Expected.Depth, 0.0) << Step.Name;
+        EXPECT_EQ(Result.Depth, Expected.Depth) << Step.Name;
+        EXPECT_EQ(Result.ContactPoint.Z, Expected.ContactPoint.Z) << Step.Name;
+        EXPECT_EQ(Result.DepthGradient.Z, Expected.DepthGradient.Z) << Step.Name;
+    }
+}
+
+TEST(KorvathPreparedMeshSet, AFootprintMovingOverStampedTrianglesRebuildsWithoutLosingTheStamp)
+{
+    // New cells over the same triangles rebuild the set from the displaced one, which was found equal under the
+    // stamp: the rebuilt set is a byte copy of the same triangles and serves the next call at the stamp.
+    const std::vector<FKorvathContactTriangle> Road = FlatGrid(0.0, 0.0, 30, 0.05, 0.0);
+    FSolver Solver;
+    const auto Solve = [&](double X, std::uint64_t Stamp)
+    {
+        FKorvathCourseVector Axis{0.0, 1.0, 0.0};
+        FKorvathWheelContactResult Result;
+        SolveWheelMeshContact(Result, {X, 0.0, Radius - 0.01}, Axis, Radius, Width, NoBase(), Road, Cell, &Solver.Cache,
+                              &Solver.Counters, nullptr, nullptr, Stamp);
+        return Result;
+    };
+    Solve(0.0, 21);
+    Solve(0.0, 21);
+    EXPECT_EQ(Solver.Cache.MatchedTrianglesStamp, 21u);
+    Solve(0.3, 21);
+    EXPECT_EQ(Solver.Counters.Misses, 2u) << "new cells";
+    EXPECT_EQ(Solver.Cache.MatchedTrianglesStamp, 21u);
+    Solve(0.6, 22);
+    EXPECT_EQ(Solver.Counters.Misses, 3u);
+    EXPECT_EQ(Solver.Cache.MatchedTrianglesStamp, 0u) << "another stamp vouches for nothing yet";
 }

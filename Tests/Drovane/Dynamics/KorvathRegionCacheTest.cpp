@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -299,4 +301,86 @@ TEST_F(FRegionCache, ARegionTakesANewRangeOnlyWhenItWouldBringBackTheSameTriangl
     EXPECT_FALSE(RetargetRegion(Empty, &Course, Wide, Within));
     EXPECT_FALSE(Empty.bValid);
     EXPECT_FALSE(RetargetRegion(Region, nullptr, Wide, Within));
+}
+
+TEST_F(FRegionCache, EveryRebuildOfARegionNamesItsTrianglesAnew)
+{
+    // One record rebuilt over neighbouring ranges keeps its storage and often its count: only a new stamp tells
+    // the solver's reuse test that the triangles changed.
+    const FKorvathMeshCellRange Wide{TileAt(0).MinX, TileAt(0).MinY, TileAt(0).MaxX + 20, TileAt(0).MaxY};
+    FKorvathContactRegion Within;
+    ASSERT_TRUE(BindRegion(Within, &Course, Wide));
+    FKorvathContactRegion Region;
+    Region.Triangles.reserve(Within.Triangles.size());
+    struct FStep
+    {
+        const char* Name;
+        bool (*Apply)(FKorvathContactRegion& Region, const FKorvathCourseSurface& Course,
+                      const FKorvathContactRegion& Within);
+        bool bNewStamp; // else the stamp before the step
+    };
+    const FStep Steps[] = {
+        {"queried",
+         [](FKorvathContactRegion& R, const FKorvathCourseSurface& C, const FKorvathContactRegion&)
+         { return BindRegion(R, &C, TileAt(0)); },
+         true},
+        {"the same range again",
+         [](FKorvathContactRegion& R, const FKorvathCourseSurface& C, const FKorvathContactRegion&)
+         { return !BindRegion(R, &C, TileAt(0)); },
+         false},
+        {"queried over the next range",
+         [](FKorvathContactRegion& R, const FKorvathCourseSurface& C, const FKorvathContactRegion&)
+         { return BindRegion(R, &C, TileAt(1)); },
+         true},
+        {"copied from a holding region",
+         [](FKorvathContactRegion& R, const FKorvathCourseSurface& C, const FKorvathContactRegion& W)
+         { return BindRegion(R, &C, TileAt(2), &W); },
+         true},
+        {"emptied and copied again",
+         [](FKorvathContactRegion& R, const FKorvathCourseSurface& C, const FKorvathContactRegion& W)
+         {
+             ResetContactRegion(R);
+             return BindRegion(R, &C, TileAt(2), &W);
+         },
+         true},
+        {"an empty region",
+         [](FKorvathContactRegion& R, const FKorvathCourseSurface&, const FKorvathContactRegion&)
+         { return BindRegion(R, nullptr, TileAt(2)); },
+         true},
+    };
+    std::vector<std::uint64_t> Seen;
+    const FKorvathContactTriangle* Storage = nullptr;
+    for (const FStep& Step : Steps)
+    {
+        const std::uint64_t Before = Region.TrianglesStamp;
+        ASSERT_TRUE(Step.Apply(Region, Course, Within)) << Step.Name;
+        Storage = Storage != nullptr ? Storage : Region.Triangles.data();
+        EXPECT_EQ(Region.Triangles.data(), Storage) << Step.Name;
+        EXPECT_NE(Region.TrianglesStamp, 0u) << Step.Name;
+        if (Step.bNewStamp)
+        {
+            EXPECT_EQ(std::find(Seen.begin(), Seen.end(), Region.TrianglesStamp), Seen.end()) << Step.Name;
+            Seen.push_back(Region.TrianglesStamp);
+        }
+        else
+        {
+            EXPECT_EQ(Region.TrianglesStamp, Before) << Step.Name;
+        }
+    }
+    EXPECT_EQ(std::find(Seen.begin(), Seen.end(), Within.TrianglesStamp), Seen.end()) << "another region's stamp";
+    ResetContactRegion(Region);
+    EXPECT_EQ(Region.TrianglesStamp, 0u) << "an emptied region names nothing";
+
+    // A region taking a new range over the same triangles keeps their stamp; one that cannot changes nothing.
+    bool bTaken = false;
+    for (std::int32_t Shift = 1; Shift <= 20 && !bTaken; ++Shift)
+    {
+        const FKorvathMeshCellRange From{Wide.MinX + Shift - 1, Wide.MinY, Wide.MaxX - 20 + Shift - 1, Wide.MaxY};
+        const FKorvathMeshCellRange To{From.MinX + 1, From.MinY, From.MaxX + 1, From.MaxY};
+        ASSERT_TRUE(BindRegion(Region, &Course, From, &Within)) << Shift;
+        const std::uint64_t Stamp = Region.TrianglesStamp;
+        bTaken = RetargetRegion(Region, &Course, To, Within);
+        EXPECT_EQ(Region.TrianglesStamp, Stamp) << Shift;
+    }
+    EXPECT_TRUE(bTaken) << "no neighbouring ranges found the same triangles";
 }
