@@ -6,11 +6,13 @@
 #include "Drovane/Course/KorvathCourseSurfaceIndex.h"
 #include "Drovane/Course/KorvathFeatureHeight.h"
 #include "Drovane/Course/KorvathIdTable.h"
+#include "Drovane/Course/KorvathRecentIds.h"
 #include "Drovane/Course/KorvathRockFieldStone.h"
 #include "Drovane/Course/KorvathSurfaceKeyHash.h"
 #include "Drovane/Course/KorvathSurfaceKind.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -146,7 +148,8 @@ std::vector<double> FinishStationList(std::vector<double> Offsets, double W)
 class FSegmentBuilder
 {
 public:
-    // With Counts given, the builder only counts the triangles it would emit.
+    // With Counts given, the builder only counts the triangles it would try to add, degenerate ones included: an
+    // upper bound that needs none of the corners' positions.
     FSegmentBuilder(FKorvathCourseSurface& InSurface, const FKorvathCenterline& InPoints, std::size_t InIndex,
                     FTriangleCounts* InCounts = nullptr)
         : Surface(InSurface), Layout(*InSurface.Layout), Points(InPoints), Index(InIndex), P(InPoints[InIndex]),
@@ -186,11 +189,7 @@ private:
             AddCourseTriangle(Surface, V0, V1, V2, Kind, Segment, bTop);
             return;
         }
-        FKorvathCourseVector Normal;
-        if (GetKeptFaceNormal(V0, V1, V2, Normal))
-        {
-            ++(bTop ? Counts->Top : Counts->Side);
-        }
+        ++(bTop ? Counts->Top : Counts->Side);
     }
 
     bool IsObstacle() const { return Layout.Kind == EKorvathCourseKind::ObstacleCourse; }
@@ -333,7 +332,14 @@ private:
         {
             return;
         }
-        Corners.reserve(static_cast<std::size_t>(AlongCount + 1) * (LateralCount + 1));
+        const std::size_t CornerCount = static_cast<std::size_t>(AlongCount + 1) * (LateralCount + 1);
+        if (Counts != nullptr)
+        {
+            // Counting needs the corners' places, not their positions.
+            Corners.resize(CornerCount);
+            return;
+        }
+        Corners.reserve(CornerCount);
         for (int J = 0; J <= AlongCount; ++J)
         {
             const double G = AlongFraction(J);
@@ -730,20 +736,10 @@ void AddCourseTriangle(FKorvathCourseSurface& Surface, const FKorvathCourseVecto
     const FKorvathSurfaceGrip Grip = GetCourseSurfaceGrip(Surface.Layout->Kind, SurfaceKind);
     if (!bTop)
     {
-        Surface.SideTriangles.push_back(
-            {V0, V1, V2, Normal, SurfaceKind, Segment, Grip.Friction, Grip.RollingResistance});
+        Surface.SideTriangles.emplace_back(V0, V1, V2, Normal, SurfaceKind, Segment, Grip.Friction,
+                                           Grip.RollingResistance);
         return;
     }
-    FKorvathCourseTriangle Triangle;
-    Triangle.V0 = V0;
-    Triangle.V1 = V1;
-    Triangle.V2 = V2;
-    Triangle.FaceNormal = Normal;
-    Triangle.SurfaceKind = SurfaceKind;
-    Triangle.Segment = Segment;
-    Triangle.Friction = Grip.Friction;
-    Triangle.RollingResistance = Grip.RollingResistance;
-    Triangle.VertexNormals = {Normal, Normal, Normal};
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const auto Coarse = [](double Value, double Origin, std::int32_t Count)
     {
@@ -754,7 +750,9 @@ void AddCourseTriangle(FKorvathCourseSurface& Surface, const FKorvathCourseVecto
     const std::uint64_t LastColumn = Coarse(std::max({V0.X, V1.X, V2.X}), Layout.MinX, Surface.CoarseCellCountX);
     const std::uint64_t FirstRow = Coarse(std::min({V0.Y, V1.Y, V2.Y}), Layout.MinY, Surface.CoarseCellCountY);
     const std::uint64_t LastRow = Coarse(std::max({V0.Y, V1.Y, V2.Y}), Layout.MinY, Surface.CoarseCellCountY);
-    Surface.TopTriangles.push_back(Triangle);
+    // Made in place: the record is the largest the build writes.
+    Surface.TopTriangles.emplace_back(V0, V1, V2, Normal, SurfaceKind, Segment, Grip.Friction, Grip.RollingResistance,
+                                      std::array<FKorvathCourseVector, 3>{Normal, Normal, Normal});
     Surface.CoarseCellBounds.push_back(FirstColumn | (LastColumn << 16) | (FirstRow << 32) | (LastRow << 48));
 }
 
@@ -778,16 +776,25 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
     Keys.reserve(Surface.TopTriangles.size() / 2);
     Sums.reserve(Surface.TopTriangles.size() / 2);
     FKorvathIdTable Table(Surface.TopTriangles.size() / 2);
+    FKorvathRecentIds Recent;
     const auto IdOf = [&](const FSmoothingKey& Key)
     {
-        return Table.FindOrAdd(
-            FSmoothingKeyHash{}(Key),
-            [&](std::int32_t Existing) { return Keys[static_cast<std::size_t>(Existing)] == Key; },
-            [&]
-            {
-                Keys.push_back(Key);
-                Sums.push_back({});
-            });
+        const auto Matches = [&](std::int32_t Existing) { return Keys[static_cast<std::size_t>(Existing)] == Key; };
+        const std::uint64_t Parts = static_cast<std::uint64_t>(static_cast<std::uint32_t>(Key.SurfaceKind)) << 32 |
+                                    static_cast<std::uint32_t>(Key.Section);
+        return Recent.FindOrAsk(FKorvathRecentIds::QuickHash(static_cast<std::uint64_t>(Key.X) ^ Parts,
+                                                             static_cast<std::uint64_t>(Key.Y),
+                                                             static_cast<std::uint64_t>(Key.Z)),
+                                Matches,
+                                [&]
+                                {
+                                    return Table.FindOrAdd(FSmoothingKeyHash{}(Key), Matches,
+                                                           [&]
+                                                           {
+                                                               Keys.push_back(Key);
+                                                               Sums.push_back({});
+                                                           });
+                                });
     };
     // The key ids of each smoothed triangle's corners, looked up once for both passes.
     std::vector<std::int32_t> CornerIds;
@@ -864,8 +871,8 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
                                }
                            }
                        };
-                       // Counting first costs a second pass over the corners but spares the lists' regrowth, which
-                       // would touch several times their final memory.
+                       // Counting first costs a second pass over the segments but spares the lists' regrowth,
+                       // which would touch several times their final memory.
                        FTriangleCounts Counts;
                        ForSegments([&](std::size_t I) { FSegmentBuilder(Part, Points, I, &Counts).Emit(); });
                        Part.TopTriangles.reserve(Counts.Top);
@@ -886,8 +893,13 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
         auto& Whole = Surface.*Member;
         if (Pieces == 1)
         {
-            // The piece's list was allocated to its final size.
+            // The piece's list was allocated for every triangle tried, so only dropped ones leave spare room; a
+            // list still to grow by Spare is trimmed by its caller.
             Whole = std::move(Parts[0].*Member);
+            if (Spare == 0)
+            {
+                Whole.shrink_to_fit();
+            }
             return;
         }
         Whole.reserve(Start.back() + Spare);
@@ -931,6 +943,7 @@ FKorvathCourseSurface& BuildCourseSurface(FKorvathCourseSurface& Surface, const 
                            {
                                EmitJumpGapWalls(Surface, Points);
                            }
+                           Surface.SideTriangles.shrink_to_fit();
                            break;
                        }
                        }

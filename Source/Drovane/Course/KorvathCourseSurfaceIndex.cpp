@@ -5,6 +5,7 @@
 #include "Drovane/Course/KorvathCourseParallel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -16,10 +17,11 @@ bool BoxesOverlap(const FKorvathPlanBox& A, double MinX, double MinY, double Max
     return A.MinX <= MaxX && A.MaxX >= MinX && A.MinY <= MaxY && A.MaxY >= MinY;
 }
 
-FKorvathTopTrianglePlane MakePlane(const FKorvathCourseSurface& Surface, const FKorvathCourseTriangle& Triangle)
+// The plane record of a triangle whose widened bounds are Bounds.
+FKorvathTopTrianglePlane MakePlane(const FKorvathCourseTriangle& Triangle, const FKorvathPlanBox& Bounds,
+                                   bool bElevated)
 {
     FKorvathTopTrianglePlane Plane;
-    const bool bElevated = IsElevatedCourseSegment(*Surface.Layout, Triangle.Segment);
     Plane.Thickness = bElevated ? KorvathDeckThickness : KorvathSolidThickness;
     const FKorvathCourseVector& A = Triangle.V0;
     const FKorvathCourseVector& B = Triangle.V1;
@@ -34,7 +36,6 @@ FKorvathTopTrianglePlane MakePlane(const FKorvathCourseSurface& Surface, const F
         Plane.MaxY = -1e100;
         return Plane;
     }
-    const FKorvathPlanBox Bounds = GetWidenedTriangleBounds(Triangle);
     Plane.MinX = Bounds.MinX;
     Plane.MinY = Bounds.MinY;
     Plane.MaxX = Bounds.MaxX;
@@ -45,10 +46,32 @@ FKorvathTopTrianglePlane MakePlane(const FKorvathCourseSurface& Surface, const F
     return Plane;
 }
 
-std::int32_t SectionOf(const FKorvathCenterline& Points, const FKorvathCourseTriangle& Triangle)
+// What the top triangles of one centreline segment share, per centreline point: looked up once per segment rather
+// than once per triangle.
+constexpr std::uint8_t ElevatedSegment = 1; // a deck, not solid ground
+constexpr std::uint8_t FineSegment = 2;     // in a finely tessellated section
+
+std::vector<std::uint8_t> GetSegmentFlags(const FKorvathCourseLayout& Layout)
 {
-    const std::size_t Segment = std::min(static_cast<std::size_t>(std::max(Triangle.Segment, 0)), Points.size() - 1);
-    return Points[Segment].Section;
+    const FKorvathCenterline& Points = GetCourseCenterline(Layout);
+    std::vector<std::uint8_t> Flags(Points.size());
+    for (std::size_t I = 0; I < Points.size(); ++I)
+    {
+        Flags[I] = static_cast<std::uint8_t>(
+            (IsElevatedCourseSegment(Layout, static_cast<std::int32_t>(I)) ? ElevatedSegment : 0) |
+            (IsFineCourseSection(Layout, Points[I].Section) ? FineSegment : 0));
+    }
+    return Flags;
+}
+
+// The flags of a triangle's segment: a number off the centreline takes the section of the nearest point and no deck.
+std::uint8_t GetSegmentFlagsOf(const std::vector<std::uint8_t>& Flags, std::int32_t Segment)
+{
+    if (Segment < 0)
+    {
+        return Flags[0] & FineSegment;
+    }
+    return Flags[std::min(static_cast<std::size_t>(Segment), Flags.size() - 1)];
 }
 
 // Bands of grid rows, several per thread so that the road's uneven spread over the rows evens out.
@@ -193,6 +216,21 @@ struct FBandSubCells
     std::vector<std::int32_t> SubCellTriangles;
 };
 
+// The sub-columns (bits 0-3) and sub-rows (bits 4-7) of the cell with corner (X, Y) that a triangle's bounds
+// reach: a triangle is listed in a sub-cell exactly when both its column's and its row's bit are set.
+std::uint8_t GetSubCellMask(const FKorvathPlanBox& Bounds, double X, double Y)
+{
+    unsigned Mask = 0;
+    for (int K = 0; K < 4; ++K)
+    {
+        const double XC = X + 0.025 * K;
+        const double YR = Y + 0.025 * K;
+        Mask |= static_cast<unsigned>((Bounds.MinX <= XC + 0.0250001) & (Bounds.MaxX >= XC - 1e-7)) << K;
+        Mask |= static_cast<unsigned>((Bounds.MinY <= YR + 0.0250001) & (Bounds.MaxY >= YR - 1e-7)) << (K + 4);
+    }
+    return static_cast<std::uint8_t>(Mask);
+}
+
 // Gives each listed cell its rise bound, and each crowded cell of a fine section its 16 sub-cells with theirs;
 // bands of rows are worked on their own and their sub-cells appended in row order.
 void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanBox>& TriangleBounds,
@@ -201,6 +239,17 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const std::int32_t Bands = CountRowBands(Surface, ThreadCount);
     std::vector<FBandSubCells> BandCells(static_cast<std::size_t>(Bands));
+    const auto ListOf = [&](const FKorvathSurfaceCell& Cell)
+    {
+        return std::span<const std::int32_t>(Surface.CellTriangles.data() + Cell.First,
+                                             static_cast<std::size_t>(Cell.Count));
+    };
+    const auto IsRefined = [&](const FKorvathSurfaceCell& Cell)
+    {
+        const std::span<const std::int32_t> List = ListOf(Cell);
+        return Cell.Count >= 4 &&
+               std::any_of(List.begin(), List.end(), [&](std::int32_t Triangle) { return Fine[Triangle] != 0; });
+    };
     RunCourseTasks(
         ThreadCount, static_cast<std::size_t>(Bands),
         [&](std::size_t Band)
@@ -208,58 +257,80 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
             std::vector<FKorvathSurfaceCell>& SubCells = BandCells[Band].SubCells;
             std::vector<std::int32_t>& SubCellTriangles = BandCells[Band].SubCellTriangles;
             const std::int32_t B = static_cast<std::int32_t>(Band);
-            for (std::int32_t IY = FirstRowOfBand(Surface, B, Bands); IY < FirstRowOfBand(Surface, B + 1, Bands); ++IY)
+            const auto ForBandCells = [&](auto&& Visit)
             {
-                ForRowCells(
-                    Surface, IY,
-                    [&](FKorvathSurfaceCell& Cell, std::int32_t IX)
-                    {
-                        if (Cell.Count <= 0)
-                        {
-                            return;
-                        }
-                        const std::span<const std::int32_t> List(Surface.CellTriangles.data() + Cell.First,
-                                                                 static_cast<std::size_t>(Cell.Count));
-                        const double X = Layout.MinX + 0.1 * IX;
-                        const double Y = Layout.MinY + 0.1 * IY;
-                        Cell.MaxRise = ComputeCellMaxRise(Surface, List, X, Y, 0.1);
-                        const bool bRefine =
-                            Cell.Count >= 4 && std::any_of(List.begin(), List.end(),
-                                                           [&](std::int32_t Triangle) { return Fine[Triangle] != 0; });
-                        if (!bRefine)
-                        {
-                            return;
-                        }
-                        Cell.FirstSubCell = static_cast<std::int32_t>(SubCells.size());
-                        SubCells.resize(SubCells.size() + 16);
-                        for (int R = 0; R < 4; ++R)
-                        {
-                            for (int C = 0; C < 4; ++C)
-                            {
-                                const double XC = X + 0.025 * C;
-                                const double YR = Y + 0.025 * R;
-                                FKorvathSurfaceCell& Sub =
-                                    SubCells[static_cast<std::size_t>(Cell.FirstSubCell + 4 * R + C)];
-                                Sub.First = static_cast<std::int32_t>(SubCellTriangles.size());
-                                for (const std::int32_t Triangle : List)
+                for (std::int32_t IY = FirstRowOfBand(Surface, B, Bands); IY < FirstRowOfBand(Surface, B + 1, Bands);
+                     ++IY)
+                {
+                    ForRowCells(Surface, IY,
+                                [&](FKorvathSurfaceCell& Cell, std::int32_t IX)
                                 {
-                                    if (BoxesOverlap(TriangleBounds[static_cast<std::size_t>(Triangle)], XC - 1e-7,
-                                                     YR - 1e-7, XC + 0.0250001, YR + 0.0250001))
+                                    if (Cell.Count > 0)
                                     {
-                                        SubCellTriangles.push_back(Triangle);
+                                        Visit(Cell, Layout.MinX + 0.1 * IX, Layout.MinY + 0.1 * IY);
                                     }
-                                }
-                                Sub.Count = static_cast<std::int32_t>(SubCellTriangles.size()) - Sub.First;
-                                if (Sub.Count > 0)
+                                });
+                }
+            };
+            // The sub-cells and their lists are counted first so that each is allocated once; the count numbers
+            // the refined cells' sub-cells and keeps the masks of their lists' triangles, in list order.
+            std::size_t RefinedCount = 0;
+            std::size_t ListedCount = 0;
+            std::vector<std::uint8_t> Masks;
+            ForBandCells(
+                [&](FKorvathSurfaceCell& Cell, double X, double Y)
+                {
+                    if (!IsRefined(Cell))
+                    {
+                        return;
+                    }
+                    Cell.FirstSubCell = static_cast<std::int32_t>(16 * RefinedCount++);
+                    for (const std::int32_t Triangle : ListOf(Cell))
+                    {
+                        const unsigned Mask = GetSubCellMask(TriangleBounds[static_cast<std::size_t>(Triangle)], X, Y);
+                        Masks.push_back(static_cast<std::uint8_t>(Mask));
+                        ListedCount += static_cast<std::size_t>(std::popcount(Mask & 15u)) *
+                                       static_cast<std::size_t>(std::popcount(Mask >> 4));
+                    }
+                });
+            SubCells.reserve(16 * RefinedCount);
+            SubCellTriangles.reserve(ListedCount);
+            const std::uint8_t* CellMasks = Masks.data();
+            ForBandCells(
+                [&](FKorvathSurfaceCell& Cell, double X, double Y)
+                {
+                    const std::span<const std::int32_t> List = ListOf(Cell);
+                    Cell.MaxRise = ComputeCellMaxRise(Surface, List, X, Y, 0.1);
+                    if (Cell.FirstSubCell < 0)
+                    {
+                        return;
+                    }
+                    for (int R = 0; R < 4; ++R)
+                    {
+                        for (int C = 0; C < 4; ++C)
+                        {
+                            const unsigned Wanted = (1u << C) | (16u << R);
+                            FKorvathSurfaceCell Sub;
+                            Sub.First = static_cast<std::int32_t>(SubCellTriangles.size());
+                            for (std::size_t I = 0; I < List.size(); ++I)
+                            {
+                                if ((CellMasks[I] & Wanted) == Wanted)
                                 {
-                                    const std::span<const std::int32_t> SubList(SubCellTriangles.data() + Sub.First,
-                                                                                static_cast<std::size_t>(Sub.Count));
-                                    Sub.MaxRise = ComputeCellMaxRise(Surface, SubList, XC, YR, 0.025);
+                                    SubCellTriangles.push_back(List[I]);
                                 }
                             }
+                            Sub.Count = static_cast<std::int32_t>(SubCellTriangles.size()) - Sub.First;
+                            if (Sub.Count > 0)
+                            {
+                                const std::span<const std::int32_t> SubList(SubCellTriangles.data() + Sub.First,
+                                                                            static_cast<std::size_t>(Sub.Count));
+                                Sub.MaxRise = ComputeCellMaxRise(Surface, SubList, X + 0.025 * C, Y + 0.025 * R, 0.025);
+                            }
+                            SubCells.push_back(Sub);
                         }
-                    });
-            }
+                    }
+                    CellMasks += List.size();
+                });
         });
     // Where each band's sub-cells and their lists start in the whole course's.
     std::vector<std::size_t> CellBase(static_cast<std::size_t>(Bands) + 1, 0);
@@ -271,11 +342,9 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
     }
     if (Bands == 1)
     {
-        // One band's numbering is already the course's.
+        // One band's numbering is already the course's, and its lists were allocated to their size.
         Surface.SubCells = std::move(BandCells[0].SubCells);
         Surface.SubCellTriangles = std::move(BandCells[0].SubCellTriangles);
-        Surface.SubCells.shrink_to_fit();
-        Surface.SubCellTriangles.shrink_to_fit();
         return;
     }
     Surface.SubCells.resize(CellBase.back());
@@ -443,7 +512,7 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
 {
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const std::size_t Count = Surface.TopTriangles.size();
-    const FKorvathCenterline& Points = GetCourseCenterline(Layout);
+    const std::vector<std::uint8_t> SegmentFlags = GetSegmentFlags(Layout);
     Surface.CellCountX = static_cast<std::int32_t>((Layout.MaxX - Layout.MinX) * 10.0 + 0.5);
     Surface.CellCountY = static_cast<std::int32_t>((Layout.MaxY - Layout.MinY) * 10.0 + 0.5);
     std::vector<FKorvathPlanBox> TriangleBounds;
@@ -453,8 +522,9 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
     {
         const FKorvathCourseTriangle& Triangle = Surface.TopTriangles[I];
         const FKorvathPlanBox Bounds = GetWidenedTriangleBounds(Triangle);
-        Store(Bounds, CellRangeOf(Surface, Bounds), MakePlane(Surface, Triangle),
-              static_cast<std::uint8_t>(IsFineCourseSection(Layout, SectionOf(Points, Triangle)) ? 1 : 0));
+        const std::uint8_t Flags = GetSegmentFlagsOf(SegmentFlags, Triangle.Segment);
+        Store(Bounds, CellRangeOf(Surface, Bounds), MakePlane(Triangle, Bounds, (Flags & ElevatedSegment) != 0),
+              static_cast<std::uint8_t>((Flags & FineSegment) != 0 ? 1 : 0));
     };
     if (ThreadCount <= 1)
     {
@@ -737,14 +807,14 @@ void MarkIsolatedTriangles(FKorvathCourseSurface& Surface, std::int32_t ThreadCo
     const std::size_t Count = Surface.TopTriangles.size();
     Surface.IsolatedTriangles.assign(Count, 0);
     Surface.CacheableTriangles.assign(Count, 0);
-    const FKorvathCenterline& Points = GetCourseCenterline(*Surface.Layout);
+    const std::vector<std::uint8_t> SegmentFlags = GetSegmentFlags(*Surface.Layout);
     RunCourseRanges(ThreadCount, Count,
                     [&](std::size_t Begin, std::size_t End)
                     {
                         for (std::size_t I = Begin; I < End; ++I)
                         {
                             const FKorvathCourseTriangle& T = Surface.TopTriangles[I];
-                            const bool bFine = IsFineCourseSection(*Surface.Layout, SectionOf(Points, T));
+                            const bool bFine = (GetSegmentFlagsOf(SegmentFlags, T.Segment) & FineSegment) != 0;
                             // Outside the fine sections only large triangles are tried: a stream of samples stays in
                             // one long enough to repay the test, and the small ones are served as well by the cache's
                             // candidate rectangle.

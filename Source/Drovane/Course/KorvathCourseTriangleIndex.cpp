@@ -2,6 +2,7 @@
 
 #include "Drovane/Course/KorvathCourseParallel.h"
 #include "Drovane/Course/KorvathIdTable.h"
+#include "Drovane/Course/KorvathRecentIds.h"
 #include "Drovane/Course/KorvathSurfaceKeyHash.h"
 
 #include <algorithm>
@@ -103,13 +104,15 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         // of quads has about half as many vertices as triangles.
         Positions.reserve(Count / 2 + 16);
         FKorvathIdTable Table(Count / 2 + 16);
+        FKorvathRecentIds Recent;
         for (std::size_t Corner = 0; Corner < CornerVertex.size(); ++Corner)
         {
             const FKorvathCourseVector Key = KeyOf(Corner);
-            CornerVertex[Corner] = Table.FindOrAdd(
-                HashOf(Key),
-                [&](std::int32_t Existing) { return Positions[static_cast<std::size_t>(Existing)] == Key; },
-                [&] { Positions.push_back(Key); });
+            const auto Matches = [&](std::int32_t Existing)
+            { return Positions[static_cast<std::size_t>(Existing)] == Key; };
+            CornerVertex[Corner] = Recent.FindOrAsk(
+                FKorvathRecentIds::QuickHash(Key.X, Key.Y, Key.Z), Matches,
+                [&] { return Table.FindOrAdd(HashOf(Key), Matches, [&] { Positions.push_back(Key); }); });
         }
     }
     else
