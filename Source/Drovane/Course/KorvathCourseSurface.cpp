@@ -771,11 +771,23 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
         return FSmoothingKey{KorvathRoundKey(V.X * 1e6), KorvathRoundKey(V.Y * 1e6), KorvathRoundKey(V.Z * 1e6), Kind,
                              Section};
     };
+    // The smoothed triangles, picked out first so that the passes below read no other triangle's record.
+    std::vector<std::int32_t> Smoothed;
+    for (std::size_t I = 0; I < Surface.TopTriangles.size(); ++I)
+    {
+        const FKorvathCourseTriangle& Triangle = Surface.TopTriangles[I];
+        if (TakesPartInSmoothing(Layout.Kind, SectionOf(Triangle), Triangle.SurfaceKind))
+        {
+            Smoothed.push_back(static_cast<std::int32_t>(I));
+        }
+    }
+    // A grid of quads has a little over half as many positions as triangles.
+    const std::size_t ExpectedKeys = Smoothed.size() / 2 + Smoothed.size() / 8 + 16;
     std::vector<FSmoothingKey> Keys;
     std::vector<FKorvathCourseVector> Sums;
-    Keys.reserve(Surface.TopTriangles.size() / 2);
-    Sums.reserve(Surface.TopTriangles.size() / 2);
-    FKorvathIdTable Table(Surface.TopTriangles.size() / 2);
+    Keys.reserve(ExpectedKeys);
+    Sums.reserve(ExpectedKeys);
+    FKorvathIdTable Table(Smoothed.size() / 2 + 16);
     FKorvathRecentIds Recent;
     const auto IdOf = [&](const FSmoothingKey& Key)
     {
@@ -798,14 +810,11 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
     };
     // The key ids of each smoothed triangle's corners, looked up once for both passes.
     std::vector<std::int32_t> CornerIds;
-    CornerIds.reserve(3 * Surface.TopTriangles.size());
-    for (const FKorvathCourseTriangle& Triangle : Surface.TopTriangles)
+    CornerIds.reserve(3 * Smoothed.size());
+    for (const std::int32_t Number : Smoothed)
     {
+        const FKorvathCourseTriangle& Triangle = Surface.TopTriangles[static_cast<std::size_t>(Number)];
         const std::int32_t Section = SectionOf(Triangle);
-        if (!TakesPartInSmoothing(Layout.Kind, Section, Triangle.SurfaceKind))
-        {
-            continue;
-        }
         FKorvathCourseVector Weighted = Cross(Triangle.V1 - Triangle.V0, Triangle.V2 - Triangle.V0);
         if (Dot(Weighted, Triangle.FaceNormal) < 0.0)
         {
@@ -820,12 +829,9 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
         }
     }
     std::size_t Next = 0;
-    for (FKorvathCourseTriangle& Triangle : Surface.TopTriangles)
+    for (const std::int32_t Number : Smoothed)
     {
-        if (!TakesPartInSmoothing(Layout.Kind, SectionOf(Triangle), Triangle.SurfaceKind))
-        {
-            continue;
-        }
+        FKorvathCourseTriangle& Triangle = Surface.TopTriangles[static_cast<std::size_t>(Number)];
         for (int I = 0; I < 3; ++I)
         {
             const FKorvathCourseVector Sum = Sums[static_cast<std::size_t>(CornerIds[Next++])];
