@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// Codes of a bound v in the leaf [L0, L1] are taken from f(v) = (v - L0) * S with S = 254 / (L1 - L0) (0 for an
-// empty extent); f rises with v, so f(v) < f(q) proves v < q and f(v) > f(q) proves v > q.
+// Codes of a bound v in the leaf [L0, L1] (its stored float bounds) are taken from f(v) = (v - L0) * S with
+// S = 254 / (L1 - L0) (0 for an empty extent); f rises with v, so f(v) < f(q) proves v < q and f(v) > f(q) proves
+// v > q.
 struct FKorvathBvhPlanCodes
 {
     std::uint8_t MinX = 255; // floor of f(MinX) of the plane bounds, at most 255; 255 for a triangle with no plane

@@ -66,7 +66,7 @@ std::size_t GetCourseSurfaceMemoryBytes(const FKorvathCourseSurface& Surface);
 bool IsFineCourseSection(const FKorvathCourseLayout& Layout, std::int32_t Section);
 
 // Depth-first walk of the tree: Overlaps(node) decides whether to descend; Visit(triangle number) returns false to
-// stop the walk.
+// stop the walk. A node's bounds hold its triangles' widened bounds, rounded outward to float.
 template <typename FOverlaps, typename FVisit>
 void WalkCourseTree(const FKorvathCourseSurface& Surface, FOverlaps&& Overlaps, FVisit&& Visit)
 {
@@ -74,6 +74,7 @@ void WalkCourseTree(const FKorvathCourseSurface& Surface, FOverlaps&& Overlaps, 
     {
         return;
     }
+    // A group pushes at most four nodes and the median split keeps the tree's folded depth below 16.
     std::int32_t Stack[64];
     int Depth = 0;
     Stack[Depth++] = 0;
@@ -86,9 +87,11 @@ void WalkCourseTree(const FKorvathCourseSurface& Surface, FOverlaps&& Overlaps, 
         }
         if (Node.Count == 0)
         {
-            // The left child takes the popped slot and the right child goes on top: right is visited first.
-            Stack[Depth++] = Node.First;
-            Stack[Depth++] = Node.Right;
+            // The group is in visiting order: its first child goes on top.
+            for (std::int32_t Child = Node.First + Node.Children; Child-- > Node.First;)
+            {
+                Stack[Depth++] = Child;
+            }
             continue;
         }
         for (std::int32_t I = Node.First; I < Node.First + Node.Count; ++I)

@@ -3,6 +3,7 @@
 #include "Drovane/Course/KorvathCourseSurfaceIndex.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -222,20 +223,27 @@ std::span<const std::int32_t> CellList(const std::vector<std::int32_t>& Triangle
     return {Triangles.data() + Cell.First, static_cast<std::size_t>(Cell.Count)};
 }
 
-// Folds one triangle into a conservative box maximum; decks wholly above the limit do not count.
-void RaiseBoxMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY,
-                     double Limit, double& Result)
+// Folds a triangle whose plane bounds meet the box into a conservative box maximum; decks wholly above the limit
+// do not count.
+void RaiseMeetingBoxMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY,
+                            double Limit, double& Result)
 {
-    if (!PlaneOverlaps(Plane, MinX, MinY, MaxX, MaxY))
-    {
-        return;
-    }
     const double Tolerance = PlaneTolerance(Plane, MinX, MinY, MaxX, MaxY);
     if (PlaneMinimum(Plane, MinX, MinY, MaxX, MaxY) - Plane.Thickness > Limit + 2e-4 + Tolerance + 1e-8)
     {
         return;
     }
     Result = std::max(Result, PlaneMaximum(Plane, MinX, MinY, MaxX, MaxY) + 1e-8 + Tolerance);
+}
+
+// Folds one triangle into a conservative box maximum.
+void RaiseBoxMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double MinY, double MaxX, double MaxY,
+                     double Limit, double& Result)
+{
+    if (PlaneOverlaps(Plane, MinX, MinY, MaxX, MaxY))
+    {
+        RaiseMeetingBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, Limit, Result);
+    }
 }
 
 // A box against a leaf's plan codes: the thresholds of each test, from the box's own coded bounds, so that a
@@ -330,8 +338,8 @@ struct FLeafCodeMasks
     std::uint64_t Undecided = 0; // the code does not prove the plane bounds meet the box
 };
 
-// The leaf code test of Count (1..64) triangles, four at once from the codes at Codes[First]. The upper bounds'
-// codes are negated so that every test is "code above limit": a code rejects where one lane exceeds its reject
+// The leaf code test of Count (1..KorvathBvhLeafSize) triangles, four at once from the codes at Codes[First]. The upper
+// bounds' codes are negated so that every test is "code above limit": a code rejects where one lane exceeds its reject
 // limit and accepts where none exceeds its accept limit. Every limit lies within [-261, 261] and every code within
 // [-255, 255], so 16-bit lanes compare them exactly.
 [[gnu::always_inline]] inline FLeafCodeMasks TestLeafCodes(const FKorvathLeafCodeTest& Test,
@@ -377,8 +385,8 @@ struct FLeafCodeMasks
 }
 
 // The leaves of the tree whose bounds meet the box, in the order of WalkCourseTree, each with its run of tree
-// order. A stream of nearby boxes walks the same nodes in the same order, so the branches repeat from one box to
-// the next.
+// order. The box is rounded outward to float, so that every node that meets it is reached; a leaf reached that
+// way has no triangle whose plane bounds meet the box. A node's children are tested four at once.
 template <typename FVisitLeaf>
 void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
                           FVisitLeaf&& VisitLeaf)
@@ -389,51 +397,117 @@ void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, dou
     }
     const FKorvathBvhNode* const Nodes = Surface.BvhNodes.data();
     const std::int32_t* const Order = Surface.BvhOrder.data();
+    const float BoxMinX = RoundDownToFloat(MinX);
+    const float BoxMinY = RoundDownToFloat(MinY);
+    const float BoxMaxX = RoundUpToFloat(MaxX);
+    const float BoxMaxY = RoundUpToFloat(MaxY);
+    const FKorvathBvhNode& Root = Nodes[0];
+    if (!(Root.MinX <= BoxMaxX && Root.MaxX >= BoxMinX && Root.MinY <= BoxMaxY && Root.MaxY >= BoxMinY))
+    {
+        return;
+    }
+    const __m128 LaneMinX = _mm_set1_ps(BoxMinX);
+    const __m128 LaneMinY = _mm_set1_ps(BoxMinY);
+    const __m128 LaneMaxX = _mm_set1_ps(BoxMaxX);
+    const __m128 LaneMaxY = _mm_set1_ps(BoxMaxY);
     std::int32_t Stack[64];
     int Depth = 0;
     Stack[Depth++] = 0;
     while (Depth > 0)
     {
         const FKorvathBvhNode& Node = Nodes[Stack[--Depth]];
-        if (!(Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY))
+        if (Node.Count != 0)
         {
+            VisitLeaf(Node, std::span<const std::int32_t>(Order + Node.First, Node.Count));
             continue;
         }
-        if (Node.Count == 0)
+        // Bit c for child c that meets the box; an empty node's bounds are not numbers and meet nothing.
+        const FKorvathBvhNode* const Group = Nodes + Node.First;
+        __m128 LowX = _mm_load_ps(&Group[0].MinX);
+        __m128 LowY = _mm_load_ps(&Group[1].MinX);
+        __m128 HighX = _mm_load_ps(&Group[2].MinX);
+        __m128 HighY = _mm_load_ps(&Group[3].MinX);
+        _MM_TRANSPOSE4_PS(LowX, LowY, HighX, HighY);
+        const __m128 Meets = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(LowX, LaneMaxX), _mm_cmple_ps(LowY, LaneMaxY)),
+                                        _mm_and_ps(_mm_cmpge_ps(HighX, LaneMinX), _mm_cmpge_ps(HighY, LaneMinY)));
+        // Pushed last to first, so that the first child is visited next.
+        for (unsigned Mask = static_cast<unsigned>(_mm_movemask_ps(Meets)); Mask != 0;)
         {
-            // As WalkCourseTree: the left child below, the right on top and visited first.
-            Stack[Depth++] = Node.First;
-            Stack[Depth++] = Node.Right;
-            continue;
+            const int Child = 31 - __builtin_clz(Mask);
+            Mask ^= 1u << Child;
+            Stack[Depth++] = Node.First + Child;
         }
-        VisitLeaf(Node, std::span<const std::int32_t>(Order + Node.First, static_cast<std::size_t>(Node.Count)));
     }
+}
+
+// Asks for the cache line at Address ahead of its use; no result depends on it.
+void Prefetch(const void* Address)
+{
+    _mm_prefetch(static_cast<const char*>(Address), _MM_HINT_T0);
 }
 
 // Every triangle of the leaves that meet the box, in tree-walk order, whose leaf code does not prove its plane
 // bounds clear of the box; bUndecided tells that the code does not prove them to meet it either. StartLeaf(Node)
-// comes before the triangles of each leaf.
-template <typename FStartLeaf, typename FVisitTriangle>
+// comes before the triangles of each leaf. The leaves are gathered first, a run at a time, so that the loads of
+// their codes and of what Fetch(triangle, bUndecided) asks for each kept triangle overlap instead of waiting on
+// one another.
+template <typename FFetch, typename FStartLeaf, typename FVisitTriangle>
 void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
-                           FStartLeaf&& StartLeaf, FVisitTriangle&& VisitTriangle)
+                           FFetch&& Fetch, FStartLeaf&& StartLeaf, FVisitTriangle&& VisitTriangle)
 {
+    struct FLeafVisit
+    {
+        const FKorvathBvhNode* Node;
+        FLeafCodeMasks Masks;
+    };
+    constexpr int MaxLeaves = 32;
+    FLeafVisit Leaves[MaxLeaves];
+    int LeafCount = 0;
+    const std::int32_t* const Order = Surface.BvhOrder.data();
+    const auto VisitLeaves = [&]
+    {
+        for (int L = 0; L < LeafCount; ++L)
+        {
+            const FKorvathBvhNode& Node = *Leaves[L].Node;
+            const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
+            Leaves[L].Masks =
+                TestLeafCodes(Test, Surface.BvhPlanCodes, static_cast<std::size_t>(Node.First), Node.Count);
+            const std::int32_t* const Leaf = Order + Node.First;
+            for (std::uint64_t Kept = Leaves[L].Masks.Kept; Kept != 0; Kept &= Kept - 1)
+            {
+                const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
+                Fetch(Leaf[Bit], ((Leaves[L].Masks.Undecided >> Bit) & 1u) != 0);
+            }
+        }
+        for (int L = 0; L < LeafCount; ++L)
+        {
+            const FKorvathBvhNode& Node = *Leaves[L].Node;
+            StartLeaf(Node);
+            const std::int32_t* const Leaf = Order + Node.First;
+            for (std::uint64_t Kept = Leaves[L].Masks.Kept; Kept != 0; Kept &= Kept - 1)
+            {
+                const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
+                VisitTriangle(Leaf[Bit], ((Leaves[L].Masks.Undecided >> Bit) & 1u) != 0);
+            }
+        }
+        LeafCount = 0;
+    };
     WalkOverlappedLeaves(Surface, MinX, MinY, MaxX, MaxY,
                          [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
                          {
-                             StartLeaf(Node);
-                             const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
-                             for (std::size_t Base = 0; Base < Leaf.size(); Base += 64)
+                             // A leaf's run of codes and of the order may each straddle two lines.
+                             const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
+                             Prefetch(Codes);
+                             Prefetch(Codes + Node.Count - 1);
+                             Prefetch(Leaf.data());
+                             Prefetch(Leaf.data() + Node.Count - 1);
+                             Leaves[LeafCount++].Node = &Node;
+                             if (LeafCount == MaxLeaves)
                              {
-                                 const std::size_t Count = std::min<std::size_t>(Leaf.size() - Base, 64);
-                                 const FLeafCodeMasks Masks = TestLeafCodes(
-                                     Test, Surface.BvhPlanCodes, static_cast<std::size_t>(Node.First) + Base, Count);
-                                 for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
-                                 {
-                                     const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
-                                     VisitTriangle(Leaf[Base + Bit], ((Masks.Undecided >> Bit) & 1u) != 0);
-                                 }
+                                 VisitLeaves();
                              }
                          });
+    VisitLeaves();
 }
 
 // Grid column or row of a coordinate, clamped to the grid; a non-number gives 0.
@@ -935,14 +1009,30 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
     const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
     const FKorvathCourseTriangle* const Triangles = Surface.TopTriangles.data();
     const FBoxLanes Box(MinX, MinY, MaxX, MaxY);
+    // Found candidates gather here and join the output a run at a time, which costs less than one append each.
+    constexpr std::size_t BufferSize = 64;
+    FKorvathTriangleCandidate Buffer[BufferSize];
+    std::size_t Buffered = 0;
     // When a leaf's bounds on its solids lie within the height range, every triangle of it whose plane bounds meet
     // the box is found without reading its corners.
     bool bSolidsMeet = false;
     double LeafThickness = 0.0; // m
     VisitBoxLeafTriangles(
         Surface, MinX, MinY, MaxX, MaxY,
+        [&](std::int32_t Triangle, bool bUndecided)
+        {
+            if (bUndecided)
+            {
+                Prefetch(&Planes[Triangle]);
+            }
+        },
         [&](const FKorvathBvhNode& Node)
         {
+            if (Buffered + KorvathBvhLeafSize > BufferSize)
+            {
+                OutCandidates.insert(OutCandidates.end(), Buffer, Buffer + Buffered);
+                Buffered = 0;
+            }
             bSolidsMeet = Node.Depth < 2 && Node.TopFloor > 0 && Node.BottomCeiling < 255 &&
                           static_cast<double>(Node.TopFloor) / 512.0 >= MinZ &&
                           MaxZ >= static_cast<double>(Node.BottomCeiling) / 32.0;
@@ -957,7 +1047,7 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
             const FKorvathCourseTriangle& T = Triangles[Triangle];
             if (bSolidsMeet)
             {
-                OutCandidates.push_back({&T, LeafThickness, TriangleIndex, Triangle});
+                Buffer[Buffered++] = {&T, LeafThickness, TriangleIndex, Triangle};
                 return;
             }
             const double Thickness = Planes[Triangle].Thickness;
@@ -965,9 +1055,10 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
             const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Thickness, 0.0);
             if (Highest >= MinZ && MaxZ >= Bottom)
             {
-                OutCandidates.push_back({&T, Thickness, TriangleIndex, Triangle});
+                Buffer[Buffered++] = {&T, Thickness, TriangleIndex, Triangle};
             }
         });
+    OutCandidates.insert(OutCandidates.end(), Buffer, Buffer + Buffered);
 }
 
 double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX,
@@ -1021,15 +1112,21 @@ double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double Min
             return Result;
         }
     }
-    WalkCourseTree(
-        Surface,
-        [&](const FKorvathBvhNode& Node)
-        { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
-        [&](std::int32_t Triangle)
+    // The largest of the triangles' bounds does not depend on the order they come in, so the leaves' codes may
+    // spare the planes they prove clear of the box and the bounds test of those they prove to meet it.
+    const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
+    VisitBoxLeafTriangles(
+        Surface, MinX, MinY, MaxX, MaxY, [&](std::int32_t Triangle, bool) { Prefetch(&Planes[Triangle]); },
+        [](const FKorvathBvhNode&) {},
+        [&](std::int32_t Triangle, bool bUndecided)
         {
-            RaiseBoxMaximum(Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)], MinX, MinY, MaxX, MaxY,
-                            HeightLimit, Result);
-            return true;
+            const FKorvathTopTrianglePlane& Plane = Planes[Triangle];
+            if (bUndecided)
+            {
+                RaiseBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
+                return;
+            }
+            RaiseMeetingBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
         });
     return Result;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <set>
 #include <span>
@@ -65,27 +66,46 @@ std::vector<std::array<FKorvathCourseVector, 3>> TrianglesInCell(int Count, doub
 }
 } // namespace
 
+// Every triangle sits once in a leaf of up to 12 whose bounds hold its widened bounds; an inner node's group holds
+// 2 to 4 children within its bounds, the rest of the group empty; a walk meets the leaves from the end of the tree
+// order to its start, as a walk of the binary tree that visits the right half first.
 TEST(CourseSurfaceIndex, TreeHoldsEveryTriangleOnceInSmallLeaves)
 {
     for (const EKorvathCourseKind Kind : Kinds)
     {
         const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
+        const std::vector<FKorvathBvhNode>& Nodes = Surface.BvhNodes;
         std::vector<int> Seen(Surface.TopTriangles.size(), 0);
-        for (std::size_t N = 0; N < Surface.BvhNodes.size(); ++N)
+        std::vector<int> Reached(Nodes.size(), 0);
+        std::vector<std::int32_t> LeafStarts;
+        std::vector<std::size_t> Pending{0};
+        Reached[0] = 1;
+        while (!Pending.empty())
         {
-            const FKorvathBvhNode& Node = Surface.BvhNodes[N];
+            const FKorvathBvhNode& Node = Nodes[Pending.back()];
+            Pending.pop_back();
             if (Node.Count == 0)
             {
-                ASSERT_EQ(Node.First, static_cast<std::int32_t>(N) + 1) << "left child follows its parent";
-                for (const std::int32_t Child : {Node.First, Node.Right})
+                ASSERT_TRUE(Node.Children >= 2 && Node.Children <= KorvathBvhGroupSize) << Surface.Layout->Id;
+                for (std::int32_t I = KorvathBvhGroupSize; I-- > 0;)
                 {
-                    const FKorvathBvhNode& C = Surface.BvhNodes[static_cast<std::size_t>(Child)];
+                    const std::size_t Child = static_cast<std::size_t>(Node.First + I);
+                    ASSERT_LT(Child, Nodes.size());
+                    const FKorvathBvhNode& C = Nodes[Child];
+                    ++Reached[Child];
+                    if (I >= Node.Children)
+                    {
+                        ASSERT_TRUE(std::isnan(C.MinX) && std::isnan(C.MaxY) && C.Count == 0 && C.Children == 0);
+                        continue;
+                    }
                     ASSERT_TRUE(C.MinX >= Node.MinX && C.MaxX <= Node.MaxX && C.MinY >= Node.MinY &&
                                 C.MaxY <= Node.MaxY);
+                    Pending.push_back(Child);
                 }
                 continue;
             }
-            ASSERT_LE(Node.Count, 12);
+            ASSERT_LE(Node.Count, KorvathBvhLeafSize);
+            LeafStarts.push_back(Node.First);
             for (std::int32_t I = Node.First; I < Node.First + Node.Count; ++I)
             {
                 const std::int32_t Triangle = Surface.BvhOrder[static_cast<std::size_t>(I)];
@@ -97,6 +117,11 @@ TEST(CourseSurfaceIndex, TreeHoldsEveryTriangleOnceInSmallLeaves)
             }
         }
         EXPECT_TRUE(std::all_of(Seen.begin(), Seen.end(), [](int Count) { return Count == 1; })) << Surface.Layout->Id;
+        EXPECT_TRUE(std::all_of(Reached.begin(), Reached.end(), [](int Count) { return Count == 1; }))
+            << Surface.Layout->Id << ": every node belongs to one group";
+        ASSERT_FALSE(LeafStarts.empty());
+        EXPECT_TRUE(std::is_sorted(LeafStarts.rbegin(), LeafStarts.rend())) << Surface.Layout->Id;
+        EXPECT_EQ(LeafStarts.back(), 0);
     }
 }
 
@@ -250,10 +275,14 @@ TEST(CourseSurfaceIndex, SmallAndEmptySurfaces)
         Row.push_back({FKorvathCourseVector{I * 1.0, 0, 0}, FKorvathCourseVector{I + 0.5, 0, 0},
                        FKorvathCourseVector{I * 1.0, 0.5, 0}});
     }
+    // The root's group: the right half (the last seven of the order) first, then the left, then two empty nodes.
     const FKorvathCourseSurface Split = MakeSurface(Layout, Row, 0);
-    ASSERT_EQ(Split.BvhNodes.size(), 3u);
-    EXPECT_EQ(Split.BvhNodes[1].Count, 6);
-    EXPECT_EQ(Split.BvhNodes[2].Count, 7);
+    ASSERT_EQ(Split.BvhNodes.size(), 5u);
+    EXPECT_EQ(Split.BvhNodes[0].Children, 2);
+    EXPECT_EQ(Split.BvhNodes[1].Count, 7);
+    EXPECT_EQ(Split.BvhNodes[1].First, 6);
+    EXPECT_EQ(Split.BvhNodes[2].Count, 6);
+    EXPECT_EQ(Split.BvhNodes[2].First, 0);
 
     // A triangle on a cell border is listed in both cells.
     const double Border = Layout.MinX + 2.0;

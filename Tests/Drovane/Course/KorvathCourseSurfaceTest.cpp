@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <thread>
 #include <type_traits>
@@ -27,9 +28,12 @@ bool SameNodes(const std::vector<FKorvathBvhNode>& A, const std::vector<FKorvath
     }
     for (std::size_t I = 0; I < A.size(); ++I)
     {
-        if (A[I].MinX != B[I].MinX || A[I].MinY != B[I].MinY || A[I].MaxX != B[I].MaxX || A[I].MaxY != B[I].MaxY ||
-            A[I].First != B[I].First || A[I].Count != B[I].Count || A[I].Right != B[I].Right ||
-            A[I].TopFloor != B[I].TopFloor || A[I].BottomCeiling != B[I].BottomCeiling || A[I].Depth != B[I].Depth)
+        // Bounds compared bit for bit: an empty node's are not numbers.
+        const auto Bits = [](float Value) { return std::bit_cast<std::uint32_t>(Value); };
+        if (Bits(A[I].MinX) != Bits(B[I].MinX) || Bits(A[I].MinY) != Bits(B[I].MinY) ||
+            Bits(A[I].MaxX) != Bits(B[I].MaxX) || Bits(A[I].MaxY) != Bits(B[I].MaxY) || A[I].First != B[I].First ||
+            A[I].Count != B[I].Count || A[I].Children != B[I].Children || A[I].TopFloor != B[I].TopFloor ||
+            A[I].BottomCeiling != B[I].BottomCeiling || A[I].Depth != B[I].Depth)
         {
             return false;
         }
