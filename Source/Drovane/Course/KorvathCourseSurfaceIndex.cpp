@@ -12,6 +12,21 @@
 
 namespace
 {
+// std::nextafter(Value, infinity) without the library call.
+float GetNextFloatUp(float Value)
+{
+    if (!(Value < std::numeric_limits<float>::infinity()))
+    {
+        return Value;
+    }
+    if (Value == 0.0f)
+    {
+        return std::numeric_limits<float>::denorm_min();
+    }
+    const std::uint32_t Bits = std::bit_cast<std::uint32_t>(Value);
+    return std::bit_cast<float>(Value > 0.0f ? Bits + 1 : Bits - 1);
+}
+
 bool BoxesOverlap(const FKorvathPlanBox& A, double MinX, double MinY, double MaxX, double MaxY)
 {
     return A.MinX <= MaxX && A.MaxX >= MinX && A.MinY <= MaxY && A.MaxY >= MinY;
@@ -117,6 +132,8 @@ void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRan
         std::fill(BandOfRow.begin() + FirstRowOfBand(Surface, Band, Bands),
                   BandOfRow.begin() + FirstRowOfBand(Surface, Band + 1, Bands), Band);
     }
+    // A single band reads every triangle, in order, without a list of its own.
+    const bool bOneBand = Bands == 1;
     std::vector<std::uint32_t> BandListStart(static_cast<std::size_t>(Bands) + 1, 0);
     const auto ForBandsOf = [&](const FKorvathCellRange& Range, auto&& Visit)
     {
@@ -129,16 +146,18 @@ void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRan
             }
         }
     };
-    for (const FKorvathCellRange& Range : Ranges)
+    std::vector<std::int32_t> BandTriangles;
+    if (!bOneBand)
     {
-        ForBandsOf(Range, [&](std::size_t Band) { ++BandListStart[Band + 1]; });
-    }
-    for (std::size_t Band = 0; Band < static_cast<std::size_t>(Bands); ++Band)
-    {
-        BandListStart[Band + 1] += BandListStart[Band];
-    }
-    std::vector<std::int32_t> BandTriangles(BandListStart.back());
-    {
+        for (const FKorvathCellRange& Range : Ranges)
+        {
+            ForBandsOf(Range, [&](std::size_t Band) { ++BandListStart[Band + 1]; });
+        }
+        for (std::size_t Band = 0; Band < static_cast<std::size_t>(Bands); ++Band)
+        {
+            BandListStart[Band + 1] += BandListStart[Band];
+        }
+        BandTriangles.resize(BandListStart.back());
         std::vector<std::uint32_t> Fill(BandListStart.begin(), BandListStart.end() - 1);
         for (std::size_t Triangle = 0; Triangle < Ranges.size(); ++Triangle)
         {
@@ -150,10 +169,11 @@ void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRan
     {
         const std::int32_t Row0 = FirstRowOfBand(Surface, Band, Bands);
         const std::int32_t Row1 = FirstRowOfBand(Surface, Band + 1, Bands);
-        for (std::uint32_t I = BandListStart[static_cast<std::size_t>(Band)];
-             I < BandListStart[static_cast<std::size_t>(Band) + 1]; ++I)
+        const std::size_t First = bOneBand ? 0 : BandListStart[static_cast<std::size_t>(Band)];
+        const std::size_t Listed = bOneBand ? Ranges.size() : BandListStart[static_cast<std::size_t>(Band) + 1] - First;
+        for (std::size_t I = 0; I < Listed; ++I)
         {
-            const std::size_t Triangle = static_cast<std::size_t>(BandTriangles[I]);
+            const std::size_t Triangle = bOneBand ? I : static_cast<std::size_t>(BandTriangles[First + I]);
             const FKorvathCellRange& Range = Ranges[Triangle];
             for (std::int32_t Y = std::max(Range.Y0, Row0); Y <= std::min(Range.Y1, Row1 - 1); ++Y)
             {
@@ -289,8 +309,9 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
                     {
                         const unsigned Mask = GetSubCellMask(TriangleBounds[static_cast<std::size_t>(Triangle)], X, Y);
                         Masks.push_back(static_cast<std::uint8_t>(Mask));
-                        ListedCount += static_cast<std::size_t>(std::popcount(Mask & 15u)) *
-                                       static_cast<std::size_t>(std::popcount(Mask >> 4));
+                        // Set bits of each half, from a table: the library's count is a call on a plain x86-64.
+                        constexpr std::uint8_t Bits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+                        ListedCount += static_cast<std::size_t>(Bits[Mask & 15u]) * Bits[Mask >> 4];
                     }
                 });
             SubCells.reserve(16 * RefinedCount);
@@ -505,7 +526,7 @@ float ComputeCellMaxRise(const FKorvathCourseSurface& Surface, std::span<const s
             1e-8 + (std::abs(Plane.Z0) + LargestX * std::abs(Plane.DzDx) + LargestY * std::abs(Plane.DzDy)) * 1e-8;
         Rise = std::max(Rise, Difference + Tolerance);
     }
-    return std::nextafter(static_cast<float>(Rise), std::numeric_limits<float>::infinity());
+    return GetNextFloatUp(static_cast<float>(Rise));
 }
 
 void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t ThreadCount)
@@ -597,15 +618,9 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
     Surface.SubCells.clear();
     Surface.SubCellTriangles.clear();
     const std::int32_t TreeThreads = std::max(1, ThreadCount / 4);
+    // The grid goes first: on one thread it then reads the plane records while they are still in the cache.
     RunCourseBoth(
         ThreadCount,
-        [&]
-        {
-            if (Count > 0)
-            {
-                BuildCourseBvh(Surface, TriangleBounds, 0, static_cast<std::int32_t>(Count), TreeThreads);
-            }
-        },
         [&]
         {
             MakeCellBlocks(Surface, Ranges);
@@ -613,6 +628,13 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
             {
                 FillCells(Surface, Ranges, std::max(1, ThreadCount - TreeThreads));
                 RefineCells(Surface, TriangleBounds, Fine, std::max(1, ThreadCount - TreeThreads));
+            }
+        },
+        [&]
+        {
+            if (Count > 0)
+            {
+                BuildCourseBvh(Surface, TriangleBounds, 0, static_cast<std::int32_t>(Count), TreeThreads);
             }
         });
 }
