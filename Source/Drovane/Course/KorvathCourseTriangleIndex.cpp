@@ -70,6 +70,33 @@ void SortSweepEntries(std::vector<FSweepEntry>& Entries)
     }
 }
 
+// A triangle's edge record without its edge ids: its plane and plan bounds.
+FKorvathTriangleEdgeRecord MeasureTriangle(const FKorvathCourseTriangle& T)
+{
+    FKorvathTriangleEdgeRecord Record;
+    const FKorvathCourseVector Raw = Cross(T.V1 - T.V0, T.V2 - T.V0);
+    if (std::abs(Raw.Z) >= 1e-12)
+    {
+        FKorvathCourseVector Normal = Raw * (1.0 / Length(Raw));
+        if (Normal.Z < 0.0)
+        {
+            Normal = Normal * -1.0;
+        }
+        Record.Normal = Normal;
+        Record.PlaneOffset = Dot(Normal, T.V0);
+        Record.bNormalValid = 1;
+    }
+    else
+    {
+        Record.Normal = Raw;
+    }
+    Record.MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
+    Record.MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
+    Record.MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
+    Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
+    return Record;
+}
+
 std::array<std::int64_t, 3> RoundedEndpoint(const FKorvathCourseVector& V)
 {
     return {KorvathRoundKey(V.X * 1e8), KorvathRoundKey(V.Y * 1e8), KorvathRoundKey(V.Z * 1e8)};
@@ -81,6 +108,8 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
 {
     auto Index = std::make_shared<FKorvathCourseTriangleIndex>();
     const std::size_t Count = TopTriangles.size();
+    // The edge records are made for up to a third of 2^32 triangles.
+    const bool bEdges = Count <= 1431655765u;
 
     // Vertex records in order of first sight, each with the triangles that use it (ascending).
     const auto KeyOf = [&](std::size_t Corner)
@@ -105,8 +134,18 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         Positions.reserve(Count / 2 + 16);
         FKorvathIdTable Table(Count / 2 + 16);
         FKorvathRecentIds Recent;
+        // The triangles' records are appended as the pass reads them, rather than sized first, which would fill
+        // them with values overwritten at once.
+        if (bEdges)
+        {
+            Index->Edges.reserve(Count);
+        }
         for (std::size_t Corner = 0; Corner < CornerVertex.size(); ++Corner)
         {
+            if (bEdges && Corner % 3 == 0)
+            {
+                Index->Edges.push_back(MeasureTriangle(TopTriangles[Corner / 3]));
+            }
             const FKorvathCourseVector Key = KeyOf(Corner);
             const auto Matches = [&](std::int32_t Existing)
             { return Positions[static_cast<std::size_t>(Existing)] == Key; };
@@ -366,7 +405,6 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
     // Edge endpoints are vertices rounded to 1e-8 m. Rounded points get ids of their own (one look-up per exact
     // vertex); an edge is then the pair of its endpoints' ids. Ids follow first sight, which follows the road, so
     // hashing an edge by its first endpoint's id keeps the table accesses of neighbouring triangles close.
-    const bool bEdges = Count <= 1431655765u;
     std::vector<std::array<std::int64_t, 3>> RoundedKeys;
     std::vector<std::int32_t> RoundedOf;
     const auto NameRoundedPoints = [&]
@@ -387,43 +425,12 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                 [&] { RoundedKeys.push_back(Key); });
         }
     };
-    // The plane and plan bounds of each triangle, which read the triangle alone.
+    // The plane and plan bounds of each triangle, which read the triangle alone; one thread measures them in its
+    // pass over the corners above.
     const auto MeasureTriangles = [&]
     {
-        const auto Measure = [&](std::size_t Triangle)
-        {
-            const FKorvathCourseTriangle& T = TopTriangles[Triangle];
-            FKorvathTriangleEdgeRecord Record;
-            const FKorvathCourseVector Raw = Cross(T.V1 - T.V0, T.V2 - T.V0);
-            if (std::abs(Raw.Z) >= 1e-12)
-            {
-                FKorvathCourseVector Normal = Raw * (1.0 / Length(Raw));
-                if (Normal.Z < 0.0)
-                {
-                    Normal = Normal * -1.0;
-                }
-                Record.Normal = Normal;
-                Record.PlaneOffset = Dot(Normal, T.V0);
-                Record.bNormalValid = 1;
-            }
-            else
-            {
-                Record.Normal = Raw;
-            }
-            Record.MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
-            Record.MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
-            Record.MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
-            Record.MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
-            return Record;
-        };
         if (ThreadCount <= 1)
         {
-            // Appended rather than sized first, which would fill the records with values overwritten at once.
-            Index->Edges.reserve(Count);
-            for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
-            {
-                Index->Edges.push_back(Measure(Triangle));
-            }
             return;
         }
         Index->Edges.resize(Count);
@@ -432,7 +439,7 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                         {
                             for (std::size_t Triangle = Begin; Triangle < End; ++Triangle)
                             {
-                                Index->Edges[Triangle] = Measure(Triangle);
+                                Index->Edges[Triangle] = MeasureTriangle(TopTriangles[Triangle]);
                             }
                         });
     };
