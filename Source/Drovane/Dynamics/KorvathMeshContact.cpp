@@ -376,45 +376,61 @@ private:
         CellReach.Half = 0.5 * Cache.CellSize + CellReachSlack;
         CellReach.ReachSquared = ReachSquared;
         FPendingColumns Pending;
+        FPendingSearches Searches;
+        // Only a column whose entry and exit heights are searched can enter the tyre where columns need the
+        // search, so that searching them four at a time across brackets and taking them on in the order they
+        // came keeps the order of every sum.
+        const auto FlushSearches = [&]
+        {
+            if (Searches.Count == 0)
+            {
+                return;
+            }
+            FKorvathPatchQuadrature* Records[4] = {};
+            const FKorvathColumnBracket* Brackets[4] = {};
+            for (int K = 0; K < Searches.Count; ++K)
+            {
+                Records[K] = &Searches.Records[K];
+                Brackets[K] = &Searches.Brackets[K];
+            }
+            FindPatchBoundariesAvx(Records, ColumnShape, Brackets, Searches.Insides, Searches.Count);
+            for (int K = 0; K < Searches.Count; ++K)
+            {
+                IntegrateEnteredColumn(*Searches.Columns[K], Searches.Records[K], BaseSource, bBaseSized);
+            }
+            Searches.Count = 0;
+        };
         const auto Flush = [&]
         {
             BracketPatchQuadratureAvx(Pending.Records, Pending.Brackets, ColumnShape, Pending.X, Pending.Y,
                                       Pending.Count);
-            // The columns whose line runs inside the tyre search their entry and exit heights together.
-            bool bTakes[4] = {};
-            FKorvathPatchQuadrature* Searching[4] = {};
-            const FKorvathColumnBracket* SearchBrackets[4] = {};
-            double Insides[4] = {};
-            int Searches = 0;
             for (int K = 0; K < Pending.Count; ++K)
             {
                 const FKorvathColumnBracket& Bracket = Pending.Brackets[K];
+                const FKorvathPatchQuadrature& Record = Pending.Records[K];
+                // A bracket that completes its record either misses the tyre or solved it in closed form.
                 if (!Bracket.bNeedsFinish)
                 {
-                    bTakes[K] = true;
+                    if (Record.Enters)
+                    {
+                        FlushSearches();
+                        IntegrateEnteredColumn(*Pending.Columns[K], Record, BaseSource, bBaseSized);
+                    }
                     continue;
                 }
-                if (LeavesOutFinish(*Pending.Columns[K], Bracket))
+                // A column left out, or whose line misses the tyre, adds nothing.
+                const int Slot = Searches.Count;
+                if (LeavesOutFinish(*Pending.Columns[K], Bracket) ||
+                    !FindPatchInside(Record, ColumnShape, Bracket, Searches.Insides[Slot]))
                 {
                     continue;
                 }
-                bTakes[K] = true;
-                if (FindPatchInside(Pending.Records[K], ColumnShape, Bracket, Insides[Searches]))
+                Searches.Columns[Slot] = Pending.Columns[K];
+                Searches.Records[Slot] = Record;
+                Searches.Brackets[Slot] = Bracket;
+                if (++Searches.Count == 4)
                 {
-                    Searching[Searches] = &Pending.Records[K];
-                    SearchBrackets[Searches] = &Bracket;
-                    ++Searches;
-                }
-            }
-            if (Searches > 0)
-            {
-                FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Searches);
-            }
-            for (int K = 0; K < Pending.Count; ++K)
-            {
-                if (bTakes[K])
-                {
-                    IntegrateEnteredColumn(*Pending.Columns[K], Pending.Records[K], BaseSource, bBaseSized);
+                    FlushSearches();
                 }
             }
             Pending.Count = 0;
@@ -509,6 +525,7 @@ private:
         {
             Flush();
         }
+        FlushSearches();
         // In input order, as a walk over every triangle would take them.
         std::sort(Cache.TouchedTriangles.begin(), Cache.TouchedTriangles.end());
         for (const std::size_t T : Cache.TouchedTriangles)
@@ -747,6 +764,17 @@ private:
         double Y[4] = {}; // m, world
         FKorvathPatchQuadrature Records[4];
         FKorvathColumnBracket Brackets[4];
+        int Count = 0;
+    };
+
+    // Columns whose entry and exit heights wait to be searched together: copies of their bracketed records, the
+    // brackets and the heights inside the tyre that the searches start from.
+    struct FPendingSearches
+    {
+        const FKorvathMeshColumn* Columns[4] = {};
+        FKorvathPatchQuadrature Records[4];
+        FKorvathColumnBracket Brackets[4];
+        double Insides[4] = {}; // m, from the centre height
         int Count = 0;
     };
 
