@@ -236,28 +236,7 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         return std::span<const std::int32_t>(VertexTriangles.data() + ListStart[Vertex],
                                              static_cast<std::size_t>(ListStart[Vertex + 1] - ListStart[Vertex]));
     };
-    // Every shared vertex adds one to its pair's count; pairs are kept per larger triangle in order of first sight.
-    // The pairs are walked twice, to count each larger triangle's and then to place them, rather than stored.
-    std::vector<std::int32_t> GroupStart;
-    const auto ForVertexPairs = [&](auto&& Visit)
-    {
-        for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
-        {
-            const std::span<const std::int32_t> List = TrianglesOf(Vertex);
-            for (std::size_t I = 0; I < List.size(); ++I)
-            {
-                for (std::size_t J = I + 1; J < List.size(); ++J)
-                {
-                    // A list is in triangle order, so its later entry is the larger triangle.
-                    if (List[I] != List[J])
-                    {
-                        Visit(List[J], List[I]);
-                    }
-                }
-            }
-        }
-    };
-    const auto CountVertexPairs = [&]
+    const auto ListVertexTriangles = [&]
     {
         ListStart.assign(VertexCount + 1, 0);
         for (const std::int32_t Vertex : CornerVertex)
@@ -277,8 +256,6 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                     static_cast<std::int32_t>(Corner / 3);
             }
         }
-        GroupStart.assign(Count + 1, 0);
-        ForVertexPairs([&](std::int32_t Larger, std::int32_t) { ++GroupStart[static_cast<std::size_t>(Larger) + 1]; });
     };
 
     // Welding: vertices closer than 1e-8 m count as shared too. A sweep along x finds every such pair; each is
@@ -321,66 +298,112 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         std::sort(Welds.begin(), Welds.end());
     };
 
+    // Each triangle counts the vertices it shares with every smaller one, exactly or welded, and links to those
+    // sharing two or more, in order of first sight: exact shares vertex by vertex in ascending vertex order, each
+    // vertex's triangles in their order, then welded shares in the order of the welds.
     const auto BuildNeighbours = [&]
     {
-        const auto ForWeldPairs = [&](auto&& Visit)
+        // The welds each vertex takes part in (positions in Welds, ascending).
+        std::vector<std::int32_t> WeldStart;
+        std::vector<std::int32_t> VertexWelds;
+        if (!Welds.empty())
         {
+            WeldStart.assign(VertexCount + 1, 0);
             for (const auto& [Later, Earlier] : Welds)
             {
-                for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
-                {
-                    for (const std::int32_t B : TrianglesOf(static_cast<std::size_t>(Later)))
-                    {
-                        if (A != B)
-                        {
-                            Visit(std::max(A, B), std::min(A, B));
-                        }
-                    }
-                }
+                ++WeldStart[static_cast<std::size_t>(Later) + 1];
+                ++WeldStart[static_cast<std::size_t>(Earlier) + 1];
             }
-        };
-        ForWeldPairs([&](std::int32_t Larger, std::int32_t) { ++GroupStart[static_cast<std::size_t>(Larger) + 1]; });
-        // Group by the larger triangle in order of first sight, then merge repeats into counts.
-        for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
-        {
-            GroupStart[Triangle + 1] += GroupStart[Triangle];
+            for (std::size_t Vertex = 0; Vertex < VertexCount; ++Vertex)
+            {
+                WeldStart[Vertex + 1] += WeldStart[Vertex];
+            }
+            VertexWelds.resize(static_cast<std::size_t>(WeldStart[VertexCount]));
+            std::vector<std::int32_t> Fill(WeldStart.begin(), WeldStart.end() - 1);
+            for (std::size_t Weld = 0; Weld < Welds.size(); ++Weld)
+            {
+                VertexWelds[static_cast<std::size_t>(Fill[static_cast<std::size_t>(Welds[Weld].first)]++)] =
+                    static_cast<std::int32_t>(Weld);
+                VertexWelds[static_cast<std::size_t>(Fill[static_cast<std::size_t>(Welds[Weld].second)]++)] =
+                    static_cast<std::int32_t>(Weld);
+            }
         }
-        std::vector<std::int32_t> Grouped(static_cast<std::size_t>(GroupStart[Count]));
-        {
-            std::vector<std::int32_t> Fill(GroupStart.begin(), GroupStart.end() - 1);
-            const auto Place = [&](std::int32_t Larger, std::int32_t Smaller)
-            { Grouped[static_cast<std::size_t>(Fill[static_cast<std::size_t>(Larger)]++)] = Smaller; };
-            ForVertexPairs(Place);
-            ForWeldPairs(Place);
-        }
-        // Merge each group into counts; pairs sharing two or more vertices are neighbours.
         std::vector<std::pair<std::int32_t, std::int32_t>> Links; // (larger, smaller) in the order they are found
-        // A link takes at least two of a group's entries.
-        Links.reserve(Grouped.size() / 2);
+        // A triangulation has about one and a half times as many shared edges as triangles.
+        Links.reserve(Count + Count / 2 + 16);
         std::vector<std::int32_t> NeighbourCount(Count, 0);
         std::vector<FSharedCount> Entries;
+        std::vector<std::int32_t> TriangleWelds;
+        const auto See = [&](std::int32_t Other, std::int32_t Times)
+        {
+            const auto Found = std::find_if(Entries.begin(), Entries.end(),
+                                            [Other](const FSharedCount& Entry) { return Entry.Other == Other; });
+            if (Found != Entries.end())
+            {
+                Found->Count += Times;
+            }
+            else
+            {
+                Entries.push_back({Other, Times});
+            }
+        };
         for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
         {
+            const std::int32_t Self = static_cast<std::int32_t>(Triangle);
             Entries.clear();
-            for (std::int32_t I = GroupStart[Triangle]; I < GroupStart[Triangle + 1]; ++I)
+            std::array<std::int32_t, 3> Corners{CornerVertex[3 * Triangle], CornerVertex[3 * Triangle + 1],
+                                                CornerVertex[3 * Triangle + 2]};
+            std::sort(Corners.begin(), Corners.end());
+            for (std::size_t C = 0; C < 3;)
             {
-                const std::int32_t Other = Grouped[static_cast<std::size_t>(I)];
-                const auto Found = std::find_if(Entries.begin(), Entries.end(),
-                                                [Other](const FSharedCount& Entry) { return Entry.Other == Other; });
-                if (Found != Entries.end())
+                // A vertex the triangle has k corners at counts each earlier triangle's corner there k times.
+                std::size_t Next = C + 1;
+                while (Next < 3 && Corners[Next] == Corners[C])
                 {
-                    ++Found->Count;
+                    ++Next;
                 }
-                else
+                const std::int32_t Times = static_cast<std::int32_t>(Next - C);
+                for (const std::int32_t Other : TrianglesOf(static_cast<std::size_t>(Corners[C])))
                 {
-                    Entries.push_back({Other, 1});
+                    if (Other >= Self)
+                    {
+                        break;
+                    }
+                    See(Other, Times);
+                }
+                C = Next;
+            }
+            if (!Welds.empty())
+            {
+                TriangleWelds.clear();
+                for (std::size_t C = 0; C < 3; ++C)
+                {
+                    const std::size_t Vertex = static_cast<std::size_t>(Corners[C]);
+                    TriangleWelds.insert(TriangleWelds.end(), VertexWelds.begin() + WeldStart[Vertex],
+                                         VertexWelds.begin() + WeldStart[Vertex + 1]);
+                }
+                std::sort(TriangleWelds.begin(), TriangleWelds.end());
+                TriangleWelds.erase(std::unique(TriangleWelds.begin(), TriangleWelds.end()), TriangleWelds.end());
+                for (const std::int32_t Weld : TriangleWelds)
+                {
+                    const auto& [Later, Earlier] = Welds[static_cast<std::size_t>(Weld)];
+                    for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
+                    {
+                        for (const std::int32_t B : TrianglesOf(static_cast<std::size_t>(Later)))
+                        {
+                            if (A != B && std::max(A, B) == Self)
+                            {
+                                See(std::min(A, B), 1);
+                            }
+                        }
+                    }
                 }
             }
             for (const FSharedCount& Entry : Entries)
             {
                 if (Entry.Count > 1)
                 {
-                    Links.emplace_back(static_cast<std::int32_t>(Triangle), static_cast<std::int32_t>(Entry.Other));
+                    Links.emplace_back(Self, static_cast<std::int32_t>(Entry.Other));
                     ++NeighbourCount[Triangle];
                     ++NeighbourCount[static_cast<std::size_t>(Entry.Other)];
                 }
@@ -476,7 +499,7 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                        switch (Task)
                        {
                        case 0:
-                           CountVertexPairs();
+                           ListVertexTriangles();
                            break;
                        case 1:
                            FindWelds();
