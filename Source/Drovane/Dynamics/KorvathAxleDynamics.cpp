@@ -234,7 +234,10 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
             W.Compression = Axle.Heave + Sj * T / 2.0 * SinRoll;
             W.CompressionRate = Axle.HeaveRate + Sj * T / 2.0 * CosRoll * Axle.RollRate;
             W.LocalPosition = Pose.Center + Pose.Axes.Rows[1] * (Sj * T / 2.0);
-            W.ForwardAxis = Pose.Axes.Rows[0] * std::cos(W.SteerAngle) + Pose.Axes.Rows[1] * std::sin(W.SteerAngle);
+            double SteerCosine = 1.0;
+            double SteerSine = 0.0;
+            CosineSine(W.SteerAngle, SteerCosine, SteerSine);
+            W.ForwardAxis = Pose.Axes.Rows[0] * SteerCosine + Pose.Axes.Rows[1] * SteerSine;
             W.UpAxis = Pose.Axes.Rows[2];
         }
     }

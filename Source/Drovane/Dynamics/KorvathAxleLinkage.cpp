@@ -39,10 +39,10 @@ struct FPartPose
 void ComputePartPose(const FLinkGeometry& Geometry, const FKorvathCourseVector& Center, double Yaw, double Cr,
                      double Sr, FPartPose& Pose)
 {
-    // Every solve starts from zero yaw, whose cosine and sine (signed zero kept) need no library call.
-    const bool bZeroYaw = Yaw == 0.0;
-    const double Cy = bZeroYaw ? 1.0 : std::cos(Yaw);
-    const double Sy = bZeroYaw ? Yaw : std::sin(Yaw);
+    // Every solve starts from zero yaw.
+    double Cy = 1.0;
+    double Sy = 0.0;
+    CosineSine(Yaw, Cy, Sy);
     Pose.Cy = Cy;
     Pose.Sy = Sy;
     const FKorvathCourseVector F = {Cy, Sy, 0.0};

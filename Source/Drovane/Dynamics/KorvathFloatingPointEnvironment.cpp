@@ -63,3 +63,9 @@ bool AllFloatingPointExceptionsMasked()
     return (ReadX87ControlWord() & KorvathX87ExceptionMasks) == KorvathX87ExceptionMasks &&
            (Mxcsr & KorvathSseExceptionMasks) == KorvathSseExceptionMasks;
 }
+
+bool FloatingPointExceptionMasksSet()
+{
+    return (ReadX87ControlWord() & KorvathX87ExceptionMasks) == KorvathX87ExceptionMasks &&
+           (ReadSseControlStatus() & KorvathSseExceptionMasks) == KorvathSseExceptionMasks;
+}

@@ -30,3 +30,6 @@ void RaiseFloatingPointExceptions(int Flags);
 
 // Every x87 and every SSE exception of the calling thread is masked, and its environment can be saved.
 bool AllFloatingPointExceptionsMasked();
+
+// Every x87 and every SSE exception of the calling thread is masked; reads the two control registers alone.
+bool FloatingPointExceptionMasksSet();

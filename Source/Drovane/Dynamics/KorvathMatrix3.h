@@ -41,6 +41,15 @@ inline FKorvathCourseVector ToInner(const FKorvathMatrix3& Axes, const FKorvathC
     return {Dot(Axes.Rows[0], V), Dot(Axes.Rows[1], V), Dot(Axes.Rows[2], V)};
 }
 
+// The cosine and sine of Angle (rad). A zero angle, where many solves start and an unsteered wheel stays, needs no
+// library call; its sign is kept in the sine.
+inline void CosineSine(double Angle, double& Cosine, double& Sine)
+{
+    const bool bZero = Angle == 0.0;
+    Cosine = bZero ? 1.0 : std::cos(Angle);
+    Sine = bZero ? Angle : std::sin(Angle);
+}
+
 inline FKorvathMatrix3 Transposed(const FKorvathMatrix3& M)
 {
     FKorvathMatrix3 T;

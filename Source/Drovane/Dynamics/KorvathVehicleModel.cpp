@@ -17,8 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
-#include <utility>
+#include <span>
 
 namespace
 {
@@ -67,6 +66,13 @@ void CopyModeFlags(FKorvathVehicleConfiguration& To, const FKorvathVehicleConfig
     To.DescentSpeed = From.DescentSpeed;
 }
 } // namespace
+
+struct FKorvathVehicleModel::FSubstepScratch
+{
+    FKorvathWheelContactJobContext Jobs;            // the parallel contact phase's record
+    FKorvathWheelContactResult Contact;             // the contact of a wheel solved on the substep's thread
+    std::vector<FKorvathContactTriangle> Triangles; // the triangles gathered for such a wheel
+};
 
 FKorvathAxleSettings GetAxleSettings(const FKorvathVehicleModel& Model, std::int32_t AxleIndex)
 {
@@ -345,31 +351,50 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
         P.LocalPosition = Pose.Center + Pose.Axes.Rows[1] * (Side * C.Track / 2.0);
         P.WorldPosition = Chassis.Position + ToOuter(Rot, P.LocalPosition);
         P.SteerAngle = A == 0 ? AckermannSteerAngle(State.SteeringAngle, C.Wheelbase, C.Track, Side) : 0.0;
-        const double Cs = std::cos(P.SteerAngle);
-        const double Sn = std::sin(P.SteerAngle);
+        double Cs = 1.0;
+        double Sn = 0.0;
+        CosineSine(P.SteerAngle, Cs, Sn);
         P.ForwardAxis = Pose.Axes.Rows[0] * Cs + Pose.Axes.Rows[1] * Sn;
         P.Axis = ToOuter(Rot, Pose.Axes.Rows[1] * Cs - Pose.Axes.Rows[0] * Sn);
         return P;
     };
     const auto UsesTriangles = [&](int I) { return !IsWheelRegionUnsupported || !IsWheelRegionUnsupported(I); };
+    FKorvathWheelPlacement Placements[4];
+    for (int I = 0; I < 4; ++I)
+    {
+        Placements[I] = PlaceWheel(I);
+    }
+    if (!Scratch || Scratch.use_count() != 1)
+    {
+        Scratch = std::make_shared<FSubstepScratch>();
+    }
+    FSubstepScratch& Store = *Scratch;
+    ResetWheelContactResult(Store.Contact);
 
     // Parallel contact phase: all four wheels as jobs, or none; a context that was built but not run still
     // carries each wheel's eligibility and gathered triangles to the serial dispatch below.
-    std::optional<FKorvathWheelContactJobContext> Jobs;
+    FKorvathWheelContactJobContext* Jobs = nullptr;
     if (ParallelWheelExecutor && World != nullptr && PrepareWheelContactJobs())
     {
-        Jobs.emplace();
+        Jobs = &Store.Jobs;
         Jobs->World = World;
         Jobs->Radius = C.Radius;
         Jobs->TireWidth = C.TireWidth;
         Jobs->bCollectStats = ContactStatsSink != nullptr;
+        Jobs->bResultsReady = false;
         bool bRunnable = true;
         for (int I = 0; I < 4; ++I)
         {
             FKorvathWheelContactJobSlot& Slot = Jobs->Slots[static_cast<std::size_t>(I)];
-            const FKorvathWheelPlacement P = PlaceWheel(I);
+            const FKorvathWheelPlacement& P = Placements[I];
             Slot.Centre = P.WorldPosition;
             Slot.Axis = P.Axis;
+            Slot.bDone = false;
+            Slot.Triangles.clear();
+            Slot.RegionContext = nullptr;
+            Slot.Stats = FKorvathMeshContactCounters();
+            Slot.ExceptionFlags = 0;
+            Slot.JobMxcsr = 0;
             CurrentWheelIndex = I;
             Slot.bEligible = UsesTriangles(I);
             if (Slot.bEligible && WheelContactTriangles)
@@ -399,7 +424,6 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
     }
 
     FKorvathTireOutput Tires[4];
-    FKorvathWheelContactResult Contact;
     for (int I = 0; I < 4; ++I)
     {
         CurrentWheelIndex = I;
@@ -408,7 +432,7 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
         const FKorvathAxleLinkage& Pose = Poses.Current[A];
         const FKorvathAxleState& Axle = State.Axles[A];
         FKorvathWheelState& W = State.Wheels[I];
-        const FKorvathWheelPlacement P = PlaceWheel(I);
+        const FKorvathWheelPlacement& P = Placements[I];
 
         W.LocalPosition = P.LocalPosition;
         W.UpAxis = Pose.Axes.Rows[2];
@@ -437,23 +461,27 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
         K.DriveTorque = Drive.WheelTorques[I];
         K.Handbrake = Input.Handbrake;
 
-        FKorvathWheelContactJobSlot* Slot = Jobs ? &Jobs->Slots[static_cast<std::size_t>(I)] : nullptr;
+        FKorvathWheelContactJobSlot* Slot = Jobs != nullptr ? &Jobs->Slots[static_cast<std::size_t>(I)] : nullptr;
         const bool bTriangles =
             (World != nullptr || WheelContactTriangles) && (Slot != nullptr ? Slot->bEligible : UsesTriangles(I));
+        FKorvathWheelContactResult& Serial = Store.Contact;
+        const FKorvathWheelContactResult* Solved = &Serial;
         if (Slot != nullptr && Jobs->bResultsReady)
         {
-            std::swap(Contact, Slot->Result);
+            Solved = &Slot->Result;
         }
         else if (bTriangles)
         {
-            std::vector<FKorvathContactTriangle> Triangles;
+            std::span<const FKorvathContactTriangle> Triangles;
             if (Slot != nullptr)
             {
-                Triangles = std::move(Slot->Triangles);
+                Triangles = Slot->Triangles;
             }
             else if (WheelContactTriangles)
             {
-                WheelContactTriangles(W.WorldPosition, Axis, C.Radius, C.TireWidth, Triangles);
+                Store.Triangles.clear();
+                WheelContactTriangles(W.WorldPosition, Axis, C.Radius, C.TireWidth, Store.Triangles);
+                Triangles = Store.Triangles;
             }
             if (World != nullptr)
             {
@@ -462,7 +490,7 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
                 {
                     Region = std::make_shared<FKorvathRegionContactContext>();
                 }
-                SolveWheelContact(*Region, Contact, World, W.WorldPosition, Axis, C.Radius, C.TireWidth, Triangles,
+                SolveWheelContact(*Region, Serial, World, W.WorldPosition, Axis, C.Radius, C.TireWidth, Triangles,
                                   ContactStatsSink);
             }
             else
@@ -477,7 +505,7 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
                 Base.Friction = 0.95;
                 Base.RollingResistance = 0.014;
                 Base.Normal = {0.0, 0.0, 1.0};
-                SolveWheelMeshContact(Contact, W.WorldPosition, Axis, C.Radius, C.TireWidth, Base, Triangles, 0.04,
+                SolveWheelMeshContact(Serial, W.WorldPosition, Axis, C.Radius, C.TireWidth, Base, Triangles, 0.04,
                                       MeshCache.get(), ContactStatsSink, nullptr, nullptr);
             }
         }
@@ -488,8 +516,9 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
             Ground.Model = this;
             Ground.HeightLimit = &HeightLimit;
             Ground.Cache = &SampleCache;
-            SolveWheelHeightFieldContact(Contact, W.WorldPosition, Axis, C.Radius, C.TireWidth, Ground);
+            SolveWheelHeightFieldContact(Serial, W.WorldPosition, Axis, C.Radius, C.TireWidth, Ground);
         }
+        const FKorvathWheelContactResult& Contact = *Solved;
 
         Tires[I] = StepWheel(H, C, State, I, Contact, K, World != nullptr);
         Out.Torque = Out.Torque + Tires[I].ReactionTorque;

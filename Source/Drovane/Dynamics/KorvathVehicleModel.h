@@ -104,6 +104,11 @@ struct FKorvathVehicleModel
     FKorvathForceTorque Step(double Dt, const FKorvathChassisState& Chassis, const FKorvathDriverInput& Input);
 
 private:
+    // Storage the substeps reuse so that, once warm, a substep allocates and clears no contact storage anew.
+    struct FSubstepScratch;
+    // Held by this model alone while it steps; a copy of the model that finds it shared makes its own.
+    std::shared_ptr<FSubstepScratch> Scratch;
+
     FKorvathForceTorque Substep(double H, FKorvathAxlePoses& Poses, const FKorvathChassisState& Chassis,
                                 const FKorvathDriverInput& Input, const FKorvathCourseVector& LinearAcceleration,
                                 const FKorvathCourseVector& AngularAcceleration);

@@ -6,6 +6,8 @@
 #include "Drovane/Dynamics/KorvathTyreProfileTable.h"
 #include "Drovane/Dynamics/KorvathWheelContactDispatch.h"
 
+#include <atomic>
+
 namespace
 {
 void FinishSlot(FKorvathWheelContactJobSlot& Slot)
@@ -18,6 +20,8 @@ void FinishSlot(FKorvathWheelContactJobSlot& Slot)
 void RunWheelContactJob(FKorvathWheelContactJobContext& Context, std::int32_t WheelIndex)
 {
     FKorvathWheelContactJobSlot& Slot = Context.Slots[static_cast<std::size_t>(WheelIndex)];
+    // A record reused from an earlier substep solves into the defaults a fresh one holds.
+    ResetWheelContactResult(Slot.Result);
     SolveWheelContact(*Slot.RegionContext, Slot.Result, Context.World, Slot.Centre, Slot.Axis, Context.Radius,
                       Context.TireWidth, Slot.Triangles, Context.bCollectStats ? &Slot.Stats : nullptr);
     Slot.bDone = true;
@@ -40,6 +44,13 @@ void WheelContactJob(void* JobRecord, std::int32_t WheelIndex)
 
 bool PrepareWheelContactJobs()
 {
+    // Once the tables exist only the masks are read: the environment save a later call skips is what
+    // RunWheelContactJobs does first, and it runs nothing when that fails.
+    static std::atomic<bool> bTablesBuilt{false};
+    if (bTablesBuilt.load(std::memory_order_acquire))
+    {
+        return FloatingPointExceptionMasksSet();
+    }
     std::fenv_t Environment;
     std::uint32_t Mxcsr = 0;
     if (!SaveFloatingPointEnvironment(Environment, Mxcsr) || !AllFloatingPointExceptionsMasked())
@@ -49,6 +60,7 @@ bool PrepareWheelContactJobs()
     GetTyreProfileTable();
     UseAvxQuadrature();
     EnterFloatingPointEnvironment(Environment, Mxcsr);
+    bTablesBuilt.store(true, std::memory_order_release);
     return true;
 }
 

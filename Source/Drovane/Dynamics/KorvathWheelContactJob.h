@@ -36,7 +36,7 @@ struct FKorvathWheelContactJobSlot
     std::uint32_t JobMxcsr = 0;        // the SSE register as the job left it
 };
 
-// Lives on the substep's stack for one substep.
+// Filled afresh by every substep that runs its contacts as jobs; the model keeps one and reuses its storage.
 struct FKorvathWheelContactJobContext
 {
     const FKorvathCourseSurface* World = nullptr;
@@ -57,9 +57,9 @@ void RunWheelContactJob(FKorvathWheelContactJobContext& Context, std::int32_t Wh
 // left for the calling thread.
 void WheelContactJob(void* JobRecord, std::int32_t WheelIndex);
 
-// True when the calling thread may hand wheels to jobs: its environment can be saved and every x87 and SSE
-// exception is masked. Then also builds the process-wide tables the jobs read, and puts the environment back
-// so that building them leaves no trace in the exception flags.
+// True when the calling thread may hand wheels to jobs: every x87 and SSE exception is masked (and, on the call
+// that builds them, its environment can be saved). The first successful call also builds the process-wide tables
+// the jobs read, and puts the environment back so that building them leaves no trace in the exception flags.
 bool PrepareWheelContactJobs();
 
 // Runs the four jobs through Executor, then every wheel it left on the calling thread; merges the jobs'
