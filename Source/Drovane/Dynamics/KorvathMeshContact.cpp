@@ -393,12 +393,14 @@ private:
                 Records[K] = &Searches.Records[K];
                 Brackets[K] = &Searches.Brackets[K];
             }
-            FindPatchBoundariesAvx(Records, ColumnShape, Brackets, Searches.Insides, Searches.Count);
+            FindPatchBoundariesAvx(Records, ColumnShape, Brackets, Searches.Insides, Searches.Count,
+                                   Searches.ExitLanes);
             for (int K = 0; K < Searches.Count; ++K)
             {
                 IntegrateEnteredColumn(*Searches.Columns[K], Searches.Records[K], BaseSource, bBaseSized);
             }
             Searches.Count = 0;
+            Searches.ExitLanes = 0;
         };
         const auto Flush = [&]
         {
@@ -428,6 +430,10 @@ private:
                 Searches.Columns[Slot] = Pending.Columns[K];
                 Searches.Records[Slot] = Record;
                 Searches.Brackets[Slot] = Bracket;
+                if (!ExitUnused(*Pending.Columns[K], Searches.Insides[Slot]))
+                {
+                    Searches.ExitLanes |= 1u << Slot;
+                }
                 if (++Searches.Count == 4)
                 {
                     FlushSearches();
@@ -775,8 +781,30 @@ private:
         FKorvathPatchQuadrature Records[4];
         FKorvathColumnBracket Brackets[4];
         double Insides[4] = {}; // m, from the centre height
+        unsigned ExitLanes = 0; // bit K: the exit height of record K is searched
         int Count = 0;
     };
+
+    // Without counters to keep, a column all of whose intervals lie below Inside (m from the centre height, inside
+    // the tyre) by both tests the integration puts to their tops adds the same wherever its exit height lies
+    // between Inside and the bracket's high end: the exit then never bounds a chord nor leaves out an interval,
+    // and an interval passes the entry test only where the entry lies below the exit. So its search is left out.
+    bool ExitUnused(const FKorvathMeshColumn& Column, double Inside) const
+    {
+        if (Counters != nullptr)
+        {
+            return false;
+        }
+        const double Cz = Shape.Center.Z;
+        for (const FKorvathColumnInterval& Interval : Column.Intervals)
+        {
+            if (!(Interval.Top - Cz < Inside && Cz + Inside > Interval.Top))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
 
     // The column lies within the cell range's footprint box, some interval of it within the tyre's vertical
     // reach and its highest such top within the tyre's reach; only then is its quadrature bracketed. Inlined

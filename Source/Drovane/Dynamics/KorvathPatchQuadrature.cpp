@@ -663,7 +663,7 @@ __attribute__((target("avx2"))) inline bool StepBoundarySearch(FBoundarySearch& 
 __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records,
                                                             const FKorvathColumnShape& Column,
                                                             const FKorvathColumnBracket* const* Brackets,
-                                                            const double* Insides, int Count)
+                                                            const double* Insides, int Count, unsigned ExitLanes)
 {
     const FKorvathWheelShape& Shape = *Column.Shape;
     const FShapeConstants Constants{Shape.Axis.Z, Column.InvHalfWidthSquared, Column.InvSidewallSquared,
@@ -690,9 +690,14 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
         _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(Count), _mm256_setr_epi64x(0, 1, 2, 3)));
     const __m256d In = _mm256_load_pd(Inside);
     FBoundarySearch Entry{_mm256_load_pd(Low), In, _mm256_load_pd(Low), _mm256_setzero_pd(), Lanes};
-    FBoundarySearch Exit{_mm256_load_pd(High), In, _mm256_load_pd(High), _mm256_setzero_pd(), Lanes};
+    // A lane that leaves its exit out starts with its answer found.
+    const __m256i LaneBits = _mm256_setr_epi64x(1, 2, 4, 8);
+    const __m256d ExitSearched = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
+        _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(ExitLanes)), LaneBits), LaneBits));
+    const __m256d Highs = _mm256_load_pd(High);
+    FBoundarySearch Exit{Highs, In, Highs, Highs, _mm256_and_pd(Lanes, ExitSearched)};
     bool bEntryGoes = true;
-    bool bExitGoes = true;
+    bool bExitGoes = _mm256_movemask_pd(Exit.Active) != 0;
     for (int Iteration = 0; Iteration < 32 && (bEntryGoes || bExitGoes); ++Iteration)
     {
         if (bEntryGoes)

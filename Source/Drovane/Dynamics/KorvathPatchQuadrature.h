@@ -71,10 +71,14 @@ void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumn
 // tyre, the record then complete and not entering), then the entry and exit search from that height. The second
 // step runs for Count (1 to 4) records at once, one per lane of a 256-bit vector doing the one-record operations
 // in their order, so that each record comes out as FinishPatchQuadrature leaves it; only where CpuHasAvx is true.
+// The exit height found lies between the height inside and the bracket's high end. Only the records with bit K of
+// ExitLanes set search their exit; the others take the bracket's high end as their exit height (and enter where
+// their entry lies below it), for a caller whose use of the record does not depend on where the exit lies there.
 bool FindPatchInside(const FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
                      const FKorvathColumnBracket& Bracket, double& Inside);
 void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records, const FKorvathColumnShape& Column,
-                            const FKorvathColumnBracket* const* Brackets, const double* Insides, int Count);
+                            const FKorvathColumnBracket* const* Brackets, const double* Insides, int Count,
+                            unsigned ExitLanes = 0xF);
 
 // The second step of PreparePatchQuadrature for the Count (1 to 4) records Bracket left waiting, their searches
 // run together through FindPatchBoundariesAvx; a record whose Skip[K] is true (Skip may be null) is left as the

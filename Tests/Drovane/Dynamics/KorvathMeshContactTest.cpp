@@ -337,7 +337,8 @@ TEST(KorvathMeshContact, TheExactFlatSolveNeedsOneSurfaceMotionOverThePatch)
 TEST(KorvathMeshContact, CountingLeavesEveryResultBitForBit)
 {
     // A rippled grid, so that the columns are integrated, under upright, steered, cambered and leaning wheels
-    // rolling across it; the same calls without counters must give the same bits.
+    // rolling across it, every other call sunk to its centre so that ground rises above the centre height; the
+    // same calls without counters, which leave out the searches that cannot change a sum, must give the same bits.
     std::vector<FKorvathContactTriangle> Ground;
     const auto Height = [](double X, double Y) { return 0.03 * std::sin(7.0 * X) * std::cos(5.0 * Y); };
     for (int I = 0; I < 16; ++I)
@@ -381,7 +382,7 @@ TEST(KorvathMeshContact, CountingLeavesEveryResultBitForBit)
         FKorvathMeshContactCache Plain;
         for (int Step = 0; Step < 12; ++Step)
         {
-            const FKorvathCourseVector Center{-0.3 + 0.05 * Step, 0.02 * Step, 0.37};
+            const FKorvathCourseVector Center{-0.3 + 0.05 * Step, 0.02 * Step, Step % 2 == 0 ? 0.37 : 0.0};
             const FKorvathWheelContactResult WithCounters = Counted.Solve(Center, Ground, NoBase(), Axis);
             FKorvathWheelContactResult Without;
             FKorvathCourseVector PlainAxis = Axis;

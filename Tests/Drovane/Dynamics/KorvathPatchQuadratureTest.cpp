@@ -331,6 +331,7 @@ TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBi
     std::mt19937_64 Random(20261221);
     std::uniform_real_distribution<double> Uniform(-1.0, 1.0);
     int Searched = 0;
+    int Skipped = 0;
     int Missed = 0;
     for (const FKorvathCourseVector& Axis : Axes)
     {
@@ -373,18 +374,31 @@ TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBi
             {
                 continue;
             }
-            FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Count);
+            // Every third trial leaves some exits out; their lanes take the bracket's high end.
+            const unsigned ExitLanes = Trial % 3 == 0 ? static_cast<unsigned>(Trial / 3) % 16 : 0xF;
+            FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Count, ExitLanes);
             for (int K = 0; K < Count; ++K)
             {
                 const std::string Label = "trial " + std::to_string(Trial) + " lane " + std::to_string(K);
                 ASSERT_EQ(Bits(Records[K].EntryHeight), Bits(Expected[K].EntryHeight)) << Label;
+                // Callers leave an exit out only where its place between these two heights cannot matter.
+                ASSERT_GE(Expected[K].ExitHeight, Insides[K]) << Label;
+                ASSERT_LE(Expected[K].ExitHeight, Brackets[K].High) << Label;
+                if ((ExitLanes >> K & 1) == 0)
+                {
+                    ASSERT_EQ(Bits(Records[K].ExitHeight), Bits(Brackets[K].High)) << Label;
+                    ASSERT_EQ(Records[K].Enters, Records[K].EntryHeight < Brackets[K].High) << Label;
+                    ++Skipped;
+                    continue;
+                }
                 ASSERT_EQ(Bits(Records[K].ExitHeight), Bits(Expected[K].ExitHeight)) << Label;
                 ASSERT_EQ(Records[K].Enters, Expected[K].Enters) << Label;
                 ++Searched;
             }
         }
     }
-    EXPECT_GT(Searched, 1500);
+    EXPECT_GT(Searched, 1200);
+    EXPECT_GT(Skipped, 200);
     EXPECT_GT(Missed, 20);
 }
 
