@@ -347,127 +347,54 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                 Entries.push_back({Other, Times});
             }
         };
-        // Per distinct vertex of a triangle, ascending: the part of its list below the triangle, and how many of
-        // the triangle's corners are there (each earlier triangle's corner at it counts that many times).
-        struct FVertexShare
-        {
-            const std::int32_t* At;
-            const std::int32_t* End;
-            std::int32_t Times;
-        };
-        std::array<FVertexShare, 3> Shares;
-        // Neighbours found without welds: the first of the triangle's vertices listing each, and its number.
-        std::vector<std::pair<std::int32_t, std::int32_t>> Found;
         for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
         {
             const std::int32_t Self = static_cast<std::int32_t>(Triangle);
-            std::int32_t Corners[3] = {CornerVertex[3 * Triangle], CornerVertex[3 * Triangle + 1],
-                                       CornerVertex[3 * Triangle + 2]};
-            if (Corners[0] > Corners[1])
-            {
-                std::swap(Corners[0], Corners[1]);
-            }
-            if (Corners[1] > Corners[2])
-            {
-                std::swap(Corners[1], Corners[2]);
-            }
-            if (Corners[0] > Corners[1])
-            {
-                std::swap(Corners[0], Corners[1]);
-            }
-            std::size_t ShareCount = 0;
-            bool bWelded = false;
+            Entries.clear();
+            std::array<std::int32_t, 3> Corners{CornerVertex[3 * Triangle], CornerVertex[3 * Triangle + 1],
+                                                CornerVertex[3 * Triangle + 2]};
+            std::sort(Corners.begin(), Corners.end());
             for (std::size_t C = 0; C < 3;)
             {
+                // A vertex the triangle has k corners at counts each earlier triangle's corner there k times.
                 std::size_t Next = C + 1;
                 while (Next < 3 && Corners[Next] == Corners[C])
                 {
                     ++Next;
                 }
-                const std::size_t Vertex = static_cast<std::size_t>(Corners[C]);
-                const std::span<const std::int32_t> List = TrianglesOf(Vertex);
-                const std::int32_t* End = List.data();
-                while (*End < Self)
+                const std::int32_t Times = static_cast<std::int32_t>(Next - C);
+                for (const std::int32_t Other : TrianglesOf(static_cast<std::size_t>(Corners[C])))
                 {
-                    ++End;
-                }
-                Shares[ShareCount++] = {List.data(), End, static_cast<std::int32_t>(Next - C)};
-                bWelded = bWelded || (!Welds.empty() && WeldStart[Vertex + 1] > WeldStart[Vertex]);
-                C = Next;
-            }
-            const auto Link = [&](std::int32_t Other)
-            {
-                Links.emplace_back(Self, Other);
-                ++NeighbourCount[Triangle];
-                ++NeighbourCount[static_cast<std::size_t>(Other)];
-            };
-            if (!bWelded)
-            {
-                // The ascending lists are merged; the neighbours are then put in order of first sight.
-                Found.clear();
-                for (;;)
-                {
-                    std::int32_t Other = Self;
-                    std::int32_t First = 0;
-                    for (std::size_t I = ShareCount; I-- > 0;)
-                    {
-                        if (Shares[I].At != Shares[I].End && *Shares[I].At <= Other)
-                        {
-                            Other = *Shares[I].At;
-                            First = static_cast<std::int32_t>(I);
-                        }
-                    }
-                    if (Other == Self)
+                    if (Other >= Self)
                     {
                         break;
                     }
-                    std::int32_t Shared = 0;
-                    for (std::size_t I = 0; I < ShareCount; ++I)
+                    See(Other, Times);
+                }
+                C = Next;
+            }
+            if (!Welds.empty())
+            {
+                TriangleWelds.clear();
+                for (std::size_t C = 0; C < 3; ++C)
+                {
+                    const std::size_t Vertex = static_cast<std::size_t>(Corners[C]);
+                    TriangleWelds.insert(TriangleWelds.end(), VertexWelds.begin() + WeldStart[Vertex],
+                                         VertexWelds.begin() + WeldStart[Vertex + 1]);
+                }
+                std::sort(TriangleWelds.begin(), TriangleWelds.end());
+                TriangleWelds.erase(std::unique(TriangleWelds.begin(), TriangleWelds.end()), TriangleWelds.end());
+                for (const std::int32_t Weld : TriangleWelds)
+                {
+                    const auto& [Later, Earlier] = Welds[static_cast<std::size_t>(Weld)];
+                    for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
                     {
-                        for (; Shares[I].At != Shares[I].End && *Shares[I].At == Other; ++Shares[I].At)
+                        for (const std::int32_t B : TrianglesOf(static_cast<std::size_t>(Later)))
                         {
-                            Shared += Shares[I].Times;
-                        }
-                    }
-                    if (Shared > 1)
-                    {
-                        Found.emplace_back(First, Other);
-                    }
-                }
-                std::sort(Found.begin(), Found.end());
-                for (const auto& [First, Other] : Found)
-                {
-                    Link(Other);
-                }
-                continue;
-            }
-            Entries.clear();
-            for (std::size_t I = 0; I < ShareCount; ++I)
-            {
-                for (const std::int32_t* Other = Shares[I].At; Other != Shares[I].End; ++Other)
-                {
-                    See(*Other, Shares[I].Times);
-                }
-            }
-            TriangleWelds.clear();
-            for (const std::int32_t Corner : Corners)
-            {
-                const std::size_t Vertex = static_cast<std::size_t>(Corner);
-                TriangleWelds.insert(TriangleWelds.end(), VertexWelds.begin() + WeldStart[Vertex],
-                                     VertexWelds.begin() + WeldStart[Vertex + 1]);
-            }
-            std::sort(TriangleWelds.begin(), TriangleWelds.end());
-            TriangleWelds.erase(std::unique(TriangleWelds.begin(), TriangleWelds.end()), TriangleWelds.end());
-            for (const std::int32_t Weld : TriangleWelds)
-            {
-                const auto& [Later, Earlier] = Welds[static_cast<std::size_t>(Weld)];
-                for (const std::int32_t A : TrianglesOf(static_cast<std::size_t>(Earlier)))
-                {
-                    for (const std::int32_t B : TrianglesOf(static_cast<std::size_t>(Later)))
-                    {
-                        if (A != B && std::max(A, B) == Self)
-                        {
-                            See(std::min(A, B), 1);
+                            if (A != B && std::max(A, B) == Self)
+                            {
+                                See(std::min(A, B), 1);
+                            }
                         }
                     }
                 }
@@ -476,7 +403,9 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             {
                 if (Entry.Count > 1)
                 {
-                    Link(static_cast<std::int32_t>(Entry.Other));
+                    Links.emplace_back(Self, static_cast<std::int32_t>(Entry.Other));
+                    ++NeighbourCount[Triangle];
+                    ++NeighbourCount[static_cast<std::size_t>(Entry.Other)];
                 }
             }
         }
