@@ -14,6 +14,13 @@ std::atomic<std::uint64_t> JobsCompleted{0};
 std::atomic<std::uint64_t> BatchesWithRealOverlap{0};
 std::atomic<std::uint32_t> PeakConcurrentJobs{0};
 
+// A batch's counter on a cache line of its own: the jobs of every thread update it while the caller's own stack
+// variables are in use beside it.
+struct alignas(64) FLoneCounter
+{
+    std::atomic<std::int32_t> Value{0};
+};
+
 template <typename T> void RaiseTo(std::atomic<T>& Peak, T Value)
 {
     T Seen = Peak.load(std::memory_order_relaxed);
@@ -43,18 +50,18 @@ void RunWheelContactBatch(FKorvathWheelJobFunction Job, void* Record, bool bCoun
         return;
     }
 
-    std::atomic<std::int32_t> Active{0};
-    std::atomic<std::int32_t> BatchPeak{0};
+    FLoneCounter Active;
+    FLoneCounter BatchPeak;
     ParallelFor(
         "KorvathPureWheelContact", 4, 1,
         [&](std::int32_t Wheel)
         {
             if (bCounting)
             {
-                const std::int32_t Now = Active.fetch_add(1, std::memory_order_acq_rel) + 1;
-                RaiseTo(BatchPeak, Now);
+                const std::int32_t Now = Active.Value.fetch_add(1, std::memory_order_acq_rel) + 1;
+                RaiseTo(BatchPeak.Value, Now);
                 Job(Record, Wheel);
-                Active.fetch_sub(1, std::memory_order_acq_rel);
+                Active.Value.fetch_sub(1, std::memory_order_acq_rel);
             }
             else
             {
@@ -66,7 +73,7 @@ void RunWheelContactBatch(FKorvathWheelJobFunction Job, void* Record, bool bCoun
     {
         ParallelDispatches.fetch_add(1, std::memory_order_relaxed);
         JobsCompleted.fetch_add(4, std::memory_order_relaxed);
-        const std::int32_t Peak = BatchPeak.load(std::memory_order_relaxed);
+        const std::int32_t Peak = BatchPeak.Value.load(std::memory_order_relaxed);
         if (Peak >= 2)
         {
             BatchesWithRealOverlap.fetch_add(1, std::memory_order_relaxed);

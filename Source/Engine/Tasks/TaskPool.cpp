@@ -20,6 +20,9 @@ namespace
 // frame. Counted in the worker's own processor time, so that a poller that the system preempts on a busy machine
 // keeps its place instead of giving it up and making the owner wake another worker.
 constexpr std::int64_t WorkerSpinNanoseconds = 200'000;
+// Polls between two reads of that processor time (a power of two). The read is a system call that can cost as much
+// as a few hundred polls, and a loop opened while a poller is inside it waits for the call to return.
+constexpr std::uint32_t PollsPerClockRead = 1024;
 
 std::int64_t ThreadCpuNanoseconds()
 {
@@ -202,7 +205,7 @@ void FTaskPool::WorkerLoop()
             while ((Current = Generation.load(std::memory_order_acquire)) == Seen)
             {
                 CpuRelax();
-                if ((++Spins & 63) == 0 && ThreadCpuNanoseconds() >= SpinUntil)
+                if ((++Spins & (PollsPerClockRead - 1)) == 0 && ThreadCpuNanoseconds() >= SpinUntil)
                 {
                     bPoll = false;
                     Pollers.fetch_sub(1);
