@@ -353,7 +353,14 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             Entries.clear();
             std::array<std::int32_t, 3> Corners{CornerVertex[3 * Triangle], CornerVertex[3 * Triangle + 1],
                                                 CornerVertex[3 * Triangle + 2]};
-            std::sort(Corners.begin(), Corners.end());
+            // Three compare-and-swaps sort three values.
+            for (const auto& [Low, High] : {std::pair<int, int>{0, 1}, {1, 2}, {0, 1}})
+            {
+                if (Corners[static_cast<std::size_t>(High)] < Corners[static_cast<std::size_t>(Low)])
+                {
+                    std::swap(Corners[static_cast<std::size_t>(Low)], Corners[static_cast<std::size_t>(High)]);
+                }
+            }
             for (std::size_t C = 0; C < 3;)
             {
                 // A vertex the triangle has k corners at counts each earlier triangle's corner there k times.
