@@ -46,7 +46,11 @@ void EnterFloatingPointEnvironment(const std::fenv_t& Environment, std::uint32_t
 
 void RaiseFloatingPointExceptions(int Flags)
 {
-    if (Flags != 0 && std::feraiseexcept(Flags & KorvathJobExceptionFlags) != 0)
+    // A flag the thread already holds needs no raising: every caller runs with the exceptions masked, and the
+    // library's raise costs as much as several dozen arithmetic operations.
+    Flags &= KorvathJobExceptionFlags;
+    Flags &= ~std::fetestexcept(Flags);
+    if (Flags != 0 && std::feraiseexcept(Flags) != 0)
     {
         std::abort();
     }

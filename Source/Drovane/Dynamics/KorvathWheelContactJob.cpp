@@ -30,6 +30,12 @@ void RunWheelContactJob(FKorvathWheelContactJobContext& Context, std::int32_t Wh
 void WheelContactJob(void* JobRecord, std::int32_t WheelIndex)
 {
     auto& Context = *static_cast<FKorvathWheelContactJobContext*>(JobRecord);
+    if (WheelIndex >= 0 && WheelIndex < 4 && std::this_thread::get_id() == Context.Capturer)
+    {
+        RunWheelContactJob(Context, WheelIndex);
+        FinishSlot(Context.Slots[static_cast<std::size_t>(WheelIndex)]);
+        return;
+    }
     std::fenv_t Own;
     std::uint32_t OwnMxcsr = 0;
     if (WheelIndex < 0 || WheelIndex >= 4 || !SaveFloatingPointEnvironment(Own, OwnMxcsr))
@@ -67,11 +73,14 @@ bool PrepareWheelContactJobs()
 bool RunWheelContactJobs(FKorvathWheelContactJobContext& Context, const FKorvathWheelJobExecutor& Executor,
                          FKorvathMeshContactCounters* Sink)
 {
+    Context.Capturer = std::thread::id();
     if (!SaveFloatingPointEnvironment(Context.FpEnvironment, Context.Mxcsr))
     {
         return false;
     }
+    Context.Capturer = std::this_thread::get_id();
     Executor(&WheelContactJob, &Context);
+    Context.Capturer = std::thread::id();
     for (std::int32_t I = 0; I < 4; ++I)
     {
         FKorvathWheelContactJobSlot& Slot = Context.Slots[static_cast<std::size_t>(I)];

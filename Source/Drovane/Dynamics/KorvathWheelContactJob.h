@@ -12,6 +12,7 @@
 #include <cfenv>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 struct FKorvathCourseSurface;
@@ -46,6 +47,7 @@ struct FKorvathWheelContactJobContext
     bool bResultsReady = false;  // all four slots hold their results
     std::fenv_t FpEnvironment{}; // the substep thread's environment, captured just before the jobs
     std::uint32_t Mxcsr = 0;
+    std::thread::id Capturer; // the thread that captured it, which needs no switch to run a job
     std::array<FKorvathWheelContactJobSlot, 4> Slots;
 };
 
@@ -54,7 +56,8 @@ void RunWheelContactJob(FKorvathWheelContactJobContext& Context, std::int32_t Wh
 
 // The job function handed to the executor: runs RunWheelContactJob under the record's environment and puts the
 // running thread's own environment back afterwards. When the thread's environment cannot be saved the wheel is
-// left for the calling thread.
+// left for the calling thread. On the thread that captured the environment the job runs as it is: that thread
+// is still under the captured environment, and RunWheelContactJobs puts it back and merges the flags after.
 void WheelContactJob(void* JobRecord, std::int32_t WheelIndex);
 
 // True when the calling thread may hand wheels to jobs: every x87 and SSE exception is masked (and, on the call
