@@ -418,3 +418,47 @@ TEST(KorvathParallelWheelJobs, FlagsRaisedOnWorkersReachTheCallingThreadAfterThe
     }
     EXPECT_EQ(Raised & KorvathJobExceptionFlags, Union);
 }
+
+TEST(KorvathParallelWheelJobs, AReusedJobRecordSolvesAsAFreshOne)
+{
+    FKorvathWheelContactJobContext Jobs;
+    Jobs.World = &RegionTest::BasicCourse();
+    Jobs.Radius = RegionTest::Radius;
+    Jobs.TireWidth = RegionTest::Width;
+    FWheelJobPool Pool(2);
+    // The first round leaves crease contacts with their patches in the slots; the second solves flat ground, two
+    // wheels on the workers and two left inline.
+    const double Rounds[2] = {RegionTest::CreaseAlong, RegionTest::FlatAlong};
+    const unsigned Masks[2] = {0xF, 0x5};
+    for (int Round = 0; Round < 2; ++Round)
+    {
+        std::unique_ptr<FKorvathRegionContactContext> Regions[4];
+        for (int I = 0; I < 4; ++I)
+        {
+            const RegionTest::FWheelPose Pose = RegionTest::PoseAt(Rounds[Round] + I, I % 2 == 0 ? -0.8 : 0.8);
+            FKorvathWheelContactJobSlot& Slot = Jobs.Slots[static_cast<std::size_t>(I)];
+            Regions[I] = std::make_unique<FKorvathRegionContactContext>();
+            Slot.Centre = Pose.Center;
+            Slot.Axis = Pose.Axis;
+            Slot.RegionContext = Regions[I].get();
+            Slot.bDone = false;
+        }
+        Jobs.bResultsReady = false;
+        ASSERT_TRUE(RunWheelContactJobs(Jobs, Pool.Executor(Masks[Round]), nullptr));
+    }
+    for (int I = 0; I < 4; ++I)
+    {
+        const std::string Name = "wheel " + std::to_string(I);
+        const FKorvathWheelContactJobSlot& Slot = Jobs.Slots[static_cast<std::size_t>(I)];
+        auto Region = std::make_unique<FKorvathRegionContactContext>();
+        FKorvathWheelContactResult Fresh;
+        SolveWheelContact(*Region, Fresh, Jobs.World, Slot.Centre, Slot.Axis, Jobs.Radius, Jobs.TireWidth, {}, nullptr);
+        ExpectSameBits(Slot.Result.Depth, Fresh.Depth, Name + " depth");
+        ExpectSameBits(Slot.Result.ContactPoint, Fresh.ContactPoint, Name + " contact point");
+        ExpectSameBits(Slot.Result.ContactNormal, Fresh.ContactNormal, Name + " normal");
+        ExpectSameBits(Slot.Result.DepthGradient, Fresh.DepthGradient, Name + " depth gradient");
+        ExpectSameBits(Slot.Result.DepthRotationGradient, Fresh.DepthRotationGradient, Name + " rotation gradient");
+        EXPECT_EQ(Slot.Result.ActiveZones, Fresh.ActiveZones) << Name;
+        EXPECT_EQ(Slot.Result.Patches.size(), Fresh.Patches.size()) << Name;
+    }
+}
