@@ -11,8 +11,10 @@ class FKorvathIdTable
 public:
     explicit FKorvathIdTable(std::size_t Expected)
     {
+        // Kept at most three quarters full: a probe runs over neighbouring slots, eight to a cache line, so the
+        // denser table costs less than the memory a sparser one would touch.
         std::size_t Capacity = 16;
-        while (Capacity < Expected * 2)
+        while (Capacity * 3 < Expected * 4)
         {
             Capacity *= 2;
         }
@@ -37,7 +39,7 @@ public:
                 Slots[Slot] = Tag | static_cast<std::uint32_t>(NewId);
                 Hashes.push_back(Hash);
                 Add();
-                if (Hashes.size() * 2 > Slots.size())
+                if (Hashes.size() * 4 > Slots.size() * 3)
                 {
                     Grow();
                 }
