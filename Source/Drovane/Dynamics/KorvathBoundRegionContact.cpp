@@ -6,6 +6,22 @@
 #include "Drovane/Dynamics/KorvathRegionGeometry.h"
 #include "Drovane/Dynamics/KorvathSplitTimer.h"
 
+#include <cstring>
+
+namespace
+{
+// CombinedTriangles still hold the bound region's triangles, unchanged since they were assembled (the region's
+// stamp says so), followed by Extra byte for byte: the very triangles their stamp names.
+bool HoldsCombination(const FKorvathRegionContactContext& Context, std::span<const FKorvathContactTriangle> Extra)
+{
+    const std::size_t Held = Context.BoundRegion.Triangles.size();
+    return Context.CombinedRegionStamp != 0 && Context.CombinedRegionStamp == Context.BoundRegion.TrianglesStamp &&
+           Context.CombinedTriangles.size() == Held + Extra.size() &&
+           std::memcmp(static_cast<const void*>(Context.CombinedTriangles.data() + Held),
+                       static_cast<const void*>(Extra.data()), Extra.size_bytes()) == 0;
+}
+} // namespace
+
 void AddMeshContactCounters(FKorvathMeshContactCounters& Sum, const FKorvathMeshContactCounters& Add)
 {
     Sum.PrepareMilliseconds += Add.PrepareMilliseconds;
@@ -34,14 +50,18 @@ SolveWheelContactInBoundRegion(FKorvathRegionContactContext& Context, FKorvathWh
     const double PrepareStart = Sink != nullptr ? NowMilliseconds() : 0.0;
     RefreshBoundRegion(Context, Course, Range);
     std::span<const FKorvathContactTriangle> Triangles = Context.BoundRegion.Triangles;
-    // The region's stamp names only the region's own array.
     std::uint64_t TrianglesStamp = Context.BoundRegion.TrianglesStamp;
     if (!Extra.empty())
     {
-        TrianglesStamp = 0;
-        Context.CombinedTriangles.assign(Triangles.begin(), Triangles.end());
-        Context.CombinedTriangles.insert(Context.CombinedTriangles.end(), Extra.begin(), Extra.end());
+        if (!HoldsCombination(Context, Extra))
+        {
+            Context.CombinedTriangles.assign(Triangles.begin(), Triangles.end());
+            Context.CombinedTriangles.insert(Context.CombinedTriangles.end(), Extra.begin(), Extra.end());
+            Context.CombinedRegionStamp = Context.BoundRegion.TrianglesStamp;
+            Context.CombinedStamp = NewContactTrianglesStamp();
+        }
         Triangles = Context.CombinedTriangles;
+        TrianglesStamp = Context.CombinedStamp;
     }
     if (Sink != nullptr)
     {

@@ -64,6 +64,10 @@ struct FKorvathRegionContactContext
     std::uint64_t RegionHistoryBytes = 0;
 
     std::vector<FKorvathContactTriangle> CombinedTriangles; // region triangles then gathered ones
+    // The triangles stamp of the region CombinedTriangles were assembled from (0 = none), and the stamp naming
+    // CombinedTriangles themselves, kept while neither the region nor the gathered triangles change.
+    std::uint64_t CombinedRegionStamp = 0;
+    std::uint64_t CombinedStamp = 0;
 
     FKorvathRegionContactContext();
     FKorvathRegionContactContext(const FKorvathRegionContactContext&) = delete;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -83,6 +84,46 @@ TEST_F(FDispatch, GatheredTrianglesGoToTheRegionPathWithoutTheCreaseRegion)
     EXPECT_NEAR(Result.Depth, 0.05, 0.005) << "the box top, 3 cm above the road, decides";
     EXPECT_EQ(C.BoundRegion.Triangles.size() + Gathered.size(), C.CombinedTriangles.size());
     EXPECT_EQ(Sink.SceneFacets, Gathered.size());
+}
+
+TEST_F(FDispatch, GatheredTrianglesJoinTheRegionAnewOnlyWhenEitherChanged)
+{
+    // A scene box top under the wheel, the same again, lifted in place (same count, same storage), and a wheel
+    // moved on to other course triangles: each call must see what a fresh context sees.
+    static const int Body = 0;
+    struct FStep
+    {
+        const char* Name;
+        double Along; // m along the course
+        double Lift;  // m of the box top above 3 cm below the tyre's lowest point
+        bool bNewCombination;
+    };
+    const FStep Steps[] = {{"first", RegionTest::FlatAlong, 0.0, true},
+                           {"the same again", RegionTest::FlatAlong, 0.0, false},
+                           {"the box lifted in place", RegionTest::FlatAlong, 0.01, true},
+                           {"the same again", RegionTest::FlatAlong, 0.01, false},
+                           {"on to other course triangles", RegionTest::FlatAlong + 3.0, 0.01, true},
+                           {"the same again", RegionTest::FlatAlong + 3.0, 0.01, false}};
+    FKorvathRegionContactContext& C = *Context;
+    std::vector<FKorvathContactTriangle> Gathered;
+    std::uint64_t Stamp = 0;
+    for (const FStep& Step : Steps)
+    {
+        const RegionTest::FWheelPose Pose = RegionTest::PoseAt(Step.Along);
+        Gathered.clear();
+        MeshContactTest::AddSquare(Gathered, Pose.Center.X - 0.5, Pose.Center.Y - 0.5, 1.0,
+                                   Pose.Center.Z - Radius + 0.03 + Step.Lift, 0.3, &Body);
+        Solve(Pose, Gathered);
+        EXPECT_EQ(C.CombinedStamp != Stamp, Step.bNewCombination) << Step.Name;
+        Stamp = C.CombinedStamp;
+        FKorvathRegionContactContext Fresh;
+        FKorvathWheelContactResult Expected;
+        SolveWheelContact(Fresh, Expected, &Course, Pose.Center, Pose.Axis, Radius, Width, Gathered, nullptr);
+        ASSERT_GT(Expected.Depth, 0.0) << Step.Name;
+        EXPECT_EQ(Result.Depth, Expected.Depth) << Step.Name;
+        EXPECT_EQ(Result.ContactPoint.Z, Expected.ContactPoint.Z) << Step.Name;
+        EXPECT_EQ(Result.DepthGradient.Z, Expected.DepthGradient.Z) << Step.Name;
+    }
 }
 
 TEST_F(FDispatch, AFailedEdgeIndexSendsTheRegionStraightToTheRegionPath)
