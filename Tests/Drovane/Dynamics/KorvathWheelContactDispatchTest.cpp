@@ -88,32 +88,43 @@ TEST_F(FDispatch, GatheredTrianglesGoToTheRegionPathWithoutTheCreaseRegion)
 
 TEST_F(FDispatch, GatheredTrianglesJoinTheRegionAnewOnlyWhenEitherChanged)
 {
-    // A scene box top under the wheel, the same again, lifted in place (same count, same storage), and a wheel
-    // moved on to other course triangles: each call must see what a fresh context sees.
+    // A scene box top under the wheel, the same again, lifted in place (same count, same storage), the wheel
+    // moved on to other course triangles with the box left where it was, and the box brought after it: each call
+    // must see what a fresh context sees.
     static const int Body = 0;
     struct FStep
     {
         const char* Name;
-        double Along; // m along the course
-        double Lift;  // m of the box top above 3 cm below the tyre's lowest point
+        double Along;    // m along the course of the wheel
+        double BoxAlong; // m along the course of the box
+        double Lift;     // m of the box top above 3 cm below the tyre's lowest point
         bool bNewCombination;
     };
-    const FStep Steps[] = {{"first", RegionTest::FlatAlong, 0.0, true},
-                           {"the same again", RegionTest::FlatAlong, 0.0, false},
-                           {"the box lifted in place", RegionTest::FlatAlong, 0.01, true},
-                           {"the same again", RegionTest::FlatAlong, 0.01, false},
-                           {"on to other course triangles", RegionTest::FlatAlong + 3.0, 0.01, true},
-                           {"the same again", RegionTest::FlatAlong + 3.0, 0.01, false}};
+    constexpr double Start = RegionTest::FlatAlong;
+    const FStep Steps[] = {{"first", Start, Start, 0.0, true},
+                           {"the same again", Start, Start, 0.0, false},
+                           {"the box lifted in place", Start, Start, 0.01, true},
+                           {"the same again", Start, Start, 0.01, false},
+                           {"on to as many other course triangles", Start + 2.0, Start, 0.01, true},
+                           {"the box brought after it", Start + 2.0, Start + 2.0, 0.01, true},
+                           {"the same again", Start + 2.0, Start + 2.0, 0.01, false}};
     FKorvathRegionContactContext& C = *Context;
     std::vector<FKorvathContactTriangle> Gathered;
     std::uint64_t Stamp = 0;
     for (const FStep& Step : Steps)
     {
         const RegionTest::FWheelPose Pose = RegionTest::PoseAt(Step.Along);
+        const RegionTest::FWheelPose Box = RegionTest::PoseAt(Step.BoxAlong);
         Gathered.clear();
-        MeshContactTest::AddSquare(Gathered, Pose.Center.X - 0.5, Pose.Center.Y - 0.5, 1.0,
-                                   Pose.Center.Z - Radius + 0.03 + Step.Lift, 0.3, &Body);
+        MeshContactTest::AddSquare(Gathered, Box.Center.X - 0.5, Box.Center.Y - 0.5, 1.0,
+                                   Box.Center.Z - Radius + 0.03 + Step.Lift, 0.3, &Body);
+        const std::vector<FKorvathContactTriangle> Before = C.BoundRegion.Triangles;
         Solve(Pose, Gathered);
+        if (Step.Along != Step.BoxAlong)
+        {
+            ASSERT_EQ(C.BoundRegion.Triangles.size(), Before.size()) << Step.Name;
+            EXPECT_NE(C.BoundRegion.Triangles[0].TriangleIndex, Before[0].TriangleIndex) << Step.Name;
+        }
         EXPECT_EQ(C.CombinedStamp != Stamp, Step.bNewCombination) << Step.Name;
         Stamp = C.CombinedStamp;
         FKorvathRegionContactContext Fresh;
