@@ -482,14 +482,24 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
         {
             FKorvathTriangleEdgeRecord& Record = Index->Edges[Triangle];
+            const std::int32_t Rounded[3] = {RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle])],
+                                             RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + 1])],
+                                             RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + 2])]};
+            unsigned Flags = Record.EdgeFlags;
             for (int Edge = 0; Edge < 3; ++Edge)
             {
-                std::int32_t From = RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + Edge])];
-                std::int32_t To = RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + (Edge + 1) % 3])];
-                if (RoundedKeys[static_cast<std::size_t>(To)] < RoundedKeys[static_cast<std::size_t>(From)])
+                std::int32_t From = Rounded[Edge];
+                std::int32_t To = Rounded[(Edge + 1) % 3];
+                // The keys' lexicographic order, compared part by part.
+                const std::array<std::int64_t, 3>& FromKey = RoundedKeys[static_cast<std::size_t>(From)];
+                const std::array<std::int64_t, 3>& ToKey = RoundedKeys[static_cast<std::size_t>(To)];
+                const bool bToBelow = ToKey[0] != FromKey[0]   ? ToKey[0] < FromKey[0]
+                                      : ToKey[1] != FromKey[1] ? ToKey[1] < FromKey[1]
+                                                               : ToKey[2] < FromKey[2];
+                if (bToBelow)
                 {
                     std::swap(From, To);
-                    Record.EdgeFlags = static_cast<std::uint8_t>(Record.EdgeFlags | (1u << Edge));
+                    Flags |= 1u << Edge;
                 }
                 const std::uint64_t Hash = (static_cast<std::uint64_t>(KorvathMix64(To)) & 0xffffffff00000000ull) |
                                            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(From)) * 4u);
@@ -498,6 +508,7 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                     Hash, [&](std::int32_t Id) { return EdgeEnds[static_cast<std::size_t>(Id)] == Ends; },
                     [&] { EdgeEnds.push_back(Ends); });
             }
+            Record.EdgeFlags = static_cast<std::uint8_t>(Flags);
         }
     };
     RunCourseTasks(ThreadCount, 4,
