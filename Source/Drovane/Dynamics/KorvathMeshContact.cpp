@@ -406,6 +406,12 @@ private:
         {
             BracketPatchQuadratureAvx(Pending.Records, Pending.Brackets, ColumnShape, Pending.X, Pending.Y,
                                       Pending.Count);
+            // The first inside test of every column at once; a column whose start is not inside searches alone.
+            double Starts[4] = {};
+            const int Started =
+                ColumnShape.bHorizontalAxis
+                    ? 0
+                    : StartPatchInsidesAvx(Pending.Records, ColumnShape, Pending.Brackets, Starts, Pending.Count);
             for (int K = 0; K < Pending.Count; ++K)
             {
                 const FKorvathColumnBracket& Bracket = Pending.Brackets[K];
@@ -422,8 +428,15 @@ private:
                 }
                 // A column left out, or whose line misses the tyre, adds nothing.
                 const int Slot = Searches.Count;
-                if (LeavesOutFinish(*Pending.Columns[K], Bracket) ||
-                    !FindPatchInside(Record, ColumnShape, Bracket, Searches.Insides[Slot]))
+                if (LeavesOutFinish(*Pending.Columns[K], Bracket))
+                {
+                    continue;
+                }
+                if ((Started >> K & 1) != 0)
+                {
+                    Searches.Insides[Slot] = Starts[K];
+                }
+                else if (!FindPatchInside(Record, ColumnShape, Bracket, Searches.Insides[Slot]))
                 {
                     continue;
                 }

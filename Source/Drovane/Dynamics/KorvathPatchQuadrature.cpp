@@ -725,6 +725,50 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
     }
 }
 
+__attribute__((target("avx2"))) int StartPatchInsidesAvx(const FKorvathPatchQuadrature* Records,
+                                                         const FKorvathColumnShape& Column,
+                                                         const FKorvathColumnBracket* Brackets, double* Insides,
+                                                         int Count)
+{
+    const FKorvathWheelShape& Shape = *Column.Shape;
+    const FShapeConstants Constants{Shape.Axis.Z, Column.InvHalfWidthSquared, Column.InvSidewallSquared,
+                                    Shape.RimRadius};
+    alignas(32) double AxialBase[4] = {};
+    alignas(32) double RadialB[4] = {};
+    alignas(32) double RadialC[4] = {};
+    alignas(32) double Low[4] = {};
+    alignas(32) double High[4] = {};
+    for (int K = 0; K < Count; ++K)
+    {
+        AxialBase[K] = Records[K].AxialBase;
+        RadialB[K] = Records[K].RadialB;
+        RadialC[K] = Records[K].RadialC;
+        Low[K] = Brackets[K].Low;
+        High[K] = Brackets[K].High;
+    }
+    const double RadialA = Records[0].RadialA;
+    const FShapeFour Terms{_mm256_load_pd(AxialBase), _mm256_load_pd(RadialB), _mm256_load_pd(RadialC)};
+    const __m256d Lows = _mm256_load_pd(Low);
+    const __m256d Highs = _mm256_load_pd(High);
+    // std::clamp(V, Low, High): Low where V is below it, else High where V is above that, else V.
+    const __m256d Start = RadialA > 1e-12 ? _mm256_div_pd(_mm256_mul_pd(Terms.AxialBase, _mm256_set1_pd(Shape.Axis.Z)),
+                                                          _mm256_set1_pd(RadialA))
+                                          : _mm256_setzero_pd();
+    const __m256d Capped = PickFour(_mm256_cmp_pd(Highs, Start, _CMP_LT_OQ), Highs, Start);
+    const __m256d Inside = PickFour(_mm256_cmp_pd(Start, Lows, _CMP_LT_OQ), Lows, Capped);
+    __m256d F;
+    __m256d D1;
+    EvaluateShapeFour(Terms, Constants, RadialA, Inside, F, D1);
+    alignas(32) double Lanes[4];
+    _mm256_store_pd(Lanes, Inside);
+    for (int K = 0; K < Count; ++K)
+    {
+        Insides[K] = Lanes[K];
+    }
+    const int Within = _mm256_movemask_pd(_mm256_cmp_pd(F, _mm256_set1_pd(1.0), _CMP_NGE_UQ));
+    return Within & ((1 << Count) - 1);
+}
+
 void FinishPatchQuadraturesAvx(FKorvathPatchQuadrature* Records, const FKorvathColumnShape& Column,
                                const FKorvathColumnBracket* Brackets, const bool* Skip, int Count)
 {

@@ -80,6 +80,14 @@ void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records, const FKorv
                             const FKorvathColumnBracket* const* Brackets, const double* Insides, int Count,
                             unsigned ExitLanes = 0xF);
 
+// The first test of FindPatchInside for Count (1 to 4) records at once, one per lane of a 256-bit vector doing the
+// one-record operations in their order: bit K of the answer is set where record K's starting height, written to
+// Insides[K], lies inside the tyre, so that FindPatchInside answers true with that height; for the other records
+// FindPatchInside searches on. A bit means something only for a record whose bracket waits for the finish. Only
+// where CpuHasAvx is true.
+int StartPatchInsidesAvx(const FKorvathPatchQuadrature* Records, const FKorvathColumnShape& Column,
+                         const FKorvathColumnBracket* Brackets, double* Insides, int Count);
+
 // The second step of PreparePatchQuadrature for the Count (1 to 4) records Bracket left waiting, their searches
 // run together through FindPatchBoundariesAvx; a record whose Skip[K] is true (Skip may be null) is left as the
 // bracket left it. Only where CpuHasAvx is true.

@@ -333,6 +333,7 @@ TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBi
     int Searched = 0;
     int Skipped = 0;
     int Missed = 0;
+    int StartedInside = 0;
     for (const FKorvathCourseVector& Axis : Axes)
     {
         const FKorvathWheelShape Shape = MakeWheelShape({-0.8, 2.1, 0.4}, Axis, 0.435, 0.265);
@@ -374,6 +375,17 @@ TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBi
             {
                 continue;
             }
+            // A start found inside four at a time is the height the one-record search answers with.
+            double Starts[4] = {};
+            const int Started = StartPatchInsidesAvx(Records, ColumnShape, Brackets, Starts, Count);
+            for (int K = 0; K < Count; ++K)
+            {
+                if ((Started >> K & 1) != 0)
+                {
+                    ASSERT_EQ(Bits(Starts[K]), Bits(Insides[K])) << "trial " << Trial << " lane " << K;
+                    ++StartedInside;
+                }
+            }
             // Every third trial leaves some exits out; their lanes take the bracket's high end.
             const unsigned ExitLanes = Trial % 3 == 0 ? static_cast<unsigned>(Trial / 3) % 16 : 0xF;
             FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Count, ExitLanes);
@@ -399,6 +411,8 @@ TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBi
     }
     EXPECT_GT(Searched, 1200);
     EXPECT_GT(Skipped, 200);
+    EXPECT_GT(StartedInside, 1000);
+    EXPECT_LT(StartedInside, Searched + Skipped);
     EXPECT_GT(Missed, 20);
 }
 
