@@ -378,7 +378,7 @@ private:
         FPendingColumns Pending;
         FPendingSearches Searches;
         // Only a column whose entry and exit heights are searched can enter the tyre where columns need the
-        // search, so that searching them four at a time across brackets and taking them on in the order they
+        // search, so that searching them eight at a time across brackets and taking them on in the order they
         // came keeps the order of every sum.
         const auto FlushSearches = [&]
         {
@@ -386,8 +386,8 @@ private:
             {
                 return;
             }
-            FKorvathPatchQuadrature* Records[4] = {};
-            const FKorvathColumnBracket* Brackets[4] = {};
+            FKorvathPatchQuadrature* Records[FPendingSearches::Capacity] = {};
+            const FKorvathColumnBracket* Brackets[FPendingSearches::Capacity] = {};
             for (int K = 0; K < Searches.Count; ++K)
             {
                 Records[K] = &Searches.Records[K];
@@ -447,7 +447,7 @@ private:
                 {
                     Searches.ExitLanes |= 1u << Slot;
                 }
-                if (++Searches.Count == 4)
+                if (++Searches.Count == FPendingSearches::Capacity)
                 {
                     FlushSearches();
                 }
@@ -790,11 +790,12 @@ private:
     // brackets and the heights inside the tyre that the searches start from.
     struct FPendingSearches
     {
-        const FKorvathMeshColumn* Columns[4] = {};
-        FKorvathPatchQuadrature Records[4];
-        FKorvathColumnBracket Brackets[4];
-        double Insides[4] = {}; // m, from the centre height
-        unsigned ExitLanes = 0; // bit K: the exit height of record K is searched
+        static constexpr int Capacity = 8; // two groups of four, searched side by side
+        const FKorvathMeshColumn* Columns[Capacity] = {};
+        FKorvathPatchQuadrature Records[Capacity];
+        FKorvathColumnBracket Brackets[Capacity];
+        double Insides[Capacity] = {}; // m, from the centre height
+        unsigned ExitLanes = 0;        // bit K: the exit height of record K is searched
         int Count = 0;
     };
 

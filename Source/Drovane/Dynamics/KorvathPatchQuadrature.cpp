@@ -668,12 +668,12 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
     const FKorvathWheelShape& Shape = *Column.Shape;
     const FShapeConstants Constants{Shape.Axis.Z, Column.InvHalfWidthSquared, Column.InvSidewallSquared,
                                     Shape.RimRadius};
-    alignas(32) double AxialBase[4] = {};
-    alignas(32) double RadialB[4] = {};
-    alignas(32) double RadialC[4] = {};
-    alignas(32) double Low[4] = {};
-    alignas(32) double High[4] = {};
-    alignas(32) double Inside[4] = {};
+    alignas(32) double AxialBase[8] = {};
+    alignas(32) double RadialB[8] = {};
+    alignas(32) double RadialC[8] = {};
+    alignas(32) double Low[8] = {};
+    alignas(32) double High[8] = {};
+    alignas(32) double Inside[8] = {};
     for (int K = 0; K < Count; ++K)
     {
         AxialBase[K] = Records[K]->AxialBase;
@@ -685,42 +685,55 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
     }
     // Every record of one solve shares the tyre's RadialA.
     const double RadialA = Records[0]->RadialA;
-    const FShapeFour Terms{_mm256_load_pd(AxialBase), _mm256_load_pd(RadialB), _mm256_load_pd(RadialC)};
-    const __m256d Lanes =
-        _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(Count), _mm256_setr_epi64x(0, 1, 2, 3)));
-    const __m256d In = _mm256_load_pd(Inside);
-    FBoundarySearch Entry{_mm256_load_pd(Low), In, _mm256_load_pd(Low), _mm256_setzero_pd(), Lanes};
-    // A lane that leaves its exit out starts with its answer found.
+    // Records 0-3 and 4-7 form two groups; the entry and exit searches of both groups are four independent
+    // searches, stepped in turn.
+    const int Groups = Count > 4 ? 2 : 1;
+    FShapeFour Terms[2];
+    FBoundarySearch Searches[4];
+    bool bGoes[4] = {};
     const __m256i LaneBits = _mm256_setr_epi64x(1, 2, 4, 8);
-    const __m256d ExitSearched = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
-        _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(ExitLanes)), LaneBits), LaneBits));
-    const __m256d Highs = _mm256_load_pd(High);
-    FBoundarySearch Exit{Highs, In, Highs, Highs, _mm256_and_pd(Lanes, ExitSearched)};
-    bool bEntryGoes = true;
-    bool bExitGoes = _mm256_movemask_pd(Exit.Active) != 0;
-    for (int Iteration = 0; Iteration < 32 && (bEntryGoes || bExitGoes); ++Iteration)
+    for (int Group = 0; Group < Groups; ++Group)
     {
-        if (bEntryGoes)
+        const int First = 4 * Group;
+        Terms[Group] = {_mm256_load_pd(AxialBase + First), _mm256_load_pd(RadialB + First),
+                        _mm256_load_pd(RadialC + First)};
+        const __m256d Lanes =
+            _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(Count - First), _mm256_setr_epi64x(0, 1, 2, 3)));
+        const __m256d In = _mm256_load_pd(Inside + First);
+        const __m256d Lows = _mm256_load_pd(Low + First);
+        Searches[2 * Group] = {Lows, In, Lows, _mm256_setzero_pd(), Lanes};
+        // A lane that leaves its exit out starts with its answer found.
+        const __m256d ExitSearched = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
+            _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(ExitLanes >> First)), LaneBits), LaneBits));
+        const __m256d Highs = _mm256_load_pd(High + First);
+        Searches[2 * Group + 1] = {Highs, In, Highs, Highs, _mm256_and_pd(Lanes, ExitSearched)};
+        bGoes[2 * Group] = true;
+        bGoes[2 * Group + 1] = _mm256_movemask_pd(Searches[2 * Group + 1].Active) != 0;
+    }
+    for (int Iteration = 0; Iteration < 32 && (bGoes[0] || bGoes[1] || bGoes[2] || bGoes[3]); ++Iteration)
+    {
+#pragma GCC unroll 4
+        for (int Search = 0; Search < 4; ++Search)
         {
-            bEntryGoes = StepBoundarySearch(Entry, Terms, Constants, RadialA);
-        }
-        if (bExitGoes)
-        {
-            bExitGoes = StepBoundarySearch(Exit, Terms, Constants, RadialA);
+            if (bGoes[Search])
+            {
+                bGoes[Search] = StepBoundarySearch(Searches[Search], Terms[Search / 2], Constants, RadialA);
+            }
         }
     }
     const __m256d Half = _mm256_set1_pd(0.5);
-    Entry.Found = PickFour(Entry.Active, _mm256_mul_pd(Half, _mm256_add_pd(Entry.Outside, Entry.In)), Entry.Found);
-    Exit.Found = PickFour(Exit.Active, _mm256_mul_pd(Half, _mm256_add_pd(Exit.Outside, Exit.In)), Exit.Found);
-    alignas(32) double Entries[4];
-    alignas(32) double Exits[4];
-    _mm256_store_pd(Entries, Entry.Found);
-    _mm256_store_pd(Exits, Exit.Found);
+    alignas(32) double Found[4][4];
+    for (int Search = 0; Search < 2 * Groups; ++Search)
+    {
+        FBoundarySearch& S = Searches[Search];
+        _mm256_store_pd(Found[Search],
+                        PickFour(S.Active, _mm256_mul_pd(Half, _mm256_add_pd(S.Outside, S.In)), S.Found));
+    }
     for (int K = 0; K < Count; ++K)
     {
         FKorvathPatchQuadrature& Record = *Records[K];
-        Record.EntryHeight = Entries[K];
-        Record.ExitHeight = Exits[K];
+        Record.EntryHeight = Found[2 * (K / 4)][K % 4];
+        Record.ExitHeight = Found[2 * (K / 4) + 1][K % 4];
         Record.Enters = Record.EntryHeight < Record.ExitHeight;
     }
 }

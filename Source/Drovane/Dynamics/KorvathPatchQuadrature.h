@@ -69,8 +69,9 @@ void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumn
 
 // FinishPatchQuadrature in two steps: the search for a height inside the tyre (false where the line misses the
 // tyre, the record then complete and not entering), then the entry and exit search from that height. The second
-// step runs for Count (1 to 4) records at once, one per lane of a 256-bit vector doing the one-record operations
-// in their order, so that each record comes out as FinishPatchQuadrature leaves it; only where CpuHasAvx is true.
+// step runs for Count (1 to 8) records at once, four per 256-bit vector, one per lane doing the one-record
+// operations in their order, so that each record comes out as FinishPatchQuadrature leaves it; only where
+// CpuHasAvx is true.
 // The exit height found lies between the height inside and the bracket's high end. Only the records with bit K of
 // ExitLanes set search their exit; the others take the bracket's high end as their exit height (and enter where
 // their entry lies below it), for a caller whose use of the record does not depend on where the exit lies there.
@@ -78,7 +79,7 @@ bool FindPatchInside(const FKorvathPatchQuadrature& Record, const FKorvathColumn
                      const FKorvathColumnBracket& Bracket, double& Inside);
 void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records, const FKorvathColumnShape& Column,
                             const FKorvathColumnBracket* const* Brackets, const double* Insides, int Count,
-                            unsigned ExitLanes = 0xF);
+                            unsigned ExitLanes = 0xFF);
 
 // The first test of FindPatchInside for Count (1 to 4) records at once, one per lane of a 256-bit vector doing the
 // one-record operations in their order: bit K of the answer is set where record K's starting height, written to

@@ -319,7 +319,7 @@ TEST(KorvathPatchQuadrature, FourColumnBracketMatchesTheOneColumnBracketBitForBi
     EXPECT_GT(Finished, 100);
 }
 
-TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBitForBit)
+TEST(KorvathPatchQuadrature, BoundarySearchOfUpToEightRecordsMatchesTheOneRecordFinishBitForBit)
 {
     if (!CpuHasAvx())
     {
@@ -340,14 +340,14 @@ TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBi
         const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
         for (int Trial = 0; Trial < 400; ++Trial)
         {
-            // Up to four records that go on to the search, from columns across the whole footprint and its edge.
-            FKorvathPatchQuadrature Records[4];
-            FKorvathPatchQuadrature Expected[4];
-            FKorvathColumnBracket Brackets[4];
-            FKorvathPatchQuadrature* Searching[4] = {};
-            const FKorvathColumnBracket* SearchBrackets[4] = {};
-            double Insides[4] = {};
-            const int Wanted = 1 + Trial % 4;
+            // Up to eight records that go on to the search, from columns across the whole footprint and its edge.
+            FKorvathPatchQuadrature Records[8];
+            FKorvathPatchQuadrature Expected[8];
+            FKorvathColumnBracket Brackets[8];
+            FKorvathPatchQuadrature* Searching[8] = {};
+            const FKorvathColumnBracket* SearchBrackets[8] = {};
+            double Insides[8] = {};
+            const int Wanted = 1 + Trial % 8;
             int Count = 0;
             for (int Attempt = 0; Attempt < 64 && Count < Wanted; ++Attempt)
             {
@@ -376,8 +376,11 @@ TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBi
                 continue;
             }
             // A start found inside four at a time is the height the one-record search answers with.
-            double Starts[4] = {};
-            const int Started = StartPatchInsidesAvx(Records, ColumnShape, Brackets, Starts, Count);
+            double Starts[8] = {};
+            const int Started =
+                StartPatchInsidesAvx(Records, ColumnShape, Brackets, Starts, std::min(Count, 4)) |
+                (Count > 4 ? StartPatchInsidesAvx(Records + 4, ColumnShape, Brackets + 4, Starts + 4, Count - 4) << 4
+                           : 0);
             for (int K = 0; K < Count; ++K)
             {
                 if ((Started >> K & 1) != 0)
@@ -387,7 +390,7 @@ TEST(KorvathPatchQuadrature, FourRecordBoundarySearchMatchesTheOneRecordFinishBi
                 }
             }
             // Every third trial leaves some exits out; their lanes take the bracket's high end.
-            const unsigned ExitLanes = Trial % 3 == 0 ? static_cast<unsigned>(Trial / 3) % 16 : 0xF;
+            const unsigned ExitLanes = Trial % 3 == 0 ? static_cast<unsigned>(Trial / 3) % 256 : 0xFF;
             FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Count, ExitLanes);
             for (int K = 0; K < Count; ++K)
             {
