@@ -28,7 +28,8 @@ bool GetKeptFaceNormal(const FKorvathCourseVector& V0, const FKorvathCourseVecto
 {
     const FKorvathCourseVector Raw = Cross(V1 - V0, V2 - V0);
     Normal = Raw * (1.0 / std::max(Length(Raw), 1e-12));
-    return Length(Normal) >= 0.5;
+    // Length(Normal) >= 0.5 exactly: a correctly rounded square root reaches 0.5 just from 0.25 up.
+    return Dot(Normal, Normal) >= 0.25;
 }
 
 // Triangles a run of segments keeps, counted before they are emitted so that the lists are allocated once.
@@ -828,14 +829,18 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
             Sum = Sum + Weighted;
         }
     }
+    // Each sum becomes its unit normal once, rather than once per corner that shares it.
+    for (FKorvathCourseVector& Sum : Sums)
+    {
+        Sum = Sum * (1.0 / std::max(Length(Sum), 1e-12));
+    }
     std::size_t Next = 0;
     for (const std::int32_t Number : Smoothed)
     {
         FKorvathCourseTriangle& Triangle = Surface.TopTriangles[static_cast<std::size_t>(Number)];
         for (int I = 0; I < 3; ++I)
         {
-            const FKorvathCourseVector Sum = Sums[static_cast<std::size_t>(CornerIds[Next++])];
-            Triangle.VertexNormals[I] = Sum * (1.0 / std::max(Length(Sum), 1e-12));
+            Triangle.VertexNormals[I] = Sums[static_cast<std::size_t>(CornerIds[Next++])];
         }
     }
 }
