@@ -371,60 +371,11 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
     FSubstepScratch& Store = *Scratch;
     ResetWheelContactResult(Store.Contact);
 
-    // Parallel contact phase: all four wheels as jobs, or none; a context that was built but not run still
-    // carries each wheel's eligibility and gathered triangles to the serial dispatch below.
-    FKorvathWheelContactJobContext* Jobs = nullptr;
-    if (ParallelWheelExecutor && World != nullptr && PrepareWheelContactJobs())
-    {
-        Jobs = &Store.Jobs;
-        Jobs->World = World;
-        Jobs->Radius = C.Radius;
-        Jobs->TireWidth = C.TireWidth;
-        Jobs->bCollectStats = ContactStatsSink != nullptr;
-        Jobs->bResultsReady = false;
-        bool bRunnable = true;
-        for (int I = 0; I < 4; ++I)
-        {
-            FKorvathWheelContactJobSlot& Slot = Jobs->Slots[static_cast<std::size_t>(I)];
-            const FKorvathWheelPlacement& P = Placements[I];
-            Slot.Centre = P.WorldPosition;
-            Slot.Axis = P.Axis;
-            Slot.bDone = false;
-            Slot.Triangles.clear();
-            Slot.RegionContext = nullptr;
-            Slot.Stats = FKorvathMeshContactCounters();
-            Slot.ExceptionFlags = 0;
-            Slot.JobMxcsr = 0;
-            CurrentWheelIndex = I;
-            Slot.bEligible = UsesTriangles(I);
-            if (Slot.bEligible && WheelContactTriangles)
-            {
-                WheelContactTriangles(Slot.Centre, Slot.Axis, C.Radius, C.TireWidth, Slot.Triangles);
-            }
-            bRunnable = bRunnable && Slot.bEligible;
-        }
-        for (int J = 0; J < 4 && bRunnable; ++J)
-        {
-            std::shared_ptr<FKorvathRegionContactContext>& Region = RegionContexts[J];
-            if (!Region)
-            {
-                Region = std::make_shared<FKorvathRegionContactContext>();
-            }
-            Jobs->Slots[static_cast<std::size_t>(J)].RegionContext = Region.get();
-            bRunnable = Region.use_count() == 1;
-            for (int K = 0; K < J && bRunnable; ++K)
-            {
-                bRunnable = RegionContexts[K].get() != Region.get();
-            }
-        }
-        if (bRunnable)
-        {
-            RunWheelContactJobs(*Jobs, ParallelWheelExecutor, ContactStatsSink);
-        }
-    }
-
+    FKorvathWheelContactJobContext* Jobs = nullptr; // the parallel contact phase's record, when it has one
+    // The work that follows one wheel's contact, wheel by wheel in order. With jobs, the calling thread runs it
+    // for every wheel whose job has finished while the later wheels' jobs still run.
     FKorvathTireOutput Tires[4];
-    for (int I = 0; I < 4; ++I)
+    auto FinishWheel = [&](int I)
     {
         CurrentWheelIndex = I;
         const int A = I / 2;
@@ -466,7 +417,7 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
             (World != nullptr || WheelContactTriangles) && (Slot != nullptr ? Slot->bEligible : UsesTriangles(I));
         FKorvathWheelContactResult& Serial = Store.Contact;
         const FKorvathWheelContactResult* Solved = &Serial;
-        if (Slot != nullptr && Jobs->bResultsReady)
+        if (Slot != nullptr && Slot->bDone.load(std::memory_order_acquire))
         {
             Solved = &Slot->Result;
         }
@@ -547,6 +498,69 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
                 }
             }
         }
+    };
+
+    // Parallel contact phase: all four wheels as jobs, or none; a context that was built but not run still
+    // carries each wheel's eligibility and gathered triangles to the serial dispatch below.
+    if (ParallelWheelExecutor && World != nullptr && PrepareWheelContactJobs())
+    {
+        Jobs = &Store.Jobs;
+        Jobs->World = World;
+        Jobs->Radius = C.Radius;
+        Jobs->TireWidth = C.TireWidth;
+        Jobs->bCollectStats = ContactStatsSink != nullptr;
+        Jobs->bResultsReady = false;
+        Jobs->FollowedUp = 0;
+        bool bRunnable = true;
+        for (int I = 0; I < 4; ++I)
+        {
+            FKorvathWheelContactJobSlot& Slot = Jobs->Slots[static_cast<std::size_t>(I)];
+            const FKorvathWheelPlacement& P = Placements[I];
+            Slot.Centre = P.WorldPosition;
+            Slot.Axis = P.Axis;
+            Slot.bStarted.store(false, std::memory_order_relaxed);
+            Slot.bDone.store(false, std::memory_order_relaxed);
+            Slot.Triangles.clear();
+            Slot.RegionContext = nullptr;
+            Slot.Stats = FKorvathMeshContactCounters();
+            Slot.ExceptionFlags = 0;
+            Slot.JobMxcsr = 0;
+            CurrentWheelIndex = I;
+            Slot.bEligible = UsesTriangles(I);
+            if (Slot.bEligible && WheelContactTriangles)
+            {
+                WheelContactTriangles(Slot.Centre, Slot.Axis, C.Radius, C.TireWidth, Slot.Triangles);
+            }
+            bRunnable = bRunnable && Slot.bEligible;
+        }
+        for (int J = 0; J < 4 && bRunnable; ++J)
+        {
+            std::shared_ptr<FKorvathRegionContactContext>& Region = RegionContexts[J];
+            if (!Region)
+            {
+                Region = std::make_shared<FKorvathRegionContactContext>();
+            }
+            Jobs->Slots[static_cast<std::size_t>(J)].RegionContext = Region.get();
+            bRunnable = Region.use_count() == 1;
+            for (int K = 0; K < J && bRunnable; ++K)
+            {
+                bRunnable = RegionContexts[K].get() != Region.get();
+            }
+        }
+        if (bRunnable)
+        {
+            Jobs->FollowUp = [](void* Owner, std::int32_t Wheel)
+            { (*static_cast<decltype(FinishWheel)*>(Owner))(Wheel); };
+            Jobs->FollowUpOwner = &FinishWheel;
+            Jobs->FollowedUp = 0;
+            RunWheelContactJobs(*Jobs, ParallelWheelExecutor, ContactStatsSink);
+            Jobs->FollowUp = nullptr;
+            Jobs->FollowUpOwner = nullptr;
+        }
+    }
+    for (int I = Jobs != nullptr ? Jobs->FollowedUp : 0; I < 4; ++I)
+    {
+        FinishWheel(I);
     }
 
     IntegrateAxles(H, C, State, Poses, Chassis, Tires, CenterOfMass, LinearAcceleration, AngularAcceleration, Out);

@@ -7,6 +7,10 @@
 #include "Drovane/Dynamics/KorvathWheelContactDispatch.h"
 
 #include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include <immintrin.h>
 
 namespace
 {
@@ -14,6 +18,34 @@ void FinishSlot(FKorvathWheelContactJobSlot& Slot)
 {
     Slot.ExceptionFlags = std::fetestexcept(KorvathJobExceptionFlags);
     Slot.JobMxcsr = ReadSseControlStatus();
+}
+
+// On the capturing thread: the follow-ups of the finished wheels next in order. A wheel whose job another thread
+// has started is waited for; one nobody has taken yet ends the run, since only a return lets this thread or the
+// pool take it.
+void RunDueFollowUps(FKorvathWheelContactJobContext& Context)
+{
+    while (Context.FollowUp != nullptr && Context.FollowedUp < 4)
+    {
+        const FKorvathWheelContactJobSlot& Next = Context.Slots[static_cast<std::size_t>(Context.FollowedUp)];
+        if (!Next.bStarted.load(std::memory_order_acquire))
+        {
+            return;
+        }
+        for (std::uint32_t Spins = 0; !Next.bDone.load(std::memory_order_acquire); ++Spins)
+        {
+            if (Spins < 4096)
+            {
+                _mm_pause();
+            }
+            else
+            {
+                std::this_thread::yield();
+            }
+        }
+        Context.FollowUp(Context.FollowUpOwner, Context.FollowedUp);
+        ++Context.FollowedUp;
+    }
 }
 } // namespace
 
@@ -24,7 +56,7 @@ void RunWheelContactJob(FKorvathWheelContactJobContext& Context, std::int32_t Wh
     ResetWheelContactResult(Slot.Result);
     SolveWheelContact(*Slot.RegionContext, Slot.Result, Context.World, Slot.Centre, Slot.Axis, Context.Radius,
                       Context.TireWidth, Slot.Triangles, Context.bCollectStats ? &Slot.Stats : nullptr);
-    Slot.bDone = true;
+    Slot.bDone.store(true, std::memory_order_release);
 }
 
 void WheelContactJob(void* JobRecord, std::int32_t WheelIndex)
@@ -32,8 +64,12 @@ void WheelContactJob(void* JobRecord, std::int32_t WheelIndex)
     auto& Context = *static_cast<FKorvathWheelContactJobContext*>(JobRecord);
     if (WheelIndex >= 0 && WheelIndex < 4 && std::this_thread::get_id() == Context.Capturer)
     {
+        FKorvathWheelContactJobSlot& Slot = Context.Slots[static_cast<std::size_t>(WheelIndex)];
+        Slot.bStarted.store(true, std::memory_order_relaxed);
         RunWheelContactJob(Context, WheelIndex);
-        FinishSlot(Context.Slots[static_cast<std::size_t>(WheelIndex)]);
+        // Before the flags are read, so that those the follow-ups raise come back with the job's.
+        RunDueFollowUps(Context);
+        FinishSlot(Slot);
         return;
     }
     std::fenv_t Own;
@@ -43,6 +79,7 @@ void WheelContactJob(void* JobRecord, std::int32_t WheelIndex)
         return;
     }
     EnterFloatingPointEnvironment(Context.FpEnvironment, Context.Mxcsr);
+    Context.Slots[static_cast<std::size_t>(WheelIndex)].bStarted.store(true, std::memory_order_release);
     RunWheelContactJob(Context, WheelIndex);
     FinishSlot(Context.Slots[static_cast<std::size_t>(WheelIndex)]);
     EnterFloatingPointEnvironment(Own, OwnMxcsr);

@@ -9,6 +9,7 @@
 #include "Drovane/Dynamics/KorvathWheelContactResult.h"
 
 #include <array>
+#include <atomic>
 #include <cfenv>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,8 @@ struct FKorvathRegionContactContext;
 // A contact job of the parallel wheel phase: runs the wheel WheelIndex of the job record.
 using FKorvathWheelJobFunction = void (*)(void* JobRecord, std::int32_t WheelIndex);
 using FKorvathWheelJobExecutor = std::function<void(FKorvathWheelJobFunction Job, void* JobRecord)>;
+// The caller's work that follows the contact of wheel WheelIndex; Owner is the caller's own record.
+using FKorvathWheelFollowUp = void (*)(void* Owner, std::int32_t WheelIndex);
 
 // Written only by the job of its own wheel while the jobs run.
 struct FKorvathWheelContactJobSlot
@@ -28,7 +31,8 @@ struct FKorvathWheelContactJobSlot
     FKorvathCourseVector Centre;                           // m, world
     FKorvathCourseVector Axis;                             // spin axis, world, after steering
     bool bEligible = false;                                // the wheel may be computed as a job
-    bool bDone = false;                                    // the job has run and Result is valid
+    std::atomic<bool> bStarted{false};                     // a thread runs the job and will finish it
+    std::atomic<bool> bDone{false};                        // the job has run and Result is valid
     std::vector<FKorvathContactTriangle> Triangles;        // the scene triangles of this wheel
     FKorvathRegionContactContext* RegionContext = nullptr; // the wheel's own, held by the model alone
     FKorvathWheelContactResult Result;
@@ -48,6 +52,12 @@ struct FKorvathWheelContactJobContext
     std::fenv_t FpEnvironment{}; // the substep thread's environment, captured just before the jobs
     std::uint32_t Mxcsr = 0;
     std::thread::id Capturer; // the thread that captured it, which needs no switch to run a job
+    // Optional: run on the capturing thread for wheels 0, 1, 2, 3 in this order, each once its job has finished.
+    // A job on that thread runs the follow-ups that are due before it returns (waiting only for jobs that other
+    // threads have started); the caller runs those still owed from FollowedUp on after RunWheelContactJobs.
+    FKorvathWheelFollowUp FollowUp = nullptr;
+    void* FollowUpOwner = nullptr;
+    std::int32_t FollowedUp = 0; // wheels whose follow-up has run; written by the capturing thread only
     std::array<FKorvathWheelContactJobSlot, 4> Slots;
 };
 

@@ -462,3 +462,48 @@ TEST(KorvathParallelWheelJobs, AReusedJobRecordSolvesAsAFreshOne)
         EXPECT_EQ(Slot.Result.Patches.size(), Fresh.Patches.size()) << Name;
     }
 }
+
+TEST(KorvathParallelWheelJobs, JobsOnTheCallingThreadInAnyOrderMatchSerialSteps)
+{
+    // The calling thread follows up each wheel as soon as the wheels before it are done, also from inside its own
+    // jobs and while another thread still runs some.
+    struct FCase
+    {
+        const char* Name;
+        std::vector<int> CallerWheels; // run on the calling thread, in this order
+        std::vector<int> WorkerWheels; // run meanwhile on one other thread, in this order
+    };
+    const FCase Cases[] = {
+        {"caller in order 2 0 3 1", {2, 0, 3, 1}, {}},
+        {"caller in reverse", {3, 2, 1, 0}, {}},
+        {"caller 0 and 3, worker 1 and 2", {0, 3}, {1, 2}},
+        {"caller 1, worker 0 2 3", {1}, {0, 2, 3}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const FKorvathWheelJobExecutor Executor = [&Case](FKorvathWheelJobFunction Job, void* Record)
+        {
+            std::thread Worker;
+            if (!Case.WorkerWheels.empty())
+            {
+                Worker = std::thread(
+                    [&]
+                    {
+                        for (const int Wheel : Case.WorkerWheels)
+                        {
+                            Job(Record, Wheel);
+                        }
+                    });
+            }
+            for (const int Wheel : Case.CallerWheels)
+            {
+                Job(Record, Wheel);
+            }
+            if (Worker.joinable())
+            {
+                Worker.join();
+            }
+        };
+        DriveSideBySide(Executor, 20, Case.Name);
+    }
+}
