@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <span>
 
 namespace
@@ -334,8 +335,8 @@ struct FBoxLanes
 // The outcome of a leaf code test for up to 64 consecutive triangles of a leaf, bit t for triangle t.
 struct FLeafCodeMasks
 {
-    std::uint64_t Kept = 0;      // the code does not prove the plane bounds clear of the box
-    std::uint64_t Undecided = 0; // the code does not prove the plane bounds meet the box
+    std::uint64_t Kept;      // the code does not prove the plane bounds clear of the box
+    std::uint64_t Undecided; // the code does not prove the plane bounds meet the box
 };
 
 // The leaf code test of Count (1..KorvathBvhLeafSize) triangles, four at once from the codes at Codes[First]. The upper
@@ -384,12 +385,19 @@ struct FLeafCodeMasks
     return {~Rejected & InRun, Undecided};
 }
 
+// Asks for the cache line at Address ahead of its use; no result depends on it.
+void Prefetch(const void* Address)
+{
+    _mm_prefetch(static_cast<const char*>(Address), _MM_HINT_T0);
+}
+
 // The leaves of the tree whose bounds meet the box, in the order of WalkCourseTree, each with its run of tree
 // order. The box is rounded outward to float, so that every node that meets it is reached; a leaf reached that
-// way has no triangle whose plane bounds meet the box. A node's children are tested four at once.
-template <typename FVisitLeaf>
+// way has no triangle whose plane bounds meet the box. A node's children are tested four at once. FetchLeaf(leaf)
+// comes early for each leaf, for loads that need not wait.
+template <typename FFetchLeaf, typename FVisitLeaf>
 void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
-                          FVisitLeaf&& VisitLeaf)
+                          FFetchLeaf&& FetchLeaf, FVisitLeaf&& VisitLeaf)
 {
     if (Surface.BvhNodes.empty())
     {
@@ -430,84 +438,65 @@ void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, dou
         _MM_TRANSPOSE4_PS(LowX, LowY, HighX, HighY);
         const __m128 Meets = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(LowX, LaneMaxX), _mm_cmple_ps(LowY, LaneMaxY)),
                                         _mm_and_ps(_mm_cmpge_ps(HighX, LaneMinX), _mm_cmpge_ps(HighY, LaneMinY)));
-        // Pushed last to first, so that the first child is visited next.
+        // Pushed last to first, so that the first child is visited next; what each child will read is asked
+        // for now, so that the later children's loads overlap the walk below the first.
         for (unsigned Mask = static_cast<unsigned>(_mm_movemask_ps(Meets)); Mask != 0;)
         {
             const int Child = 31 - __builtin_clz(Mask);
             Mask ^= 1u << Child;
+            const FKorvathBvhNode& Next = Group[Child];
+            if (Next.Count == 0)
+            {
+                Prefetch(Nodes + Next.First);
+                Prefetch(Nodes + Next.First + 2);
+            }
+            else
+            {
+                FetchLeaf(Next);
+            }
             Stack[Depth++] = Node.First + Child;
         }
     }
 }
 
-// Asks for the cache line at Address ahead of its use; no result depends on it.
-void Prefetch(const void* Address)
-{
-    _mm_prefetch(static_cast<const char*>(Address), _MM_HINT_T0);
-}
-
 // Every triangle of the leaves that meet the box, in tree-walk order, whose leaf code does not prove its plane
 // bounds clear of the box; bUndecided tells that the code does not prove them to meet it either. StartLeaf(Node)
-// comes before the triangles of each leaf. The leaves are gathered first, a run at a time, so that the loads of
-// their codes and of what Fetch(triangle, bUndecided) asks for each kept triangle overlap instead of waiting on
-// one another.
+// comes before the triangles of each leaf. A leaf's codes and run of the order are asked for when the walk first
+// meets it, and what Fetch(triangle, bUndecided) asks for every kept triangle of a leaf before the first is
+// visited, so that those loads overlap instead of waiting on one another.
 template <typename FFetch, typename FStartLeaf, typename FVisitTriangle>
 void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
                            FFetch&& Fetch, FStartLeaf&& StartLeaf, FVisitTriangle&& VisitTriangle)
 {
-    struct FLeafVisit
-    {
-        const FKorvathBvhNode* Node;
-        FLeafCodeMasks Masks;
-    };
-    constexpr int MaxLeaves = 32;
-    FLeafVisit Leaves[MaxLeaves];
-    int LeafCount = 0;
     const std::int32_t* const Order = Surface.BvhOrder.data();
-    const auto VisitLeaves = [&]
-    {
-        for (int L = 0; L < LeafCount; ++L)
+    WalkOverlappedLeaves(
+        Surface, MinX, MinY, MaxX, MaxY,
+        [&](const FKorvathBvhNode& Node)
         {
-            const FKorvathBvhNode& Node = *Leaves[L].Node;
+            // A leaf's run of codes and of the order may each straddle two lines.
+            const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
+            Prefetch(Codes);
+            Prefetch(Codes + Node.Count - 1);
+            Prefetch(Order + Node.First);
+            Prefetch(Order + Node.First + Node.Count - 1);
+        },
+        [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
+        {
             const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
-            Leaves[L].Masks =
+            const FLeafCodeMasks Masks =
                 TestLeafCodes(Test, Surface.BvhPlanCodes, static_cast<std::size_t>(Node.First), Node.Count);
-            const std::int32_t* const Leaf = Order + Node.First;
-            for (std::uint64_t Kept = Leaves[L].Masks.Kept; Kept != 0; Kept &= Kept - 1)
+            for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
             {
                 const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
-                Fetch(Leaf[Bit], ((Leaves[L].Masks.Undecided >> Bit) & 1u) != 0);
+                Fetch(Leaf[Bit], ((Masks.Undecided >> Bit) & 1u) != 0);
             }
-        }
-        for (int L = 0; L < LeafCount; ++L)
-        {
-            const FKorvathBvhNode& Node = *Leaves[L].Node;
             StartLeaf(Node);
-            const std::int32_t* const Leaf = Order + Node.First;
-            for (std::uint64_t Kept = Leaves[L].Masks.Kept; Kept != 0; Kept &= Kept - 1)
+            for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
             {
                 const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
-                VisitTriangle(Leaf[Bit], ((Leaves[L].Masks.Undecided >> Bit) & 1u) != 0);
+                VisitTriangle(Leaf[Bit], ((Masks.Undecided >> Bit) & 1u) != 0);
             }
-        }
-        LeafCount = 0;
-    };
-    WalkOverlappedLeaves(Surface, MinX, MinY, MaxX, MaxY,
-                         [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
-                         {
-                             // A leaf's run of codes and of the order may each straddle two lines.
-                             const FKorvathBvhPlanCodes* const Codes = Surface.BvhPlanCodes.data() + Node.First;
-                             Prefetch(Codes);
-                             Prefetch(Codes + Node.Count - 1);
-                             Prefetch(Leaf.data());
-                             Prefetch(Leaf.data() + Node.Count - 1);
-                             Leaves[LeafCount++].Node = &Node;
-                             if (LeafCount == MaxLeaves)
-                             {
-                                 VisitLeaves();
-                             }
-                         });
-    VisitLeaves();
+        });
 }
 
 // Grid column or row of a coordinate, clamped to the grid; a non-number gives 0.
@@ -1010,8 +999,10 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
     const FKorvathCourseTriangle* const Triangles = Surface.TopTriangles.data();
     const FBoxLanes Box(MinX, MinY, MaxX, MaxY);
     // Found candidates gather here and join the output a run at a time, which costs less than one append each.
+    // The buffer's bytes are left as they are until a candidate is written there.
     constexpr std::size_t BufferSize = 64;
-    FKorvathTriangleCandidate Buffer[BufferSize];
+    alignas(FKorvathTriangleCandidate) std::byte Storage[BufferSize * sizeof(FKorvathTriangleCandidate)];
+    FKorvathTriangleCandidate* const Buffer = reinterpret_cast<FKorvathTriangleCandidate*>(Storage);
     std::size_t Buffered = 0;
     // When a leaf's bounds on its solids lie within the height range, every triangle of it whose plane bounds meet
     // the box is found without reading its corners.
@@ -1047,7 +1038,8 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
             const FKorvathCourseTriangle& T = Triangles[Triangle];
             if (bSolidsMeet)
             {
-                Buffer[Buffered++] = {&T, LeafThickness, TriangleIndex, Triangle};
+                std::construct_at(Buffer + Buffered++,
+                                  FKorvathTriangleCandidate{&T, LeafThickness, TriangleIndex, Triangle});
                 return;
             }
             const double Thickness = Planes[Triangle].Thickness;
@@ -1055,7 +1047,8 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
             const double Bottom = std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Thickness, 0.0);
             if (Highest >= MinZ && MaxZ >= Bottom)
             {
-                Buffer[Buffered++] = {&T, Thickness, TriangleIndex, Triangle};
+                std::construct_at(Buffer + Buffered++,
+                                  FKorvathTriangleCandidate{&T, Thickness, TriangleIndex, Triangle});
             }
         });
     OutCandidates.insert(OutCandidates.end(), Buffer, Buffer + Buffered);
