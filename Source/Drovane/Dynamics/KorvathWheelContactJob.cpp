@@ -20,27 +20,33 @@ void FinishSlot(FKorvathWheelContactJobSlot& Slot)
     Slot.JobMxcsr = ReadSseControlStatus();
 }
 
-// On the capturing thread: the follow-ups of the finished wheels next in order. A wheel whose job another thread
-// has started is waited for; one nobody has taken yet ends the run, since only a return lets this thread or the
-// pool take it.
+// On the capturing thread: the follow-ups of the finished wheels next in order. It waits for an unfinished wheel
+// only once every job has been started by some thread; while one is still untaken it returns instead, so that this
+// thread can take that job itself rather than wait for a late worker.
 void RunDueFollowUps(FKorvathWheelContactJobContext& Context)
 {
     while (Context.FollowUp != nullptr && Context.FollowedUp < 4)
     {
         const FKorvathWheelContactJobSlot& Next = Context.Slots[static_cast<std::size_t>(Context.FollowedUp)];
-        if (!Next.bStarted.load(std::memory_order_acquire))
+        if (!Next.bDone.load(std::memory_order_acquire))
         {
-            return;
-        }
-        for (std::uint32_t Spins = 0; !Next.bDone.load(std::memory_order_acquire); ++Spins)
-        {
-            if (Spins < 4096)
+            for (const FKorvathWheelContactJobSlot& Slot : Context.Slots)
             {
-                _mm_pause();
+                if (!Slot.bStarted.load(std::memory_order_acquire))
+                {
+                    return;
+                }
             }
-            else
+            for (std::uint32_t Spins = 0; !Next.bDone.load(std::memory_order_acquire); ++Spins)
             {
-                std::this_thread::yield();
+                if (Spins < 4096)
+                {
+                    _mm_pause();
+                }
+                else
+                {
+                    std::this_thread::yield();
+                }
             }
         }
         Context.FollowUp(Context.FollowUpOwner, Context.FollowedUp);

@@ -53,8 +53,8 @@ struct FKorvathWheelContactJobContext
     std::uint32_t Mxcsr = 0;
     std::thread::id Capturer; // the thread that captured it, which needs no switch to run a job
     // Optional: run on the capturing thread for wheels 0, 1, 2, 3 in this order, each once its job has finished.
-    // A job on that thread runs the follow-ups that are due before it returns (waiting only for jobs that other
-    // threads have started); the caller runs those still owed from FollowedUp on after RunWheelContactJobs.
+    // A job on that thread runs the follow-ups that are due before it returns (waiting for an unfinished wheel only
+    // once all four jobs are taken); the caller runs those still owed from FollowedUp on after RunWheelContactJobs.
     FKorvathWheelFollowUp FollowUp = nullptr;
     void* FollowUpOwner = nullptr;
     std::int32_t FollowedUp = 0; // wheels whose follow-up has run; written by the capturing thread only
