@@ -518,6 +518,76 @@ TEST(SurfaceQueries, TrianglesInBoxMatchAScanAtTheEndOfTheOrder)
     }
 }
 
+namespace
+{
+// The box maximum by a plain walk of the tree's nodes that meet the box, every reached triangle tested in full.
+double ScanMaxHeightInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
+                          double Limit)
+{
+    double Result = 0.0;
+    WalkCourseTree(
+        Surface,
+        [&](const FKorvathBvhNode& Node)
+        { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
+        [&](std::int32_t I)
+        {
+            const FKorvathTopTrianglePlane& P = Surface.TrianglePlanes[static_cast<std::size_t>(I)];
+            if (!(P.MinX <= MaxX && P.MaxX >= MinX && P.MinY <= MaxY && P.MaxY >= MinY))
+            {
+                return true;
+            }
+            const double Tolerance = (std::abs(P.Z0) + std::max(std::abs(P.DzDx * MinX), std::abs(P.DzDx * MaxX)) +
+                                      std::max(std::abs(P.DzDy * MinY), std::abs(P.DzDy * MaxY))) *
+                                     1e-8;
+            const double Lowest =
+                P.Z0 + P.DzDx * (P.DzDx >= 0.0 ? MinX : MaxX) + P.DzDy * (P.DzDy >= 0.0 ? MinY : MaxY);
+            const double Highest =
+                P.Z0 + P.DzDx * (P.DzDx >= 0.0 ? MaxX : MinX) + P.DzDy * (P.DzDy >= 0.0 ? MaxY : MinY);
+            if (!(Lowest - P.Thickness > Limit + 2e-4 + Tolerance + 1e-8))
+            {
+                Result = std::max(Result, Highest + 1e-8 + Tolerance);
+            }
+            return true;
+        });
+    return Result;
+}
+} // namespace
+
+// Wheel-sized boxes span more than two cells, so the box maximum walks the tree and its leaves' codes: the same
+// bound, bit for bit, as a full test of every triangle the walk reaches, also with box edges on triangles' plane
+// bounds and with limits that leave decks out.
+TEST(SurfaceQueries, MaxHeightOverWideBoxesMatchesAScan)
+{
+    for (const EKorvathCourseKind Kind : Kinds)
+    {
+        const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
+        int Index = 0;
+        for (const FProbe& Probe : MakeProbes(Surface, 300, 71 + static_cast<int>(Kind)))
+        {
+            double MinX = Probe.X - 0.175;
+            double MinY = Probe.Y - 0.15;
+            double MaxX = Probe.X + 0.175;
+            double MaxY = Probe.Y + 0.15;
+            const std::vector<std::int64_t> Near = ScanTrianglesInBox(Surface, MinX, MinY, MaxX, MaxY, -1e9, 1e9);
+            if (!Near.empty() && Index % 2 == 0)
+            {
+                const FKorvathTopTrianglePlane& A = Surface.TrianglePlanes[static_cast<std::size_t>(Near.front())];
+                MinX = Index % 4 == 0 ? A.MaxX : MinX;
+                MaxY = Index % 8 >= 4 ? A.MinY : MaxY;
+            }
+            const double Limit = Index % 3 == 0 ? Probe.Limit - 0.5 : Probe.Limit;
+            ++Index;
+            if (!(MinX <= MaxX && MinY <= MaxY))
+            {
+                continue;
+            }
+            ASSERT_EQ(GetMaxSurfaceHeightInBox(Surface, MinX, MinY, MaxX, MaxY, Limit),
+                      ScanMaxHeightInBox(Surface, MinX, MinY, MaxX, MaxY, Limit))
+                << Surface.Layout->Id << " box " << Index << " at " << MinX << ", " << MinY;
+        }
+    }
+}
+
 TEST(SurfaceQueries, SoftGroundLaw)
 {
     struct FCase
