@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -72,6 +73,7 @@ struct FWheelPlace
     FKorvathCourseVector Center;
     FKorvathCourseVector Axis;
     std::vector<FKorvathContactTriangle> Triangles;
+    std::uint64_t TrianglesStamp = NewContactTrianglesStamp(); // names Triangles, as a region names its own
 };
 
 std::vector<FKorvathContactTriangle> Gather(double MinX, double MinY, double MaxX, double MaxY)
@@ -115,7 +117,7 @@ void Solve(FKorvathWheelContactResult& Result, const FWheelPlace& Place, const F
 {
     FKorvathCourseVector Axis = Place.Axis;
     SolveWheelMeshContact(Result, Center, Axis, Radius, Width, FlatBase(), Place.Triangles, Cell, &Cache, &Counters,
-                          nullptr, nullptr);
+                          nullptr, nullptr, Place.TrianglesStamp);
 }
 
 void Report(benchmark::State& State, std::uint64_t AllocationsBefore, const FKorvathMeshContactCounters& Counters)
