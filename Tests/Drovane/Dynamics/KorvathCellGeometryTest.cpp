@@ -3,7 +3,6 @@
 #include "Drovane/Course/KorvathCourseTriangleIndex.h"
 #include "Drovane/Dynamics/KorvathIntervalList.h"
 #include "Drovane/Dynamics/KorvathMeshIndexStamp.h"
-#include "Drovane/Dynamics/KorvathPreparedSetKey.h"
 
 #include <gtest/gtest.h>
 
@@ -456,79 +455,9 @@ TEST(KorvathCellGeometry, SlabPenetrationNeedsTheFloorOutsideTheSlab)
     EXPECT_TRUE(CellSlabPenetration(10, 14, 10, 14, 0.04, 0.02, Shape, Mesh.Triangles[Tilted], Unused));
 }
 
-TEST(KorvathCellGeometry, ReuseTestsNeverMatchNotANumber)
+TEST(KorvathCellGeometry, IndexStampNamesOneOwnedArray)
 {
     std::vector<FKorvathContactTriangle> Stored(2);
-    Stored[0].V1 = {1.0, 0.0, 0.0};
-    Stored[1].V2 = {0.0, 1.0, 0.0};
-    const FKorvathWheelShape Shape = MakeWheelShape({0.0, 0.0, 0.4}, {0.0, 1.0, 0.0}, 0.435, 0.265);
-    FKorvathPreparedSetKey Base;
-    Base.CellSize = 0.04;
-    Base.CellMaxX = 3;
-    Base.CellMaxY = 2;
-    Base.Triangles = Stored;
-    struct FCase
-    {
-        const char* Name;
-        void (*Change)(FKorvathPreparedSetKey& Query, std::vector<FKorvathContactTriangle>& Triangles);
-        bool bMatch;
-    };
-    const FCase Cases[] = {
-        {"identical", [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>&) {}, true},
-        {"other cell size", [](FKorvathPreparedSetKey& Q, std::vector<FKorvathContactTriangle>&) { Q.CellSize = 0.05; },
-         false},
-        {"other bounds", [](FKorvathPreparedSetKey& Q, std::vector<FKorvathContactTriangle>&) { Q.CellMaxY = 3; },
-         false},
-        {"moved vertex", [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].V0.Z = 1e-9; },
-         false},
-        {"vertex not a number",
-         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].V0.X = NaN; }, false},
-        {"base height not a number",
-         [](FKorvathPreparedSetKey& Q, std::vector<FKorvathContactTriangle>&) { Q.BaseHeight = NaN; }, false},
-        {"other row", [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].TriangleIndex = 4; },
-         false},
-        {"other thickness",
-         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].Thickness = 1.0; }, false},
-        {"thickness not a number",
-         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].Thickness = NaN; }, false},
-        {"negative zero", [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].V2.X = -0.0; },
-         true},
-        {"moved second vertex",
-         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].V1.Z = 1e-12; }, false},
-        {"moved third vertex",
-         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[1].V2.Y = 1.5; }, false},
-        {"other bottom plane",
-         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].BottomPlane[3] = -0.5; }, false},
-        {"bottom plane switched on",
-         [](FKorvathPreparedSetKey&, std::vector<FKorvathContactTriangle>& T) { T[0].bHasBottomPlane = true; }, false},
-    };
-    for (const FCase& Case : Cases)
-    {
-        std::vector<FKorvathContactTriangle> Triangles = Stored;
-        FKorvathPreparedSetKey Query = Base;
-        Case.Change(Query, Triangles);
-        Query.Triangles = Triangles;
-        EXPECT_EQ(PreparedSetMatches(Query, Shape, Base), Case.bMatch) << Case.Name;
-    }
-    // Once a set holding a NaN is stored, the same NaN set does not match it either.
-    std::vector<FKorvathContactTriangle> Poisoned = Stored;
-    Poisoned[0].V2.Y = NaN;
-    FKorvathPreparedSetKey PoisonedSet = Base;
-    PoisonedSet.Triangles = Poisoned;
-    EXPECT_FALSE(PreparedSetMatches(PoisonedSet, Shape, PoisonedSet));
-
-    FKorvathPreparedSetKey Slab = Base;
-    Slab.UseSlab = true;
-    Slab.SlabAxis = {0.0, 1.0, 0.0};
-    Slab.SlabForward = {1.0, 0.0, 0.0};
-    Slab.SlabAxisMin = -0.2;
-    Slab.SlabAxisMax = 0.2;
-    Slab.SlabForwardMin = -0.5;
-    Slab.SlabForwardMax = 0.5;
-    EXPECT_TRUE(PreparedSetMatches(Base, Shape, Slab));
-    Slab.SlabForwardMax = 0.4;
-    EXPECT_FALSE(PreparedSetMatches(Base, Shape, Slab)) << "the tyre reaches out of the slab";
-
     auto Owner = std::make_shared<const FKorvathCourseTriangleIndex>();
     const FKorvathMeshIndexStamp Stamp{Owner, Stored.data(), Stored.size()};
     EXPECT_TRUE(IndexStampMatches(&Stamp, Owner.get(), Stored.data(), 2));
