@@ -389,11 +389,14 @@ TEST(SurfaceQueries, TrianglesInBoxMatchAScan)
     }
 }
 
-// The box query's answer by a plain walk of the tree's nodes that meet the box, for boxes with a non-empty plan.
-std::vector<std::int64_t> ScanTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY,
-                                             double MaxX, double MaxY, double MinZ, double MaxZ)
+namespace
 {
-    std::vector<std::int64_t> Expected;
+// A plain walk of the tree's nodes that meet the plan box: Visit(triangle number, plane) for every reached triangle
+// whose plane bounds meet it, in the walk's order.
+template <typename FVisit>
+void WalkTrianglesMeetingBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
+                             FVisit&& Visit)
+{
     WalkCourseTree(
         Surface,
         [&](const FKorvathBvhNode& Node)
@@ -401,15 +404,30 @@ std::vector<std::int64_t> ScanTrianglesInBox(const FKorvathCourseSurface& Surfac
         [&](std::int32_t I)
         {
             const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(I)];
-            const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(I)];
-            if (Plane.MinX <= MaxX && Plane.MaxX >= MinX && Plane.MinY <= MaxY && Plane.MaxY >= MinY &&
-                std::max({T.V0.Z, T.V1.Z, T.V2.Z}) >= MinZ &&
-                MaxZ >= std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0))
+            if (Plane.MinX <= MaxX && Plane.MaxX >= MinX && Plane.MinY <= MaxY && Plane.MaxY >= MinY)
             {
-                Expected.push_back(I);
+                Visit(I, Plane);
             }
             return true;
         });
+}
+} // namespace
+
+// The box query's answer by a plain walk of the tree's nodes that meet the box, for boxes with a non-empty plan.
+std::vector<std::int64_t> ScanTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY,
+                                             double MaxX, double MaxY, double MinZ, double MaxZ)
+{
+    std::vector<std::int64_t> Expected;
+    WalkTrianglesMeetingBox(Surface, MinX, MinY, MaxX, MaxY,
+                            [&](std::int32_t I, const FKorvathTopTrianglePlane& Plane)
+                            {
+                                const FKorvathCourseTriangle& T = Surface.TopTriangles[static_cast<std::size_t>(I)];
+                                if (std::max({T.V0.Z, T.V1.Z, T.V2.Z}) >= MinZ &&
+                                    MaxZ >= std::max(std::min({T.V0.Z, T.V1.Z, T.V2.Z}) - Plane.Thickness, 0.0))
+                                {
+                                    Expected.push_back(I);
+                                }
+                            });
     return Expected;
 }
 
@@ -525,30 +543,22 @@ double ScanMaxHeightInBox(const FKorvathCourseSurface& Surface, double MinX, dou
                           double Limit)
 {
     double Result = 0.0;
-    WalkCourseTree(
-        Surface,
-        [&](const FKorvathBvhNode& Node)
-        { return Node.MinX <= MaxX && Node.MaxX >= MinX && Node.MinY <= MaxY && Node.MaxY >= MinY; },
-        [&](std::int32_t I)
-        {
-            const FKorvathTopTrianglePlane& P = Surface.TrianglePlanes[static_cast<std::size_t>(I)];
-            if (!(P.MinX <= MaxX && P.MaxX >= MinX && P.MinY <= MaxY && P.MaxY >= MinY))
-            {
-                return true;
-            }
-            const double Tolerance = (std::abs(P.Z0) + std::max(std::abs(P.DzDx * MinX), std::abs(P.DzDx * MaxX)) +
-                                      std::max(std::abs(P.DzDy * MinY), std::abs(P.DzDy * MaxY))) *
-                                     1e-8;
-            const double Lowest =
-                P.Z0 + P.DzDx * (P.DzDx >= 0.0 ? MinX : MaxX) + P.DzDy * (P.DzDy >= 0.0 ? MinY : MaxY);
-            const double Highest =
-                P.Z0 + P.DzDx * (P.DzDx >= 0.0 ? MaxX : MinX) + P.DzDy * (P.DzDy >= 0.0 ? MaxY : MinY);
-            if (!(Lowest - P.Thickness > Limit + 2e-4 + Tolerance + 1e-8))
-            {
-                Result = std::max(Result, Highest + 1e-8 + Tolerance);
-            }
-            return true;
-        });
+    WalkTrianglesMeetingBox(Surface, MinX, MinY, MaxX, MaxY,
+                            [&](std::int32_t, const FKorvathTopTrianglePlane& P)
+                            {
+                                const double Tolerance =
+                                    (std::abs(P.Z0) + std::max(std::abs(P.DzDx * MinX), std::abs(P.DzDx * MaxX)) +
+                                     std::max(std::abs(P.DzDy * MinY), std::abs(P.DzDy * MaxY))) *
+                                    1e-8;
+                                const double Lowest = P.Z0 + P.DzDx * (P.DzDx >= 0.0 ? MinX : MaxX) +
+                                                      P.DzDy * (P.DzDy >= 0.0 ? MinY : MaxY);
+                                const double Highest = P.Z0 + P.DzDx * (P.DzDx >= 0.0 ? MaxX : MinX) +
+                                                       P.DzDy * (P.DzDy >= 0.0 ? MaxY : MinY);
+                                if (!(Lowest - P.Thickness > Limit + 2e-4 + Tolerance + 1e-8))
+                                {
+                                    Result = std::max(Result, Highest + 1e-8 + Tolerance);
+                                }
+                            });
     return Result;
 }
 } // namespace
