@@ -90,6 +90,45 @@ __attribute__((target("avx2"))) std::size_t FindMovingTriangleAvx(std::span<cons
     return Mesh.size();
 }
 
+// Every coordinate of every triangle is finite and every vertex lies below Lowest (m). Triangles named by a
+// nonzero stamp are walked once for that stamp: all finite and all below is all finite with the highest vertex
+// below.
+bool AllTrianglesBelow(std::span<const FKorvathContactTriangle> Triangles, std::uint64_t Stamp, double Lowest,
+                       FKorvathMeshContactCache& Cache)
+{
+    if (Triangles.empty())
+    {
+        return true;
+    }
+    if (Stamp == 0)
+    {
+        const auto Below = [Lowest](const FKorvathCourseVector& V) { return Finite(V) && V.Z < Lowest; };
+        for (const FKorvathContactTriangle& T : Triangles)
+        {
+            if (!Below(T.V0) || !Below(T.V1) || !Below(T.V2))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (Cache.WholeStamp != Stamp || Cache.WholeCount != Triangles.size())
+    {
+        bool bFinite = true;
+        double Top = -std::numeric_limits<double>::infinity();
+        for (const FKorvathContactTriangle& T : Triangles)
+        {
+            bFinite = bFinite && Finite(T.V0) && Finite(T.V1) && Finite(T.V2);
+            Top = std::max({Top, T.V0.Z, T.V1.Z, T.V2.Z});
+        }
+        Cache.WholeStamp = Stamp;
+        Cache.WholeCount = Triangles.size();
+        Cache.bWholeFinite = bFinite;
+        Cache.WholeTop = Top;
+    }
+    return Cache.bWholeFinite && Cache.WholeTop < Lowest;
+}
+
 // What the reach test of the column integration's cell walk takes of the tyre and the cell size, worked out once
 // per solve.
 struct FCellReach
@@ -300,12 +339,31 @@ private:
         return true;
     }
 
+    // MovesLikeReference for the flat patch's reference R, which the set names: the answer holds for as long as
+    // the call's triangles keep their stamp and the set its build and content stamps.
+    bool FlatPatchMovesAlike(const FKorvathContactTriangle& R)
+    {
+        if (Query.TrianglesStamp == 0 || Cache.BuildStamp == 0 || Cache.TrianglesContent == 0)
+        {
+            return MovesLikeReference(R);
+        }
+        if (Cache.MotionStamp != Query.TrianglesStamp || Cache.MotionBuildStamp != Cache.BuildStamp ||
+            Cache.MotionContent != Cache.TrianglesContent)
+        {
+            Cache.bMotionAlike = MovesLikeReference(R);
+            Cache.MotionStamp = Query.TrianglesStamp;
+            Cache.MotionBuildStamp = Cache.BuildStamp;
+            Cache.MotionContent = Cache.TrianglesContent;
+        }
+        return Cache.bMotionAlike;
+    }
+
     bool SolveFlatPatch()
     {
         const FKorvathMeshTriangle& Flat = Cache.MeshTriangles[static_cast<std::size_t>(Cache.FlatPatchTriangle)];
         const FKorvathContactTriangle& R = CallTriangle(Flat);
         const FKorvathSurfaceSample& Rs = R.Sample;
-        if (!MovesLikeReference(R))
+        if (!FlatPatchMovesAlike(R))
         {
             return false;
         }
@@ -1280,14 +1338,8 @@ FKorvathWheelContactResult& SolveWheelMeshContact(
     {
         Solve.AddBaseGround();
         const double Lowest = Center.Z - TyreSupportExtent(Shape, Axis.Z) - 1e-9;
-        const auto Below = [Lowest](const FKorvathCourseVector& V)
-        { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z) && V.Z < Lowest; };
-        bool bAllBelow = Base.Source == nullptr && Solve.BasePenetration == 0.0;
-        for (std::size_t I = 0; I < Triangles.size() && bAllBelow; ++I)
-        {
-            bAllBelow = Below(Triangles[I].V0) && Below(Triangles[I].V1) && Below(Triangles[I].V2);
-        }
-        if (bAllBelow)
+        if (Base.Source == nullptr && Solve.BasePenetration == 0.0 &&
+            AllTrianglesBelow(Triangles, TrianglesStamp, Lowest, Work))
         {
             return Result;
         }

@@ -144,6 +144,20 @@ struct FKorvathMeshContactCache
     std::vector<std::vector<FKorvathColumnInterval>> SpareIntervals;
     std::vector<FKorvathMeshPatch> SparePatches;
 
+    // The call's triangles as a whole, for the test that they all lie below the tyre: the caller's stamp they
+    // were found under (0 = none), their count, whether every coordinate is finite and the highest vertex height
+    // (m). Valid for any set, so it stays with the record.
+    std::uint64_t WholeStamp = 0;
+    std::size_t WholeCount = 0;
+    bool bWholeFinite = false;
+    double WholeTop = 0.0;
+    // The flat patch's motion test (every mesh triangle moves like the patch's reference): its answer for the
+    // call's triangles under a caller's stamp (0 = none) and the set of that build and content stamp.
+    std::uint64_t MotionStamp = 0;
+    std::uint64_t MotionBuildStamp = 0;
+    std::uint64_t MotionContent = 0;
+    bool bMotionAlike = false;
+
     FKorvathMeshContactCache();
     FKorvathMeshContactCache(const FKorvathMeshContactCache&) = delete;
     FKorvathMeshContactCache& operator=(const FKorvathMeshContactCache&) = delete;

@@ -35,6 +35,28 @@ FKorvathCourseVector PatchForceSum(const FKorvathWheelContactResult& Result)
     return Sum;
 }
 
+// The bits of a result's depth, gradients, contact point and moment, camber and patch forces.
+std::vector<std::uint64_t> ResultBits(const FKorvathWheelContactResult& R)
+{
+    std::vector<std::uint64_t> Out;
+    for (double V : {R.Depth, R.DepthSquared, R.DepthGradient.X, R.DepthGradient.Y, R.DepthGradient.Z,
+                     R.DepthRotationGradient.X, R.DepthRotationGradient.Y, R.DepthRotationGradient.Z, R.ContactPoint.X,
+                     R.ContactPoint.Y, R.ContactPoint.Z, R.ContactMoment.X, R.ContactMoment.Y, R.ContactMoment.Z,
+                     R.CamberFactor, R.Surface.Friction, R.Surface.Velocity.X})
+    {
+        Out.push_back(std::bit_cast<std::uint64_t>(V));
+    }
+    for (const FKorvathSurfacePatch& Patch : R.Patches)
+    {
+        for (double V :
+             {Patch.Force.X, Patch.Force.Y, Patch.Force.Z, Patch.Moment.X, Patch.Moment.Y, Patch.Moment.Z, Patch.Share})
+        {
+            Out.push_back(std::bit_cast<std::uint64_t>(V));
+        }
+    }
+    return Out;
+}
+
 // Two flat triangles far apart under the footprint: two patches, so the set lives in an oriented slab.
 std::vector<FKorvathContactTriangle> TwoPatches(double Cx, double Cy, double Z)
 {
@@ -356,26 +378,6 @@ TEST(KorvathMeshContact, CountingLeavesEveryResultBitForBit)
         }
     }
     const FKorvathCourseVector Axes[] = {{0.0, 1.0, 0.0}, {0.5, 0.85, 0.0}, {0.1, 0.97, 0.2}, {-0.7, 0.6, -0.25}};
-    const auto Bits = [](const FKorvathWheelContactResult& R)
-    {
-        std::vector<std::uint64_t> Out;
-        for (double V : {R.Depth, R.DepthSquared, R.DepthGradient.X, R.DepthGradient.Y, R.DepthGradient.Z,
-                         R.DepthRotationGradient.X, R.DepthRotationGradient.Y, R.DepthRotationGradient.Z,
-                         R.ContactPoint.X, R.ContactPoint.Y, R.ContactPoint.Z, R.ContactMoment.X, R.ContactMoment.Y,
-                         R.ContactMoment.Z, R.CamberFactor})
-        {
-            Out.push_back(std::bit_cast<std::uint64_t>(V));
-        }
-        for (const FKorvathSurfacePatch& Patch : R.Patches)
-        {
-            for (double V : {Patch.Force.X, Patch.Force.Y, Patch.Force.Z, Patch.Moment.X, Patch.Moment.Y,
-                             Patch.Moment.Z, Patch.Share})
-            {
-                Out.push_back(std::bit_cast<std::uint64_t>(V));
-            }
-        }
-        return Out;
-    };
     for (const FKorvathCourseVector& Axis : Axes)
     {
         FSolver Counted;
@@ -389,7 +391,7 @@ TEST(KorvathMeshContact, CountingLeavesEveryResultBitForBit)
             SolveWheelMeshContact(Without, Center, PlainAxis, Radius, Width, NoBase(), Ground, Cell, &Plain, nullptr,
                                   nullptr, nullptr);
             EXPECT_GT(WithCounters.Depth, 0.0) << "axis " << Axis.X << " step " << Step;
-            EXPECT_EQ(Bits(WithCounters), Bits(Without)) << "axis " << Axis.X << " step " << Step;
+            EXPECT_EQ(ResultBits(WithCounters), ResultBits(Without)) << "axis " << Axis.X << " step " << Step;
         }
         EXPECT_GT(Counted.Counters.ActiveLineNodes, 0u) << "axis " << Axis.X;
     }
@@ -565,5 +567,105 @@ TEST(KorvathMeshContact, VehicleModelUsesGatheredTrianglesWithoutACourse)
     for (const auto& Cache : Model.MeshContactCaches)
     {
         EXPECT_NE(Cache, nullptr);
+    }
+}
+
+TEST(KorvathMeshContact, StampedTrianglesAreJudgedAnewWheneverTheirStampChanges)
+{
+    // One record solves a run of calls whose triangles carry a caller's stamp; each call must come out as a
+    // fresh record's unstamped solve of it. The first calls test whether all triangles lie below the tyre, the
+    // last ones whether a flat patch moves as one surface.
+    enum class EGround
+    {
+        Flat,
+        Raised,   // one vertex lifted into the high wheel
+        Undefined // one far vertex not a number
+    };
+    struct FCase
+    {
+        const char* Name;
+        EGround Ground;
+        bool bNewStamp;
+        double Z; // m, wheel centre height
+        bool bContact;
+        bool bPrepared; // the call went on to its set's columns: not every triangle lay below
+    };
+    const double High = Radius + 0.05;
+    const double Low = Radius - 0.02;
+    const FCase Cases[] = {
+        {"flat ground under a high wheel", EGround::Flat, true, High, false, false},
+        {"the same triangles under a low wheel", EGround::Flat, false, Low, true, true},
+        {"the same triangles under the high wheel again", EGround::Flat, false, High, false, false},
+        {"a raised vertex under a new stamp", EGround::Raised, true, High, true, true},
+        {"an undefined vertex under a new stamp", EGround::Undefined, true, High, false, true},
+        {"flat ground again under a new stamp", EGround::Flat, true, High, false, false},
+    };
+    const FKorvathSurfaceSample Base = BaseAt(-1.0);
+    FKorvathMeshContactCache Cache;
+    FKorvathMeshContactCounters Counters;
+    std::uint64_t Stamp = 0;
+    for (const FCase& Case : Cases)
+    {
+        std::vector<FKorvathContactTriangle> Ground = FlatGrid(0.0, 0.0, 4, 0.5, 0.0);
+        if (Case.Ground == EGround::Raised)
+        {
+            Ground[20].V0.Z = 0.1;
+        }
+        else if (Case.Ground == EGround::Undefined)
+        {
+            Ground[0].V0.Z = std::numeric_limits<double>::quiet_NaN();
+        }
+        Stamp += Case.bNewStamp ? 1 : 0;
+        const std::uint64_t Before = Counters.PlannedNodes;
+        FKorvathCourseVector Axis{0.0, 1.0, 0.0};
+        FKorvathWheelContactResult Stamped;
+        SolveWheelMeshContact(Stamped, {0.1, 0.0, Case.Z}, Axis, Radius, Width, Base, Ground, Cell, &Cache, &Counters,
+                              nullptr, nullptr, Stamp);
+        FSolver Fresh;
+        const FKorvathWheelContactResult Expected = Fresh.Solve({0.1, 0.0, Case.Z}, Ground, Base);
+        EXPECT_EQ(ResultBits(Stamped), ResultBits(Expected)) << Case.Name;
+        EXPECT_EQ(Stamped.Depth > 0.0, Case.bContact) << Case.Name;
+        EXPECT_EQ(Counters.PlannedNodes > Before, Case.bPrepared) << Case.Name;
+    }
+}
+
+TEST(KorvathMeshContact, AStampedFlatPatchIsJudgedAnewWheneverItsStampOrSetChanges)
+{
+    // One record solves a run of calls over a flat grid whose triangles carry a caller's stamp, one triangle's
+    // grip changed between some of them; each call must come out as a fresh record's unstamped solve of it.
+    struct FCase
+    {
+        const char* Name;
+        double OddFriction; // of one triangle under the wheel; the others have 0.8
+        bool bNewStamp;
+        double X; // m, wheel centre
+        bool bExact;
+    };
+    const FCase Cases[] = {
+        {"one surface", 0.8, true, 100.0, true},
+        {"the same triangles a little further", 0.8, false, 100.01, true},
+        {"one triangle's grip changed under a new stamp", 0.7, true, 100.01, false},
+        {"the grip back under a new stamp", 0.8, true, 100.01, true},
+        {"the grip changed again", 0.7, true, 100.01, false},
+        {"the same triangles in other cells", 0.7, false, 100.6, false},
+    };
+    FKorvathMeshContactCache Cache;
+    FKorvathMeshContactCounters Counters;
+    std::uint64_t Stamp = 0;
+    for (const FCase& Case : Cases)
+    {
+        std::vector<FKorvathContactTriangle> Ground = FlatGrid(100.0, 0.0, 6, 0.5, 0.0);
+        Ground[Ground.size() / 2].Sample.Friction = Case.OddFriction;
+        Stamp += Case.bNewStamp ? 1 : 0;
+        const std::uint64_t Before = Counters.ExactCalls;
+        FKorvathCourseVector Axis{0.0, 1.0, 0.0};
+        FKorvathWheelContactResult Stamped;
+        SolveWheelMeshContact(Stamped, {Case.X, 0.0, 0.41}, Axis, Radius, Width, NoBase(), Ground, Cell, &Cache,
+                              &Counters, nullptr, nullptr, Stamp);
+        FSolver Fresh;
+        const FKorvathWheelContactResult Expected = Fresh.Solve({Case.X, 0.0, 0.41}, Ground, NoBase());
+        EXPECT_EQ(ResultBits(Stamped), ResultBits(Expected)) << Case.Name;
+        EXPECT_GT(Stamped.Depth, 0.0) << Case.Name;
+        EXPECT_EQ(Counters.ExactCalls - Before, Case.bExact ? 1u : 0u) << Case.Name;
     }
 }
