@@ -13,12 +13,6 @@
 
 namespace
 {
-struct FSharedCount
-{
-    std::int64_t Other; // the smaller triangle number of the pair
-    std::int32_t Count; // vertices the pair shares (exactly or welded)
-};
-
 const FKorvathCourseVector& VertexOf(const FKorvathCourseTriangle& Triangle, int Corner)
 {
     return Corner == 0 ? Triangle.V0 : Corner == 1 ? Triangle.V1 : Triangle.V2;
@@ -332,25 +326,30 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         // A triangulation has about one and a half times as many shared edges as triangles.
         Links.reserve(Count + Count / 2 + 16);
         std::vector<std::int32_t> NeighbourCount(Count, 0);
-        std::vector<FSharedCount> Entries;
+        // Per earlier triangle: the number plus one of the triangle that last counted its shares (upper half) and
+        // that count (lower half), so that a repeated sight costs one look-up rather than a search of the list.
+        std::vector<std::uint64_t> Shares(Count, 0);
+        std::vector<std::int32_t> Seen; // the earlier triangles sharing a vertex, in order of first sight
         std::vector<std::int32_t> TriangleWelds;
+        std::uint64_t Counter = 0;
         const auto See = [&](std::int32_t Other, std::int32_t Times)
         {
-            const auto Found = std::find_if(Entries.begin(), Entries.end(),
-                                            [Other](const FSharedCount& Entry) { return Entry.Other == Other; });
-            if (Found != Entries.end())
+            std::uint64_t& Share = Shares[static_cast<std::size_t>(Other)];
+            if ((Share & 0xffffffff00000000ull) == Counter)
             {
-                Found->Count += Times;
+                Share += static_cast<std::uint32_t>(Times);
             }
             else
             {
-                Entries.push_back({Other, Times});
+                Share = Counter | static_cast<std::uint32_t>(Times);
+                Seen.push_back(Other);
             }
         };
         for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
         {
             const std::int32_t Self = static_cast<std::int32_t>(Triangle);
-            Entries.clear();
+            Counter = static_cast<std::uint64_t>(Triangle + 1) << 32;
+            Seen.clear();
             std::array<std::int32_t, 3> Corners{CornerVertex[3 * Triangle], CornerVertex[3 * Triangle + 1],
                                                 CornerVertex[3 * Triangle + 2]};
             // Three compare-and-swaps sort three values.
@@ -380,7 +379,9 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                 }
                 C = Next;
             }
-            if (!Welds.empty())
+            const auto IsWelded = [&](std::int32_t Vertex)
+            { return WeldStart[static_cast<std::size_t>(Vertex) + 1] != WeldStart[static_cast<std::size_t>(Vertex)]; };
+            if (!Welds.empty() && (IsWelded(Corners[0]) || IsWelded(Corners[1]) || IsWelded(Corners[2])))
             {
                 TriangleWelds.clear();
                 for (std::size_t C = 0; C < 3; ++C)
@@ -406,13 +407,13 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                     }
                 }
             }
-            for (const FSharedCount& Entry : Entries)
+            for (const std::int32_t Other : Seen)
             {
-                if (Entry.Count > 1)
+                if ((Shares[static_cast<std::size_t>(Other)] & 0xffffffffu) > 1)
                 {
-                    Links.emplace_back(Self, static_cast<std::int32_t>(Entry.Other));
+                    Links.emplace_back(Self, Other);
                     ++NeighbourCount[Triangle];
-                    ++NeighbourCount[static_cast<std::size_t>(Entry.Other)];
+                    ++NeighbourCount[static_cast<std::size_t>(Other)];
                 }
             }
         }
