@@ -9,10 +9,18 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace
 {
+// An edge filed under its endpoint with the smaller id: the other endpoint and the edge's id.
+struct FFiledEdge
+{
+    std::int32_t Other;
+    std::int32_t Id;
+};
+
 const FKorvathCourseVector& VertexOf(const FKorvathCourseTriangle& Triangle, int Corner)
 {
     return Corner == 0 ? Triangle.V0 : Corner == 1 ? Triangle.V1 : Triangle.V2;
@@ -417,6 +425,10 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                 }
             }
         }
+        // The vertices' lists are done with; giving them back lets the lists below and the edge naming reuse their
+        // memory rather than touch fresh pages.
+        VertexTriangles = {};
+        ListStart = {};
         // Counted first, then filled in link order: each list comes out as appending would have made it.
         FKorvathNeighbourLists& Neighbours = Index->Neighbours;
         Neighbours.Offsets.assign(Count + 1, 0);
@@ -476,21 +488,41 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
     };
     const auto NameEdges = [&]
     {
-        std::vector<std::pair<std::int32_t, std::int32_t>> EdgeEnds;
-        EdgeEnds.reserve(Count * 2);
-        // A connected triangulation without holes has one edge fewer than its points and triangles together.
-        FKorvathIdTable EdgeTable(RoundedKeys.size() + Count + Count / 16);
+        // An edge is filed under the smaller id of its two rounded endpoints, with the other and its own id; its
+        // endpoints' keys fix its direction, so the two ids name it. Each point has room for every triangle edge
+        // filed under it, counted first: a few short lists read in road order rather than a large table.
+        const std::size_t PointCount = RoundedKeys.size();
+        std::vector<std::uint32_t> FiledStart(PointCount + 1, 0);
+        const auto RoundedCorners = [&](std::size_t Triangle)
+        {
+            return std::array<std::int32_t, 3>{RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle])],
+                                               RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + 1])],
+                                               RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + 2])]};
+        };
+        for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
+        {
+            const std::array<std::int32_t, 3> Rounded = RoundedCorners(Triangle);
+            ++FiledStart[static_cast<std::size_t>(std::min(Rounded[0], Rounded[1])) + 1];
+            ++FiledStart[static_cast<std::size_t>(std::min(Rounded[1], Rounded[2])) + 1];
+            ++FiledStart[static_cast<std::size_t>(std::min(Rounded[2], Rounded[0])) + 1];
+        }
+        for (std::size_t Point = 0; Point < PointCount; ++Point)
+        {
+            FiledStart[Point + 1] += FiledStart[Point];
+        }
+        std::vector<std::uint32_t> FiledEnd(FiledStart.begin(), FiledStart.end() - 1);
+        // Written before they are read, so left uninitialised.
+        const auto Filed = std::make_unique_for_overwrite<FFiledEdge[]>(FiledStart[PointCount]);
+        std::int32_t NextId = 0;
         for (std::size_t Triangle = 0; Triangle < Count; ++Triangle)
         {
             FKorvathTriangleEdgeRecord& Record = Index->Edges[Triangle];
-            const std::int32_t Rounded[3] = {RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle])],
-                                             RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + 1])],
-                                             RoundedOf[static_cast<std::size_t>(CornerVertex[3 * Triangle + 2])]};
+            const std::array<std::int32_t, 3> Rounded = RoundedCorners(Triangle);
             unsigned Flags = Record.EdgeFlags;
             for (int Edge = 0; Edge < 3; ++Edge)
             {
-                std::int32_t From = Rounded[Edge];
-                std::int32_t To = Rounded[(Edge + 1) % 3];
+                const std::int32_t From = Rounded[static_cast<std::size_t>(Edge)];
+                const std::int32_t To = Rounded[static_cast<std::size_t>((Edge + 1) % 3)];
                 // The keys' lexicographic order, compared part by part.
                 const std::array<std::int64_t, 3>& FromKey = RoundedKeys[static_cast<std::size_t>(From)];
                 const std::array<std::int64_t, 3>& ToKey = RoundedKeys[static_cast<std::size_t>(To)];
@@ -499,15 +531,21 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                                                                : ToKey[2] < FromKey[2];
                 if (bToBelow)
                 {
-                    std::swap(From, To);
                     Flags |= 1u << Edge;
                 }
-                const std::uint64_t Hash = (static_cast<std::uint64_t>(KorvathMix64(To)) & 0xffffffff00000000ull) |
-                                           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(From)) * 4u);
-                const std::pair<std::int32_t, std::int32_t> Ends{From, To};
-                Record.EdgeIds[static_cast<std::size_t>(Edge)] = EdgeTable.FindOrAdd(
-                    Hash, [&](std::int32_t Id) { return EdgeEnds[static_cast<std::size_t>(Id)] == Ends; },
-                    [&] { EdgeEnds.push_back(Ends); });
+                const std::size_t Low = static_cast<std::size_t>(std::min(From, To));
+                const std::int32_t High = std::max(From, To);
+                std::uint32_t Place = FiledStart[Low];
+                while (Place < FiledEnd[Low] && Filed[Place].Other != High)
+                {
+                    ++Place;
+                }
+                if (Place == FiledEnd[Low])
+                {
+                    Filed[Place] = {High, NextId++};
+                    ++FiledEnd[Low];
+                }
+                Record.EdgeIds[static_cast<std::size_t>(Edge)] = Filed[Place].Id;
             }
             Record.EdgeFlags = static_cast<std::uint8_t>(Flags);
         }
@@ -537,6 +575,8 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                            break;
                        }
                    });
+    // Only the welds and the rounded points read the positions.
+    Positions = {};
     RunCourseBoth(ThreadCount, BuildNeighbours,
                   [&]
                   {
