@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // Codes of a bound v in the leaf [L0, L1] (its stored float bounds) are taken from f(v) = (v - L0) * S with
-// S = 254 / (L1 - L0) (0 for an empty extent); f rises with v, so f(v) < f(q) proves v < q and f(v) > f(q) proves
-// v > q.
+// S = 254 / max(L1 - L0, 1e-6); f rises with v, so f(v) < f(q) proves v < q and f(v) > f(q) proves v > q. S is
+// positive and finite on every leaf, so a query's coded box needs no special case.
 struct FKorvathBvhPlanCodes
 {
     std::uint8_t MinX = 255; // floor of f(MinX) of the plane bounds, at most 255; 255 for a triangle with no plane
@@ -15,9 +15,12 @@ struct FKorvathBvhPlanCodes
     std::uint8_t MaxY = 0;
 };
 
+// Least extent (m) a scale is taken from.
+inline constexpr double KorvathBvhPlanCodeMinExtent = 1e-6;
+
 // The scale S of one axis of a leaf.
 inline double GetBvhPlanCodeScale(double LeafMin, double LeafMax)
 {
     const double Extent = LeafMax - LeafMin;
-    return Extent > 0.0 ? 254.0 / Extent : 0.0;
+    return 254.0 / (KorvathBvhPlanCodeMinExtent < Extent ? Extent : KorvathBvhPlanCodeMinExtent);
 }

@@ -247,63 +247,49 @@ void RaiseBoxMaximum(const FKorvathTopTrianglePlane& Plane, double MinX, double 
     }
 }
 
-// A box against a leaf's plan codes: the thresholds of each test, from the box's own coded bounds, so that a
-// code decides a plane bounds test where the coding allows and leaves the rest to the plane.
-struct FKorvathLeafCodeTest
+// A box against a leaf's plan codes: the thresholds of each test, from the box's own coded bounds, as 16-bit lanes
+// in the order of a triangle's unpacked codes with its upper bounds negated, (MinX, -MaxX, MinY, -MaxY) twice over,
+// so that every test is "code above limit". A code MinX above its reject limit proves the plane's MinX above the
+// box's MaxX; one at or below its accept limit proves it below; the same for the other bounds with their sides
+// swapped.
+struct FLeafCodeLimits
 {
-    // A code MinX above RejectMinX proves the plane's MinX above the box's MaxX; one at or below AcceptMinX proves
-    // it below; the same for the other bounds with their sides swapped.
-    std::int32_t RejectMinX = 256;
-    std::int32_t AcceptMinX = -1;
-    std::int32_t RejectMaxX = -1;
-    std::int32_t AcceptMaxX = 256;
-    std::int32_t RejectMinY = 256;
-    std::int32_t AcceptMinY = -1;
-    std::int32_t RejectMaxY = -1;
-    std::int32_t AcceptMaxY = 256;
+    __m128i Reject;
+    __m128i Accept;
 };
 
-// The floor and the ceiling of a number clamped to [-4, 260], where the outcome over codes 0..255 no longer
-// changes.
-std::int32_t ClampedFloor(double Value)
-{
-    const double Raised = Value < -4.0 ? -4.0 : Value;
-    const double Clamped = Raised > 260.0 ? 260.0 : Raised;
-    const std::int32_t Truncated = static_cast<std::int32_t>(Clamped);
-    return Truncated - (Clamped < static_cast<double>(Truncated) ? 1 : 0);
-}
-
-std::int32_t ClampedCeiling(double Value)
-{
-    const double Raised = Value < -4.0 ? -4.0 : Value;
-    const double Clamped = Raised > 260.0 ? 260.0 : Raised;
-    const std::int32_t Truncated = static_cast<std::int32_t>(Clamped);
-    return Truncated + (Clamped > static_cast<double>(Truncated) ? 1 : 0);
-}
-
 // For integer codes c: c > f(q) exactly when c > floor(f(q)), and c + 1 <= f(q) exactly when c <= floor(f(q)) - 1;
-// likewise with the ceiling for the upper bounds. An axis with an empty extent decides nothing.
-FKorvathLeafCodeTest MakeLeafCodeTest(const FKorvathBvhNode& Node, double MinX, double MinY, double MaxX, double MaxY)
+// likewise with the ceiling for the upper bounds. Both axes are worked out at once, in doubles that hold small
+// integers exactly, with the scale of GetBvhPlanCodeScale (max(a, b) is b < a ? a : b, as _mm_max_pd(a, b) is for
+// numbers); f is clamped to [-4, 260] first, where the outcome over codes 0..255 no longer changes (the walk only
+// reaches a leaf with a box of numbers, so f is one), and rounded by truncation, which no rounding mode changes.
+[[gnu::always_inline]] inline FLeafCodeLimits MakeLeafCodeLimits(const FKorvathBvhNode& Node, __m128d BoxMin,
+                                                                 __m128d BoxMax)
 {
-    // The four limits of one axis, from the box's extent coded against the leaf's.
-    const auto SetAxis = [](double NodeMin, double NodeMax, double BoxMin, double BoxMax, std::int32_t& RejectMin,
-                            std::int32_t& AcceptMin, std::int32_t& RejectMax, std::int32_t& AcceptMax)
+    const __m128 Bounds = _mm_load_ps(&Node.MinX);
+    const __m128d NodeMin = _mm_cvtps_pd(Bounds);
+    const __m128d Extent = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(Bounds, Bounds)), NodeMin);
+    const __m128d Scale = _mm_div_pd(_mm_set1_pd(254.0), _mm_max_pd(Extent, _mm_set1_pd(KorvathBvhPlanCodeMinExtent)));
+    const __m128d One = _mm_set1_pd(1.0);
+    const auto Clamp = [](__m128d Value)
+    { return _mm_min_pd(_mm_max_pd(Value, _mm_set1_pd(-4.0)), _mm_set1_pd(260.0)); };
+    const __m128d High = Clamp(_mm_mul_pd(_mm_sub_pd(BoxMax, NodeMin), Scale));
+    const __m128d Low = Clamp(_mm_mul_pd(_mm_sub_pd(BoxMin, NodeMin), Scale));
+    const __m128d HighTruncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(High));
+    const __m128d LowTruncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(Low));
+    const __m128d CodedMax = _mm_sub_pd(HighTruncated, _mm_and_pd(_mm_cmplt_pd(High, HighTruncated), One));
+    const __m128d NegatedMin =
+        _mm_sub_pd(_mm_sub_pd(_mm_setzero_pd(), LowTruncated), _mm_and_pd(_mm_cmpgt_pd(Low, LowTruncated), One));
+    const __m128d AcceptMin = _mm_min_pd(_mm_sub_pd(CodedMax, One), _mm_set1_pd(254.0));
+    const __m128d AcceptMax = _mm_min_pd(_mm_sub_pd(NegatedMin, One), _mm_set1_pd(-1.0));
+    const auto Lanes = [](__m128d Mins, __m128d Maxes)
     {
-        const double Scale = GetBvhPlanCodeScale(NodeMin, NodeMax);
-        if (Scale > 0.0)
-        {
-            const std::int32_t CodedMax = ClampedFloor((BoxMax - NodeMin) * Scale);
-            const std::int32_t CodedMin = ClampedCeiling((BoxMin - NodeMin) * Scale);
-            RejectMin = CodedMax;
-            AcceptMin = std::min(CodedMax - 1, 254);
-            RejectMax = CodedMin;
-            AcceptMax = std::max(CodedMin + 1, 1);
-        }
+        const __m128i X = _mm_cvttpd_epi32(_mm_unpacklo_pd(Mins, Maxes));
+        const __m128i Y = _mm_cvttpd_epi32(_mm_unpackhi_pd(Mins, Maxes));
+        const __m128i Both = _mm_unpacklo_epi64(X, Y);
+        return _mm_packs_epi32(Both, Both);
     };
-    FKorvathLeafCodeTest Test;
-    SetAxis(Node.MinX, Node.MaxX, MinX, MaxX, Test.RejectMinX, Test.AcceptMinX, Test.RejectMaxX, Test.AcceptMaxX);
-    SetAxis(Node.MinY, Node.MaxY, MinY, MaxY, Test.RejectMinY, Test.AcceptMinY, Test.RejectMaxY, Test.AcceptMaxY);
-    return Test;
+    return {Lanes(CodedMax, NegatedMin), Lanes(AcceptMin, AcceptMax)};
 }
 
 static_assert(offsetof(FKorvathTopTrianglePlane, MinY) == offsetof(FKorvathTopTrianglePlane, MinX) + 8 &&
@@ -332,7 +318,96 @@ struct FBoxLanes
     }
 };
 
-// The outcome of a leaf code test for up to 64 consecutive triangles of a leaf, bit t for triangle t.
+// RaiseMeetingBoxMaximum over the planes offered, two at once in the lanes of a vector, for a box of finite
+// numbers with MinX <= MaxX and MinY <= MaxY; the largest of the planes' bounds does not depend on the order they
+// come in. Over such a box a plane's two products per axis are finite, and the one the scalar fold picks by the
+// slope's sign is their larger (for the maximum) or smaller (for the minimum): the same value, up to the sign of a
+// zero, which no sum that follows keeps (1e-8 is added to the maximum; the minimum is only compared). Likewise the
+// larger magnitude of two products P <= Q is max(Q, -P). A skipped plane folds as 0, below every lane's maximum.
+class FBoxMaximumFold
+{
+public:
+    FBoxMaximumFold(double MinX, double MinY, double MaxX, double MaxY, double Limit)
+        : MinXs(_mm_set1_pd(MinX)), MinYs(_mm_set1_pd(MinY)), MaxXs(_mm_set1_pd(MaxX)), MaxYs(_mm_set1_pd(MaxY)),
+          Ceiling(_mm_set1_pd(Limit + 2e-4))
+    {
+    }
+
+    // Whether the fold gives RaiseMeetingBoxMaximum's result over this box.
+    static bool Holds(double MinX, double MinY, double MaxX, double MaxY)
+    {
+        constexpr double Largest = std::numeric_limits<double>::max();
+        return MinX >= -Largest && MinX <= MaxX && MaxX <= Largest && MinY >= -Largest && MinY <= MaxY &&
+               MaxY <= Largest;
+    }
+
+    void Add(const FKorvathTopTrianglePlane& Plane)
+    {
+        if (Pending == nullptr)
+        {
+            Pending = &Plane;
+            return;
+        }
+        Fold(*Pending, Plane);
+        Pending = nullptr;
+    }
+
+    // The maximum, at least 0, over every plane offered.
+    double Finish()
+    {
+        if (Pending != nullptr)
+        {
+            Fold(*Pending, *Pending);
+            Pending = nullptr;
+        }
+        return std::max(_mm_cvtsd_f64(Best), _mm_cvtsd_f64(_mm_unpackhi_pd(Best, Best)));
+    }
+
+private:
+    void Fold(const FKorvathTopTrianglePlane& A, const FKorvathTopTrianglePlane& B)
+    {
+        static_assert(offsetof(FKorvathTopTrianglePlane, DzDy) == offsetof(FKorvathTopTrianglePlane, DzDx) + 8 &&
+                      offsetof(FKorvathTopTrianglePlane, Thickness) == offsetof(FKorvathTopTrianglePlane, Z0) + 8);
+        const __m128d SlopesA = _mm_loadu_pd(&A.DzDx);
+        const __m128d SlopesB = _mm_loadu_pd(&B.DzDx);
+        const __m128d LevelsA = _mm_loadu_pd(&A.Z0);
+        const __m128d LevelsB = _mm_loadu_pd(&B.Z0);
+        const __m128d DzDx = _mm_unpacklo_pd(SlopesA, SlopesB);
+        const __m128d DzDy = _mm_unpackhi_pd(SlopesA, SlopesB);
+        const __m128d Z0 = _mm_unpacklo_pd(LevelsA, LevelsB);
+        const __m128d Thickness = _mm_unpackhi_pd(LevelsA, LevelsB);
+        const __m128d AtMinX = _mm_mul_pd(DzDx, MinXs);
+        const __m128d AtMaxX = _mm_mul_pd(DzDx, MaxXs);
+        const __m128d AtMinY = _mm_mul_pd(DzDy, MinYs);
+        const __m128d AtMaxY = _mm_mul_pd(DzDy, MaxYs);
+        const __m128d HighX = _mm_max_pd(AtMinX, AtMaxX);
+        const __m128d LowX = _mm_min_pd(AtMinX, AtMaxX);
+        const __m128d HighY = _mm_max_pd(AtMinY, AtMaxY);
+        const __m128d LowY = _mm_min_pd(AtMinY, AtMaxY);
+        const __m128d Maximum = _mm_add_pd(_mm_add_pd(Z0, HighX), HighY);
+        const __m128d Minimum = _mm_add_pd(_mm_add_pd(Z0, LowX), LowY);
+        const __m128d Sign = _mm_set1_pd(-0.0);
+        const __m128d Tolerance =
+            _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_andnot_pd(Sign, Z0), _mm_max_pd(HighX, _mm_xor_pd(LowX, Sign))),
+                                  _mm_max_pd(HighY, _mm_xor_pd(LowY, Sign))),
+                       _mm_set1_pd(1e-8));
+        const __m128d Tiny = _mm_set1_pd(1e-8);
+        const __m128d Skipped =
+            _mm_cmpgt_pd(_mm_sub_pd(Minimum, Thickness), _mm_add_pd(_mm_add_pd(Ceiling, Tolerance), Tiny));
+        const __m128d Value = _mm_add_pd(_mm_add_pd(Maximum, Tiny), Tolerance);
+        Best = _mm_max_pd(_mm_andnot_pd(Skipped, Value), Best);
+    }
+
+    __m128d MinXs;
+    __m128d MinYs;
+    __m128d MaxXs;
+    __m128d MaxYs;
+    __m128d Ceiling;                                   // m, the limit plus 2e-4
+    __m128d Best = _mm_setzero_pd();                   // m, each lane's maximum so far
+    const FKorvathTopTrianglePlane* Pending = nullptr; // offered and not yet folded
+};
+
+// The outcome of a leaf code test for the triangles of a leaf, bit t for triangle t.
 struct FLeafCodeMasks
 {
     std::uint64_t Kept;      // the code does not prove the plane bounds clear of the box
@@ -343,18 +418,12 @@ struct FLeafCodeMasks
 // bounds' codes are negated so that every test is "code above limit": a code rejects where one lane exceeds its reject
 // limit and accepts where none exceeds its accept limit. Every limit lies within [-261, 261] and every code within
 // [-255, 255], so 16-bit lanes compare them exactly.
-[[gnu::always_inline]] inline FLeafCodeMasks TestLeafCodes(const FKorvathLeafCodeTest& Test,
+[[gnu::always_inline]] inline FLeafCodeMasks TestLeafCodes(const FLeafCodeLimits& Limits,
                                                            const std::vector<FKorvathBvhPlanCodes>& Codes,
                                                            std::size_t First, std::size_t Count)
 {
-    const auto Limits = [](std::int32_t MinX, std::int32_t MaxX, std::int32_t MinY, std::int32_t MaxY)
-    {
-        return _mm_set_epi16(static_cast<short>(-MaxY), static_cast<short>(MinY), static_cast<short>(-MaxX),
-                             static_cast<short>(MinX), static_cast<short>(-MaxY), static_cast<short>(MinY),
-                             static_cast<short>(-MaxX), static_cast<short>(MinX));
-    };
-    const __m128i RejectLimits = Limits(Test.RejectMinX, Test.RejectMaxX, Test.RejectMinY, Test.RejectMaxY);
-    const __m128i AcceptLimits = Limits(Test.AcceptMinX, Test.AcceptMaxX, Test.AcceptMinY, Test.AcceptMaxY);
+    const __m128i RejectLimits = Limits.Reject;
+    const __m128i AcceptLimits = Limits.Accept;
     const __m128i Negate = _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
     const __m128i Zero = _mm_setzero_si128();
     std::uint64_t Rejected = 0;
@@ -381,8 +450,7 @@ struct FLeafCodeMasks
         Rejected |= AnyPerTriangle(Rejects) << Group;
         Undecided |= AnyPerTriangle(Fails) << Group;
     }
-    const std::uint64_t InRun = Count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Count) - 1;
-    return {~Rejected & InRun, Undecided};
+    return {~Rejected & ((std::uint64_t{1} << Count) - 1), Undecided};
 }
 
 // Asks for the cache line at Address ahead of its use; no result depends on it.
@@ -462,13 +530,15 @@ void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, dou
 // Every triangle of the leaves that meet the box, in tree-walk order, whose leaf code does not prove its plane
 // bounds clear of the box; bUndecided tells that the code does not prove them to meet it either. StartLeaf(Node)
 // comes before the triangles of each leaf. A leaf's codes and run of the order are asked for when the walk first
-// meets it, and what Fetch(triangle, bUndecided) asks for every kept triangle of a leaf before the first is
-// visited, so that those loads overlap instead of waiting on one another.
-template <typename FFetch, typename FStartLeaf, typename FVisitTriangle>
+// meets it, and what Fetch(triangle) asks for every kept triangle of a leaf (bFetchAll) or every undecided one
+// before the first is visited, so that those loads overlap instead of waiting on one another.
+template <bool bFetchAll, typename FFetch, typename FStartLeaf, typename FVisitTriangle>
 void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
                            FFetch&& Fetch, FStartLeaf&& StartLeaf, FVisitTriangle&& VisitTriangle)
 {
     const std::int32_t* const Order = Surface.BvhOrder.data();
+    const __m128d BoxMin = _mm_set_pd(MinY, MinX);
+    const __m128d BoxMax = _mm_set_pd(MaxY, MaxX);
     WalkOverlappedLeaves(
         Surface, MinX, MinY, MaxX, MaxY,
         [&](const FKorvathBvhNode& Node)
@@ -482,13 +552,12 @@ void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, do
         },
         [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
         {
-            const FKorvathLeafCodeTest Test = MakeLeafCodeTest(Node, MinX, MinY, MaxX, MaxY);
-            const FLeafCodeMasks Masks =
-                TestLeafCodes(Test, Surface.BvhPlanCodes, static_cast<std::size_t>(Node.First), Node.Count);
-            for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
+            const FLeafCodeMasks Masks = TestLeafCodes(MakeLeafCodeLimits(Node, BoxMin, BoxMax), Surface.BvhPlanCodes,
+                                                       static_cast<std::size_t>(Node.First), Node.Count);
+            for (std::uint64_t Asked = bFetchAll ? Masks.Kept : Masks.Kept & Masks.Undecided; Asked != 0;
+                 Asked &= Asked - 1)
             {
-                const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
-                Fetch(Leaf[Bit], ((Masks.Undecided >> Bit) & 1u) != 0);
+                Fetch(Leaf[static_cast<unsigned>(__builtin_ctzll(Asked))]);
             }
             StartLeaf(Node);
             for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
@@ -1008,15 +1077,8 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
     // the box is found without reading its corners.
     bool bSolidsMeet = false;
     double LeafThickness = 0.0; // m
-    VisitBoxLeafTriangles(
-        Surface, MinX, MinY, MaxX, MaxY,
-        [&](std::int32_t Triangle, bool bUndecided)
-        {
-            if (bUndecided)
-            {
-                Prefetch(&Planes[Triangle]);
-            }
-        },
+    VisitBoxLeafTriangles<false>(
+        Surface, MinX, MinY, MaxX, MaxY, [&](std::int32_t Triangle) { Prefetch(&Planes[Triangle]); },
         [&](const FKorvathBvhNode& Node)
         {
             if (Buffered + KorvathBvhLeafSize > BufferSize)
@@ -1108,20 +1170,41 @@ double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double Min
     // The largest of the triangles' bounds does not depend on the order they come in, so the leaves' codes may
     // spare the planes they prove clear of the box and the bounds test of those they prove to meet it.
     const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
-    VisitBoxLeafTriangles(
-        Surface, MinX, MinY, MaxX, MaxY, [&](std::int32_t Triangle, bool) { Prefetch(&Planes[Triangle]); },
-        [](const FKorvathBvhNode&) {},
+    const auto FetchPlane = [&](std::int32_t Triangle)
+    {
+        // A plane record may straddle two lines.
+        Prefetch(&Planes[Triangle]);
+        Prefetch(&Planes[Triangle].Thickness);
+    };
+    if (!FBoxMaximumFold::Holds(MinX, MinY, MaxX, MaxY))
+    {
+        VisitBoxLeafTriangles<true>(
+            Surface, MinX, MinY, MaxX, MaxY, FetchPlane, [](const FKorvathBvhNode&) {},
+            [&](std::int32_t Triangle, bool bUndecided)
+            {
+                const FKorvathTopTrianglePlane& Plane = Planes[Triangle];
+                if (bUndecided)
+                {
+                    RaiseBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
+                    return;
+                }
+                RaiseMeetingBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
+            });
+        return Result;
+    }
+    const FBoxLanes Box(MinX, MinY, MaxX, MaxY);
+    FBoxMaximumFold Fold(MinX, MinY, MaxX, MaxY, HeightLimit);
+    VisitBoxLeafTriangles<true>(
+        Surface, MinX, MinY, MaxX, MaxY, FetchPlane, [](const FKorvathBvhNode&) {},
         [&](std::int32_t Triangle, bool bUndecided)
         {
             const FKorvathTopTrianglePlane& Plane = Planes[Triangle];
-            if (bUndecided)
+            if (!bUndecided || Box.Meets(&Plane.MinX))
             {
-                RaiseBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
-                return;
+                Fold.Add(Plane);
             }
-            RaiseMeetingBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
         });
-    return Result;
+    return Fold.Finish();
 }
 
 bool IsAboveSurfaceInBox(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
