@@ -772,23 +772,16 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
         return FSmoothingKey{KorvathRoundKey(V.X * 1e6), KorvathRoundKey(V.Y * 1e6), KorvathRoundKey(V.Z * 1e6), Kind,
                              Section};
     };
-    // The smoothed triangles, picked out first so that the passes below read no other triangle's record.
-    std::vector<std::int32_t> Smoothed;
-    for (std::size_t I = 0; I < Surface.TopTriangles.size(); ++I)
-    {
-        const FKorvathCourseTriangle& Triangle = Surface.TopTriangles[I];
-        if (TakesPartInSmoothing(Layout.Kind, SectionOf(Triangle), Triangle.SurfaceKind))
-        {
-            Smoothed.push_back(static_cast<std::int32_t>(I));
-        }
-    }
-    // A grid of quads has a little over half as many positions as triangles.
-    const std::size_t ExpectedKeys = Smoothed.size() / 2 + Smoothed.size() / 8 + 16;
+    // Sized for every triangle: the smoothed ones are picked out in the same pass that reads their corners, so
+    // that each record is fetched once before the normals are written. A grid of quads has a little over half as
+    // many positions as triangles.
+    const std::size_t Count = Surface.TopTriangles.size();
+    const std::size_t ExpectedKeys = Count / 2 + Count / 8 + 16;
     std::vector<FSmoothingKey> Keys;
     std::vector<FKorvathCourseVector> Sums;
     Keys.reserve(ExpectedKeys);
     Sums.reserve(ExpectedKeys);
-    FKorvathIdTable Table(Smoothed.size() / 2 + 16);
+    FKorvathIdTable Table(Count / 2 + 16);
     FKorvathRecentIds Recent;
     const auto IdOf = [&](const FSmoothingKey& Key)
     {
@@ -809,13 +802,20 @@ void SmoothCourseVertexNormals(FKorvathCourseSurface& Surface)
                                                            });
                                 });
     };
-    // The key ids of each smoothed triangle's corners, looked up once for both passes.
+    // The smoothed triangles and the key ids of their corners, looked up once for both passes.
+    std::vector<std::int32_t> Smoothed;
     std::vector<std::int32_t> CornerIds;
-    CornerIds.reserve(3 * Smoothed.size());
-    for (const std::int32_t Number : Smoothed)
+    Smoothed.reserve(Count);
+    CornerIds.reserve(3 * Count);
+    for (std::size_t Number = 0; Number < Count; ++Number)
     {
-        const FKorvathCourseTriangle& Triangle = Surface.TopTriangles[static_cast<std::size_t>(Number)];
+        const FKorvathCourseTriangle& Triangle = Surface.TopTriangles[Number];
         const std::int32_t Section = SectionOf(Triangle);
+        if (!TakesPartInSmoothing(Layout.Kind, Section, Triangle.SurfaceKind))
+        {
+            continue;
+        }
+        Smoothed.push_back(static_cast<std::int32_t>(Number));
         FKorvathCourseVector Weighted = Cross(Triangle.V1 - Triangle.V0, Triangle.V2 - Triangle.V0);
         if (Dot(Weighted, Triangle.FaceNormal) < 0.0)
         {
