@@ -90,9 +90,9 @@ __attribute__((target("avx2"))) std::size_t FindMovingTriangleAvx(std::span<cons
     return Mesh.size();
 }
 
-// Every coordinate of every triangle is finite and every vertex lies below Lowest (m). Triangles named by a
-// nonzero stamp are walked once for that stamp: all finite and all below is all finite with the highest vertex
-// below.
+// Every coordinate of every triangle is finite and every vertex lies below Lowest (m). The walk stops at the first
+// triangle that answers no; for triangles named by a nonzero stamp the record keeps how far it came (and the
+// highest vertex and finiteness of that part), so that later calls with the stamp go on from there.
 bool AllTrianglesBelow(std::span<const FKorvathContactTriangle> Triangles, std::uint64_t Stamp, double Lowest,
                        FKorvathMeshContactCache& Cache)
 {
@@ -100,33 +100,33 @@ bool AllTrianglesBelow(std::span<const FKorvathContactTriangle> Triangles, std::
     {
         return true;
     }
-    if (Stamp == 0)
+    if (Stamp == 0 || Cache.WholeStamp != Stamp || Cache.WholeCount != Triangles.size())
     {
-        const auto Below = [Lowest](const FKorvathCourseVector& V) { return Finite(V) && V.Z < Lowest; };
-        for (const FKorvathContactTriangle& T : Triangles)
-        {
-            if (!Below(T.V0) || !Below(T.V1) || !Below(T.V2))
-            {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (Cache.WholeStamp != Stamp || Cache.WholeCount != Triangles.size())
-    {
-        bool bFinite = true;
-        double Top = -std::numeric_limits<double>::infinity();
-        for (const FKorvathContactTriangle& T : Triangles)
-        {
-            bFinite = bFinite && Finite(T.V0) && Finite(T.V1) && Finite(T.V2);
-            Top = std::max({Top, T.V0.Z, T.V1.Z, T.V2.Z});
-        }
         Cache.WholeStamp = Stamp;
         Cache.WholeCount = Triangles.size();
-        Cache.bWholeFinite = bFinite;
-        Cache.WholeTop = Top;
+        Cache.WholeWalked = 0;
+        Cache.bWholeFinite = true;
+        Cache.WholeTop = -std::numeric_limits<double>::infinity();
     }
-    return Cache.bWholeFinite && Cache.WholeTop < Lowest;
+    if (!Cache.bWholeFinite || !(Cache.WholeTop < Lowest))
+    {
+        return false;
+    }
+    while (Cache.WholeWalked < Triangles.size())
+    {
+        const FKorvathContactTriangle& T = Triangles[Cache.WholeWalked++];
+        if (!Finite(T.V0) || !Finite(T.V1) || !Finite(T.V2))
+        {
+            Cache.bWholeFinite = false;
+            return false;
+        }
+        Cache.WholeTop = std::max({Cache.WholeTop, T.V0.Z, T.V1.Z, T.V2.Z});
+        if (!(Cache.WholeTop < Lowest))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 // What the reach test of the column integration's cell walk takes of the tyre and the cell size, worked out once
@@ -433,6 +433,7 @@ private:
         CellReach.Size = Cache.CellSize;
         CellReach.Half = 0.5 * Cache.CellSize + CellReachSlack;
         CellReach.ReachSquared = ReachSquared;
+        FColumnRecords Store;
         FPendingColumns Pending;
         FPendingSearches Searches;
         // Only a column whose entry and exit heights are searched can enter the tyre where columns need the
@@ -444,36 +445,30 @@ private:
             {
                 return;
             }
-            FKorvathPatchQuadrature* Records[FPendingSearches::Capacity] = {};
-            const FKorvathColumnBracket* Brackets[FPendingSearches::Capacity] = {};
-            for (int K = 0; K < Searches.Count; ++K)
-            {
-                Records[K] = &Searches.Records[K];
-                Brackets[K] = &Searches.Brackets[K];
-            }
-            FindPatchBoundariesAvx(Records, ColumnShape, Brackets, Searches.Insides, Searches.Count,
+            FindPatchBoundariesAvx(Searches.Records, ColumnShape, Searches.Brackets, Searches.Insides, Searches.Count,
                                    Searches.ExitLanes);
             for (int K = 0; K < Searches.Count; ++K)
             {
-                IntegrateEnteredColumn(*Searches.Columns[K], Searches.Records[K], BaseSource, bBaseSized);
+                IntegrateEnteredColumn(*Searches.Columns[K], *Searches.Records[K], BaseSource, bBaseSized);
             }
             Searches.Count = 0;
             Searches.ExitLanes = 0;
+            std::fill(std::begin(Store.Searching), std::end(Store.Searching), 0);
         };
         const auto Flush = [&]
         {
-            BracketPatchQuadratureAvx(Pending.Records, Pending.Brackets, ColumnShape, Pending.X, Pending.Y,
-                                      Pending.Count);
+            FKorvathPatchQuadrature* const Records = Store.Records + FColumnRecords::BlockSize * Pending.Block;
+            FKorvathColumnBracket* const Brackets = Store.Brackets + FColumnRecords::BlockSize * Pending.Block;
+            BracketPatchQuadratureAvx(Records, Brackets, ColumnShape, Pending.X, Pending.Y, Pending.Count);
             // The first inside test of every column at once; a column whose start is not inside searches alone.
             double Starts[4] = {};
-            const int Started =
-                ColumnShape.bHorizontalAxis
-                    ? 0
-                    : StartPatchInsidesAvx(Pending.Records, ColumnShape, Pending.Brackets, Starts, Pending.Count);
+            const int Started = ColumnShape.bHorizontalAxis
+                                    ? 0
+                                    : StartPatchInsidesAvx(Records, ColumnShape, Brackets, Starts, Pending.Count);
             for (int K = 0; K < Pending.Count; ++K)
             {
-                const FKorvathColumnBracket& Bracket = Pending.Brackets[K];
-                const FKorvathPatchQuadrature& Record = Pending.Records[K];
+                const FKorvathColumnBracket& Bracket = Brackets[K];
+                FKorvathPatchQuadrature& Record = Records[K];
                 // A bracket that completes its record either misses the tyre or solved it in closed form.
                 if (!Bracket.bNeedsFinish)
                 {
@@ -499,8 +494,9 @@ private:
                     continue;
                 }
                 Searches.Columns[Slot] = Pending.Columns[K];
-                Searches.Records[Slot] = Record;
-                Searches.Brackets[Slot] = Bracket;
+                Searches.Records[Slot] = &Record;
+                Searches.Brackets[Slot] = &Bracket;
+                ++Store.Searching[Pending.Block];
                 if (!ExitUnused(*Pending.Columns[K], Searches.Insides[Slot]))
                 {
                     Searches.ExitLanes |= 1u << Slot;
@@ -511,6 +507,12 @@ private:
                 }
             }
             Pending.Count = 0;
+            // The next block is bracketed into only once no search points into it.
+            Pending.Block = (Pending.Block + 1) % FColumnRecords::Blocks;
+            if (Store.Searching[Pending.Block] != 0)
+            {
+                FlushSearches();
+            }
         };
         const auto Integrate = [&](std::size_t Begin, std::size_t End)
         {
@@ -833,25 +835,36 @@ private:
         return false;
     }
 
-    // Columns that passed ColumnMayEnter, waiting to be bracketed together.
+    // The records of the columns bracketed together and of those waiting for their entry and exit search: each
+    // batch of four is bracketed into the next block, and a waiting search points into its batch's block, so
+    // that no record is copied on its way to the search.
+    struct FColumnRecords
+    {
+        static constexpr int BlockSize = 4;
+        static constexpr int Blocks = 3;
+        FKorvathPatchQuadrature Records[BlockSize * Blocks];
+        FKorvathColumnBracket Brackets[BlockSize * Blocks];
+        int Searching[Blocks] = {}; // waiting searches pointing into each block
+    };
+
+    // Columns that passed ColumnMayEnter, waiting to be bracketed together into block Block of the records.
     struct FPendingColumns
     {
         const FKorvathMeshColumn* Columns[4] = {};
         double X[4] = {}; // m, world
         double Y[4] = {}; // m, world
-        FKorvathPatchQuadrature Records[4];
-        FKorvathColumnBracket Brackets[4];
         int Count = 0;
+        int Block = 0;
     };
 
-    // Columns whose entry and exit heights wait to be searched together: copies of their bracketed records, the
-    // brackets and the heights inside the tyre that the searches start from.
+    // Columns whose entry and exit heights wait to be searched together: their bracketed records and brackets,
+    // and the heights inside the tyre that the searches start from.
     struct FPendingSearches
     {
         static constexpr int Capacity = 8; // two groups of four, searched side by side
         const FKorvathMeshColumn* Columns[Capacity] = {};
-        FKorvathPatchQuadrature Records[Capacity];
-        FKorvathColumnBracket Brackets[Capacity];
+        FKorvathPatchQuadrature* Records[Capacity] = {};
+        const FKorvathColumnBracket* Brackets[Capacity] = {};
         double Insides[Capacity] = {}; // m, from the centre height
         unsigned ExitLanes = 0;        // bit K: the exit height of record K is searched
         int Count = 0;

@@ -144,12 +144,13 @@ struct FKorvathMeshContactCache
     std::vector<std::vector<FKorvathColumnInterval>> SpareIntervals;
     std::vector<FKorvathMeshPatch> SparePatches;
 
-    // The call's triangles as a whole, for the test that they all lie below the tyre: the caller's stamp they
-    // were found under (0 = none), their count, whether every coordinate is finite and the highest vertex height
-    // (m). Valid for any set, so it stays with the record.
+    // The walk of the call's triangles that tests whether they all lie below the tyre: the caller's stamp they
+    // carry (0 = none), their count, how many the walk has passed, whether all of those have finite coordinates
+    // and their highest vertex height (m). Valid for any set, so it stays with the record.
     std::uint64_t WholeStamp = 0;
     std::size_t WholeCount = 0;
-    bool bWholeFinite = false;
+    std::size_t WholeWalked = 0;
+    bool bWholeFinite = true;
     double WholeTop = 0.0;
     // The flat patch's motion test (every mesh triangle moves like the patch's reference): its answer for the
     // call's triangles under a caller's stamp (0 = none) and the set of that build and content stamp.

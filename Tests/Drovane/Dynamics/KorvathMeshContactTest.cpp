@@ -573,13 +573,13 @@ TEST(KorvathMeshContact, VehicleModelUsesGatheredTrianglesWithoutACourse)
 TEST(KorvathMeshContact, StampedTrianglesAreJudgedAnewWheneverTheirStampChanges)
 {
     // One record solves a run of calls whose triangles carry a caller's stamp; each call must come out as a
-    // fresh record's unstamped solve of it. The first calls test whether all triangles lie below the tyre, the
-    // last ones whether a flat patch moves as one surface.
+    // fresh record's unstamped solve of it, though the test that every triangle lies below the tyre goes on from
+    // where an earlier call under the same stamp stopped.
     enum class EGround
     {
         Flat,
         Raised,   // one vertex lifted into the high wheel
-        Undefined // one far vertex not a number
+        Undefined // the last triangle's far vertex not a number
     };
     struct FCase
     {
@@ -593,11 +593,13 @@ TEST(KorvathMeshContact, StampedTrianglesAreJudgedAnewWheneverTheirStampChanges)
     const double High = Radius + 0.05;
     const double Low = Radius - 0.02;
     const FCase Cases[] = {
-        {"flat ground under a high wheel", EGround::Flat, true, High, false, false},
-        {"the same triangles under a low wheel", EGround::Flat, false, Low, true, true},
+        {"flat ground under a low wheel", EGround::Flat, true, Low, true, true},
+        {"the same triangles under a high wheel", EGround::Flat, false, High, false, false},
+        {"the same triangles under the low wheel again", EGround::Flat, false, Low, true, true},
         {"the same triangles under the high wheel again", EGround::Flat, false, High, false, false},
         {"a raised vertex under a new stamp", EGround::Raised, true, High, true, true},
         {"an undefined vertex under a new stamp", EGround::Undefined, true, High, false, true},
+        {"the undefined vertex under a higher wheel", EGround::Undefined, false, High + 0.5, false, true},
         {"flat ground again under a new stamp", EGround::Flat, true, High, false, false},
     };
     const FKorvathSurfaceSample Base = BaseAt(-1.0);
@@ -613,7 +615,7 @@ TEST(KorvathMeshContact, StampedTrianglesAreJudgedAnewWheneverTheirStampChanges)
         }
         else if (Case.Ground == EGround::Undefined)
         {
-            Ground[0].V0.Z = std::numeric_limits<double>::quiet_NaN();
+            Ground.back().V1.Z = std::numeric_limits<double>::quiet_NaN();
         }
         Stamp += Case.bNewStamp ? 1 : 0;
         const std::uint64_t Before = Counters.PlannedNodes;
