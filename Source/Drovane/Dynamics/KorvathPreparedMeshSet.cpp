@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
+#include <span>
 
 namespace
 {
@@ -330,24 +331,32 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
             }
             const std::int64_t FirstRow = std::max(Run[2], Cache.CellMinY);
             const std::int64_t LastRow = std::min(Run[3], Cache.CellMaxY);
+            // A run within the shared columns has nothing to visit in the shared rows.
+            const bool bWithinSharedColumns = bShared && First >= SharedMinX && Last <= SharedMaxX;
+            if (FirstRow > LastRow || (bWithinSharedColumns && FirstRow >= SharedMinY && LastRow <= SharedMaxY))
+            {
+                continue;
+            }
             for (std::int64_t I = FirstRow; I <= LastRow; ++I)
             {
                 const std::size_t Row = static_cast<std::size_t>((I - Cache.CellMinY) * Nx - Cache.CellMinX);
-                const auto Emit = [&](std::int64_t From, std::int64_t To)
+                std::int64_t From = First;
+                if (bShared && I >= SharedMinY && I <= SharedMaxY)
                 {
-                    for (std::int64_t J = From; J <= To; ++J)
+                    if (bWithinSharedColumns)
+                    {
+                        I = SharedMaxY;
+                        continue;
+                    }
+                    for (std::int64_t J = First; J <= std::min(Last, SharedMinX - 1); ++J)
                     {
                         Visit(Row + static_cast<std::size_t>(J), T);
                     }
-                };
-                if (bShared && I >= SharedMinY && I <= SharedMaxY)
-                {
-                    Emit(First, std::min(Last, SharedMinX - 1));
-                    Emit(std::max(First, SharedMaxX + 1), Last);
+                    From = std::max(First, SharedMaxX + 1);
                 }
-                else
+                for (std::int64_t J = From; J <= Last; ++J)
                 {
-                    Emit(First, Last);
+                    Visit(Row + static_cast<std::size_t>(J), T);
                 }
             }
         }
@@ -414,18 +423,25 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
     // cycles its records through the history, so the record often held them already too; equal bytes are equal
     // records, and any other difference copies. A record whose content stamp is the displaced set's needs no
     // second comparison.
-    const bool bPreviousHeld = Previous != nullptr && SameBytes(Previous->Triangles, Query.Triangles);
+    // A displaced set found equal to the call's triangles under the call's stamp serves for them as a prepared
+    // set does: its bytes are the set's triangles, taken without comparing the call's again.
+    const bool bStampVouches = Previous != nullptr && Query.TrianglesStamp != 0 &&
+                               Previous->MatchedTrianglesStamp == Query.TrianglesStamp &&
+                               Previous->Triangles.size() == Query.Triangles.size();
+    const std::span<const FKorvathContactTriangle> Source =
+        bStampVouches ? std::span<const FKorvathContactTriangle>(Previous->Triangles) : Query.Triangles;
+    const bool bPreviousHeld = bStampVouches || (Previous != nullptr && SameBytes(Previous->Triangles, Source));
     const bool bTrianglesHeld =
         (bPreviousHeld && Previous->TrianglesContent != 0 && Cache.TrianglesContent == Previous->TrianglesContent) ||
-        SameBytes(Cache.Triangles, Query.Triangles);
+        SameBytes(Cache.Triangles, Source);
     if (!bTrianglesHeld)
     {
-        Cache.Triangles.assign(Query.Triangles.begin(), Query.Triangles.end());
+        Cache.Triangles.assign(Source.begin(), Source.end());
         Cache.MatchedTrianglesStamp = 0;
     }
     // The displaced set was found equal under the call's stamp, so the call's triangles hold no NaN, and a byte
-    // copy of them is equal to them as well.
-    if (bPreviousHeld && Query.TrianglesStamp != 0 && Previous->MatchedTrianglesStamp == Query.TrianglesStamp)
+    // copy of the set's is equal to them as well.
+    if (bStampVouches)
     {
         Cache.MatchedTrianglesStamp = Query.TrianglesStamp;
     }

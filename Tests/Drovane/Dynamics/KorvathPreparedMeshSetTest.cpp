@@ -223,3 +223,50 @@ TEST(KorvathPreparedMeshSet, AFootprintMovingOverStampedTrianglesRebuildsWithout
     EXPECT_EQ(Solver.Counters.Misses, 3u);
     EXPECT_EQ(Solver.Cache.MatchedTrianglesStamp, 0u) << "another stamp vouches for nothing yet";
 }
+
+TEST(KorvathPreparedMeshSet, ARebuildTakesTheDisplacedSetsTrianglesOnlyUnderTheStampTheyWereFoundEqualTo)
+{
+    // One array rewritten in place while the footprint moves into new cells, so that every step rebuilds from
+    // the set it displaces: under the stamp that set was found equal to, under a new stamp for the same content,
+    // and under a new stamp for a road 4 mm higher, which must never be answered from the displaced set's copy.
+    const std::vector<FKorvathContactTriangle> Low = FlatGrid(0.0, 0.0, 30, 0.05, 0.0);
+    const std::vector<FKorvathContactTriangle> High = FlatGrid(0.0, 0.0, 30, 0.05, 0.004);
+    struct FStep
+    {
+        const char* Name;
+        double X; // m, wheel centre
+        const std::vector<FKorvathContactTriangle>* Content;
+        std::uint64_t Stamp;
+        std::uint64_t Matched; // stamp the current set holds after the call
+    };
+    const FStep Steps[] = {
+        {"first", 0.0, &Low, 31, 0},
+        {"compared once", 0.0, &Low, 31, 31},
+        {"new cells under the stamp", 0.08, &Low, 31, 31},
+        {"new cells, same content, new stamp", 0.16, &Low, 32, 0},
+        {"compared under it", 0.16, &Low, 32, 32},
+        {"new cells, new content, new stamp", 0.24, &High, 33, 0},
+        {"compared under that", 0.24, &High, 33, 33},
+        {"new cells under it", 0.32, &High, 33, 33},
+    };
+    std::vector<FKorvathContactTriangle> Storage;
+    FSolver Solver;
+    for (const FStep& Step : Steps)
+    {
+        Storage.assign(Step.Content->begin(), Step.Content->end());
+        const FKorvathCourseVector Center{Step.X, 0.0, Radius - 0.01};
+        FKorvathCourseVector Axis{0.0, 1.0, 0.0};
+        FKorvathWheelContactResult Result;
+        SolveWheelMeshContact(Result, Center, Axis, Radius, Width, NoBase(), Storage, Cell, &Solver.Cache,
+                              &Solver.Counters, nullptr, nullptr, Step.Stamp);
+        EXPECT_EQ(Solver.Cache.MatchedTrianglesStamp, Step.Matched) << Step.Name;
+        FSolver Fresh;
+        const FKorvathWheelContactResult Expected = Fresh.Solve(Center, *Step.Content, NoBase());
+        ASSERT_GT(Expected.Depth, 0.0) << Step.Name;
+        EXPECT_EQ(Result.Depth, Expected.Depth) << Step.Name;
+        EXPECT_EQ(Result.ContactPoint.Z, Expected.ContactPoint.Z) << Step.Name;
+        EXPECT_EQ(Result.DepthGradient.Z, Expected.DepthGradient.Z) << Step.Name;
+        EXPECT_EQ(Result.ContactMoment.X, Expected.ContactMoment.X) << Step.Name;
+    }
+    EXPECT_EQ(Solver.Counters.Misses, 5u);
+}
