@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -132,9 +133,9 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
     if (ThreadCount <= 1)
     {
         // One pass over the corners in order hands out the ids in order of first sight directly. A course's grid
-        // of quads has about half as many vertices as triangles.
-        Positions.reserve(Count / 2 + 16);
-        FKorvathIdTable Table(Count / 2 + 16);
+        // of quads has a little over half as many vertices as triangles (its edge rows add some).
+        Positions.reserve(Count / 2 + Count / 16 + 16);
+        FKorvathIdTable Table(Count / 2 + Count / 16 + 16);
         FKorvathRecentIds Recent;
         // The triangles' records are appended as the pass reads them, rather than sized first, which would fill
         // them with values overwritten at once.
@@ -550,22 +551,34 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             Record.EdgeFlags = static_cast<std::uint8_t>(Flags);
         }
     };
+    // Only the welds and the rounded points read the positions: the second of the two to finish gives them back,
+    // so that on one thread the vertices' lists, made after both, reuse their memory.
+    std::atomic<int> PositionReaders{2};
+    const auto DoneWithPositions = [&]
+    {
+        if (PositionReaders.fetch_sub(1) == 1)
+        {
+            Positions = {};
+        }
+    };
     RunCourseTasks(ThreadCount, 4,
                    [&](std::size_t Task)
                    {
                        switch (Task)
                        {
                        case 0:
-                           ListVertexTriangles();
+                           FindWelds();
+                           DoneWithPositions();
                            break;
                        case 1:
-                           FindWelds();
-                           break;
-                       case 2:
                            if (bEdges)
                            {
                                NameRoundedPoints();
                            }
+                           DoneWithPositions();
+                           break;
+                       case 2:
+                           ListVertexTriangles();
                            break;
                        default:
                            if (bEdges)
@@ -575,8 +588,6 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
                            break;
                        }
                    });
-    // Only the welds and the rounded points read the positions.
-    Positions = {};
     RunCourseBoth(ThreadCount, BuildNeighbours,
                   [&]
                   {
