@@ -54,6 +54,23 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
     const FKorvathCourseVector BodyUp = Rot.Rows[2];
     const double T = C.Track;
 
+    // Both axles' rate poses at once: neither axle's integration changes what the other's depend on.
+    FKorvathLinkageRequest RateRequests[4];
+    for (int A = 0; A < 2; ++A)
+    {
+        const FKorvathAxleState& Axle = State.Axles[A];
+        const double Qh = Axle.Heave;
+        const double Qr = Axle.Roll;
+        const double Vh = Axle.HeaveRate;
+        const double Vr = Axle.RollRate;
+        RateRequests[2 * A] = {A, Qh + 0.0005 * Vh, Qr + 0.0005 * Vr};
+        RateRequests[2 * A + 1] = {A, Qh - 0.0005 * Vh, Qr - 0.0005 * Vr};
+    }
+    FKorvathAxleLinkage RatePoses[4];
+    SolveAxleLinkages(C, RateRequests, RatePoses);
+
+    double SinRolls[2] = {};
+    double CosRolls[2] = {};
     for (int A = 0; A < 2; ++A)
     {
         FKorvathAxleState& Axle = State.Axles[A];
@@ -66,8 +83,8 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
         const double Vr = Axle.RollRate;
 
         const FKorvathAxleLinkage& P0 = Poses.Current[A]; // replaced only once P0 is no longer needed
-        const FKorvathAxleLinkage Plus = SolveAxleLinkage(C, A, Qh + 0.0005 * Vh, Qr + 0.0005 * Vr);
-        const FKorvathAxleLinkage Minus = SolveAxleLinkage(C, A, Qh - 0.0005 * Vh, Qr - 0.0005 * Vr);
+        const FKorvathAxleLinkage& Plus = RatePoses[2 * A];
+        const FKorvathAxleLinkage& Minus = RatePoses[2 * A + 1];
         const FKorvathAxleLinkage& Rest = Poses.Rest[A];
         const FKorvathCourseVector CenterRateTerm = (CenterRate(Plus, Vh, Vr) - CenterRate(Minus, Vh, Vr)) * 1000.0;
         const FKorvathCourseVector SpinRateTerm = (SpinRate(Plus, Vh, Vr) - SpinRate(Minus, Vh, Vr)) * 1000.0;
@@ -219,8 +236,20 @@ void IntegrateAxles(double H, const FKorvathVehicleConfiguration& C, FKorvathVeh
             Output.Torque = Output.Torque + Cross(Tire.Point - CenterOfMass, Tire.Force) + Tire.Moment;
         }
 
-        // The new pose.
-        Poses.Current[A] = SolveAxleLinkage(C, A, Axle.Heave, Axle.Roll);
+        SinRolls[A] = SinRoll;
+        CosRolls[A] = CosRoll;
+    }
+
+    // The new poses, both at once.
+    const FKorvathLinkageRequest NewRequests[2] = {{0, State.Axles[0].Heave, State.Axles[0].Roll},
+                                                   {1, State.Axles[1].Heave, State.Axles[1].Roll}};
+    SolveAxleLinkages(C, NewRequests, Poses.Current);
+    for (int A = 0; A < 2; ++A)
+    {
+        FKorvathAxleState& Axle = State.Axles[A];
+        const FKorvathAxleSettings S = GetAxleSettings(C, A);
+        const double SinRoll = SinRolls[A];
+        const double CosRoll = CosRolls[A];
         const FKorvathAxleLinkage& Pose = Poses.Current[A];
         Axle.AxleMass = S.AxleMass;
         Axle.RollInertia = S.RollInertia;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace
@@ -134,9 +135,30 @@ struct FRememberedSolve
 // for both again at its start: the free-spring pose and the pose its previous step ended at.
 thread_local FRememberedSolve RememberedSolves[2][2];
 
-// Solves afresh; every field of Result is written.
-void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
-                       std::int32_t AxleIndex, double Heave, double Roll, FKorvathAxleLinkage& Result);
+// One solve in progress: what stays fixed while it iterates, and the Newton iteration's free variables.
+struct FLinkageSolve
+{
+    FLinkGeometry Geometry;
+    double CenterZ = 0.0; // m
+    double Cr = 1.0;      // cosine of the roll
+    double Sr = 0.0;      // its sine
+    double X = 0.0;       // m
+    double Y = 0.0;       // m
+    double Yaw = 0.0;     // rad
+    FPartPose Pose;
+    bool bSettled = false;
+};
+
+// Sets a solve up at its starting point.
+void BeginSolve(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
+                std::int32_t AxleIndex, double Heave, double Roll, FLinkageSolve& Solve);
+
+// Runs the Newton iterations of Count solves side by side, each exactly as it would run alone: independent
+// solves overlap in the processor instead of waiting on one chain of divisions and library calls.
+void IterateTogether(FLinkageSolve* Solves, int Count);
+
+// Writes every field of Result from a solve that has finished iterating.
+void FinishSolve(FLinkageSolve& Solve, FKorvathAxleLinkage& Result);
 } // namespace
 
 FKorvathCourseVector Solve3x3(const FKorvathMatrix3& M, const FKorvathCourseVector& B)
@@ -168,29 +190,89 @@ FKorvathCourseVector Solve3x3(const FKorvathMatrix3& M, const FKorvathCourseVect
 FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configuration, std::int32_t AxleIndex,
                                      double Heave, double Roll)
 {
-    const FKorvathAxleSettings S = GetAxleSettings(Configuration, AxleIndex);
-    const FSolveKey Key = MakeSolveKey(Configuration, S, Heave, Roll);
-    const FSolveKey RestKey = MakeSolveKey(Configuration, S, 0.0, 0.0);
-    FRememberedSolve& Slot = RememberedSolves[AxleIndex == 0 ? 0 : 1][Key == RestKey ? 0 : 1];
-    if (!(Slot.bValid && Slot.Key == Key))
+    const FKorvathLinkageRequest Request = {AxleIndex, Heave, Roll};
+    FKorvathAxleLinkage Result;
+    SolveAxleLinkages(Configuration, {&Request, 1}, {&Result, 1});
+    return Result;
+}
+
+void SolveAxleLinkages(const FKorvathVehicleConfiguration& Configuration,
+                       std::span<const FKorvathLinkageRequest> Requests, std::span<FKorvathAxleLinkage> Results)
+{
+    constexpr std::size_t Batch = 4;
+    for (std::size_t First = 0; First < Requests.size(); First += Batch)
     {
-        SolveUnremembered(Configuration, S, AxleIndex, Heave, Roll, Slot.Result);
-        Slot.Key = Key;
-        Slot.bValid = true;
+        const std::size_t Count = std::min(Batch, Requests.size() - First);
+        FSolveKey Keys[Batch];
+        int Axles[Batch] = {};
+        int Kinds[Batch] = {};
+        int Lanes[Batch] = {};  // the lane solving this request, or -1 when remembered
+        int Copies[Batch] = {}; // an earlier request of this batch with the same key, or -1
+        FLinkageSolve Solves[Batch];
+        int LaneCount = 0;
+        for (std::size_t I = 0; I < Count; ++I)
+        {
+            const FKorvathLinkageRequest& Request = Requests[First + I];
+            const FKorvathAxleSettings S = GetAxleSettings(Configuration, Request.AxleIndex);
+            Keys[I] = MakeSolveKey(Configuration, S, Request.Heave, Request.Roll);
+            Axles[I] = Request.AxleIndex == 0 ? 0 : 1;
+            Kinds[I] = Keys[I] == MakeSolveKey(Configuration, S, 0.0, 0.0) ? 0 : 1;
+            Lanes[I] = -1;
+            Copies[I] = -1;
+            for (std::size_t J = 0; J < I && Copies[I] < 0; ++J)
+            {
+                if (Axles[J] == Axles[I] && Keys[J] == Keys[I])
+                {
+                    Copies[I] = static_cast<int>(J);
+                }
+            }
+            const FRememberedSolve& Slot = RememberedSolves[Axles[I]][Kinds[I]];
+            if (Copies[I] >= 0)
+            {
+                continue;
+            }
+            if (Slot.bValid && Slot.Key == Keys[I])
+            {
+                Results[First + I] = Slot.Result;
+                continue;
+            }
+            Lanes[I] = LaneCount;
+            BeginSolve(Configuration, S, Request.AxleIndex, Request.Heave, Request.Roll, Solves[LaneCount]);
+            ++LaneCount;
+        }
+        IterateTogether(Solves, LaneCount);
+        for (std::size_t I = 0; I < Count; ++I)
+        {
+            if (Lanes[I] >= 0)
+            {
+                FinishSolve(Solves[Lanes[I]], Results[First + I]);
+            }
+            else if (Copies[I] >= 0)
+            {
+                Results[First + I] = Results[First + static_cast<std::size_t>(Copies[I])];
+            }
+            // Remembered in request order, as one call per request would leave it.
+            FRememberedSolve& Slot = RememberedSolves[Axles[I]][Kinds[I]];
+            if (!(Slot.bValid && Slot.Key == Keys[I]))
+            {
+                Slot.Result = Results[First + I];
+                Slot.Key = Keys[I];
+                Slot.bValid = true;
+            }
+        }
     }
-    return Slot.Result;
 }
 
 namespace
 {
-void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
-                       std::int32_t AxleIndex, double Heave, double Roll, FKorvathAxleLinkage& Result)
+void BeginSolve(const FKorvathVehicleConfiguration& Configuration, const FKorvathAxleSettings& S,
+                std::int32_t AxleIndex, double Heave, double Roll, FLinkageSolve& Solve)
 {
     const double T = Configuration.Track;
     const double L = Configuration.Wheelbase;
     const double Sigma = AxleIndex == 0 ? 1.0 : -1.0;
 
-    FLinkGeometry Geometry;
+    FLinkGeometry& Geometry = Solve.Geometry;
     Geometry.Lengths[0] = S.RadiusArmLength;
     Geometry.Lengths[1] = S.RadiusArmLength;
     Geometry.Lengths[2] = 0.863095238095238 * T;
@@ -199,8 +281,8 @@ void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const 
     const double DesignHeave =
         std::min(Configuration.SprungMass * 9.81 / (4.0 * S.SpringRate), S.MaxCompression - 0.035);
     const double HangDepth = S.RestLength + 0.16;
-    const double CenterZ = Heave - HangDepth;
     const double DesignZ = DesignHeave - HangDepth;
+    Solve.CenterZ = Heave - HangDepth;
 
     const double ArmRun =
         std::sqrt(std::max(S.RadiusArmLength * S.RadiusArmLength - (DesignZ + 0.32) * (DesignZ + 0.32), 0.04));
@@ -210,36 +292,61 @@ void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const 
     const double BarRun = std::sqrt(std::max(0.7449333900226757 * T * T - (DesignZ + 0.17) * (DesignZ + 0.17), 0.04));
     Geometry.BodyPivots[2] = {Sigma * L / 2.0 + 0.15, 0.3 * T - BarRun, -0.14};
 
-    const double Cr = std::cos(Roll);
-    const double Sr = std::sin(Roll);
-    double X = Sigma * L / 2.0;
-    double Y = 0.0;
-    double Yaw = 0.0;
+    Solve.Cr = std::cos(Roll);
+    Solve.Sr = std::sin(Roll);
+    Solve.X = Sigma * L / 2.0;
+    Solve.Y = 0.0;
+    Solve.Yaw = 0.0;
+    Solve.bSettled = false;
+}
+
+void IterateTogether(FLinkageSolve* Solves, int Count)
+{
     // A pose whose residual is small enough is the pose at the final (x, y, yaw) already.
-    FPartPose Pose;
-    bool bSettled = false;
-    for (int Iteration = 0; Iteration < 12; ++Iteration)
+    int Open = Count;
+    for (int Iteration = 0; Iteration < 12 && Open > 0; ++Iteration)
     {
-        ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr, Pose);
-        if (Length(Pose.Residual) < 1e-12)
+        for (int Lane = 0; Lane < Count; ++Lane)
         {
-            bSettled = true;
-            break;
+            FLinkageSolve& Solve = Solves[Lane];
+            if (Solve.bSettled)
+            {
+                continue;
+            }
+            ComputePartPose(Solve.Geometry, {Solve.X, Solve.Y, Solve.CenterZ}, Solve.Yaw, Solve.Cr, Solve.Sr,
+                            Solve.Pose);
+            if (Length(Solve.Pose.Residual) < 1e-12)
+            {
+                Solve.bSettled = true;
+                --Open;
+                continue;
+            }
+            const FKorvathCourseVector D = Solve3x3(Solve.Pose.Jacobian, Solve.Pose.Residual);
+            Solve.X -= Clamp(D.X, -0.2, 0.2);
+            Solve.Y -= Clamp(D.Y, -0.2, 0.2);
+            Solve.Yaw -= Clamp(D.Z, -0.15, 0.15);
         }
-        const FKorvathCourseVector D = Solve3x3(Pose.Jacobian, Pose.Residual);
-        X -= Clamp(D.X, -0.2, 0.2);
-        Y -= Clamp(D.Y, -0.2, 0.2);
-        Yaw -= Clamp(D.Z, -0.15, 0.15);
     }
-    if (!bSettled)
+    for (int Lane = 0; Lane < Count; ++Lane)
     {
-        ComputePartPose(Geometry, {X, Y, CenterZ}, Yaw, Cr, Sr, Pose);
+        FLinkageSolve& Solve = Solves[Lane];
+        if (!Solve.bSettled)
+        {
+            ComputePartPose(Solve.Geometry, {Solve.X, Solve.Y, Solve.CenterZ}, Solve.Yaw, Solve.Cr, Solve.Sr,
+                            Solve.Pose);
+        }
     }
-    CompletePartPose(Pose, Geometry, Cr, Sr);
+}
+
+void FinishSolve(FLinkageSolve& Solve, FKorvathAxleLinkage& Result)
+{
+    const FLinkGeometry& Geometry = Solve.Geometry;
+    FPartPose& Pose = Solve.Pose;
+    CompletePartPose(Pose, Geometry, Solve.Cr, Solve.Sr);
     const FKorvathCourseVector PerHeave = Solve3x3(Pose.Jacobian, Pose.PerHeight * -1.0);
     const FKorvathCourseVector PerRoll = Solve3x3(Pose.Jacobian, Pose.PerRoll * -1.0);
 
-    Result.Center = {X, Y, CenterZ};
+    Result.Center = {Solve.X, Solve.Y, Solve.CenterZ};
     Result.Axes = Pose.Axes;
     Result.CenterPerHeave = {PerHeave.X, PerHeave.Y, 1.0};
     Result.CenterPerRoll = {PerRoll.X, PerRoll.Y, 0.0};
@@ -252,7 +359,7 @@ void SolveUnremembered(const FKorvathVehicleConfiguration& Configuration, const 
     }
     Result.TrackBarBodyPivot = Geometry.BodyPivots[2];
     Result.TrackBarAxlePoint = Pose.AxlePoints[2];
-    Result.Yaw = Yaw;
+    Result.Yaw = Solve.Yaw;
     Result.ConstraintError = 0.0;
     for (int K = 0; K < 3; ++K)
     {

@@ -6,6 +6,7 @@
 #include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
 
 #include <cstdint>
+#include <span>
 
 struct FKorvathAxleLinkage
 {
@@ -27,6 +28,19 @@ struct FKorvathAxleLinkage
 // remembers the latest pose per axle and the one at zero heave and roll, which a model step asks for again.
 FKorvathAxleLinkage SolveAxleLinkage(const FKorvathVehicleConfiguration& Configuration, std::int32_t AxleIndex,
                                      double Heave, double Roll);
+
+// One pose asked of SolveAxleLinkages.
+struct FKorvathLinkageRequest
+{
+    std::int32_t AxleIndex = 0; // 0 front, 1 rear
+    double Heave = 0.0;         // m
+    double Roll = 0.0;          // rad
+};
+
+// Results[i] is what SolveAxleLinkage gives for Requests[i], bit for bit, and the poses are remembered as a call per
+// request in order would leave them; the solves run side by side. Results holds at least as many as Requests.
+void SolveAxleLinkages(const FKorvathVehicleConfiguration& Configuration,
+                       std::span<const FKorvathLinkageRequest> Requests, std::span<FKorvathAxleLinkage> Results);
 
 // Cramer's rule; a matrix with |det| below 1e-12 gives the zero vector.
 FKorvathCourseVector Solve3x3(const FKorvathMatrix3& Matrix, const FKorvathCourseVector& RightHandSide);

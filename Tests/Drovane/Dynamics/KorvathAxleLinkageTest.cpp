@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -100,4 +104,47 @@ TEST(AxleLinkage, Solve3x3)
     Singular.Rows[1] = {2.0, 4.0, 6.0};
     Singular.Rows[2] = {0.0, 1.0, 1.0};
     EXPECT_EQ(Solve3x3(Singular, {1.0, 1.0, 1.0}), (FKorvathCourseVector{0.0, 0.0, 0.0}));
+}
+
+// Poses solved side by side equal one solve per request bit for bit, whichever requests repeat, ask for the rest
+// pose, never settle (an out-of-reach heave) or carry a NaN; each side runs on a fresh thread, with nothing
+// remembered yet.
+TEST(AxleLinkage, SolvesSideBySideEqualSingleSolvesBitForBit)
+{
+    FKorvathVehicleConfiguration C;
+    C.RearRadiusArmLength = 1.2;
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<FKorvathLinkageRequest> Requests = {
+        {0, 0.105, 0.0}, {0, 0.1052, 0.013}, {1, 0.18, -0.12}, {1, 0.18, -0.12}, {0, 0.0, 0.0},    {1, -0.1, 0.05},
+        {0, 0.105, 0.0}, {1, 0.0, -0.0},     {0, 4.0, 0.3},    {1, NaN, 0.01},   {0, 0.09, -0.02},
+    };
+    std::vector<FKorvathAxleLinkage> Together(Requests.size());
+    std::thread([&] { SolveAxleLinkages(C, Requests, Together); }).join();
+    std::vector<FKorvathAxleLinkage> Alone(Requests.size());
+    std::thread(
+        [&]
+        {
+            for (std::size_t I = 0; I < Requests.size(); ++I)
+            {
+                Alone[I] = SolveAxleLinkage(C, Requests[I].AxleIndex, Requests[I].Heave, Requests[I].Roll);
+            }
+        })
+        .join();
+    for (std::size_t I = 0; I < Requests.size(); ++I)
+    {
+        EXPECT_EQ(std::memcmp(&Together[I], &Alone[I], sizeof(FKorvathAxleLinkage)), 0) << "request " << I;
+    }
+    // A batch solved after others on the same thread gives the same bits again.
+    std::vector<FKorvathAxleLinkage> Again(Requests.size());
+    std::thread(
+        [&]
+        {
+            SolveAxleLinkages(C, std::span(Requests).subspan(5), std::span(Again).subspan(5));
+            SolveAxleLinkages(C, Requests, Again);
+        })
+        .join();
+    for (std::size_t I = 0; I < Requests.size(); ++I)
+    {
+        EXPECT_EQ(std::memcmp(&Again[I], &Alone[I], sizeof(FKorvathAxleLinkage)), 0) << "request " << I;
+    }
 }
