@@ -652,20 +652,22 @@ struct FPlanTriangle
 // overflows into a NaN.
 void EdgeExtent(double DX, double DY, const FPlanTriangle& T, double& Low, double& High)
 {
-    const auto Project = [&](double X, double Y) { return std::clamp(DX * Y - DY * X, -1e100, 1e100); };
-    Low = Project(T.X[0], T.Y[0]);
-    High = Low;
-    for (int Corner = 1; Corner < 3; ++Corner)
-    {
-        const double Value = Project(T.X[Corner], T.Y[Corner]);
-        Low = std::min(Low, Value);
-        High = std::max(High, Value);
-    }
+    const auto Project = [&](int Corner) { return std::clamp(DX * T.Y[Corner] - DY * T.X[Corner], -1e100, 1e100); };
+    const double First = Project(0);
+    const double Second = Project(1);
+    const double Third = Project(2);
+    Low = std::min(std::min(First, Second), Third);
+    High = std::max(std::max(First, Second), Third);
 }
 
 // Whether the extents of two triangles along one edge normal are apart by more than the tolerance.
 bool ExtentsApart(double A0, double A1, double B0, double B1)
 {
+    // Extents that meet without the tolerance meet with it: its sum with either bound is never below the bound.
+    if (B0 <= A1 && A0 <= B1)
+    {
+        return false;
+    }
     const double Tolerance = 1e-11 * std::max({std::abs(A0), std::abs(A1), std::abs(B0), std::abs(B1)}) + 1e-11;
     return !(B0 <= A1 + Tolerance && A0 <= B1 + Tolerance);
 }
