@@ -744,7 +744,13 @@ void AddCourseTriangle(FKorvathCourseSurface& Surface, const FKorvathCourseVecto
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const auto Coarse = [](double Value, double Origin, std::int32_t Count)
     {
-        const double Cell = std::floor(Value - Origin);
+        const double Offset = Value - Origin;
+        // Inside the grid truncation is the floor, without the library call.
+        if (Offset >= 0.0 && Offset < static_cast<double>(Count - 1))
+        {
+            return static_cast<std::uint64_t>(Offset);
+        }
+        const double Cell = std::floor(Offset);
         return static_cast<std::uint64_t>(std::clamp(Cell, 0.0, static_cast<double>(Count - 1)));
     };
     const std::uint64_t FirstColumn = Coarse(std::min({V0.X, V1.X, V2.X}), Layout.MinX, Surface.CoarseCellCountX);

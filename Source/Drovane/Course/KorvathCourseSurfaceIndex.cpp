@@ -27,6 +27,18 @@ float GetNextFloatUp(float Value)
     return std::bit_cast<float>(Value > 0.0f ? Bits + 1 : Bits - 1);
 }
 
+// The floor of a scaled coordinate clamped to the cells [0, Count); inside them truncation is the floor, without
+// the library call.
+std::int32_t GetClampedCellIndex(double Scaled, std::int32_t Count)
+{
+    const double Last = static_cast<double>(std::max(Count - 1, 0));
+    if (Scaled >= 0.0 && Scaled < Last)
+    {
+        return static_cast<std::int32_t>(Scaled);
+    }
+    return static_cast<std::int32_t>(std::clamp(std::floor(Scaled), 0.0, Last));
+}
+
 bool BoxesOverlap(const FKorvathPlanBox& A, double MinX, double MinY, double MaxX, double MaxY)
 {
     return A.MinX <= MaxX && A.MaxX >= MinX && A.MinY <= MaxY && A.MaxY >= MinY;
@@ -445,10 +457,7 @@ FKorvathCellRange CellRangeOf(const FKorvathCourseSurface& Surface, const FKorva
 {
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const auto Cell = [](double Value, double Origin, std::int32_t Count)
-    {
-        const double Index = std::floor((Value - Origin) * 10.0);
-        return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(std::max(Count - 1, 0))));
-    };
+    { return GetClampedCellIndex((Value - Origin) * 10.0, Count); };
     return {Cell(Bounds.MinX, Layout.MinX, Surface.CellCountX), Cell(Bounds.MaxX, Layout.MinX, Surface.CellCountX),
             Cell(Bounds.MinY, Layout.MinY, Surface.CellCountY), Cell(Bounds.MaxY, Layout.MinY, Surface.CellCountY)};
 }
@@ -780,10 +789,7 @@ bool OverlapsNoOtherTriangle(const FKorvathCourseSurface& Surface, std::size_t I
     // tree, found faster for a small box; a box over many cells would meet each candidate many times.
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const auto Cell = [](double Value, double Origin, std::int32_t Cells)
-    {
-        const double Index = std::floor((Value - Origin) * 10.0);
-        return static_cast<std::int32_t>(std::clamp(Index, 0.0, static_cast<double>(std::max(Cells - 1, 0))));
-    };
+    { return GetClampedCellIndex((Value - Origin) * 10.0, Cells); };
     const std::int32_t X0 = Cell(MinX, Layout.MinX, Surface.CellCountX);
     const std::int32_t X1 = Cell(MaxX, Layout.MinX, Surface.CellCountX);
     const std::int32_t Y0 = Cell(MinY, Layout.MinY, Surface.CellCountY);
