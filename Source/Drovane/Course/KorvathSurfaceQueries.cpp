@@ -132,19 +132,38 @@ struct FBestTop
     // sample. The candidates come in rising triangle order, so a later one wins a tie.
     void OfferCandidates(const FKorvathSurfaceSampleCache& Cache, double X, double Y)
     {
+        static_assert(offsetof(FKorvathCandidateTerms, AY) == offsetof(FKorvathCandidateTerms, AX) + 8 &&
+                      offsetof(FKorvathCandidateTerms, BX) == offsetof(FKorvathCandidateTerms, CY) + 8 &&
+                      offsetof(FKorvathCandidateTerms, BY) == offsetof(FKorvathCandidateTerms, CX) + 8 &&
+                      offsetof(FKorvathCachedCandidate, MinY) == offsetof(FKorvathCachedCandidate, MinX) + 8 &&
+                      offsetof(FKorvathCachedCandidate, MaxY) == offsetof(FKorvathCachedCandidate, MaxX) + 8);
         // No candidate lies at or below a limit that is not a number, as none lies at or below minus infinity.
         const double Ceiling = Limit == Limit ? Limit : -std::numeric_limits<double>::infinity();
+        const __m128d Point = _mm_set_pd(Y, X);
+        const __m128d Slack = _mm_set1_pd(1e-8);
         double BestHeight = Height;
         std::int32_t BestNumber = Number;
         for (std::int32_t I = 0; I < Cache.CandidateCount; ++I)
         {
             const FKorvathCachedCandidate& C = Cache.Candidates[I];
-            const auto [U, V, Candidate] = PlanWeightsAt(C.Terms, X, Y);
+            const FKorvathCandidateTerms& T = C.Terms;
+            // Lanes (U, V): (DX CY - DY CX, DY BX - DX BY) / D, PlanWeightsAt's arithmetic in each lane.
+            const __m128d Offset = _mm_sub_pd(Point, _mm_loadu_pd(&T.AX));
+            const __m128d Turned = _mm_shuffle_pd(Offset, Offset, 1);
+            const __m128d Weights =
+                _mm_div_pd(_mm_sub_pd(_mm_mul_pd(Offset, _mm_loadu_pd(&T.CY)), _mm_mul_pd(Turned, _mm_loadu_pd(&T.CX))),
+                           _mm_set1_pd(T.D));
+            const double U = _mm_cvtsd_f64(Weights);
+            const double V = _mm_cvtsd_f64(_mm_unpackhi_pd(Weights, Weights));
+            const double Candidate = T.AZ + U * T.BZ + V * T.CZ;
             // A difference of two numbers has the sign of their exact difference, so each comparison becomes a
-            // difference that is at least 0 exactly when the comparison holds, and one minimum tests them all.
-            const double Least =
-                std::min(std::min(std::min(X - C.MinX, C.MaxX - X), std::min(Y - C.MinY, C.MaxY - Y)),
-                         std::min(std::min(std::min(U, V) + 1e-8, 1.00000001 - (U + V)), Ceiling - Candidate));
+            // difference that is at least 0 exactly when the comparison holds, and one minimum tests them all
+            // (none is ever not a number, so the order of the minima does not matter).
+            const __m128d Lanes = _mm_min_pd(
+                _mm_min_pd(_mm_sub_pd(Point, _mm_loadu_pd(&C.MinX)), _mm_sub_pd(_mm_loadu_pd(&C.MaxX), Point)),
+                _mm_add_pd(Weights, Slack));
+            const double Least = std::min(std::min(_mm_cvtsd_f64(Lanes), _mm_cvtsd_f64(_mm_unpackhi_pd(Lanes, Lanes))),
+                                          std::min(1.00000001 - (U + V), Ceiling - Candidate));
             const bool bWins = (Least >= 0.0) & (Candidate >= BestHeight);
             BestHeight = bWins ? Candidate : BestHeight;
             BestNumber = bWins ? C.Triangle : BestNumber;
@@ -788,10 +807,32 @@ void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, d
     double RegionMaxY = Chosen.Y + Chosen.Size;
     std::int32_t Found[KorvathMaxScanCandidates];
     std::int32_t FoundCount = 0;
-    for (const std::int32_t Triangle : CellList(*Chosen.Triangles, *Chosen.Cell))
+    const std::span<const std::int32_t> List = CellList(*Chosen.Triangles, *Chosen.Cell);
+    // The plane bounds of the list's first 64 triangles are tested first, with no branch on any of them, so that
+    // their loads all wait at once rather than one after another behind each mispredicted test; what a triangle
+    // that holds the point reads next (its coarse cells, its corners and its sample fields) is then asked for at
+    // once too.
+    const std::size_t Tested = std::min<std::size_t>(List.size(), 64);
+    std::uint64_t Holding = 0;
+    for (std::size_t I = 0; I < Tested; ++I)
     {
+        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(List[I])];
+        Holding |= static_cast<std::uint64_t>(PlaneContains(Plane, X, Y)) << I;
+    }
+    for (std::uint64_t Left = Holding; Left != 0; Left &= Left - 1)
+    {
+        const std::size_t Triangle = static_cast<std::size_t>(List[static_cast<std::size_t>(__builtin_ctzll(Left))]);
+        const FKorvathCourseTriangle& T = Surface.TopTriangles[Triangle];
+        Prefetch(&Surface.CoarseCellBounds[Triangle]);
+        Prefetch(&T.V0);
+        Prefetch(&T.V2.Z);
+        Prefetch(&T.RollingResistance);
+    }
+    for (std::size_t I = 0; I < List.size(); ++I)
+    {
+        const std::int32_t Triangle = List[I];
         const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
-        if (PlaneContains(Plane, X, Y))
+        if (I < Tested ? ((Holding >> I) & 1u) != 0 : PlaneContains(Plane, X, Y))
         {
             FKorvathCandidateTerms Terms;
             if (InCoarseCell(Surface, Triangle, CoarseColumn, CoarseRow) &&

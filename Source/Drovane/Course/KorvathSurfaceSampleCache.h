@@ -11,16 +11,18 @@ struct FKorvathCourseSurface;
 // quotient or a comparison changes no bit of its result), with the tolerances that depend only on the area.
 struct FKorvathCandidateTerms
 {
+    // The plan terms come in the pairs that the two numerators of a point's weights take, so that both are worked
+    // out in the two lanes of a vector: (AX, AY), then (CY, BX) and (CX, BY).
     double AX = 0.0; // m, first vertex
     double AY = 0.0;
-    double AZ = 0.0;
+    double CY = 0.0; // m, (V2 - V0).Y times the sign of the plan area
     double BX = 0.0; // m, (V1 - V0).X and .Y times the sign of the plan area
+    double CX = 0.0; // m, (V2 - V0).X times the sign of the plan area
     double BY = 0.0;
-    double CX = 0.0; // m, (V2 - V0).X and .Y times the sign of the plan area
-    double CY = 0.0;
+    double D = 0.0;      // m^2, twice the plan area, at least 1e-12
+    double AZ = 0.0;     // m, first vertex
     double BZ = 0.0;     // m, (V1 - V0).Z
     double CZ = 0.0;     // m, (V2 - V0).Z
-    double D = 0.0;      // m^2, twice the plan area, at least 1e-12
     double Margin = 0.0; // m^2, 1e-6 D: how far outside a point may lie before the division decides
     double Upper = 0.0;  // m^2, D + Margin
 };
