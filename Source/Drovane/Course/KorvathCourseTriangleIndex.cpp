@@ -129,7 +129,7 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         return Seed;
     };
     std::vector<FKorvathCourseVector> Positions;
-    std::vector<std::int32_t> CornerVertex(3 * Count);
+    std::vector<std::int32_t> CornerVertex;
     if (ThreadCount <= 1)
     {
         // One pass over the corners in order hands out the ids in order of first sight directly. A course's grid
@@ -137,13 +137,14 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
         Positions.reserve(Count / 2 + Count / 16 + 16);
         FKorvathIdTable Table(Count / 2 + Count / 16 + 16);
         FKorvathRecentIds Recent;
-        // The triangles' records are appended as the pass reads them, rather than sized first, which would fill
-        // them with values overwritten at once.
+        // The corners' vertices and the triangles' records are appended as the pass reads them, rather than sized
+        // first, which would fill them with values overwritten at once.
+        CornerVertex.reserve(3 * Count);
         if (bEdges)
         {
             Index->Edges.reserve(Count);
         }
-        for (std::size_t Corner = 0; Corner < CornerVertex.size(); ++Corner)
+        for (std::size_t Corner = 0; Corner < 3 * Count; ++Corner)
         {
             if (bEdges && Corner % 3 == 0)
             {
@@ -152,13 +153,14 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             const FKorvathCourseVector Key = KeyOf(Corner);
             const auto Matches = [&](std::int32_t Existing)
             { return Positions[static_cast<std::size_t>(Existing)] == Key; };
-            CornerVertex[Corner] = Recent.FindOrAsk(
+            CornerVertex.push_back(Recent.FindOrAsk(
                 FKorvathRecentIds::QuickHash(Key.X, Key.Y, Key.Z), Matches,
-                [&] { return Table.FindOrAdd(HashOf(Key), Matches, [&] { Positions.push_back(Key); }); });
+                [&] { return Table.FindOrAdd(HashOf(Key), Matches, [&] { Positions.push_back(Key); }); }));
         }
     }
     else
     {
+        CornerVertex.resize(3 * Count);
         std::vector<std::uint64_t> CornerHash(3 * Count);
         RunCourseRanges(ThreadCount, CornerHash.size(),
                         [&](std::size_t Begin, std::size_t End)
@@ -362,12 +364,17 @@ BuildCourseTriangleIndex(const std::vector<FKorvathCourseTriangle>& TopTriangles
             std::array<std::int32_t, 3> Corners{CornerVertex[3 * Triangle], CornerVertex[3 * Triangle + 1],
                                                 CornerVertex[3 * Triangle + 2]};
             // Three compare-and-swaps sort three values.
-            for (const auto& [Low, High] : {std::pair<int, int>{0, 1}, {1, 2}, {0, 1}})
+            if (Corners[1] < Corners[0])
             {
-                if (Corners[static_cast<std::size_t>(High)] < Corners[static_cast<std::size_t>(Low)])
-                {
-                    std::swap(Corners[static_cast<std::size_t>(Low)], Corners[static_cast<std::size_t>(High)]);
-                }
+                std::swap(Corners[0], Corners[1]);
+            }
+            if (Corners[2] < Corners[1])
+            {
+                std::swap(Corners[1], Corners[2]);
+            }
+            if (Corners[1] < Corners[0])
+            {
+                std::swap(Corners[0], Corners[1]);
             }
             for (std::size_t C = 0; C < 3;)
             {
