@@ -371,6 +371,8 @@ public:
         Pending = nullptr;
     }
 
+    void AddPair(const FKorvathTopTrianglePlane& A, const FKorvathTopTrianglePlane& B) { Fold(A, B); }
+
     // The maximum, at least 0, over every plane offered.
     double Finish()
     {
@@ -445,18 +447,21 @@ struct FLeafCodeMasks
     const __m128i AcceptLimits = Limits.Accept;
     const __m128i Negate = _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
     const __m128i Zero = _mm_setzero_si128();
+    // A whole leaf's worth of codes is read, so that the loop has a fixed count; only a leaf at the very end of the
+    // order needs a copy to do so. The bits past Count come from other leaves and are dropped.
+    static_assert(KorvathBvhLeafSize == 12);
+    const FKorvathBvhPlanCodes* Run = Codes.data() + First;
+    FKorvathBvhPlanCodes Padded[KorvathBvhLeafSize];
+    if (First + KorvathBvhLeafSize > Codes.size())
+    {
+        std::copy(Run, Codes.data() + Codes.size(), Padded);
+        Run = Padded;
+    }
     std::uint64_t Rejected = 0;
     std::uint64_t Undecided = 0;
-    for (std::size_t Group = 0; Group < Count; Group += 4)
+    for (std::size_t Group = 0; Group < KorvathBvhLeafSize; Group += 4)
     {
-        // Four codes are read at once; only a group at the very end of the order needs a copy to do so.
-        const FKorvathBvhPlanCodes* Group4 = Codes.data() + First + Group;
-        FKorvathBvhPlanCodes Padded[4];
-        if (First + Group + 4 > Codes.size())
-        {
-            std::copy(Group4, Codes.data() + Codes.size(), Padded);
-            Group4 = Padded;
-        }
+        const FKorvathBvhPlanCodes* const Group4 = Run + Group;
         const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Group4));
         const __m128i Low = _mm_sub_epi16(_mm_xor_si128(_mm_unpacklo_epi8(Bytes, Zero), Negate), Negate);
         const __m128i High = _mm_sub_epi16(_mm_xor_si128(_mm_unpackhi_epi8(Bytes, Zero), Negate), Negate);
@@ -546,14 +551,11 @@ void WalkOverlappedLeaves(const FKorvathCourseSurface& Surface, double MinX, dou
     }
 }
 
-// Every triangle of the leaves that meet the box, in tree-walk order, whose leaf code does not prove its plane
-// bounds clear of the box; bUndecided tells that the code does not prove them to meet it either. StartLeaf(Node)
-// comes before the triangles of each leaf. A leaf's codes and run of the order are asked for when the walk first
-// meets it, and what Fetch(triangle) asks for every kept triangle of a leaf (bFetchAll) or every undecided one
-// before the first is visited, so that those loads overlap instead of waiting on one another.
-template <bool bFetchAll, typename FFetch, typename FStartLeaf, typename FVisitTriangle>
-void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
-                           FFetch&& Fetch, FStartLeaf&& StartLeaf, FVisitTriangle&& VisitTriangle)
+// The leaves of the tree whose bounds meet the box, in tree-walk order, each with its run of the order and the
+// outcome of its code test. A leaf's codes and run of the order are asked for when the walk first meets it.
+template <typename FVisitLeaf>
+void VisitBoxLeaves(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
+                    FVisitLeaf&& VisitLeaf)
 {
     const std::int32_t* const Order = Surface.BvhOrder.data();
     const __m128d BoxMin = _mm_set_pd(MinY, MinX);
@@ -571,20 +573,34 @@ void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, do
         },
         [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf)
         {
-            const FLeafCodeMasks Masks = TestLeafCodes(MakeLeafCodeLimits(Node, BoxMin, BoxMax), Surface.BvhPlanCodes,
-                                                       static_cast<std::size_t>(Node.First), Node.Count);
-            for (std::uint64_t Asked = bFetchAll ? Masks.Kept : Masks.Kept & Masks.Undecided; Asked != 0;
-                 Asked &= Asked - 1)
-            {
-                Fetch(Leaf[static_cast<unsigned>(__builtin_ctzll(Asked))]);
-            }
-            StartLeaf(Node);
-            for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
-            {
-                const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
-                VisitTriangle(Leaf[Bit], ((Masks.Undecided >> Bit) & 1u) != 0);
-            }
+            VisitLeaf(Node, Leaf,
+                      TestLeafCodes(MakeLeafCodeLimits(Node, BoxMin, BoxMax), Surface.BvhPlanCodes,
+                                    static_cast<std::size_t>(Node.First), Node.Count));
         });
+}
+
+// Every triangle of the leaves that meet the box, in tree-walk order, whose leaf code does not prove its plane
+// bounds clear of the box; bUndecided tells that the code does not prove them to meet it either. StartLeaf(Node)
+// comes before the triangles of each leaf, and what Fetch(triangle) asks for every undecided one before the first
+// is visited, so that those loads overlap instead of waiting on one another.
+template <typename FFetch, typename FStartLeaf, typename FVisitTriangle>
+void VisitBoxLeafTriangles(const FKorvathCourseSurface& Surface, double MinX, double MinY, double MaxX, double MaxY,
+                           FFetch&& Fetch, FStartLeaf&& StartLeaf, FVisitTriangle&& VisitTriangle)
+{
+    VisitBoxLeaves(Surface, MinX, MinY, MaxX, MaxY,
+                   [&](const FKorvathBvhNode& Node, std::span<const std::int32_t> Leaf, const FLeafCodeMasks& Masks)
+                   {
+                       for (std::uint64_t Asked = Masks.Kept & Masks.Undecided; Asked != 0; Asked &= Asked - 1)
+                       {
+                           Fetch(Leaf[static_cast<unsigned>(__builtin_ctzll(Asked))]);
+                       }
+                       StartLeaf(Node);
+                       for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
+                       {
+                           const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
+                           VisitTriangle(Leaf[Bit], ((Masks.Undecided >> Bit) & 1u) != 0);
+                       }
+                   });
 }
 
 // Grid column or row of a coordinate, clamped to the grid; a non-number gives 0.
@@ -1118,7 +1134,7 @@ void QueryCourseTrianglesInBox(const FKorvathCourseSurface& Surface, double MinX
     // the box is found without reading its corners.
     bool bSolidsMeet = false;
     double LeafThickness = 0.0; // m
-    VisitBoxLeafTriangles<false>(
+    VisitBoxLeafTriangles(
         Surface, MinX, MinY, MaxX, MaxY, [&](std::int32_t Triangle) { Prefetch(&Planes[Triangle]); },
         [&](const FKorvathBvhNode& Node)
         {
@@ -1211,40 +1227,64 @@ double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double Min
     // The largest of the triangles' bounds does not depend on the order they come in, so the leaves' codes may
     // spare the planes they prove clear of the box and the bounds test of those they prove to meet it.
     const FKorvathTopTrianglePlane* const Planes = Surface.TrianglePlanes.data();
-    const auto FetchPlane = [&](std::int32_t Triangle)
+    // The kept planes of a leaf; a plane record may straddle two lines.
+    const auto FetchPlanes = [&](std::span<const std::int32_t> Leaf, std::uint64_t Kept)
     {
-        // A plane record may straddle two lines.
-        Prefetch(&Planes[Triangle]);
-        Prefetch(&Planes[Triangle].Thickness);
+        for (; Kept != 0; Kept &= Kept - 1)
+        {
+            const FKorvathTopTrianglePlane& Plane = Planes[Leaf[static_cast<unsigned>(__builtin_ctzll(Kept))]];
+            Prefetch(&Plane);
+            Prefetch(&Plane.Thickness);
+        }
     };
     if (!FBoxMaximumFold::Holds(MinX, MinY, MaxX, MaxY))
     {
-        VisitBoxLeafTriangles<true>(
-            Surface, MinX, MinY, MaxX, MaxY, FetchPlane, [](const FKorvathBvhNode&) {},
-            [&](std::int32_t Triangle, bool bUndecided)
-            {
-                const FKorvathTopTrianglePlane& Plane = Planes[Triangle];
-                if (bUndecided)
-                {
-                    RaiseBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
-                    return;
-                }
-                RaiseMeetingBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
-            });
+        VisitBoxLeaves(Surface, MinX, MinY, MaxX, MaxY,
+                       [&](const FKorvathBvhNode&, std::span<const std::int32_t> Leaf, const FLeafCodeMasks& Masks)
+                       {
+                           FetchPlanes(Leaf, Masks.Kept);
+                           for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
+                           {
+                               const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
+                               const FKorvathTopTrianglePlane& Plane = Planes[Leaf[Bit]];
+                               if (((Masks.Undecided >> Bit) & 1u) != 0)
+                               {
+                                   RaiseBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
+                                   continue;
+                               }
+                               RaiseMeetingBoxMaximum(Plane, MinX, MinY, MaxX, MaxY, HeightLimit, Result);
+                           }
+                       });
         return Result;
     }
     const FBoxLanes Box(MinX, MinY, MaxX, MaxY);
     FBoxMaximumFold Fold(MinX, MinY, MaxX, MaxY, HeightLimit);
-    VisitBoxLeafTriangles<true>(
-        Surface, MinX, MinY, MaxX, MaxY, FetchPlane, [](const FKorvathBvhNode&) {},
-        [&](std::int32_t Triangle, bool bUndecided)
-        {
-            const FKorvathTopTrianglePlane& Plane = Planes[Triangle];
-            if (!bUndecided || Box.Meets(&Plane.MinX))
-            {
-                Fold.Add(Plane);
-            }
-        });
+    VisitBoxLeaves(Surface, MinX, MinY, MaxX, MaxY,
+                   [&](const FKorvathBvhNode&, std::span<const std::int32_t> Leaf, const FLeafCodeMasks& Masks)
+                   {
+                       std::uint64_t Meeting = Masks.Kept;
+                       FetchPlanes(Leaf, Meeting);
+                       for (std::uint64_t Asked = Meeting & Masks.Undecided; Asked != 0; Asked &= Asked - 1)
+                       {
+                           const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Asked));
+                           if (!Box.Meets(&Planes[Leaf[Bit]].MinX))
+                           {
+                               Meeting ^= std::uint64_t{1} << Bit;
+                           }
+                       }
+                       while (Meeting != 0)
+                       {
+                           const FKorvathTopTrianglePlane& First = Planes[Leaf[__builtin_ctzll(Meeting)]];
+                           Meeting &= Meeting - 1;
+                           if (Meeting == 0)
+                           {
+                               Fold.Add(First);
+                               break;
+                           }
+                           Fold.AddPair(First, Planes[Leaf[__builtin_ctzll(Meeting)]]);
+                           Meeting &= Meeting - 1;
+                       }
+                   });
     return Fold.Finish();
 }
 
