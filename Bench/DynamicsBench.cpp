@@ -1,8 +1,10 @@
 // Cost of one vehicle model step at the physics rate (0.005 s, four substeps), serial: on the built-in test
 // ground standing still and rolling at 15 m/s over flat ground and over the corrugations, and on the exhibition
-// course surface standing at its first recovery point and rolling along the road from there.
+// course surface standing at its first recovery point and rolling along the road from there. Also the four axle
+// linkage poses a substep asks for at once (both axles' rate poses), solved side by side and one by one.
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Course/KorvathRecoveryPoint.h"
+#include "Drovane/Dynamics/KorvathAxleLinkage.h"
 #include "Drovane/Dynamics/KorvathVehicleModel.h"
 
 #include "ModelStepRun.h"
@@ -49,8 +51,52 @@ void ExhibitionRolling(benchmark::State& Bench)
     RunStep(Bench, &ExhibitionSurface(), {Point.X, Point.Y, Point.Z}, Point.YawDegrees * 3.141592653589793 / 180.0,
             10.0, 20.0);
 }
+
+// Four poses near the design height, a little apart every iteration so that nothing is remembered.
+void FillRateRequests(FKorvathLinkageRequest (&Requests)[4], int Iteration)
+{
+    const double Shift = 1e-6 * (Iteration % 4096);
+    for (int A = 0; A < 2; ++A)
+    {
+        Requests[2 * A] = {A, 0.105 + Shift + 0.0005 * 0.3, 0.01 + 0.0005 * 0.2};
+        Requests[2 * A + 1] = {A, 0.105 + Shift - 0.0005 * 0.3, 0.01 - 0.0005 * 0.2};
+    }
+}
+
+void AxleRatePosesTogether(benchmark::State& Bench)
+{
+    const FKorvathVehicleConfiguration C;
+    FKorvathLinkageRequest Requests[4];
+    FKorvathAxleLinkage Poses[4];
+    int Iteration = 0;
+    for (auto _ : Bench)
+    {
+        FillRateRequests(Requests, Iteration++);
+        SolveAxleLinkages(C, Requests, Poses);
+        benchmark::DoNotOptimize(Poses);
+    }
+}
+
+void AxleRatePosesOneByOne(benchmark::State& Bench)
+{
+    const FKorvathVehicleConfiguration C;
+    FKorvathLinkageRequest Requests[4];
+    FKorvathAxleLinkage Poses[4];
+    int Iteration = 0;
+    for (auto _ : Bench)
+    {
+        FillRateRequests(Requests, Iteration++);
+        for (int I = 0; I < 4; ++I)
+        {
+            Poses[I] = SolveAxleLinkage(C, Requests[I].AxleIndex, Requests[I].Heave, Requests[I].Roll);
+        }
+        benchmark::DoNotOptimize(Poses);
+    }
+}
 } // namespace
 
+BENCHMARK(AxleRatePosesTogether);
+BENCHMARK(AxleRatePosesOneByOne);
 BENCHMARK(TestGroundStanding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TestGroundRollingFlat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TestGroundRollingCorrugations)->Unit(benchmark::kMicrosecond);
