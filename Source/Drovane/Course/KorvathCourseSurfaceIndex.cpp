@@ -112,18 +112,24 @@ std::int32_t FirstRowOfBand(const FKorvathCourseSurface& Surface, std::int32_t B
     return static_cast<std::int32_t>(static_cast<std::int64_t>(Surface.CellCountY) * Band / Bands);
 }
 
-// Visits (cell, column) for the cells of one grid row that lie in blocks in use, in column order.
-template <typename FVisit> void ForRowCells(FKorvathCourseSurface& Surface, std::int32_t Row, FVisit&& Visit)
+// The blocks of the grid in use, row of blocks by row of blocks: a row's walk then skips the empty blocks
+// without reading them.
+struct FUsedBlocks
 {
-    const std::int32_t* Blocks =
-        Surface.CellBlocks.data() + static_cast<std::size_t>(Row >> 2) * Surface.CellBlockCountX;
+    std::vector<std::int32_t> RowStart; // per row of blocks plus one: its first entry in Columns
+    std::vector<std::int32_t> Columns;  // block columns in use, ascending within each row of blocks
+};
+
+// Visits (cell, column) for the cells of one grid row that lie in blocks in use, in column order.
+template <typename FVisit>
+void ForRowCells(FKorvathCourseSurface& Surface, const FUsedBlocks& Used, std::int32_t Row, FVisit&& Visit)
+{
+    const std::size_t BlockRow = static_cast<std::size_t>(Row >> 2);
+    const std::int32_t* Blocks = Surface.CellBlocks.data() + BlockRow * Surface.CellBlockCountX;
     FKorvathSurfaceCell* Cells = Surface.Cells.data() + 4 * (Row & 3);
-    for (std::int32_t BlockX = 0; BlockX < Surface.CellBlockCountX; ++BlockX)
+    for (std::int32_t K = Used.RowStart[BlockRow]; K < Used.RowStart[BlockRow + 1]; ++K)
     {
-        if (Blocks[BlockX] == 0)
-        {
-            continue;
-        }
+        const std::int32_t BlockX = Used.Columns[static_cast<std::size_t>(K)];
         for (std::int32_t X = 4 * BlockX; X < std::min(4 * BlockX + 4, Surface.CellCountX); ++X)
         {
             Visit(Cells[Blocks[BlockX] + (X & 3)], X);
@@ -134,7 +140,8 @@ template <typename FVisit> void ForRowCells(FKorvathCourseSurface& Surface, std:
 // Sorts the triangles into the cells of the grid, counting first: every triangle lands in every cell of its range,
 // in triangle order; the lists lie in row-major order of their cells. Each band of rows is counted and filled on
 // its own.
-void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRange>& Ranges, std::int32_t ThreadCount)
+void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRange>& Ranges, const FUsedBlocks& Used,
+               std::int32_t ThreadCount)
 {
     const std::int32_t Bands = CountRowBands(Surface, ThreadCount);
     // Each band's triangles in ascending order, those whose rows meet it, so that a band reads only its own.
@@ -225,7 +232,7 @@ void FillCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRan
                        for (std::int32_t Row = FirstRowOfBand(Surface, B, Bands);
                             Row < FirstRowOfBand(Surface, B + 1, Bands); ++Row)
                        {
-                           ForRowCells(Surface, Row,
+                           ForRowCells(Surface, Used, Row,
                                        [&](FKorvathSurfaceCell& Cell, std::int32_t)
                                        {
                                            Cell.First = Running;
@@ -266,7 +273,7 @@ std::uint8_t GetSubCellMask(const FKorvathPlanBox& Bounds, double X, double Y)
 // Gives each listed cell its rise bound, and each crowded cell of a fine section its 16 sub-cells with theirs;
 // bands of rows are worked on their own and their sub-cells appended in row order.
 void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanBox>& TriangleBounds,
-                 const std::vector<std::uint8_t>& Fine, std::int32_t ThreadCount)
+                 const std::vector<std::uint8_t>& Fine, const FUsedBlocks& Used, std::int32_t ThreadCount)
 {
     const FKorvathCourseLayout& Layout = *Surface.Layout;
     const std::int32_t Bands = CountRowBands(Surface, ThreadCount);
@@ -294,7 +301,7 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
                 for (std::int32_t IY = FirstRowOfBand(Surface, B, Bands); IY < FirstRowOfBand(Surface, B + 1, Bands);
                      ++IY)
                 {
-                    ForRowCells(Surface, IY,
+                    ForRowCells(Surface, Used, IY,
                                 [&](FKorvathSurfaceCell& Cell, std::int32_t IX)
                                 {
                                     if (Cell.Count > 0)
@@ -389,7 +396,7 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
                        for (std::int32_t Row = FirstRowOfBand(Surface, B, Bands);
                             Row < FirstRowOfBand(Surface, B + 1, Bands); ++Row)
                        {
-                           ForRowCells(Surface, Row,
+                           ForRowCells(Surface, Used, Row,
                                        [&](FKorvathSurfaceCell& Cell, std::int32_t)
                                        {
                                            if (Cell.FirstSubCell >= 0)
@@ -411,8 +418,8 @@ void RefineCells(FKorvathCourseSurface& Surface, const std::vector<FKorvathPlanB
 }
 // Lays out the 4 x 4 blocks of the grid that the triangles' cell ranges meet, numbered in row-major order; the
 // others share the empty first block. Most of a course's grid lies off the road, so the cells are filled in this
-// layout directly rather than in a whole grid.
-void MakeCellBlocks(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRange>& Ranges)
+// layout directly rather than in a whole grid. InUse receives the blocks in use.
+void MakeCellBlocks(FKorvathCourseSurface& Surface, const std::vector<FKorvathCellRange>& Ranges, FUsedBlocks& InUse)
 {
     Surface.Cells.clear();
     Surface.CellBlocks.clear();
@@ -442,14 +449,22 @@ void MakeCellBlocks(FKorvathCourseSurface& Surface, const std::vector<FKorvathCe
         }
     }
     Surface.Cells.resize(16 * (Used + 1));
+    InUse.RowStart.assign(static_cast<std::size_t>(BlockCountY) + 1, 0);
+    InUse.Columns.reserve(Used);
     std::int32_t Next = 16;
-    for (std::int32_t& Block : Surface.CellBlocks)
+    for (std::int32_t BlockY = 0; BlockY < BlockCountY; ++BlockY)
     {
-        if (Block != 0)
+        std::int32_t* Blocks = Surface.CellBlocks.data() + static_cast<std::size_t>(BlockY) * Surface.CellBlockCountX;
+        for (std::int32_t BlockX = 0; BlockX < Surface.CellBlockCountX; ++BlockX)
         {
-            Block = Next;
-            Next += 16;
+            if (Blocks[BlockX] != 0)
+            {
+                Blocks[BlockX] = Next;
+                Next += 16;
+                InUse.Columns.push_back(BlockX);
+            }
         }
+        InUse.RowStart[static_cast<std::size_t>(BlockY) + 1] = static_cast<std::int32_t>(InUse.Columns.size());
     }
 }
 
@@ -632,11 +647,12 @@ void BuildCourseSurfaceIndex(FKorvathCourseSurface& Surface, std::int32_t Thread
         ThreadCount,
         [&]
         {
-            MakeCellBlocks(Surface, Ranges);
+            FUsedBlocks Used;
+            MakeCellBlocks(Surface, Ranges, Used);
             if (!Surface.Cells.empty())
             {
-                FillCells(Surface, Ranges, std::max(1, ThreadCount - TreeThreads));
-                RefineCells(Surface, TriangleBounds, Fine, std::max(1, ThreadCount - TreeThreads));
+                FillCells(Surface, Ranges, Used, std::max(1, ThreadCount - TreeThreads));
+                RefineCells(Surface, TriangleBounds, Fine, Used, std::max(1, ThreadCount - TreeThreads));
             }
         },
         [&]
