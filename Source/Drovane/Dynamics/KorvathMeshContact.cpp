@@ -508,7 +508,7 @@ private:
             }
             Pending.Count = 0;
             // The next block is bracketed into only once no search points into it.
-            Pending.Block = (Pending.Block + 1) % FColumnRecords::Blocks;
+            Pending.Block = Pending.Block + 1 < FColumnRecords::Blocks ? Pending.Block + 1 : 0;
             if (Store.Searching[Pending.Block] != 0)
             {
                 FlushSearches();
