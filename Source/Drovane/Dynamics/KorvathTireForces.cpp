@@ -2,14 +2,59 @@
 
 #include "Drovane/Course/KorvathSurfaceKind.h"
 #include "Drovane/Dynamics/KorvathBrakeControl.h"
+#include "Drovane/Dynamics/KorvathFloatingPointEnvironment.h"
 #include "Drovane/Dynamics/KorvathWheelSpeedSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
 using namespace KorvathMath;
+
+// The latest argument and result of one library call that a wheel often makes again with the same argument from
+// substep to substep: a tyre at a steady temperature keeps its pressure factors, a wheel off the ground its load
+// factor, a slow slide its relaxation decay. Bits and the SSE rounding and denormal controls are compared, so a
+// remembered result is the result.
+struct FRememberedCall
+{
+    bool bValid = false;
+    std::uint64_t Argument = 0;
+    std::uint32_t Control = 0;
+    double Result = 0.0;
+};
+
+// The rounding-mode, flush-to-zero and denormals-are-zero bits of the SSE control/status register.
+constexpr std::uint32_t SseResultControls = 0xE040;
+
+template <typename FCompute>
+double Recall(FRememberedCall& Slot, double Argument, std::uint32_t Control, FCompute&& Compute)
+{
+    const std::uint64_t Bits = std::bit_cast<std::uint64_t>(Argument);
+    if (!(Slot.bValid && Slot.Argument == Bits && Slot.Control == Control))
+    {
+        Slot.Result = Compute(Argument);
+        Slot.Argument = Bits;
+        Slot.Control = Control;
+        Slot.bValid = true;
+    }
+    return Slot.Result;
+}
+
+// Per thread and wheel: the load factor, the temperature factor, the three pressure factors and the relaxation
+// decay, which stays put while the slide is slow.
+struct FRememberedTyreCalls
+{
+    FRememberedCall LoadGrip;
+    FRememberedCall TemperatureGrip;
+    FRememberedCall LongitudinalPressure;
+    FRememberedCall LateralPressure;
+    FRememberedCall RollingPressure;
+    FRememberedCall Relaxation;
+};
+thread_local FRememberedTyreCalls RememberedTyreCalls[4];
 
 void SlipForce(const FKorvathSlipLaw& Law, double Q, double& Fx, double& Fy)
 {
@@ -110,18 +155,27 @@ FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& C, FK
     const double Vy = Dot(Slide, T);
     W.SlipAngle = std::atan2(Vy, std::max(std::abs(Vx), 0.5));
 
-    const double Mu = std::pow(std::max(W.Load, 1.0) * 0.0002, -0.08) * Contact.Surface.Friction *
-                      std::exp(-std::pow((W.TireTemperature - 40.0) / 140.0, 2.0)) * (1.0 - 0.25 * W.TireWear) *
-                      Contact.CamberFactor;
-    const double Cx = std::pow(Pr, 0.15) * C.LongitudinalStiffness;
-    const double Cy = std::pow(Pr, 0.35) * C.LateralStiffness;
-    const double Lambda = 1.0 - std::exp(-std::max(std::abs(Vx), 2.0) * H / C.RelaxationLength);
+    FRememberedTyreCalls& Calls = RememberedTyreCalls[WheelIndex & 3];
+    const std::uint32_t Control = ReadSseControlStatus() & SseResultControls;
+    const double LoadGrip =
+        Recall(Calls.LoadGrip, std::max(W.Load, 1.0) * 0.0002, Control, [](double X) { return std::pow(X, -0.08); });
+    const double TemperatureGrip =
+        Recall(Calls.TemperatureGrip, W.TireTemperature, Control,
+               [](double Celsius) { return std::exp(-std::pow((Celsius - 40.0) / 140.0, 2.0)); });
+    const double Mu =
+        LoadGrip * Contact.Surface.Friction * TemperatureGrip * (1.0 - 0.25 * W.TireWear) * Contact.CamberFactor;
+    const double Cx = Recall(Calls.LongitudinalPressure, Pr, Control, [](double P) { return std::pow(P, 0.15); }) *
+                      C.LongitudinalStiffness;
+    const double Cy =
+        Recall(Calls.LateralPressure, Pr, Control, [](double P) { return std::pow(P, 0.35); }) * C.LateralStiffness;
+    const double Lambda = 1.0 - Recall(Calls.Relaxation, -std::max(std::abs(Vx), 2.0) * H / C.RelaxationLength, Control,
+                                       [](double X) { return std::exp(X); });
 
     UpdateWheelBrake(H, C, State, WheelIndex, Vx, K.Handbrake);
 
     const double Radius = W.RollingRadius;
-    const double Troll =
-        std::pow(Pr, -0.35) * (W.SoilSink * 0.25 / R + Contact.Surface.RollingResistance) * W.Load * Radius;
+    const double Troll = Recall(Calls.RollingPressure, Pr, Control, [](double P) { return std::pow(P, -0.35); }) *
+                         (W.SoilSink * 0.25 / R + Contact.Surface.RollingResistance) * W.Load * Radius;
 
     const FKorvathSlipLaw Law = {Radius, Vx, std::tan(W.SlipAngle), Cx, Cy, std::max(0.0, Mu * W.Load)};
     const double Omega = W.AngularSpeed;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -177,5 +182,62 @@ TEST(TireForces, SoftGroundSinkageIsBounded)
                 ComputeGroundContactForce(W.SoilSink, C.Radius, C.TireWidth, Case.Kind, W.TireDeflection);
             EXPECT_NEAR(Soil, Tyre, 0.01 * Tyre) << Case.Name;
         }
+    }
+}
+
+// A wheel steps again and again with factors it may remember from its previous steps (same temperature, no load,
+// a slow slide); each step must give the bits of the same step on a fresh thread, which remembers nothing, also
+// when the rounding mode changes between steps or another wheel index steps in between.
+TEST(TireForces, RememberedFactorsGiveTheBitsOfAFreshStep)
+{
+    const FKorvathVehicleConfiguration C;
+    struct FCase
+    {
+        const char* Name;
+        double Depth;
+        double Speed;
+        double DriveTorque;
+    };
+    const FCase Cases[] = {
+        {"airborne", 0.0, 0.0, 100.0}, {"slow roll", 0.02, 1.5, 40.0}, {"rolling", 0.02, 12.0, 80.0}};
+    const int Rounding[] = {FE_TONEAREST, FE_TONEAREST, FE_UPWARD, FE_UPWARD, FE_TONEAREST, FE_DOWNWARD};
+    const auto StepOnce = [&](FKorvathVehicleState& S, int Wheel, const FCase& Case, int Mode)
+    {
+        FKorvathWheelKinematics K = Rolling(Case.Speed);
+        K.DriveTorque = Case.DriveTorque;
+        const int Saved = std::fegetround();
+        std::fesetround(Mode);
+        const FKorvathTireOutput Out = StepWheel(H, C, S, Wheel, FlatContact(Case.Depth), K, false);
+        std::fesetround(Saved);
+        return Out;
+    };
+    const auto Bits = [](const FKorvathVehicleState& S, int Wheel, const FKorvathTireOutput& Out)
+    {
+        const FKorvathWheelState& W = S.Wheels[Wheel];
+        std::string Text;
+        for (const double Value : {W.AngularSpeed, W.LongitudinalForce, W.LateralForce, W.Load, W.TireTemperature,
+                                   W.RollingRadius, Out.Force.X, Out.Force.Z, Out.ReactionTorque.Y})
+        {
+            Text += std::to_string(std::bit_cast<std::uint64_t>(Value)) + " ";
+        }
+        return Text;
+    };
+    for (const FCase& Case : Cases)
+    {
+        FKorvathVehicleState Warm;
+        FKorvathVehicleState Fresh;
+        std::thread(
+            [&]
+            {
+                for (int Step = 0; Step < 6; ++Step)
+                {
+                    const int Wheel = Step == 4 ? 1 : 0;
+                    const FKorvathTireOutput Out = StepOnce(Warm, Wheel, Case, Rounding[Step]);
+                    FKorvathTireOutput Reference;
+                    std::thread([&] { Reference = StepOnce(Fresh, Wheel, Case, Rounding[Step]); }).join();
+                    EXPECT_EQ(Bits(Warm, Wheel, Out), Bits(Fresh, Wheel, Reference)) << Case.Name << " step " << Step;
+                }
+            })
+            .join();
     }
 }
