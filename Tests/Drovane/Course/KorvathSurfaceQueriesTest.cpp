@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 
@@ -594,6 +595,42 @@ TEST(SurfaceQueries, MaxHeightOverWideBoxesMatchesAScan)
             ASSERT_EQ(GetMaxSurfaceHeightInBox(Surface, MinX, MinY, MaxX, MaxY, Limit),
                       ScanMaxHeightInBox(Surface, MinX, MinY, MaxX, MaxY, Limit))
                 << Surface.Layout->Id << " box " << Index << " at " << MinX << ", " << MinY;
+        }
+    }
+}
+
+// Boxes whose corners are out of order or not finite take the plain fold of every meeting plane, whose products
+// may then be infinite or not numbers: still the scan's bound, bit for bit.
+TEST(SurfaceQueries, MaxHeightOverUnorderedAndUnboundedBoxesMatchesAScan)
+{
+    const double Infinity = std::numeric_limits<double>::infinity();
+    for (const EKorvathCourseKind Kind : Kinds)
+    {
+        const FKorvathCourseSurface& Surface = SharedCourseSurface(Kind);
+        int Index = 0;
+        for (const FProbe& Probe : MakeProbes(Surface, 60, 91 + static_cast<int>(Kind)))
+        {
+            struct FBox
+            {
+                double MinX, MinY, MaxX, MaxY;
+            };
+            const FBox Boxes[] = {
+                {Probe.X + 0.004, Probe.Y - 0.15, Probe.X - 0.004, Probe.Y + 0.15},
+                {Probe.X - 0.175, Probe.Y + 0.003, Probe.X + 0.175, Probe.Y - 0.003},
+                {Probe.X - 0.175, Probe.Y - 0.15, Infinity, Probe.Y + 0.15},
+                {-Infinity, Probe.Y - 0.15, Probe.X + 0.175, Probe.Y + 0.15},
+            };
+            const FBox& Box = Boxes[Index % 4];
+            // A box unbounded along x meets every triangle of its rows: a few of them are enough.
+            const bool bSkipped = Index % 4 >= 2 && Index >= 12;
+            ++Index;
+            if (bSkipped)
+            {
+                continue;
+            }
+            ASSERT_EQ(GetMaxSurfaceHeightInBox(Surface, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY, Probe.Limit),
+                      ScanMaxHeightInBox(Surface, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY, Probe.Limit))
+                << Surface.Layout->Id << " box " << Index << " at " << Box.MinX << ", " << Box.MinY;
         }
     }
 }
