@@ -531,21 +531,35 @@ float ComputeCellMaxRise(const FKorvathCourseSurface& Surface, std::span<const s
     const double BoxY1 = Y0 + Size + 1e-7;
     const double LargestX = std::max(std::abs(BoxX0), std::abs(BoxX1));
     const double LargestY = std::max(std::abs(BoxY0), std::abs(BoxY1));
-    const FKorvathTopTrianglePlane Reference = GetCellReferencePlane(Surface, Triangles);
-    const double ReferenceMin = Reference.Z0 + Reference.DzDx * (Reference.DzDx > 0.0 ? BoxX0 : BoxX1) +
-                                Reference.DzDy * (Reference.DzDy > 0.0 ? BoxY0 : BoxY1);
-    double Rise = std::max(0.0, -ReferenceMin);
-    for (const std::int32_t Triangle : Triangles)
+    // The reference is the first listed plane (GetCellReferencePlane); the triangles before it have none.
+    const FKorvathTopTrianglePlane* Planes = Surface.TrianglePlanes.data();
+    std::size_t First = 0;
+    while (First < Triangles.size() && !HasPlane(Planes[static_cast<std::size_t>(Triangles[First])]))
     {
-        const FKorvathTopTrianglePlane& Plane = Surface.TrianglePlanes[static_cast<std::size_t>(Triangle)];
+        ++First;
+    }
+    const FKorvathTopTrianglePlane Flat;
+    const FKorvathTopTrianglePlane& Reference =
+        First < Triangles.size() ? Planes[static_cast<std::size_t>(Triangles[First])] : Flat;
+    const double ReferenceDzDx = Reference.DzDx;
+    const double ReferenceDzDy = Reference.DzDy;
+    const double ReferenceZ0 = Reference.Z0;
+    const double ReferenceMin = ReferenceZ0 + ReferenceDzDx * (ReferenceDzDx > 0.0 ? BoxX0 : BoxX1) +
+                                ReferenceDzDy * (ReferenceDzDy > 0.0 ? BoxY0 : BoxY1);
+    double Rise = std::max(0.0, -ReferenceMin);
+    for (std::size_t I = First; I < Triangles.size(); ++I)
+    {
+        const FKorvathTopTrianglePlane& Plane = Planes[static_cast<std::size_t>(Triangles[I])];
         if (!HasPlane(Plane))
         {
             continue;
         }
-        const double SlopeX = Plane.DzDx - Reference.DzDx;
-        const double SlopeY = Plane.DzDy - Reference.DzDy;
-        const double Difference = (Plane.Z0 - Reference.Z0) + SlopeX * (SlopeX >= 0.0 ? BoxX1 : BoxX0) +
-                                  SlopeY * (SlopeY >= 0.0 ? BoxY1 : BoxY0);
+        const double SlopeX = Plane.DzDx - ReferenceDzDx;
+        const double SlopeY = Plane.DzDy - ReferenceDzDy;
+        // The larger product is the one at the box side the slope rises towards (a zero's sign aside, which the
+        // positive tolerance below removes).
+        const double Difference = (Plane.Z0 - ReferenceZ0) + std::max(SlopeX * BoxX1, SlopeX * BoxX0) +
+                                  std::max(SlopeY * BoxY1, SlopeY * BoxY0);
         const double Tolerance =
             1e-8 + (std::abs(Plane.Z0) + LargestX * std::abs(Plane.DzDx) + LargestY * std::abs(Plane.DzDy)) * 1e-8;
         Rise = std::max(Rise, Difference + Tolerance);
