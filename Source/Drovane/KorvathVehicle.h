@@ -27,6 +27,7 @@
 #include "Engine/Core/Json.h"
 #include "Engine/Framework/Pawn.h"
 #include "Engine/Object/WeakObjectPtr.h"
+#include "Engine/Physics/PhysicsQuery.h"
 
 #include <atomic>
 #include <cstdint>
@@ -192,6 +193,7 @@ public:
     std::uint64_t FloorBodyId = 0;                  // the environment's open floor; 0 = none
     FKorvathSceneQueryOptions SceneQueryOptions;    // the scene-query switches, read at BeginPlay
     FKorvathSceneQueryCounters SceneQueryCounters;  // physics writes; lock
+    std::vector<FPhysicsQueryHit> WheelBoxHits;     // physics: one wheel box's scene hits, storage kept between steps
 
     // Physics bookkeeping (physics thread only).
     double PhysicsStepMsSum = 0.0;

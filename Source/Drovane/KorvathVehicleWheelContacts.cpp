@@ -142,7 +142,7 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
     std::array<FKorvathWheelQueryBox, 4> Boxes;
     FKorvathSceneGroundQueries Ground(Scene, RayFilter, Course, Boxes, Model.CurrentWheelIndex, Configuration.Radius,
                                       SceneQueryOptions, SceneQueryCounters);
-    std::vector<FPhysicsQueryHit> Hits;
+    std::vector<FPhysicsQueryHit>& Hits = WheelBoxHits;
     Hits.reserve(128);
     bool bAnyUnsupported = false;
     for (std::size_t W = 0; W < Boxes.size(); ++W)
@@ -194,6 +194,7 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
             Box.CourseTop = std::numeric_limits<double>::quiet_NaN();
         }
     }
+    Hits.clear();
     if (bProfiling)
     {
         Timing.SceneCollectMilliseconds += (FPlatformTime::Seconds() - QueryStart) * 1000.0;
