@@ -1257,34 +1257,58 @@ double GetMaxSurfaceHeightInBox(const FKorvathCourseSurface& Surface, double Min
                        });
         return Result;
     }
+    // The kept planes of every leaf are gathered while the walk goes on and folded once it is done (or the
+    // gathering is full), so that the loads of all leaves' planes overlap rather than waiting leaf by leaf.
     const FBoxLanes Box(MinX, MinY, MaxX, MaxY);
     FBoxMaximumFold Fold(MinX, MinY, MaxX, MaxY, HeightLimit);
+    constexpr std::int32_t Gathered = 96;
+    std::int32_t Meeting[Gathered];   // planes the codes prove to meet the box
+    std::int32_t Undecided[Gathered]; // planes whose own bounds decide
+    std::int32_t MeetingCount = 0;
+    std::int32_t UndecidedCount = 0;
+    const auto FoldGathered = [&]
+    {
+        for (std::int32_t I = 0; I < UndecidedCount; ++I)
+        {
+            const FKorvathTopTrianglePlane& Plane = Planes[Undecided[I]];
+            if (Box.Meets(&Plane.MinX))
+            {
+                Fold.Add(Plane);
+            }
+        }
+        std::int32_t I = 0;
+        for (; I + 1 < MeetingCount; I += 2)
+        {
+            Fold.AddPair(Planes[Meeting[I]], Planes[Meeting[I + 1]]);
+        }
+        if (I < MeetingCount)
+        {
+            Fold.Add(Planes[Meeting[I]]);
+        }
+        MeetingCount = 0;
+        UndecidedCount = 0;
+    };
     VisitBoxLeaves(Surface, MinX, MinY, MaxX, MaxY,
                    [&](const FKorvathBvhNode&, std::span<const std::int32_t> Leaf, const FLeafCodeMasks& Masks)
                    {
-                       std::uint64_t Meeting = Masks.Kept;
-                       FetchPlanes(Leaf, Meeting);
-                       for (std::uint64_t Asked = Meeting & Masks.Undecided; Asked != 0; Asked &= Asked - 1)
+                       if (MeetingCount + KorvathBvhLeafSize > Gathered ||
+                           UndecidedCount + KorvathBvhLeafSize > Gathered)
                        {
-                           const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Asked));
-                           if (!Box.Meets(&Planes[Leaf[Bit]].MinX))
-                           {
-                               Meeting ^= std::uint64_t{1} << Bit;
-                           }
+                           FoldGathered();
                        }
-                       while (Meeting != 0)
+                       FetchPlanes(Leaf, Masks.Kept);
+                       for (std::uint64_t Kept = Masks.Kept; Kept != 0; Kept &= Kept - 1)
                        {
-                           const FKorvathTopTrianglePlane& First = Planes[Leaf[__builtin_ctzll(Meeting)]];
-                           Meeting &= Meeting - 1;
-                           if (Meeting == 0)
+                           const unsigned Bit = static_cast<unsigned>(__builtin_ctzll(Kept));
+                           if (((Masks.Undecided >> Bit) & 1u) != 0)
                            {
-                               Fold.Add(First);
-                               break;
+                               Undecided[UndecidedCount++] = Leaf[Bit];
+                               continue;
                            }
-                           Fold.AddPair(First, Planes[Leaf[__builtin_ctzll(Meeting)]]);
-                           Meeting &= Meeting - 1;
+                           Meeting[MeetingCount++] = Leaf[Bit];
                        }
                    });
+    FoldGathered();
     return Fold.Finish();
 }
 
