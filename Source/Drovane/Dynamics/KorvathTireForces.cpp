@@ -14,10 +14,12 @@ namespace
 {
 using namespace KorvathMath;
 
+// The rounding-mode, flush-to-zero and denormals-are-zero bits of the SSE control/status register: with the
+// argument bits they fix a library call's result bits.
+constexpr std::uint32_t SseResultControls = 0xE040;
+
 // The latest argument and result of one library call that a wheel often makes again with the same argument from
-// substep to substep: a tyre at a steady temperature keeps its pressure factors, a wheel off the ground its load
-// factor, a slow slide its relaxation decay. Bits and the SSE rounding and denormal controls are compared, so a
-// remembered result is the result.
+// substep to substep.
 struct FRememberedCall
 {
     bool bValid = false;
@@ -25,9 +27,6 @@ struct FRememberedCall
     std::uint32_t Control = 0;
     double Result = 0.0;
 };
-
-// The rounding-mode, flush-to-zero and denormals-are-zero bits of the SSE control/status register.
-constexpr std::uint32_t SseResultControls = 0xE040;
 
 template <typename FCompute>
 double Recall(FRememberedCall& Slot, double Argument, std::uint32_t Control, FCompute&& Compute)
@@ -43,18 +42,46 @@ double Recall(FRememberedCall& Slot, double Argument, std::uint32_t Control, FCo
     return Slot.Result;
 }
 
-// Per thread and wheel: the load factor, the temperature factor, the three pressure factors and the relaxation
-// decay, which stays put while the slide is slow.
+// A tyre's temperature and pressure factors, which stay put while its temperature does (a wheel at rest or off
+// the ground), keyed on the exact temperature, pressure ratio and controls.
+struct FTyreFactors
+{
+    bool bValid = false;
+    std::uint64_t Temperature = 0;
+    std::uint64_t PressureRatio = 0;
+    std::uint32_t Control = 0;
+    double TemperatureGrip = 0.0;      // exp(-((T - 40) / 140)^2)
+    double LongitudinalPressure = 0.0; // Pr^0.15
+    double LateralPressure = 0.0;      // Pr^0.35
+    double RollingPressure = 0.0;      // Pr^-0.35
+};
+
+// Per thread and wheel: the tyre factors and the relaxation decay, which stays put while the slide is slow.
 struct FRememberedTyreCalls
 {
-    FRememberedCall LoadGrip;
-    FRememberedCall TemperatureGrip;
-    FRememberedCall LongitudinalPressure;
-    FRememberedCall LateralPressure;
-    FRememberedCall RollingPressure;
+    FTyreFactors Factors;
     FRememberedCall Relaxation;
 };
 thread_local FRememberedTyreCalls RememberedTyreCalls[4];
+
+const FTyreFactors& RecallTyreFactors(FTyreFactors& Slot, double Temperature, double Pr, std::uint32_t Control)
+{
+    const std::uint64_t TemperatureBits = std::bit_cast<std::uint64_t>(Temperature);
+    const std::uint64_t PrBits = std::bit_cast<std::uint64_t>(Pr);
+    if (!(Slot.bValid && Slot.Temperature == TemperatureBits && Slot.PressureRatio == PrBits &&
+          Slot.Control == Control))
+    {
+        Slot.TemperatureGrip = std::exp(-std::pow((Temperature - 40.0) / 140.0, 2.0));
+        Slot.LongitudinalPressure = std::pow(Pr, 0.15);
+        Slot.LateralPressure = std::pow(Pr, 0.35);
+        Slot.RollingPressure = std::pow(Pr, -0.35);
+        Slot.Temperature = TemperatureBits;
+        Slot.PressureRatio = PrBits;
+        Slot.Control = Control;
+        Slot.bValid = true;
+    }
+    return Slot;
+}
 
 void SlipForce(const FKorvathSlipLaw& Law, double Q, double& Fx, double& Fy)
 {
@@ -157,25 +184,19 @@ FKorvathTireOutput StepWheel(double H, const FKorvathVehicleConfiguration& C, FK
 
     FRememberedTyreCalls& Calls = RememberedTyreCalls[WheelIndex & 3];
     const std::uint32_t Control = ReadSseControlStatus() & SseResultControls;
-    const double LoadGrip =
-        Recall(Calls.LoadGrip, std::max(W.Load, 1.0) * 0.0002, Control, [](double X) { return std::pow(X, -0.08); });
-    const double TemperatureGrip =
-        Recall(Calls.TemperatureGrip, W.TireTemperature, Control,
-               [](double Celsius) { return std::exp(-std::pow((Celsius - 40.0) / 140.0, 2.0)); });
-    const double Mu =
-        LoadGrip * Contact.Surface.Friction * TemperatureGrip * (1.0 - 0.25 * W.TireWear) * Contact.CamberFactor;
-    const double Cx = Recall(Calls.LongitudinalPressure, Pr, Control, [](double P) { return std::pow(P, 0.15); }) *
-                      C.LongitudinalStiffness;
-    const double Cy =
-        Recall(Calls.LateralPressure, Pr, Control, [](double P) { return std::pow(P, 0.35); }) * C.LateralStiffness;
+    const FTyreFactors& Factors = RecallTyreFactors(Calls.Factors, W.TireTemperature, Pr, Control);
+    const double Mu = std::pow(std::max(W.Load, 1.0) * 0.0002, -0.08) * Contact.Surface.Friction *
+                      Factors.TemperatureGrip * (1.0 - 0.25 * W.TireWear) * Contact.CamberFactor;
+    const double Cx = Factors.LongitudinalPressure * C.LongitudinalStiffness;
+    const double Cy = Factors.LateralPressure * C.LateralStiffness;
     const double Lambda = 1.0 - Recall(Calls.Relaxation, -std::max(std::abs(Vx), 2.0) * H / C.RelaxationLength, Control,
                                        [](double X) { return std::exp(X); });
 
     UpdateWheelBrake(H, C, State, WheelIndex, Vx, K.Handbrake);
 
     const double Radius = W.RollingRadius;
-    const double Troll = Recall(Calls.RollingPressure, Pr, Control, [](double P) { return std::pow(P, -0.35); }) *
-                         (W.SoilSink * 0.25 / R + Contact.Surface.RollingResistance) * W.Load * Radius;
+    const double Troll =
+        Factors.RollingPressure * (W.SoilSink * 0.25 / R + Contact.Surface.RollingResistance) * W.Load * Radius;
 
     const FKorvathSlipLaw Law = {Radius, Vx, std::tan(W.SlipAngle), Cx, Cy, std::max(0.0, Mu * W.Load)};
     const double Omega = W.AngularSpeed;
