@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -108,6 +111,76 @@ TEST(CourseTriangleIndex, NeighboursShareTwoCornerPairs)
             EXPECT_TRUE(std::is_sorted(Larger, Found.end())) << "trial " << Trial << ", triangle " << A;
             std::sort(Found.begin(), Found.end());
             EXPECT_EQ(Found, Expected) << "trial " << Trial << ", triangle " << A;
+        }
+    }
+}
+
+// Edge ids follow the endpoints rounded to 1e-8 m: two edges share an id exactly when their rounded endpoints are
+// the same pair in either direction, ids are handed out in order of first sight (triangle by triangle, edge 0 to
+// 2), and an edge's flag tells whether it runs from the larger rounded endpoint to the smaller. Random fans over a
+// few points with corners nudged within and across the rounding, and corners that round to one point, checked
+// against a search of the edges seen before, on one and four threads.
+TEST(CourseTriangleIndex, EdgeIdsNameRoundedEndpointPairsInOrderOfFirstSight)
+{
+    using FKey = std::array<std::int64_t, 3>;
+    const auto KeyOf = [](const FKorvathCourseVector& V) {
+        return FKey{std::llround(V.X * 1e8), std::llround(V.Y * 1e8), std::llround(V.Z * 1e8)};
+    };
+    std::mt19937_64 Random(23);
+    for (int Trial = 0; Trial < 200; ++Trial)
+    {
+        std::uniform_int_distribution<int> Point(0, 5);
+        std::uniform_real_distribution<double> Nudge(-2e-8, 2e-8);
+        std::vector<FKorvathCourseTriangle> Triangles;
+        for (int I = 0; I < 20; ++I)
+        {
+            FKorvathCourseVector Corners[3];
+            for (FKorvathCourseVector& Corner : Corners)
+            {
+                const int Which = Point(Random);
+                Corner = {static_cast<double>(Which % 3), static_cast<double>(Which / 3), 0.25 * (Which % 2)};
+                if (Random() % 3 == 0)
+                {
+                    Corner.Y += Nudge(Random);
+                }
+            }
+            Triangles.push_back(MakeTriangle(Corners[0], Corners[1], Corners[2]));
+        }
+        std::vector<std::pair<FKey, FKey>> Seen; // per id: the edge's rounded endpoints, smaller key first
+        std::vector<std::array<std::int32_t, 3>> ExpectedIds;
+        std::vector<unsigned> ExpectedFlags;
+        for (const FKorvathCourseTriangle& Triangle : Triangles)
+        {
+            const FKey Keys[3] = {KeyOf(Triangle.V0), KeyOf(Triangle.V1), KeyOf(Triangle.V2)};
+            std::array<std::int32_t, 3> Ids{};
+            unsigned Flags = 0;
+            for (int Edge = 0; Edge < 3; ++Edge)
+            {
+                const FKey& From = Keys[Edge];
+                const FKey& To = Keys[(Edge + 1) % 3];
+                Flags |= To < From ? 1u << Edge : 0u;
+                const std::pair<FKey, FKey> Ends = std::minmax(From, To);
+                const auto Found = std::find(Seen.begin(), Seen.end(), Ends);
+                Ids[static_cast<std::size_t>(Edge)] = static_cast<std::int32_t>(Found - Seen.begin());
+                if (Found == Seen.end())
+                {
+                    Seen.push_back(Ends);
+                }
+            }
+            ExpectedIds.push_back(Ids);
+            ExpectedFlags.push_back(Flags);
+        }
+        for (const std::int32_t Threads : {1, 4})
+        {
+            const auto Index = BuildCourseTriangleIndex(Triangles, Threads);
+            ASSERT_EQ(Index->Edges.size(), Triangles.size());
+            for (std::size_t Triangle = 0; Triangle < Triangles.size(); ++Triangle)
+            {
+                EXPECT_EQ(Index->Edges[Triangle].EdgeIds, ExpectedIds[Triangle])
+                    << "trial " << Trial << ", triangle " << Triangle << ", " << Threads << " threads";
+                EXPECT_EQ(Index->Edges[Triangle].EdgeFlags, ExpectedFlags[Triangle])
+                    << "trial " << Trial << ", triangle " << Triangle << ", " << Threads << " threads";
+            }
         }
     }
 }
