@@ -642,14 +642,16 @@ TEST(KorvathMeshContact, AStampedFlatPatchIsJudgedAnewWheneverItsStampOrSetChang
         bool bNewStamp;
         double X; // m, wheel centre
         bool bExact;
+        bool bRebuilt; // the call's set was made anew
     };
     const FCase Cases[] = {
-        {"one surface", 0.8, true, 100.0, true},
-        {"the same triangles a little further", 0.8, false, 100.01, true},
-        {"one triangle's grip changed under a new stamp", 0.7, true, 100.01, false},
-        {"the grip back under a new stamp", 0.8, true, 100.01, true},
-        {"the grip changed again", 0.7, true, 100.01, false},
-        {"the same triangles in other cells", 0.7, false, 100.6, false},
+        {"one surface", 0.8, true, 100.0, true, true},
+        {"the same triangles again", 0.8, false, 100.0, true, false},
+        {"one triangle's grip changed under a new stamp", 0.7, true, 100.0, false, false},
+        {"the grip back under a new stamp", 0.8, true, 100.0, true, false},
+        {"the grip changed again", 0.7, true, 100.0, false, false},
+        {"the same triangles in other cells", 0.7, false, 100.6, false, true},
+        {"the grip back in those cells", 0.8, true, 100.6, true, false},
     };
     FKorvathMeshContactCache Cache;
     FKorvathMeshContactCounters Counters;
@@ -660,6 +662,7 @@ TEST(KorvathMeshContact, AStampedFlatPatchIsJudgedAnewWheneverItsStampOrSetChang
         Ground[Ground.size() / 2].Sample.Friction = Case.OddFriction;
         Stamp += Case.bNewStamp ? 1 : 0;
         const std::uint64_t Before = Counters.ExactCalls;
+        const std::uint64_t Built = Counters.Misses;
         FKorvathCourseVector Axis{0.0, 1.0, 0.0};
         FKorvathWheelContactResult Stamped;
         SolveWheelMeshContact(Stamped, {Case.X, 0.0, 0.41}, Axis, Radius, Width, NoBase(), Ground, Cell, &Cache,
@@ -669,5 +672,6 @@ TEST(KorvathMeshContact, AStampedFlatPatchIsJudgedAnewWheneverItsStampOrSetChang
         EXPECT_EQ(ResultBits(Stamped), ResultBits(Expected)) << Case.Name;
         EXPECT_GT(Stamped.Depth, 0.0) << Case.Name;
         EXPECT_EQ(Counters.ExactCalls - Before, Case.bExact ? 1u : 0u) << Case.Name;
+        EXPECT_EQ(Counters.Misses - Built, Case.bRebuilt ? 1u : 0u) << Case.Name;
     }
 }
