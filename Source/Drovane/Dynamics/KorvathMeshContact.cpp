@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <immintrin.h>
 #include <limits>
-#include <optional>
+#include <memory>
 #include <span>
 
 namespace
@@ -1321,10 +1321,11 @@ FKorvathWheelContactResult& SolveWheelMeshContact(
     Axis = Axis * (1.0 / std::max(Length(Axis), 1e-12));
     const FKorvathWheelShape Shape = MakeWheelShape(Center, Axis, Radius, TireWidth);
 
-    std::optional<FKorvathMeshContactCache> LocalCache;
+    // Made only for a call without a cache, so that a cached call never sets up a record-sized stand-in.
+    std::unique_ptr<FKorvathMeshContactCache> LocalCache;
     if (Cache == nullptr)
     {
-        LocalCache.emplace();
+        LocalCache = std::make_unique<FKorvathMeshContactCache>();
     }
     FKorvathMeshContactCache& Work = Cache != nullptr ? *Cache : *LocalCache;
     Work.Candidates.clear();
