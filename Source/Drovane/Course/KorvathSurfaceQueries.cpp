@@ -162,8 +162,10 @@ struct FBestTop
             const __m128d Lanes = _mm_min_pd(
                 _mm_min_pd(_mm_sub_pd(Point, _mm_loadu_pd(&C.MinX)), _mm_sub_pd(_mm_loadu_pd(&C.MaxX), Point)),
                 _mm_add_pd(Weights, Slack));
-            const double Least = std::min(std::min(_mm_cvtsd_f64(Lanes), _mm_cvtsd_f64(_mm_unpackhi_pd(Lanes, Lanes))),
-                                          std::min(1.00000001 - (U + V), Ceiling - Candidate));
+            // Taken in registers: std::min of two values may pick through their addresses.
+            const double Least = _mm_cvtsd_f64(_mm_min_sd(
+                _mm_min_sd(_mm_min_sd(Lanes, _mm_unpackhi_pd(Lanes, Lanes)), _mm_set_sd(1.00000001 - (U + V))),
+                _mm_set_sd(Ceiling - Candidate)));
             const bool bWins = (Least >= 0.0) & (Candidate >= BestHeight);
             BestHeight = bWins ? Candidate : BestHeight;
             BestNumber = bWins ? C.Triangle : BestNumber;
