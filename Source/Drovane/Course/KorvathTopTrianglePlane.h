@@ -5,7 +5,8 @@
 inline constexpr double KorvathDeckThickness = 0.32;   // m
 inline constexpr double KorvathSolidThickness = 1e100; // m, down to the ground
 
-struct FKorvathTopTrianglePlane
+// Aligned to a cache line, so that the box and point queries read one line per plane.
+struct alignas(64) FKorvathTopTrianglePlane
 {
     // m, widened plan bounds; MinX = 1e100 and MaxX = -1e100 for a triangle with no plan area, so that no box test
     // accepts it (its plane is then flat at 0)
