@@ -1,6 +1,7 @@
 // Cost of one physics step of the vehicle (AsyncPhysicsTickActor) rolling on the exhibition course with the scene
 // contact active (wheel boxes searched, scene rays and their shortcut, hooks installed), with the four wheel
-// contacts solved serially (threading off) and as parallel jobs.
+// contacts solved serially (threading off) and as parallel jobs: once with the world paused (the chassis held where
+// the drive left it, so the same step repeats) and once while the world steps and the vehicle keeps driving.
 #include "Drovane/KorvathContactBatch.h"
 #include "Drovane/KorvathMaps.h"
 #include "Drovane/KorvathSession.h"
@@ -56,6 +57,45 @@ void RunSceneContactStep(benchmark::State& State, bool bParallel)
     std::filesystem::remove_all(SavedDir);
 }
 
+// Keeps the speed pilot driving along the road while the world steps; each iteration is one frame, timed by the
+// vehicle's own clock of its latest physics step in that frame (the other steps and the rest of the world untimed).
+void RunDrivingSceneContactStep(benchmark::State& State, bool bParallel)
+{
+    const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-scene-driving-bench").string();
+    std::filesystem::create_directories(SavedDir);
+    FCommandLine::Set("-FixedFrameRate=60 -SavedDir=" + SavedDir +
+                      " -KorvathTest=ExhibitionDrive -KorvathTestSeconds=120");
+    RegisterKorvathMaps();
+    UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
+    if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::Exhibition))
+    {
+        State.SkipWithError("the exhibition map did not start");
+        return;
+    }
+    FTaskPool::SetThreadingEnabled(bParallel);
+    for (int Frame = 0; Frame < 60 * 8; ++Frame)
+    {
+        Engine->Tick(1.0f / 60.0f);
+        Engine->EndFrame();
+    }
+    AKorvathVehicle* Vehicle = Engine->GetWorld()->FindFirstActor<AKorvathVehicle>();
+    const std::uint64_t DispatchesBefore = ReadWheelContactBatchCounters().ParallelDispatches;
+    for (auto _ : State)
+    {
+        Engine->Tick(1.0f / 60.0f);
+        Engine->EndFrame();
+        State.SetIterationTime(Vehicle->GetStateSnapshot().PhysicsStepMs * 1e-3);
+    }
+    FTaskPool::SetThreadingEnabled(true);
+    State.counters["parallel_dispatches"] =
+        static_cast<double>(ReadWheelContactBatchCounters().ParallelDispatches - DispatchesBefore);
+    State.counters["speed_mps"] = Vehicle->GetStateSnapshot().Speed;
+    Engine->Shutdown();
+    Engine->MarkAsGarbage();
+    CollectGarbage();
+    std::filesystem::remove_all(SavedDir);
+}
+
 void BM_VehicleSceneContactStepSerial(benchmark::State& State)
 {
     RunSceneContactStep(State, false);
@@ -65,7 +105,20 @@ void BM_VehicleSceneContactStepParallel(benchmark::State& State)
 {
     RunSceneContactStep(State, true);
 }
+
+void BM_VehicleSceneContactDrivingSerial(benchmark::State& State)
+{
+    RunDrivingSceneContactStep(State, false);
+}
+
+void BM_VehicleSceneContactDrivingParallel(benchmark::State& State)
+{
+    RunDrivingSceneContactStep(State, true);
+}
 } // namespace
 
 BENCHMARK(BM_VehicleSceneContactStepSerial)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VehicleSceneContactStepParallel)->Unit(benchmark::kMicrosecond);
+// 3000 frames: 50 s of driving at about 2 m/s, well before the pilot brakes.
+BENCHMARK(BM_VehicleSceneContactDrivingSerial)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VehicleSceneContactDrivingParallel)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
