@@ -19,64 +19,71 @@
 
 namespace
 {
-// Drives the exhibition map under the speed pilot for 8 s, then pauses the world so that only the benchmark steps
-// the vehicle.
-void RunSceneContactStep(benchmark::State& State, bool bParallel)
+// Starts the exhibition map with the given switches and drives it under the speed pilot for 8 s; null (the
+// benchmark skipped) when the map does not start.
+UGameEngine* StartDrivenExhibition(benchmark::State& State, const std::string& SavedDir, const std::string& Switches,
+                                   bool bParallel)
 {
-    const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-scene-contact-bench").string();
     std::filesystem::create_directories(SavedDir);
-    FCommandLine::Set("-FixedFrameRate=60 -SavedDir=" + SavedDir + " -KorvathTest=ExhibitionDrive");
+    FCommandLine::Set("-FixedFrameRate=60 -SavedDir=" + SavedDir + " -KorvathTest=ExhibitionDrive" + Switches);
     RegisterKorvathMaps();
     UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
     if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::Exhibition))
     {
         State.SkipWithError("the exhibition map did not start");
-        return;
+        return nullptr;
     }
+    FTaskPool::SetThreadingEnabled(bParallel);
     for (int Frame = 0; Frame < 60 * 8; ++Frame)
     {
         Engine->Tick(1.0f / 60.0f);
         Engine->EndFrame();
     }
-    UWorld* World = Engine->GetWorld();
-    AKorvathVehicle* Vehicle = World->FindFirstActor<AKorvathVehicle>();
-    World->SetPaused(true);
-    FTaskPool::SetThreadingEnabled(bParallel);
-    const std::uint64_t DispatchesBefore = ReadWheelContactBatchCounters().ParallelDispatches;
-    for (auto _ : State)
-    {
-        Vehicle->AsyncPhysicsTickActor(0.005f, 0.0f);
-    }
+    return Engine;
+}
+
+void FinishDrivenExhibition(benchmark::State& State, UGameEngine* Engine, const AKorvathVehicle& Vehicle,
+                            std::uint64_t DispatchesBefore, const std::string& SavedDir)
+{
     FTaskPool::SetThreadingEnabled(true);
     State.counters["parallel_dispatches"] =
         static_cast<double>(ReadWheelContactBatchCounters().ParallelDispatches - DispatchesBefore);
-    State.counters["speed_mps"] = Vehicle->GetStateSnapshot().Speed;
+    State.counters["speed_mps"] = Vehicle.GetStateSnapshot().Speed;
     Engine->Shutdown();
     Engine->MarkAsGarbage();
     CollectGarbage();
     std::filesystem::remove_all(SavedDir);
 }
 
-// Keeps the speed pilot driving along the road while the world steps; each iteration is one frame, timed by the
+// After the drive the world is paused, so that only the benchmark steps the vehicle.
+void RunSceneContactStep(benchmark::State& State, bool bParallel)
+{
+    const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-scene-contact-bench").string();
+    UGameEngine* Engine = StartDrivenExhibition(State, SavedDir, "", bParallel);
+    if (Engine == nullptr)
+    {
+        return;
+    }
+    UWorld* World = Engine->GetWorld();
+    AKorvathVehicle* Vehicle = World->FindFirstActor<AKorvathVehicle>();
+    World->SetPaused(true);
+    const std::uint64_t DispatchesBefore = ReadWheelContactBatchCounters().ParallelDispatches;
+    for (auto _ : State)
+    {
+        Vehicle->AsyncPhysicsTickActor(0.005f, 0.0f);
+    }
+    FinishDrivenExhibition(State, Engine, *Vehicle, DispatchesBefore, SavedDir);
+}
+
+// The pilot keeps driving along the road while the world steps; each iteration is one frame, timed by the
 // vehicle's own clock of its latest physics step in that frame (the other steps and the rest of the world untimed).
 void RunDrivingSceneContactStep(benchmark::State& State, bool bParallel)
 {
     const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-scene-driving-bench").string();
-    std::filesystem::create_directories(SavedDir);
-    FCommandLine::Set("-FixedFrameRate=60 -SavedDir=" + SavedDir +
-                      " -KorvathTest=ExhibitionDrive -KorvathTestSeconds=120");
-    RegisterKorvathMaps();
-    UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
-    if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::Exhibition))
+    UGameEngine* Engine = StartDrivenExhibition(State, SavedDir, " -KorvathTestSeconds=120", bParallel);
+    if (Engine == nullptr)
     {
-        State.SkipWithError("the exhibition map did not start");
         return;
-    }
-    FTaskPool::SetThreadingEnabled(bParallel);
-    for (int Frame = 0; Frame < 60 * 8; ++Frame)
-    {
-        Engine->Tick(1.0f / 60.0f);
-        Engine->EndFrame();
     }
     AKorvathVehicle* Vehicle = Engine->GetWorld()->FindFirstActor<AKorvathVehicle>();
     const std::uint64_t DispatchesBefore = ReadWheelContactBatchCounters().ParallelDispatches;
@@ -86,14 +93,7 @@ void RunDrivingSceneContactStep(benchmark::State& State, bool bParallel)
         Engine->EndFrame();
         State.SetIterationTime(Vehicle->GetStateSnapshot().PhysicsStepMs * 1e-3);
     }
-    FTaskPool::SetThreadingEnabled(true);
-    State.counters["parallel_dispatches"] =
-        static_cast<double>(ReadWheelContactBatchCounters().ParallelDispatches - DispatchesBefore);
-    State.counters["speed_mps"] = Vehicle->GetStateSnapshot().Speed;
-    Engine->Shutdown();
-    Engine->MarkAsGarbage();
-    CollectGarbage();
-    std::filesystem::remove_all(SavedDir);
+    FinishDrivenExhibition(State, Engine, *Vehicle, DispatchesBefore, SavedDir);
 }
 
 void BM_VehicleSceneContactStepSerial(benchmark::State& State)

@@ -42,6 +42,18 @@ void ExpectBruteForceLists(const FKorvathMeshContactCache& Cache, double CellSiz
         }
     }
 }
+// A call's result equals a fresh solve of the same triangles.
+void ExpectFreshResult(const FKorvathWheelContactResult& Result, const FKorvathCourseVector& Center,
+                       const std::vector<FKorvathContactTriangle>& Content, const std::string& Name)
+{
+    FSolver Fresh;
+    const FKorvathWheelContactResult Expected = Fresh.Solve(Center, Content, NoBase());
+    ASSERT_GT(Expected.Depth, 0.0) << Name;
+    EXPECT_EQ(Result.Depth, Expected.Depth) << Name;
+    EXPECT_EQ(Result.ContactPoint.Z, Expected.ContactPoint.Z) << Name;
+    EXPECT_EQ(Result.DepthGradient.Z, Expected.DepthGradient.Z) << Name;
+    EXPECT_EQ(Result.ContactMoment.X, Expected.ContactMoment.X) << Name;
+}
 } // namespace
 
 TEST(KorvathPreparedMeshSet, CellListsHoldEveryTriangleWhoseBoxMeetsTheCellAlsoWhenTakenFromTheDisplacedSet)
@@ -190,12 +202,7 @@ TEST(KorvathPreparedMeshSet, AStampSparesTheComparisonOnlyForTheTrianglesItWasFo
         EXPECT_EQ(Counters.Misses - Misses, Step.Misses) << Step.Name;
         EXPECT_EQ(Counters.Restores - Restores, Step.Restores) << Step.Name;
         EXPECT_EQ(Cache.MatchedTrianglesStamp, Step.Matched) << Step.Name;
-        FSolver Fresh;
-        const FKorvathWheelContactResult Expected = Fresh.Solve(Center, *Step.Content, NoBase());
-        ASSERT_GT(Expected.Depth, 0.0) << Step.Name;
-        EXPECT_EQ(Result.Depth, Expected.Depth) << Step.Name;
-        EXPECT_EQ(Result.ContactPoint.Z, Expected.ContactPoint.Z) << Step.Name;
-        EXPECT_EQ(Result.DepthGradient.Z, Expected.DepthGradient.Z) << Step.Name;
+        ExpectFreshResult(Result, Center, *Step.Content, Step.Name);
     }
 }
 
@@ -260,13 +267,7 @@ TEST(KorvathPreparedMeshSet, ARebuildTakesTheDisplacedSetsTrianglesOnlyUnderTheS
         SolveWheelMeshContact(Result, Center, Axis, Radius, Width, NoBase(), Storage, Cell, &Solver.Cache,
                               &Solver.Counters, nullptr, nullptr, Step.Stamp);
         EXPECT_EQ(Solver.Cache.MatchedTrianglesStamp, Step.Matched) << Step.Name;
-        FSolver Fresh;
-        const FKorvathWheelContactResult Expected = Fresh.Solve(Center, *Step.Content, NoBase());
-        ASSERT_GT(Expected.Depth, 0.0) << Step.Name;
-        EXPECT_EQ(Result.Depth, Expected.Depth) << Step.Name;
-        EXPECT_EQ(Result.ContactPoint.Z, Expected.ContactPoint.Z) << Step.Name;
-        EXPECT_EQ(Result.DepthGradient.Z, Expected.DepthGradient.Z) << Step.Name;
-        EXPECT_EQ(Result.ContactMoment.X, Expected.ContactMoment.X) << Step.Name;
+        ExpectFreshResult(Result, Center, *Step.Content, Step.Name);
     }
     EXPECT_EQ(Solver.Counters.Misses, 5u);
 }
