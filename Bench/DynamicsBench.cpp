@@ -63,7 +63,8 @@ void FillRateRequests(FKorvathLinkageRequest (&Requests)[4], int Iteration)
     }
 }
 
-void AxleRatePosesTogether(benchmark::State& Bench)
+// Solves a substep's four rate poses with Solve(Configuration, Requests, Poses) every iteration.
+template <typename FSolve> void RunAxleRatePoses(benchmark::State& Bench, FSolve&& Solve)
 {
     const FKorvathVehicleConfiguration C;
     FKorvathLinkageRequest Requests[4];
@@ -72,26 +73,28 @@ void AxleRatePosesTogether(benchmark::State& Bench)
     for (auto _ : Bench)
     {
         FillRateRequests(Requests, Iteration++);
-        SolveAxleLinkages(C, Requests, Poses);
+        Solve(C, Requests, Poses);
         benchmark::DoNotOptimize(Poses);
     }
 }
 
+void AxleRatePosesTogether(benchmark::State& Bench)
+{
+    RunAxleRatePoses(Bench, [](const FKorvathVehicleConfiguration& C, FKorvathLinkageRequest(&Requests)[4],
+                               FKorvathAxleLinkage(&Poses)[4]) { SolveAxleLinkages(C, Requests, Poses); });
+}
+
 void AxleRatePosesOneByOne(benchmark::State& Bench)
 {
-    const FKorvathVehicleConfiguration C;
-    FKorvathLinkageRequest Requests[4];
-    FKorvathAxleLinkage Poses[4];
-    int Iteration = 0;
-    for (auto _ : Bench)
-    {
-        FillRateRequests(Requests, Iteration++);
-        for (int I = 0; I < 4; ++I)
+    RunAxleRatePoses(
+        Bench,
+        [](const FKorvathVehicleConfiguration& C, FKorvathLinkageRequest(&Requests)[4], FKorvathAxleLinkage(&Poses)[4])
         {
-            Poses[I] = SolveAxleLinkage(C, Requests[I].AxleIndex, Requests[I].Heave, Requests[I].Roll);
-        }
-        benchmark::DoNotOptimize(Poses);
-    }
+            for (int I = 0; I < 4; ++I)
+            {
+                Poses[I] = SolveAxleLinkage(C, Requests[I].AxleIndex, Requests[I].Heave, Requests[I].Roll);
+            }
+        });
 }
 } // namespace
 
