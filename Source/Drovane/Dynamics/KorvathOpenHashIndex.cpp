@@ -1,7 +1,5 @@
 #include "Drovane/Dynamics/KorvathOpenHashIndex.h"
 
-#include "Drovane/Dynamics/KorvathMeshPrimitives.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -15,6 +13,18 @@ std::uint64_t PowerOfTwoAtLeast(std::uint64_t Value)
         Result *= 2;
     }
     return Result;
+}
+
+// The edge slot's start for a key: each word folded in by a multiply and the sum scattered once. Edge ids leave
+// five zero words, quantised points differ in their low bits, and both spread over all slots.
+std::uint64_t EdgeKeyHash(const std::int64_t (&Key)[6])
+{
+    std::uint64_t Hash = static_cast<std::uint64_t>(Key[0]);
+    for (int Word = 1; Word < 6; ++Word)
+    {
+        Hash = Hash * 0x9e3779b97f4a7c15 ^ static_cast<std::uint64_t>(Key[Word]);
+    }
+    return MixOpenHashKey(Hash);
 }
 
 std::uint64_t StorageBytes(const FKorvathOpenHashIndex& Index)
@@ -100,7 +110,7 @@ void ResetEdgeSlots(FKorvathOpenHashIndex& Index)
 FKorvathOpenHashIndex::FEdgeSlot* FindEdgeSlot(FKorvathOpenHashIndex& Index, const std::int64_t (&Key)[6])
 {
     const std::size_t Mask = Index.EdgeCapacity - 1;
-    std::size_t Slot = MixOpenHashKey(HashKeyWords(Key)) & Mask;
+    std::size_t Slot = EdgeKeyHash(Key) & Mask;
     for (std::size_t Probe = 0; Probe < Index.EdgeCapacity; ++Probe, Slot = (Slot + 1) & Mask)
     {
         FKorvathOpenHashIndex::FEdgeSlot& Entry = Index.EdgeSlots[Slot];

@@ -105,6 +105,8 @@ void RebindRegionContext(FKorvathRegionContactContext& Context, const FKorvathCo
     Context.World = Surface;
     Context.WorldData = Data;
     Context.WorldDataRef = Surface != nullptr ? Surface->TriangleIndex : nullptr;
+    ForgetIndexedTriangles(Context.MeshIndex);
+    Context.MeshIndex.ReuseOwner = Context.WorldDataRef;
 }
 
 void EnsureCellResultCache(FKorvathRegionContactContext& Context)

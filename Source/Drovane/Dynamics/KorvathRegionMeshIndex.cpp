@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <span>
 
@@ -48,33 +49,43 @@ void ClearRows(FKorvathRegionMeshIndex& MeshIndex)
     MeshIndex.RowMap.clear();
     MeshIndex.bOpenRowsActive = false;
 }
-} // namespace
 
-std::size_t FKorvathEdgeKeyHash::operator()(const std::array<std::int64_t, 6>& Key) const
+// The inputs the row, the plane record and the neighbour test read of a triangle.
+void KeyOf(const FKorvathContactTriangle& T, FKorvathRegionMeshIndex::FIndexedTriangle& Key)
 {
-    return static_cast<std::size_t>(HashKeyWords(Key));
-}
-
-FKorvathRegionMeshIndex::FKorvathRegionMeshIndex()
-{
-    RowMap.max_load_factor(1.0f);
-    RowMap.rehash(8);
-}
-
-std::int64_t FindRow(const FKorvathRegionMeshIndex& MeshIndex, std::uint64_t Row)
-{
-    if (MeshIndex.bOpenRowsActive)
+    const double Values[14] = {T.V0.X,           T.V0.Y,           T.V0.Z,           T.V1.X,          T.V1.Y,
+                               T.V1.Z,           T.V2.X,           T.V2.Y,           T.V2.Z,          T.Thickness,
+                               T.BottomPlane[0], T.BottomPlane[1], T.BottomPlane[2], T.BottomPlane[3]};
+    for (int I = 0; I < 14; ++I)
     {
-        return FindKey(MeshIndex.OpenIndex, Row);
+        Key.Bits[I] = std::bit_cast<std::uint64_t>(Values[I]);
     }
-    const auto Found = MeshIndex.RowMap.find(Row);
-    return Found == MeshIndex.RowMap.end() ? -1 : Found->second;
+    Key.Source = T.Sample.Source;
+    Key.Row = T.TriangleIndex;
+    Key.bHasBottomPlane = T.bHasBottomPlane;
 }
 
-bool BuildTriangleIndex(std::span<const FKorvathContactTriangle> Triangles, std::vector<FKorvathTrianglePlane>& Planes,
-                        FKorvathRegionMeshIndex& MeshIndex, std::uint64_t BudgetBytes, std::uint64_t& Fallbacks)
+bool SameBits(double A, std::uint64_t B)
 {
-    Planes.clear();
+    return std::bit_cast<std::uint64_t>(A) == B;
+}
+
+bool SameKey(const FKorvathContactTriangle& T, const FKorvathRegionMeshIndex::FIndexedTriangle& Key)
+{
+    const std::uint64_t* const B = Key.Bits;
+    return T.TriangleIndex == Key.Row && T.Sample.Source == Key.Source && T.bHasBottomPlane == Key.bHasBottomPlane &&
+           SameBits(T.V0.X, B[0]) && SameBits(T.V0.Y, B[1]) && SameBits(T.V0.Z, B[2]) && SameBits(T.V1.X, B[3]) &&
+           SameBits(T.V1.Y, B[4]) && SameBits(T.V1.Z, B[5]) && SameBits(T.V2.X, B[6]) && SameBits(T.V2.Y, B[7]) &&
+           SameBits(T.V2.Z, B[8]) && SameBits(T.Thickness, B[9]) && SameBits(T.BottomPlane[0], B[10]) &&
+           SameBits(T.BottomPlane[1], B[11]) && SameBits(T.BottomPlane[2], B[12]) && SameBits(T.BottomPlane[3], B[13]);
+}
+
+// The row map and plane records of Triangles, afresh except that a triangle with Earlier[i] >= 0 takes the plane
+// at that position of EarlierPlanes: the plane of a triangle with the very same inputs.
+bool BuildRows(std::span<const FKorvathContactTriangle> Triangles, std::vector<FKorvathTrianglePlane>& Planes,
+               FKorvathRegionMeshIndex& MeshIndex, std::uint64_t BudgetBytes, std::uint64_t& Fallbacks,
+               const std::int64_t* Earlier)
+{
     ClearRows(MeshIndex);
     MeshIndex.OpenIndex.KeyCount = 0;
     const std::uint64_t Held = MeshIndex.OpenIndex.Slots.size() * sizeof(FKorvathOpenHashIndex::FSlot) +
@@ -109,12 +120,144 @@ bool BuildTriangleIndex(std::span<const FKorvathContactTriangle> Triangles, std:
         const bool bInserted = MeshIndex.bOpenRowsActive
                                    ? InsertOrFindKey(MeshIndex.OpenIndex, Triangle.TriangleIndex, Position).bInserted
                                    : MeshIndex.RowMap.try_emplace(Triangle.TriangleIndex, Position).second;
-        if (!bInserted || !ComputeTrianglePlaneAndBox(Triangle, Planes[Index]))
+        if (!bInserted)
+        {
+            return false;
+        }
+        if (Earlier != nullptr && Earlier[Index] >= 0)
+        {
+            Planes[Index] = MeshIndex.EarlierPlanes[static_cast<std::size_t>(Earlier[Index])];
+        }
+        else if (!ComputeTrianglePlaneAndBox(Triangle, Planes[Index]))
         {
             return false;
         }
     }
     return true;
+}
+
+// What an index build found of the latest one.
+struct FIndexBuild
+{
+    bool bBuilt = false;        // the rows and planes stand
+    bool bUnchanged = false;    // every triangle is the latest build's at its position: nothing was rebuilt
+    bool bEarlierPairs = false; // EarlierPositions and the kept pairs (of EarlierCount triangles) may be used
+    std::size_t EarlierCount = 0;
+};
+
+// Builds the rows and planes of Triangles on MeshIndex.Planes, taking what the latest build kept for triangles with
+// the same inputs, and keeps this build's triangles when their owner is ReuseOwner and the rows are open.
+FIndexBuild IndexTriangles(std::span<const FKorvathContactTriangle> Triangles, FKorvathRegionMeshIndex& MeshIndex)
+{
+    FIndexBuild Build;
+    const FKorvathCourseTriangleIndex* Owner = Triangles.empty() ? nullptr : Triangles.front().Owner;
+    const bool bReusable =
+        Owner != nullptr && MeshIndex.ReuseOwner.get() == Owner && MeshIndex.IndexedOwner == MeshIndex.ReuseOwner &&
+        MeshIndex.IndexedBudget == MeshIndex.BudgetBytes && MeshIndex.bOpenRowsActive && !MeshIndex.Indexed.empty();
+    if (bReusable && MeshIndex.Indexed.size() == Triangles.size())
+    {
+        bool bSame = true;
+        for (std::size_t I = 0; I < Triangles.size() && bSame; ++I)
+        {
+            bSame = Triangles[I].Owner == Owner && SameKey(Triangles[I], MeshIndex.Indexed[I]);
+        }
+        if (bSame)
+        {
+            ++MeshIndex.UnchangedIndexes;
+            Build.bBuilt = true;
+            Build.bUnchanged = true;
+            Build.bEarlierPairs = MeshIndex.bIndexedPairs;
+            Build.EarlierCount = Triangles.size();
+            return Build;
+        }
+    }
+    std::vector<std::int64_t>& Earlier = MeshIndex.EarlierPositions;
+    Earlier.assign(Triangles.size(), -1);
+    if (bReusable)
+    {
+        for (std::size_t I = 0; I < Triangles.size(); ++I)
+        {
+            const std::int64_t Found = FindRow(MeshIndex, Triangles[I].TriangleIndex);
+            if (Found >= 0 && Triangles[I].Owner == Owner &&
+                SameKey(Triangles[I], MeshIndex.Indexed[static_cast<std::size_t>(Found)]))
+            {
+                Earlier[I] = Found;
+                ++MeshIndex.KeptTriangles;
+            }
+        }
+        Build.bEarlierPairs = MeshIndex.bIndexedPairs;
+        Build.EarlierCount = MeshIndex.Indexed.size();
+        std::swap(MeshIndex.Planes, MeshIndex.EarlierPlanes);
+    }
+    // Indexed keeps its storage: without an owner it names nothing.
+    MeshIndex.bIndexedPairs = false;
+    MeshIndex.IndexedOwner.reset();
+    Build.bBuilt = BuildRows(Triangles, MeshIndex.Planes, MeshIndex, MeshIndex.BudgetBytes, MeshIndex.Fallbacks,
+                             bReusable ? Earlier.data() : nullptr);
+    if (!Build.bBuilt)
+    {
+        Build.bEarlierPairs = false;
+        return Build;
+    }
+    if (Owner == MeshIndex.ReuseOwner.get() && MeshIndex.bOpenRowsActive)
+    {
+        MeshIndex.Indexed.resize(Triangles.size());
+        for (std::size_t I = 0; I < Triangles.size(); ++I)
+        {
+            KeyOf(Triangles[I], MeshIndex.Indexed[I]);
+        }
+        MeshIndex.IndexedOwner = MeshIndex.ReuseOwner;
+        MeshIndex.IndexedBudget = MeshIndex.BudgetBytes;
+    }
+    return Build;
+}
+
+// The crease test of the fresh build on positions Low < High: bent, and neighbours.
+bool IsCreasePair(std::span<const FKorvathContactTriangle> Triangles, const std::vector<FKorvathTrianglePlane>& Planes,
+                  std::size_t Low, std::size_t High)
+{
+    const FKorvathTrianglePlane& P = Planes[Low];
+    const FKorvathTrianglePlane& Q = Planes[High];
+    const bool bCoplanar = Dot(P.Normal, Q.Normal) >= 0.99999999 && std::fabs(P.Offset - Q.Offset) <= 3e-8;
+    return !bCoplanar && TrianglesAreNeighbours(Triangles[Low], Triangles[High], P, Q);
+}
+} // namespace
+
+std::size_t FKorvathEdgeKeyHash::operator()(const std::array<std::int64_t, 6>& Key) const
+{
+    return static_cast<std::size_t>(HashKeyWords(Key));
+}
+
+void ForgetIndexedTriangles(FKorvathRegionMeshIndex& MeshIndex)
+{
+    MeshIndex.IndexedOwner.reset();
+    MeshIndex.Indexed.clear();
+    MeshIndex.IndexedPairs.clear();
+    MeshIndex.bIndexedPairs = false;
+}
+
+FKorvathRegionMeshIndex::FKorvathRegionMeshIndex()
+{
+    RowMap.max_load_factor(1.0f);
+    RowMap.rehash(8);
+}
+
+std::int64_t FindRow(const FKorvathRegionMeshIndex& MeshIndex, std::uint64_t Row)
+{
+    if (MeshIndex.bOpenRowsActive)
+    {
+        return FindKey(MeshIndex.OpenIndex, Row);
+    }
+    const auto Found = MeshIndex.RowMap.find(Row);
+    return Found == MeshIndex.RowMap.end() ? -1 : Found->second;
+}
+
+bool BuildTriangleIndex(std::span<const FKorvathContactTriangle> Triangles, std::vector<FKorvathTrianglePlane>& Planes,
+                        FKorvathRegionMeshIndex& MeshIndex, std::uint64_t BudgetBytes, std::uint64_t& Fallbacks)
+{
+    ForgetIndexedTriangles(MeshIndex);
+    Planes.clear();
+    return BuildRows(Triangles, Planes, MeshIndex, BudgetBytes, Fallbacks, nullptr);
 }
 
 bool TrianglesAreNeighbours(const FKorvathContactTriangle& A, const FKorvathContactTriangle& B,
@@ -168,32 +311,92 @@ bool BuildTriangleNeighbourPairs(std::span<const FKorvathContactTriangle> Triang
     // The temporary index's maps allocate, so it is made only when no index is given.
     std::optional<FKorvathRegionMeshIndex> Temporary;
     FKorvathRegionMeshIndex& Index = MeshIndex != nullptr ? *MeshIndex : Temporary.emplace();
-    if (!BuildTriangleIndex(Triangles, Index.Planes, Index, Index.BudgetBytes, Index.Fallbacks))
+    const FIndexBuild Build = IndexTriangles(Triangles, Index);
+    if (!Build.bBuilt)
     {
         return false;
     }
+    const bool bKeeps = Index.IndexedOwner != nullptr;
+    if (Build.bUnchanged && Build.bEarlierPairs)
+    {
+        Pairs = Index.IndexedPairs;
+        return !Pairs.empty();
+    }
+    // A pair's test reads only the two triangles' inputs and their owner's rows, so the pairs between triangles
+    // found again are the latest build's, renumbered; the pairs with a new triangle are tested from that side.
+    const bool bFromEarlier = Build.bEarlierPairs && !Build.bUnchanged;
+    const std::vector<std::int64_t>& Earlier = Index.EarlierPositions;
+    if (bFromEarlier)
+    {
+        std::vector<std::int64_t>& Later = Index.LaterPositions;
+        Later.assign(Build.EarlierCount, -1);
+        for (std::size_t E = 0; E < Triangles.size(); ++E)
+        {
+            if (Earlier[E] >= 0)
+            {
+                Later[static_cast<std::size_t>(Earlier[E])] = static_cast<std::int64_t>(E);
+                ++Index.KeptPairTriangles;
+            }
+        }
+        for (const auto& [First, Second] : Index.IndexedPairs)
+        {
+            const std::int64_t A = Later[First];
+            const std::int64_t B = Later[Second];
+            if (A >= 0 && B >= 0)
+            {
+                Pairs.emplace_back(static_cast<std::size_t>(std::min(A, B)), static_cast<std::size_t>(std::max(A, B)));
+            }
+        }
+    }
+    const std::size_t KeptPairs = Pairs.size();
+    const auto Kept = [&](std::size_t Position) { return bFromEarlier && Earlier[Position] >= 0; };
     const FKorvathCourseTriangleIndex& Owner = *Triangles.front().Owner;
     for (std::size_t E = 0; E < Triangles.size(); ++E)
     {
+        if (Kept(E))
+        {
+            continue;
+        }
         for (std::int64_t Row : Owner.Neighbours[Triangles[E].TriangleIndex])
         {
             const std::int64_t Found = Row < 0 ? -1 : FindRow(Index, static_cast<std::uint64_t>(Row));
-            if (Found < 0 || static_cast<std::size_t>(Found) <= E)
+            if (Found < 0 || static_cast<std::size_t>(Found) == E)
             {
                 continue;
             }
             const std::size_t U = static_cast<std::size_t>(Found);
-            const FKorvathTrianglePlane& P = Index.Planes[E];
-            const FKorvathTrianglePlane& Q = Index.Planes[U];
-            const bool bCoplanar = Dot(P.Normal, Q.Normal) >= 0.99999999 && std::fabs(P.Offset - Q.Offset) <= 3e-8;
-            if (!bCoplanar && TrianglesAreNeighbours(Triangles[E], Triangles[U], P, Q))
+            if (U < E && !Kept(U))
             {
-                Pairs.emplace_back(E, U);
+                continue;
+            }
+            const std::size_t Low = std::min(E, U);
+            const std::size_t High = std::max(E, U);
+            if (IsCreasePair(Triangles, Index.Planes, Low, High))
+            {
+                Pairs.emplace_back(Low, High);
             }
         }
     }
-    std::sort(Pairs.begin(), Pairs.end());
+    // The renumbered pairs mostly keep their order, so the two runs are sorted apart and merged.
+    const auto Middle = Pairs.begin() + static_cast<std::ptrdiff_t>(KeptPairs);
+    if (!std::is_sorted(Pairs.begin(), Middle))
+    {
+        std::sort(Pairs.begin(), Middle);
+    }
+    std::sort(Middle, Pairs.end());
+    if (KeptPairs > 0 && Middle != Pairs.end())
+    {
+        std::vector<std::pair<std::size_t, std::size_t>>& Merged = Index.MergedPairs;
+        Merged.clear();
+        std::merge(Pairs.begin(), Middle, Middle, Pairs.end(), std::back_inserter(Merged));
+        Pairs.assign(Merged.begin(), Merged.end());
+    }
     Pairs.erase(std::unique(Pairs.begin(), Pairs.end()), Pairs.end());
+    if (bKeeps)
+    {
+        Index.IndexedPairs = Pairs;
+        Index.bIndexedPairs = true;
+    }
     return !Pairs.empty();
 }
 
@@ -238,8 +441,8 @@ bool BuildRegionEdgeIndex(std::span<const FKorvathContactTriangle> CacheTriangle
                           const FKorvathMeshIndexStamp* Stamp, std::span<const FKorvathContactTriangle> RegionTriangles)
 {
     MeshIndex.bUsedEdgeIds = false;
-    if (!BuildTriangleIndex(CacheTriangles, MeshIndex.Planes, MeshIndex, MeshIndex.BudgetBytes, MeshIndex.Fallbacks) ||
-        Patches.empty() || MeshTriangles.size() != CacheTriangles.size())
+    if (!IndexTriangles(CacheTriangles, MeshIndex).bBuilt || Patches.empty() ||
+        MeshTriangles.size() != CacheTriangles.size())
     {
         return false;
     }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -42,10 +43,42 @@ struct FKorvathRegionMeshIndex
     std::uint64_t Edges = 0;           // distinct edges stored
     bool bUsedEdgeIds = false;         // the last edge index was keyed by edge ids
 
+    // One triangle's inputs to its row, its plane record and the neighbour test, as the latest build read them.
+    struct FIndexedTriangle
+    {
+        std::uint64_t Bits[14] = {}; // V0, V1, V2, Thickness and BottomPlane, bit for bit
+        const void* Source = nullptr;
+        std::uint64_t Row = 0;
+        bool bHasBottomPlane = false;
+    };
+
+    // The course index whose triangles may take the results of the latest build for the triangles it finds again
+    // with the same inputs; null builds everything afresh. Held so that no other index can take its address while
+    // results built on it are kept.
+    std::shared_ptr<const FKorvathCourseTriangleIndex> ReuseOwner;
+    // The latest build of the pairs or the edge index over ReuseOwner's triangles on the open rows: its owner and
+    // budget, its triangles (naming nothing while IndexedOwner is null) and, when bIndexedPairs, their neighbour pairs.
+    std::shared_ptr<const FKorvathCourseTriangleIndex> IndexedOwner;
+    std::uint64_t IndexedBudget = 0;
+    std::vector<FIndexedTriangle> Indexed;
+    std::vector<std::pair<std::size_t, std::size_t>> IndexedPairs;
+    bool bIndexedPairs = false;
+    std::vector<std::pair<std::size_t, std::size_t>> MergedPairs; // scratch of a pair build
+    std::vector<FKorvathTrianglePlane> EarlierPlanes; // the latest build's planes while the next one is made
+    std::vector<std::int64_t> EarlierPositions;       // per triangle of a build, its latest position or -1
+    std::vector<std::int64_t> LaterPositions;         // per triangle of the latest build, its new position or -1
+    std::uint64_t UnchangedIndexes = 0;               // builds that found every triangle where it was
+    std::uint64_t KeptTriangles = 0;                  // triangles that took their plane from the latest build
+    std::uint64_t KeptPairTriangles = 0;              // triangles whose pairs with kept ones came from before
+
     FKorvathRegionMeshIndex();
 };
 
-// Maps every triangle's owner row to its position and computes its plane record. Fails for no triangles, a
+// Drops the kept results of the latest build (ReuseOwner stays).
+void ForgetIndexedTriangles(FKorvathRegionMeshIndex& MeshIndex);
+
+// Maps every triangle's owner row to its position and computes its plane record, afresh (the kept results of the
+// latest build are dropped). Fails for no triangles, a
 // triangle without the first one's owner, with a surface source, with a row outside the owner, a repeated row
 // or a degenerate triangle.
 bool BuildTriangleIndex(std::span<const FKorvathContactTriangle> Triangles, std::vector<FKorvathTrianglePlane>& Planes,
@@ -60,7 +93,9 @@ bool TrianglesAreNeighbours(const FKorvathContactTriangle& A, const FKorvathCont
                             const FKorvathTrianglePlane& PlaneA, const FKorvathTrianglePlane& PlaneB);
 
 // The neighbour pairs (region positions, ascending, unique) that are not coplanar; false when there are none or
-// the triangles cannot be indexed. Without a mesh index a temporary one is used.
+// the triangles cannot be indexed. Without a mesh index a temporary one is used. With one whose ReuseOwner owns
+// the triangles, the triangles found again with the same inputs keep their planes and their pairs with each other
+// from the latest build, and only pairs with a new triangle are tested: the same pairs as a fresh build.
 bool BuildTriangleNeighbourPairs(std::span<const FKorvathContactTriangle> Triangles,
                                  std::vector<std::pair<std::size_t, std::size_t>>& Pairs,
                                  FKorvathRegionMeshIndex* MeshIndex);
@@ -73,7 +108,7 @@ bool EdgeIndexSourceMatches(std::span<const FKorvathContactTriangle> CacheTriang
 
 // Checks that every mesh triangle of the prepared set belongs to exactly one manifold patch and that each edge
 // inside a patch is shared by exactly two neighbouring triangles. CacheTriangles, MeshTriangles and Patches are
-// the prepared set's.
+// the prepared set's. Triangles bit for bit those of the latest build keep its rows and planes.
 bool BuildRegionEdgeIndex(std::span<const FKorvathContactTriangle> CacheTriangles,
                           std::span<const FKorvathMeshTriangle> MeshTriangles,
                           std::span<const FKorvathMeshPatch> Patches, FKorvathRegionMeshIndex& MeshIndex,

@@ -1,12 +1,18 @@
 #include "Drovane/Dynamics/KorvathRegionMeshIndex.h"
 
+#include "ExhibitionCourseSurface.h"
+
+#include "Drovane/Course/KorvathCenterlineFrame.h"
+#include "Drovane/Course/KorvathCourseLayout.h"
 #include "Drovane/Course/KorvathCourseTriangleIndex.h"
+#include "Drovane/Dynamics/KorvathContactRegion.h"
 #include "Drovane/Dynamics/KorvathMeshPrimitives.h"
 #include "Drovane/Dynamics/KorvathOpenHashIndex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -391,4 +397,138 @@ TEST(KorvathRegionMeshIndex, NeighboursShareTwoCornersWithin1e8Metres)
         ASSERT_TRUE(ComputeTrianglePlaneAndBox(B, PlaneB)) << Case.Name;
         EXPECT_EQ(TrianglesAreNeighbours(A, B, PlaneA, PlaneB), Case.bNeighbours) << Case.Name;
     }
+}
+
+TEST(KorvathRegionMeshIndex, PairsOfARegionSteppedOverTheCourseAreThoseOfAFreshBuild)
+{
+    const FKorvathCourseSurface& Course = ExhibitionCourseSurface();
+    FKorvathRegionMeshIndex MeshIndex;
+    MeshIndex.ReuseOwner = Course.TriangleIndex;
+    // A footprint's tiles while it rolls: a column or row gained at one side, then lost at the other, and a jump.
+    struct FStep
+    {
+        const char* Name;
+        FKorvathMeshCellRange Shift; // cells added to each bound of the first range
+    };
+    const FStep Steps[] = {
+        {"the first range", {0, 0, 0, 0}},      {"grown by a column", {0, 0, 5, 0}},
+        {"shrunk at the back", {5, 0, 5, 0}},   {"grown by a row", {5, 0, 5, 5}},
+        {"shrunk at the bottom", {5, 5, 5, 5}}, {"grown both ways", {0, 0, 5, 5}},
+        {"the same range again", {0, 0, 5, 5}}, {"jumped away", {400, 400, 400, 400}},
+        {"back at the start", {0, 0, 0, 0}},
+    };
+    std::size_t PairsSeen = 0;
+    for (double Along : {60.0, 150.0, 300.0})
+    {
+        const FKorvathCenterlineFrame Frame = GetCenterlineFrame(GetExhibitionLayout(), 0, Along);
+        const std::int32_t X = static_cast<std::int32_t>(std::floor(Frame.X * 5.0)) * 5;
+        const std::int32_t Y = static_cast<std::int32_t>(std::floor(Frame.Y * 5.0)) * 5;
+        for (const FStep& Step : Steps)
+        {
+            const FKorvathMeshCellRange Range{X + Step.Shift.MinX, Y + Step.Shift.MinY, X + 14 + Step.Shift.MaxX,
+                                              Y + 14 + Step.Shift.MaxY};
+            FKorvathContactRegion Region;
+            BindRegion(Region, &Course, Range);
+            std::vector<std::pair<std::size_t, std::size_t>> Fresh;
+            const bool bFresh = BuildTriangleNeighbourPairs(Region.Triangles, Fresh, nullptr);
+            std::vector<std::pair<std::size_t, std::size_t>> Pairs;
+            EXPECT_EQ(BuildTriangleNeighbourPairs(Region.Triangles, Pairs, &MeshIndex), bFresh) << Step.Name << Along;
+            EXPECT_EQ(Pairs, Fresh) << Step.Name << " at " << Along;
+            PairsSeen += Fresh.size();
+        }
+    }
+    EXPECT_GT(PairsSeen, 0u) << "no crease under any step";
+    EXPECT_GT(MeshIndex.KeptPairTriangles, 0u) << "no pair came from an earlier build";
+    EXPECT_GT(MeshIndex.UnchangedIndexes, 0u) << "the range seen again was indexed anew";
+}
+
+TEST(KorvathRegionMeshIndex, ATriangleWhoseInputsChangeIsTestedAgain)
+{
+    const FRegion Folded(FoldedGrid(0.3));
+    const FRegion Flat(FoldedGrid(0.0));
+    struct FCase
+    {
+        const char* Name;
+        void (*Change)(std::vector<FKorvathContactTriangle>& Triangles, const FRegion& Flat);
+    };
+    const FCase Cases[] = {
+        {"nothing", [](std::vector<FKorvathContactTriangle>&, const FRegion&) {}},
+        {"the fold flattened under the same rows",
+         [](std::vector<FKorvathContactTriangle>& T, const FRegion& F)
+         {
+             for (std::size_t I = 0; I < T.size(); ++I)
+             {
+                 T[I].V0 = F.Triangles[I].V0;
+                 T[I].V1 = F.Triangles[I].V1;
+                 T[I].V2 = F.Triangles[I].V2;
+             }
+         }},
+        {"one corner a bit higher",
+         [](std::vector<FKorvathContactTriangle>& T, const FRegion&) { T[5].V2.Z = std::nextafter(T[5].V2.Z, 1.0); }},
+        {"another slab thickness",
+         [](std::vector<FKorvathContactTriangle>& T, const FRegion&) { T[7].Thickness = 0.5; }},
+        {"a bottom plane",
+         [](std::vector<FKorvathContactTriangle>& T, const FRegion&) { T[0].bHasBottomPlane = true; }},
+        {"the order reversed",
+         [](std::vector<FKorvathContactTriangle>& T, const FRegion&) { std::reverse(T.begin(), T.end()); }},
+        {"a triangle left out",
+         [](std::vector<FKorvathContactTriangle>& T, const FRegion&) { T.erase(T.begin() + 1); }},
+        {"a pair's triangle left out",
+         [](std::vector<FKorvathContactTriangle>& T, const FRegion&) { T.erase(T.begin()); }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FKorvathRegionMeshIndex MeshIndex;
+        MeshIndex.ReuseOwner = Folded.Owner;
+        std::vector<std::pair<std::size_t, std::size_t>> Pairs;
+        ASSERT_TRUE(BuildTriangleNeighbourPairs(Folded.Triangles, Pairs, &MeshIndex)) << Case.Name;
+        std::vector<FKorvathContactTriangle> Triangles = Folded.Triangles;
+        Case.Change(Triangles, Flat);
+        std::vector<std::pair<std::size_t, std::size_t>> Fresh;
+        const bool bFresh = BuildTriangleNeighbourPairs(Triangles, Fresh, nullptr);
+        EXPECT_EQ(BuildTriangleNeighbourPairs(Triangles, Pairs, &MeshIndex), bFresh) << Case.Name;
+        EXPECT_EQ(Pairs, Fresh) << Case.Name;
+        // Back to the first triangles, from what the changed ones left behind.
+        const std::vector<std::pair<std::size_t, std::size_t>> Expected = {{0, 5}, {2, 7}};
+        EXPECT_TRUE(BuildTriangleNeighbourPairs(Folded.Triangles, Pairs, &MeshIndex)) << Case.Name;
+        EXPECT_EQ(Pairs, Expected) << Case.Name;
+    }
+}
+
+TEST(KorvathRegionMeshIndex, AnEdgeIndexAfterThePairsKeepsTheirRowsOnlyForTheSameTriangles)
+{
+    FRegion Region(FoldedGrid(0.3));
+    const std::vector<FKorvathMeshPatch> Patches = {Patch({0, 1, 2, 3}), Patch({4, 5, 6, 7})};
+    FKorvathRegionMeshIndex MeshIndex;
+    MeshIndex.ReuseOwner = Region.Owner;
+    std::vector<std::pair<std::size_t, std::size_t>> Pairs;
+    ASSERT_TRUE(BuildTriangleNeighbourPairs(Region.Triangles, Pairs, &MeshIndex));
+    const FKorvathMeshIndexStamp Stamp = Region.Stamp();
+    EXPECT_TRUE(BuildRegionEdgeIndex(Region.CacheTriangles, Region.MeshTriangles, Patches, MeshIndex, &Stamp,
+                                     Region.Triangles));
+    EXPECT_EQ(MeshIndex.UnchangedIndexes, 1u);
+    EXPECT_EQ(MeshIndex.StampedEdgeKeys, 24u);
+
+    // A copy of another slab is no longer the region's triangle: it fails as on a fresh index.
+    Region.CacheTriangles[5].Thickness = 0.5;
+    FKorvathRegionMeshIndex FreshIndex;
+    const bool bFresh = BuildRegionEdgeIndex(Region.CacheTriangles, Region.MeshTriangles, Patches, FreshIndex, nullptr,
+                                             Region.Triangles);
+    EXPECT_FALSE(bFresh);
+    EXPECT_EQ(BuildRegionEdgeIndex(Region.CacheTriangles, Region.MeshTriangles, Patches, MeshIndex, nullptr,
+                                   Region.Triangles),
+              bFresh);
+    EXPECT_EQ(MeshIndex.UnchangedIndexes, 1u);
+    EXPECT_FALSE(MeshIndex.bIndexedPairs) << "the pairs were of other triangles";
+
+    // On the standard maps nothing is kept: every build counts its fallback.
+    FKorvathRegionMeshIndex Small;
+    Small.ReuseOwner = Region.Owner;
+    Small.BudgetBytes = 1000;
+    Region.CacheTriangles[5].Thickness = Region.Triangles[5].Thickness;
+    ASSERT_TRUE(BuildTriangleNeighbourPairs(Region.Triangles, Pairs, &Small));
+    EXPECT_TRUE(
+        BuildRegionEdgeIndex(Region.CacheTriangles, Region.MeshTriangles, Patches, Small, &Stamp, Region.Triangles));
+    EXPECT_EQ(Small.Fallbacks, 2u);
+    EXPECT_EQ(Small.UnchangedIndexes, 0u);
 }
