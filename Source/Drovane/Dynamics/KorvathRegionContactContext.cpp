@@ -188,7 +188,9 @@ bool RefreshRegionCache(FKorvathRegionContactContext& Context, const FKorvathCou
         }
     }
     DropPreparedSets(*Current.Cache);
-    BindRegion(Current.Region, Surface, Range);
+    // A footprint that leaves a tile column behind asks for a range the region just stashed holds: its triangles
+    // are then taken from there instead of querying the course again.
+    BindRegion(Current.Region, Surface, Range, History.empty() ? nullptr : &History.front()->Crease.Region);
     ClearCreaseFlags(Current);
     // The remembered answer was for the triangles of the region just replaced.
     ClearCreaseTest(Current);

@@ -284,9 +284,11 @@ bool TrianglesAreNeighbours(const FKorvathContactTriangle& A, const FKorvathCont
     }
     const FKorvathCourseVector VerticesA[3] = {A.V0, A.V1, A.V2};
     const FKorvathCourseVector VerticesB[3] = {B.V0, B.V1, B.V2};
+    // Only whether two corner pairs meet matters, so the search stops at the second.
     int Shared = 0;
-    for (const FKorvathCourseVector& P : VerticesA)
+    for (int I = 0; I < 3 && Shared < 2; ++I)
     {
+        const FKorvathCourseVector& P = VerticesA[I];
         for (const FKorvathCourseVector& Q : VerticesB)
         {
             // A coordinate more than 2e-8 m apart puts the distance well above 1e-8 m whatever the rounding, so
@@ -521,8 +523,9 @@ bool BuildRegionEdgeIndex(std::span<const FKorvathContactTriangle> CacheTriangle
                     bNew = Slot->Stamp != MeshIndex.OpenIndex.EdgeStamp;
                     if (bNew)
                     {
-                        *Slot = FKorvathOpenHashIndex::FEdgeSlot{};
+                        // Every other field is written below.
                         std::copy(Key.begin(), Key.end(), Slot->Key);
+                        Slot->Reserved = 0;
                         Slot->Stamp = MeshIndex.OpenIndex.EdgeStamp;
                         ++MeshIndex.OpenIndex.EdgeCount;
                     }

@@ -384,3 +384,48 @@ TEST_F(FRegionCache, EveryRebuildOfARegionNamesItsTrianglesAnew)
     }
     EXPECT_TRUE(bTaken) << "no neighbouring ranges found the same triangles";
 }
+
+TEST_F(FRegionCache, ACreaseRegionThatLeavesATileColumnBehindIsTheQueriedRegionBitForBit)
+{
+    FKorvathRegionContactContext& C = *Context;
+    const FKorvathMeshCellRange Start = TileAt(0);
+    // Grown, then shrunk at the far side (a range the stashed region holds), in x and in y, then moved on.
+    struct FStep
+    {
+        const char* Name;
+        FKorvathMeshCellRange Shift; // cells added to each bound of Start
+    };
+    const FStep Steps[] = {
+        {"grown by a column", {0, 0, 5, 0}},    {"shrunk at the back", {5, 0, 5, 0}},  {"grown by a row", {5, 0, 5, 5}},
+        {"shrunk at the bottom", {5, 5, 5, 5}}, {"shrunk at the front", {5, 5, 0, 5}}, {"moved on", {15, 5, 15, 5}},
+    };
+    ASSERT_TRUE(RefreshRegionCache(C, &Course, Start));
+    for (const FStep& Step : Steps)
+    {
+        const FKorvathMeshCellRange Range{Start.MinX + Step.Shift.MinX, Start.MinY + Step.Shift.MinY,
+                                          Start.MaxX + Step.Shift.MaxX, Start.MaxY + Step.Shift.MaxY};
+        ASSERT_TRUE(RefreshRegionCache(C, &Course, Range)) << Step.Name;
+        const FKorvathContactRegion& Region = C.Crease.Region;
+        FKorvathContactRegion Queried;
+        ASSERT_TRUE(BindRegion(Queried, &Course, Range)) << Step.Name;
+        ASSERT_EQ(Region.Triangles.size(), Queried.Triangles.size()) << Step.Name;
+        ASSERT_EQ(Region.Candidates.size(), Queried.Candidates.size()) << Step.Name;
+        for (std::size_t I = 0; I < Queried.Triangles.size(); ++I)
+        {
+            const FKorvathContactTriangle& A = Region.Triangles[I];
+            const FKorvathContactTriangle& B = Queried.Triangles[I];
+            EXPECT_EQ(A.TriangleIndex, B.TriangleIndex) << Step.Name << " at " << I;
+            EXPECT_EQ(std::memcmp(&A.V0, &B.V0, 10 * sizeof(double)), 0) << Step.Name << " at " << I;
+            EXPECT_EQ(std::memcmp(&A.Sample.Normal, &B.Sample.Normal, sizeof(A.Sample.Normal)), 0) << Step.Name;
+            EXPECT_EQ(A.Sample.Friction, B.Sample.Friction) << Step.Name;
+            EXPECT_EQ(A.Owner, B.Owner) << Step.Name;
+            EXPECT_EQ(Region.Candidates[I].Triangle, Queried.Candidates[I].Triangle) << Step.Name << " at " << I;
+        }
+        ASSERT_EQ(Region.CandidateBounds.size(), Queried.CandidateBounds.size()) << Step.Name;
+        EXPECT_EQ(std::memcmp(Region.CandidateBounds.data(), Queried.CandidateBounds.data(),
+                              Queried.CandidateBounds.size() * sizeof(FKorvathPlanBox)),
+                  0)
+            << Step.Name;
+        EXPECT_NE(GetIndexStamp(Region), nullptr) << Step.Name;
+    }
+}
