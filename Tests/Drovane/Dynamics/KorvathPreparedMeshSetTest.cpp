@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -270,4 +272,144 @@ TEST(KorvathPreparedMeshSet, ARebuildTakesTheDisplacedSetsTrianglesOnlyUnderTheS
         ExpectFreshResult(Result, Center, *Step.Content, Step.Name);
     }
     EXPECT_EQ(Solver.Counters.Misses, 5u);
+}
+
+namespace
+{
+// A bent road of Count x Count squares of side 0.05 m centred on the origin, two triangles a square, its corner
+// heights varying so that cells are not all one plane.
+std::vector<FKorvathContactTriangle> BentRoad(int Count)
+{
+    const auto Corner = [Count](int I, int J) -> FKorvathCourseVector
+    {
+        const double Half = Count * 0.05 / 2.0;
+        return {I * 0.05 - Half, J * 0.05 - Half, 0.001 * ((3 * I + 7 * J) % 5)};
+    };
+    std::vector<FKorvathContactTriangle> Tris;
+    for (int J = 0; J < Count; ++J)
+    {
+        for (int I = 0; I < Count; ++I)
+        {
+            Tris.push_back(Triangle(Corner(I, J), Corner(I + 1, J), Corner(I + 1, J + 1)));
+            Tris.push_back(Triangle(Corner(I, J), Corner(I + 1, J + 1), Corner(I, J + 1)));
+        }
+    }
+    return Tris;
+}
+
+std::uint64_t Bits(double Value)
+{
+    return std::bit_cast<std::uint64_t>(Value);
+}
+
+// Both records hold the same prepared set bit for bit: columns, per-cell tables and flat patch.
+void ExpectSameSet(const FKorvathMeshContactCache& A, const FKorvathMeshContactCache& B, const std::string& Name)
+{
+    ASSERT_EQ(A.Columns.size(), B.Columns.size()) << Name;
+    for (std::size_t C = 0; C < A.Columns.size(); ++C)
+    {
+        const FKorvathMeshColumn& P = A.Columns[C];
+        const FKorvathMeshColumn& Q = B.Columns[C];
+        ASSERT_EQ(P.Intervals.size(), Q.Intervals.size()) << Name << " column " << C;
+        EXPECT_TRUE(Bits(P.X) == Bits(Q.X) && Bits(P.Y) == Bits(Q.Y) && Bits(P.Weight) == Bits(Q.Weight))
+            << Name << " column " << C;
+        for (std::size_t K = 0; K < P.Intervals.size(); ++K)
+        {
+            const FKorvathColumnInterval& U = P.Intervals[K];
+            const FKorvathColumnInterval& V = Q.Intervals[K];
+            EXPECT_TRUE(Bits(U.Bottom) == Bits(V.Bottom) && Bits(U.Top) == Bits(V.Top) &&
+                        U.InputTriangle == V.InputTriangle && U.bRestsOnGround == V.bRestsOnGround)
+                << Name << " column " << C << " interval " << K;
+        }
+    }
+    EXPECT_EQ(A.CellColumnStarts, B.CellColumnStarts) << Name;
+    EXPECT_EQ(A.CellSampleFlags, B.CellSampleFlags) << Name;
+    EXPECT_EQ(A.CellPatchWords, B.CellPatchWords) << Name;
+    EXPECT_EQ(A.FlatPatchTriangle, B.FlatPatchTriangle) << Name;
+    for (const auto Table : {&FKorvathMeshContactCache::CellTops, &FKorvathMeshContactCache::CellBottoms,
+                             &FKorvathMeshContactCache::CellLowTops, &FKorvathMeshContactCache::CellHighBottoms})
+    {
+        ASSERT_EQ((A.*Table).size(), (B.*Table).size()) << Name;
+        for (std::size_t Cell = 0; Cell < (A.*Table).size(); ++Cell)
+        {
+            EXPECT_EQ(Bits((A.*Table)[Cell]), Bits((B.*Table)[Cell])) << Name << " cell " << Cell;
+        }
+    }
+}
+} // namespace
+
+TEST(KorvathPreparedMeshSet, ACellTakesTheDisplacedSetsColumnsOnlyFromTheSameTrianglesAndPatchWord)
+{
+    // A set over a bent road, then a rebuild over triangles that differ in one respect: the rebuilt set must equal
+    // a fresh build of the new triangles bit for bit, whichever cells it took from the displaced set.
+    const std::vector<FKorvathContactTriangle> Road = BentRoad(24);
+    // The triangle under the wheel's centre and one beside it.
+    const std::size_t Under = 2 * (12 * 24 + 12);
+    struct FCase
+    {
+        const char* Name;
+        void (*Change)(std::vector<FKorvathContactTriangle>&, std::size_t);
+        double Shift;    // m, wheel centre moved along x
+        double Base;     // m, base height of the second call (below -9999: none)
+        bool bTakesAll;  // every cell with a patch word comes from the displaced set
+        bool bTakesNone; // the displaced set gives no cell
+    };
+    const FCase Cases[] = {
+        {"a triangle added beyond the footprint",
+         [](std::vector<FKorvathContactTriangle>& T, std::size_t) {
+             T.push_back(Triangle({3.0, 3.0, 0.0}, {3.1, 3.0, 0.0}, {3.0, 3.1, 0.0}));
+         },
+         0.0, -10000.0, true, false},
+        {"the footprint moved by a cell", [](std::vector<FKorvathContactTriangle>&, std::size_t) {}, 0.04, -10000.0,
+         false, false},
+        {"one triangle raised by 1 mm",
+         [](std::vector<FKorvathContactTriangle>& T, std::size_t K) { T[K].V2.Z += 0.001; }, 0.0, -10000.0, false,
+         false},
+        {"one triangle thinner", [](std::vector<FKorvathContactTriangle>& T, std::size_t K) { T[K].Thickness = 0.004; },
+         0.0, -10000.0, false, false},
+        {"a triangle removed, opening edges beside it",
+         [](std::vector<FKorvathContactTriangle>& T, std::size_t K)
+         { T.erase(T.begin() + static_cast<std::ptrdiff_t>(K)); },
+         0.0, -10000.0, false, false},
+        {"two neighbours in swapped order",
+         [](std::vector<FKorvathContactTriangle>& T, std::size_t K) { std::swap(T[K], T[K + 1]); }, 0.0, -10000.0,
+         false, false},
+        {"a new base height", [](std::vector<FKorvathContactTriangle>&, std::size_t) {}, 0.0, -0.002, false, true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        std::vector<FKorvathContactTriangle> Changed = Road;
+        Case.Change(Changed, Under);
+        // The second call's triangles differ from the first's in every case, so that it rebuilds.
+        Changed.push_back(Triangle({4.0, 4.0, 0.0}, {4.1, 4.0, 0.0}, {4.0, 4.1, 0.0}));
+        const FKorvathCourseVector First{0.013, 0.007, Radius - 0.01};
+        const FKorvathCourseVector Second{First.X + Case.Shift, First.Y, First.Z};
+        FSolver Moving;
+        Moving.Solve(First, Road, NoBase());
+        const FKorvathWheelContactResult Result = Moving.Solve(Second, Changed, BaseAt(Case.Base));
+        FSolver Fresh;
+        const FKorvathWheelContactResult Expected = Fresh.Solve(Second, Changed, BaseAt(Case.Base));
+        ASSERT_EQ(Moving.Counters.Misses, 2u) << Case.Name;
+        ExpectSameSet(Moving.Cache, Fresh.Cache, Case.Name);
+        ASSERT_GT(Expected.Depth, 0.0) << Case.Name;
+        EXPECT_EQ(Bits(Result.Depth), Bits(Expected.Depth)) << Case.Name;
+        EXPECT_EQ(Bits(Result.ContactMoment.X), Bits(Expected.ContactMoment.X)) << Case.Name;
+        const std::size_t Worded =
+            static_cast<std::size_t>(std::count_if(Fresh.Cache.CellPatchWords.begin(), Fresh.Cache.CellPatchWords.end(),
+                                                   [](std::uint64_t Word) { return Word != 0; }));
+        ASSERT_GT(Worded, 100u) << Case.Name;
+        if (Case.bTakesAll)
+        {
+            EXPECT_EQ(Moving.Cache.CellsFromDisplaced, Worded) << Case.Name;
+        }
+        else if (Case.bTakesNone)
+        {
+            EXPECT_EQ(Moving.Cache.CellsFromDisplaced, 0u) << Case.Name;
+        }
+        else
+        {
+            EXPECT_GT(Moving.Cache.CellsFromDisplaced, Worded / 2) << Case.Name;
+            EXPECT_LT(Moving.Cache.CellsFromDisplaced, Worded) << Case.Name;
+        }
+    }
 }
