@@ -1,6 +1,7 @@
 // Cost of one wheel's mesh contact against the exhibition course's triangles: rolling along the road with the
-// prepared set warm, and jumping to a new place each call so that every call rebuilds. Allocations per call are
-// counted through the replaced global operator new.
+// prepared set warm, rolling over tile-aligned regions that are gathered anew as the footprint crosses tile lines,
+// and jumping to a new place each call so that every call rebuilds. Allocations per call are counted through the
+// replaced global operator new.
 #include "Drovane/Course/KorvathCenterlineFrame.h"
 #include "Drovane/Course/KorvathCourseLayout.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
@@ -10,6 +11,7 @@
 #include "Drovane/Dynamics/KorvathMeshContactCache.h"
 #include "Drovane/Dynamics/KorvathPatchQuadrature.h"
 #include "Drovane/Dynamics/KorvathPhysicsSurfaceSample.h"
+#include "Drovane/Dynamics/KorvathRegionGeometry.h"
 #include "Drovane/Dynamics/KorvathTyreProfileTable.h"
 #include "Drovane/Dynamics/KorvathWheelShape.h"
 
@@ -161,6 +163,59 @@ void BM_MeshContactRolling(benchmark::State& State)
     Report(State, Before, Counters);
 }
 
+// Rolling at about 1.9 m/s with four substeps a physics step: 2.3 mm per call over 2.3 m of road, over the
+// triangles of a region of the footprint's tiles (with its margin) that is bound anew, under a new stamp, whenever
+// an edge of the footprint crosses a tile line, as a wheel's region path does while driving. Arg 0 solves without
+// a cell range, as the region path does; arg 1 over the tile range with the region's index stamp, as the crease
+// path does.
+void BM_MeshContactRegionRolling(benchmark::State& State)
+{
+    GetTyreProfileTable();
+    UseAvxQuadrature();
+    const bool bTileRange = State.range(0) != 0;
+    constexpr int Steps = 1000;
+    std::vector<FKorvathCourseVector> Centers;
+    FKorvathCourseVector Axis;
+    for (int K = 0; K < Steps; ++K)
+    {
+        const FKorvathCenterlineFrame Frame = GetCenterlineFrame(GetExhibitionLayout(), 0, 20.0 + 0.0023 * K);
+        Axis = {-Frame.Tangent.Y, Frame.Tangent.X, 0.0};
+        const double X = Frame.X + 0.8 * Axis.X;
+        const double Y = Frame.Y + 0.8 * Axis.Y;
+        const FKorvathSurfaceSample Ground = SampleCourseSurface(Course(), X, Y, Frame.Z + 1.0);
+        Centers.push_back({X, Y, Ground.Height + Radius - 0.02});
+    }
+    FKorvathContactRegion Region;
+    FKorvathMeshContactCache Cache;
+    FKorvathMeshContactCounters Counters;
+    FKorvathWheelContactResult Result;
+    const auto Call = [&](const FKorvathCourseVector& Center)
+    {
+        FKorvathMeshCellRange Footprint;
+        FootprintCellRange(Footprint, Center, Axis, Radius, Width);
+        const FKorvathMeshCellRange Tiles = TileRangeOf(Footprint, Footprint);
+        BindRegion(Region, &Course(), Tiles);
+        FKorvathCourseVector UnitAxis = Axis;
+        SolveWheelMeshContact(Result, Center, UnitAxis, Radius, Width, FlatBase(), Region.Triangles, Cell, &Cache,
+                              &Counters, bTileRange ? &Tiles : nullptr, bTileRange ? GetIndexStamp(Region) : nullptr,
+                              Region.TrianglesStamp);
+    };
+    for (const FKorvathCourseVector& Center : Centers)
+    {
+        Call(Center);
+    }
+    Counters = {};
+    const std::uint64_t Before = Allocations.load(std::memory_order_relaxed);
+    int Index = 0;
+    for (auto _ : State)
+    {
+        Call(Centers[static_cast<std::size_t>(Index)]);
+        benchmark::DoNotOptimize(Result.Depth);
+        Index = Index + 1 == Steps ? 0 : Index + 1;
+    }
+    Report(State, Before, Counters);
+}
+
 // The same wheel standing: every call reuses the prepared set.
 void BM_MeshContactStanding(benchmark::State& State)
 {
@@ -217,5 +272,6 @@ void BM_MeshContactJump(benchmark::State& State)
 } // namespace
 
 BENCHMARK(BM_MeshContactRolling)->Arg(20)->Arg(150)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshContactRegionRolling)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshContactStanding)->Arg(20)->Arg(150)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshContactJump)->Unit(benchmark::kMicrosecond);
