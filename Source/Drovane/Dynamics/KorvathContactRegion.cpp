@@ -206,12 +206,13 @@ bool BindRegion(FKorvathContactRegion& Region, const FKorvathCourseSurface* Surf
         {
             QueryCourseTrianglesInBox(*Surface, Box.MinX, Box.MinY, Box.MaxX, Box.MaxY, -1e100, 1e100,
                                       Region.Candidates);
-            Region.Triangles.assign(Region.Candidates.size(), DefaultTriangle());
-            Region.CandidateBounds.resize(Region.Candidates.size());
-            for (std::size_t I = 0; I < Region.Candidates.size(); ++I)
+            // One pass, so that each record is finished while it is still in the cache.
+            Region.Triangles.reserve(Region.Candidates.size());
+            Region.CandidateBounds.reserve(Region.Candidates.size());
+            for (const FKorvathTriangleCandidate& Candidate : Region.Candidates)
             {
-                SetCourseFields(Region.Triangles[I], Region.Candidates[I]);
-                Region.CandidateBounds[I] = CandidateBoundsOf(*Surface, Region.Candidates[I]);
+                SetCourseFields(Region.Triangles.emplace_back(DefaultTriangle()), Candidate);
+                Region.CandidateBounds.push_back(CandidateBoundsOf(*Surface, Candidate));
             }
         }
     }
