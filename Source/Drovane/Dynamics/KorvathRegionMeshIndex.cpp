@@ -35,7 +35,13 @@ bool BitsEqual(const FKorvathCourseVector& A, const FKorvathCourseVector& B)
 
 bool Near(const FKorvathCourseVector& A, const FKorvathCourseVector& B)
 {
-    return Length(A - B) <= 1e-8;
+    // A coordinate more than 2e-8 m apart puts the distance above 1e-8 m whatever the rounding.
+    const FKorvathCourseVector D = A - B;
+    if (std::fabs(D.X) > 2e-8 || std::fabs(D.Y) > 2e-8 || std::fabs(D.Z) > 2e-8)
+    {
+        return false;
+    }
+    return Length(D) <= 1e-8;
 }
 
 std::array<std::int64_t, 3> RoundedPoint(const FKorvathCourseVector& P)
