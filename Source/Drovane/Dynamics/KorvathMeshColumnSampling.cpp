@@ -657,16 +657,15 @@ private:
         }
         if (!bUseCellCache)
         {
-            const std::uint64_t Word = CellPatchWord(Cell, List, X0, Y0, Cx, Cy);
-            Cache.CellPatchWords[Cell] = Word;
-            if (Displaced != nullptr && Word != 0)
+            if (Displaced != nullptr)
             {
-                const std::size_t From = TakeDisplacedCell(J, I, List, Word);
+                const std::size_t From = TakeDisplacedCell(J, I, Cell, List, X0, Y0);
                 if (From != NoDonorCell)
                 {
                     return {Displaced, From};
                 }
             }
+            Cache.CellPatchWords[Cell] = CellPatchWord(Cell, List, X0, Y0, Cx, Cy);
             VisitPlainCell(Cell, List, X0, Y0, Cx, Cy);
             return {};
         }
@@ -701,9 +700,10 @@ private:
 
     // What a plain cell's columns take from the patches, as one exact word: bit 63 set, the list's length from
     // bit 32, per list triangle k the place of its patch among the list's patches (in order of first use) at bits
-    // 3k to 3k + 2, and per place q bit 24 + q when that patch is interior there (its triangles hold the centre
-    // and no open edge comes near). 0 for an empty list, one longer than 8 triangles or meeting more than 4
-    // patches, or a patch that is not manifold or has a sample source: their columns read more of the patches.
+    // 3k to 3k + 2, and per place q bit 28 + q when that patch's triangles hold the centre and bit 24 + q when it
+    // is also interior there (no open edge comes near). 0 for an empty list, one longer than 8 triangles or
+    // meeting more than 4 patches, or a patch that is not manifold or has a sample source: their columns read
+    // more of the patches.
     std::uint64_t CellPatchWord(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0, double Cx,
                                 double Cy)
     {
@@ -739,9 +739,62 @@ private:
         }
         for (std::size_t Place = 0; Place < Count; ++Place)
         {
-            if (bContains[Place] && !BoundaryNear(Places[Place], Cell, X0, Y0))
+            if (bContains[Place])
             {
-                Word |= std::uint64_t{1} << (24 + Place);
+                Word |= std::uint64_t{1} << (28 + Place);
+                if (!BoundaryNear(Places[Place], Cell, X0, Y0))
+                {
+                    Word |= std::uint64_t{1} << (24 + Place);
+                }
+            }
+        }
+        WordPatchCount = Count;
+        return Word;
+    }
+
+    // CellPatchWord for a list of the very triangles another cell's word Known was made for: which places hold
+    // the centre is taken from it, since the same triangles hold the same points. 0 when the word cannot be made
+    // or its places differ from Known's.
+    std::uint64_t KnownTrianglesPatchWord(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0,
+                                          std::uint64_t Known)
+    {
+        constexpr std::size_t WordPatches = 4;
+        constexpr std::uint64_t PlaceBits = 0xFFFFFF;
+        std::size_t Places[WordPatches];
+        std::size_t Count = 0;
+        std::uint64_t Word = std::uint64_t{1} << 63 | static_cast<std::uint64_t>(List.size()) << 32;
+        for (std::size_t K = 0; K < List.size(); ++K)
+        {
+            const std::size_t P = Cache.TrianglePatch[List[K]];
+            std::size_t Place = 0;
+            while (Place < Count && Places[Place] != P)
+            {
+                ++Place;
+            }
+            if (Place == Count)
+            {
+                const FKorvathMeshPatch& Patch = Cache.Patches[P];
+                if (Count == WordPatches || !Patch.bManifold || ReferenceSource(Patch) != nullptr)
+                {
+                    return 0;
+                }
+                Places[Count++] = P;
+            }
+            Word |= static_cast<std::uint64_t>(Place) << (3 * K);
+        }
+        if ((Word & PlaceBits) != (Known & PlaceBits))
+        {
+            return 0;
+        }
+        for (std::size_t Place = 0; Place < Count; ++Place)
+        {
+            if ((Known >> (28 + Place) & 1) != 0)
+            {
+                Word |= std::uint64_t{1} << (28 + Place);
+                if (!BoundaryNear(Places[Place], Cell, X0, Y0))
+                {
+                    Word |= std::uint64_t{1} << (24 + Place);
+                }
             }
         }
         WordPatchCount = Count;
@@ -758,9 +811,23 @@ private:
         const FKorvathContactTriangle& T = *A.Triangle;
         const FKorvathContactTriangle& U = *B.Triangle;
         return T.TriangleIndex == U.TriangleIndex && T.Owner == U.Owner && T.Sample.Source == U.Sample.Source &&
-               T.bHasBottomPlane == U.bHasBottomPlane && std::memcmp(&T, &U, 80) == 0 &&
-               std::memcmp(T.BottomPlane, U.BottomPlane, sizeof(T.BottomPlane)) == 0 &&
-               std::memcmp(&A.Plane, &B.Plane, sizeof(FKorvathMeshTriangle) - 8) == 0;
+               T.bHasBottomPlane == U.bHasBottomPlane && SameWords(&T, &U, 10) &&
+               SameWords(T.BottomPlane, U.BottomPlane, 4) && SameWords(&A.Plane, &B.Plane, 14);
+    }
+
+    // The Count 8-byte words at P and Q are equal, bit for bit.
+    static bool SameWords(const void* P, const void* Q, std::size_t Count)
+    {
+        std::uint64_t Differ = 0;
+        for (std::size_t K = 0; K < Count; ++K)
+        {
+            std::uint64_t A;
+            std::uint64_t B;
+            std::memcpy(&A, static_cast<const unsigned char*>(P) + 8 * K, 8);
+            std::memcpy(&B, static_cast<const unsigned char*>(Q) + 8 * K, 8);
+            Differ |= A ^ B;
+        }
+        return Differ == 0;
     }
 
     // Whether the displaced set may give cells, and if so its mesh triangle for each of the set's (by a walk in
@@ -812,8 +879,10 @@ private:
     }
 
     // The displaced set's columns of cell (J, I) when it sampled that cell from the same triangles in the same
-    // order under the same patch word, with their effect on the flat candidate; answers its cell, or NoDonorCell.
-    std::size_t TakeDisplacedCell(std::int64_t J, std::int64_t I, std::span<const std::size_t> List, std::uint64_t Word)
+    // order under the same patch word, with their effect on the flat candidate and the word (as cell Own of the
+    // set); answers its cell, or NoDonorCell.
+    std::size_t TakeDisplacedCell(std::int64_t J, std::int64_t I, std::size_t Own, std::span<const std::size_t> List,
+                                  double X0, double Y0)
     {
         const FKorvathMeshContactCache& D = *Displaced;
         if (J < D.CellMinX || J > D.CellMaxX || I < D.CellMinY || I > D.CellMaxY)
@@ -823,7 +892,8 @@ private:
         const std::int64_t DNx = std::int64_t{D.CellMaxX} - D.CellMinX + 1;
         const std::size_t Cell = static_cast<std::size_t>((I - D.CellMinY) * DNx + (J - D.CellMinX));
         const std::uint8_t Flags = D.CellSampleFlags[Cell];
-        if ((Flags & KorvathCellSampled) == 0 || D.CellPatchWords[Cell] != Word || D.CellCounts[Cell] != List.size())
+        const std::uint64_t Known = D.CellPatchWords[Cell];
+        if ((Flags & KorvathCellSampled) == 0 || Known == 0 || D.CellCounts[Cell] != List.size())
         {
             return NoDonorCell;
         }
@@ -834,6 +904,10 @@ private:
             {
                 return NoDonorCell;
             }
+        }
+        if (KnownTrianglesPatchWord(Own, List, X0, Y0, Known) != Known)
+        {
+            return NoDonorCell;
         }
         const std::size_t First = D.CellColumnStarts[Cell];
         const std::size_t Last = D.CellColumnStarts[Cell + 1];
@@ -854,6 +928,7 @@ private:
             bFlatCandidate = false;
         }
         bPiecesClearFlat = (Flags & KorvathCellPiecesClearFlat) != 0;
+        Cache.CellPatchWords[Own] = Known;
         CopyDisplacedColumns(First, Last);
         ++Cache.CellsFromDisplaced;
         return Cell;
