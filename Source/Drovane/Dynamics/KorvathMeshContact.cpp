@@ -446,7 +446,7 @@ private:
                 return;
             }
             FindPatchBoundariesAvx(Searches.Records, ColumnShape, Searches.Brackets, Searches.Insides, Searches.Count,
-                                   Searches.ExitLanes);
+                                   Searches.ExitLanes, Counters == nullptr ? Searches.Stops : nullptr);
             for (int K = 0; K < Searches.Count; ++K)
             {
                 IntegrateEnteredColumn(*Searches.Columns[K], *Searches.Records[K], BaseSource, bBaseSized);
@@ -493,6 +493,7 @@ private:
                 {
                     continue;
                 }
+                Searches.Stops[Slot] = HighestTop(*Pending.Columns[K]);
                 Searches.Columns[Slot] = Pending.Columns[K];
                 Searches.Records[Slot] = &Record;
                 Searches.Brackets[Slot] = &Bracket;
@@ -574,8 +575,20 @@ private:
                     for (std::int64_t J = Span.First; J <= Span.Last; J += 64, Group += 64)
                     {
                         const std::int64_t Last = std::min<std::int64_t>(Span.Last, J + 63);
-                        for (std::uint64_t Kept = ReachableRowCellsAvx(Cache, CellReach, J, Last, Group, RowNy);
-                             Kept != 0; Kept &= Kept - 1)
+                        const std::uint64_t RowKept = ReachableRowCellsAvx(Cache, CellReach, J, Last, Group, RowNy);
+                        // Every interval list the row's walk reads is asked for at once, so that their loads overlap
+                        // instead of each waiting behind the column before it.
+                        for (std::uint64_t Kept = RowKept; Kept != 0; Kept &= Kept - 1)
+                        {
+                            const std::size_t Cell = Group + static_cast<std::size_t>(__builtin_ctzll(Kept));
+                            for (std::size_t Index = Cache.CellColumnStarts[Cell];
+                                 Index < Cache.CellColumnStarts[Cell + 1]; ++Index)
+                            {
+                                _mm_prefetch(reinterpret_cast<const char*>(Cache.Columns[Index].Intervals.data()),
+                                             _MM_HINT_T0);
+                            }
+                        }
+                        for (std::uint64_t Kept = RowKept; Kept != 0; Kept &= Kept - 1)
                         {
                             const int K = __builtin_ctzll(Kept);
                             const std::size_t Cell = Group + static_cast<std::size_t>(K);
@@ -866,9 +879,23 @@ private:
         FKorvathPatchQuadrature* Records[Capacity] = {};
         const FKorvathColumnBracket* Brackets[Capacity] = {};
         double Insides[Capacity] = {}; // m, from the centre height
-        unsigned ExitLanes = 0;        // bit K: the exit height of record K is searched
+        // m, world: the highest interval top of each column; once its entry lies at or above that height, no
+        // interval passes the integration's entry test, so the column adds nothing and its search may stop.
+        double Stops[Capacity] = {};
+        unsigned ExitLanes = 0; // bit K: the exit height of record K is searched
         int Count = 0;
     };
+
+    // The highest top of the column's intervals (m, world); a NaN top, which no entry test passes, is passed over.
+    static double HighestTop(const FKorvathMeshColumn& Column)
+    {
+        double Highest = -std::numeric_limits<double>::infinity();
+        for (const FKorvathColumnInterval& Interval : Column.Intervals)
+        {
+            Highest = std::max(Highest, Interval.Top);
+        }
+        return Highest;
+    }
 
     // Without counters to keep, a column all of whose intervals lie below Inside (m from the centre height, inside
     // the tyre) by both tests the integration puts to their tops adds the same wherever its exit height lies

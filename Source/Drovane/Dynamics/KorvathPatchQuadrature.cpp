@@ -8,6 +8,7 @@
 #include <cpuid.h>
 #include <cstdint>
 #include <immintrin.h>
+#include <limits>
 
 #if !defined(__x86_64__)
 #error "The patch quadrature's vector builds need an x86-64 processor."
@@ -663,7 +664,8 @@ __attribute__((target("avx2"))) inline bool StepBoundarySearch(FBoundarySearch& 
 __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records,
                                                             const FKorvathColumnShape& Column,
                                                             const FKorvathColumnBracket* const* Brackets,
-                                                            const double* Insides, int Count, unsigned ExitLanes)
+                                                            const double* Insides, int Count, unsigned ExitLanes,
+                                                            const double* Stops)
 {
     const FKorvathWheelShape& Shape = *Column.Shape;
     const FShapeConstants Constants{Shape.Axis.Z, Column.InvHalfWidthSquared, Column.InvSidewallSquared,
@@ -674,6 +676,7 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
     alignas(32) double Low[8] = {};
     alignas(32) double High[8] = {};
     alignas(32) double Inside[8] = {};
+    alignas(32) double Stop[8];
     for (int K = 0; K < Count; ++K)
     {
         AxialBase[K] = Records[K]->AxialBase;
@@ -683,6 +686,13 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
         High[K] = Brackets[K]->High;
         Inside[K] = Insides[K];
     }
+    const bool bStops = Stops != nullptr;
+    for (int K = 0; K < 8; ++K)
+    {
+        Stop[K] = bStops && K < Count ? Stops[K] : std::numeric_limits<double>::quiet_NaN();
+    }
+    const __m256d CenterZ = _mm256_set1_pd(Shape.Center.Z);
+    __m256d Stopped[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
     // Every record of one solve shares the tyre's RadialA.
     const double RadialA = Records[0]->RadialA;
     // Records 0-3 and 4-7 form two groups; the entry and exit searches of both groups are four independent
@@ -715,12 +725,31 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
 #pragma GCC unroll 4
         for (int Search = 0; Search < 4; ++Search)
         {
-            if (bGoes[Search])
+            if (!bGoes[Search])
             {
-                bGoes[Search] = StepBoundarySearch(Searches[Search], Terms[Search / 2], Constants, RadialA);
+                continue;
             }
+            FBoundarySearch& S = Searches[Search];
+            if (bStops && Search % 2 == 0)
+            {
+                // The entry never lies below the highest height known outside the tyre on the entry's side: every
+                // height tried lies within the bracket, whose outer end only rises, and the answer is one of those
+                // heights or the middle of the last bracket.
+                const __m256d Done =
+                    _mm256_and_pd(S.Active, _mm256_cmp_pd(_mm256_add_pd(CenterZ, S.Outside),
+                                                          _mm256_load_pd(Stop + 2 * Search), _CMP_GE_OQ));
+                Stopped[Search / 2] = _mm256_or_pd(Stopped[Search / 2], Done);
+                S.Active = _mm256_andnot_pd(Done, S.Active);
+                if (_mm256_movemask_pd(S.Active) == 0)
+                {
+                    bGoes[Search] = false;
+                    continue;
+                }
+            }
+            bGoes[Search] = StepBoundarySearch(S, Terms[Search / 2], Constants, RadialA);
         }
     }
+    const int StoppedMask = _mm256_movemask_pd(Stopped[0]) | (Groups > 1 ? _mm256_movemask_pd(Stopped[1]) << 4 : 0);
     const __m256d Half = _mm256_set1_pd(0.5);
     alignas(32) double Found[4][4];
     for (int Search = 0; Search < 2 * Groups; ++Search)
@@ -734,7 +763,7 @@ __attribute__((target("avx2"))) void FindPatchBoundariesAvx(FKorvathPatchQuadrat
         FKorvathPatchQuadrature& Record = *Records[K];
         Record.EntryHeight = Found[2 * (K / 4)][K % 4];
         Record.ExitHeight = Found[2 * (K / 4) + 1][K % 4];
-        Record.Enters = Record.EntryHeight < Record.ExitHeight;
+        Record.Enters = (StoppedMask >> K & 1) == 0 && Record.EntryHeight < Record.ExitHeight;
     }
 }
 

@@ -75,11 +75,14 @@ void FinishPatchQuadrature(FKorvathPatchQuadrature& Record, const FKorvathColumn
 // The exit height found lies between the height inside and the bracket's high end. Only the records with bit K of
 // ExitLanes set search their exit; the others take the bracket's high end as their exit height (and enter where
 // their entry lies below it), for a caller whose use of the record does not depend on where the exit lies there.
+// Stops (may be null) gives per record a world height (m; NaN for none): a record whose entry search shows the
+// entry to lie where Center.Z + EntryHeight >= Stops[K] stops there and comes out not entering, its heights
+// meaningless, for a caller to whom such a column adds nothing.
 bool FindPatchInside(const FKorvathPatchQuadrature& Record, const FKorvathColumnShape& Column,
                      const FKorvathColumnBracket& Bracket, double& Inside);
 void FindPatchBoundariesAvx(FKorvathPatchQuadrature* const* Records, const FKorvathColumnShape& Column,
                             const FKorvathColumnBracket* const* Brackets, const double* Insides, int Count,
-                            unsigned ExitLanes = 0xFF);
+                            unsigned ExitLanes = 0xFF, const double* Stops = nullptr);
 
 // The first test of FindPatchInside for Count (1 to 4) records at once, one per lane of a 256-bit vector doing the
 // one-record operations in their order: bit K of the answer is set where record K's starting height, written to

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -417,6 +418,97 @@ TEST(KorvathPatchQuadrature, BoundarySearchOfUpToEightRecordsMatchesTheOneRecord
     EXPECT_GT(StartedInside, 1000);
     EXPECT_LT(StartedInside, Searched + Skipped);
     EXPECT_GT(Missed, 20);
+}
+
+TEST(KorvathPatchQuadrature, BoundarySearchStopsOnlyWhereTheEntryLiesAtOrAboveTheStopHeight)
+{
+    if (!CpuHasAvx())
+    {
+        GTEST_SKIP() << "this processor cannot run the 256-bit build";
+    }
+    const auto Bits = [](double V) { return std::bit_cast<std::uint64_t>(V); };
+    constexpr double NoStop = std::numeric_limits<double>::quiet_NaN();
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    // Stop heights against the world height of each record's entry: Offset (m) added to it, or else Fixed (m).
+    struct FStopCase
+    {
+        const char* Name;
+        bool bFixed;
+        double Height; // m: the offset or the fixed height
+        bool bMayStop; // the height lies at or below the entry, so that the search may stop
+    };
+    const FStopCase Cases[] = {
+        {"no stop height", true, NoStop, false},      {"below every height", true, -Infinity, true},
+        {"well below the entry", false, -0.05, true}, {"a micrometre below the entry", false, -1e-6, true},
+        {"at the entry", false, 0.0, true},           {"a micrometre above the entry", false, 1e-6, false},
+        {"above the tyre", true, Infinity, false},
+    };
+    const FKorvathCourseVector Axes[] = {Unit({0.0, 1.0, 0.03}), Unit({0.1, 1.0, 0.2}), Unit({-0.4, 1.0, -0.5})};
+    std::mt19937_64 Random(20261222);
+    std::uniform_real_distribution<double> Uniform(-1.0, 1.0);
+    for (const FStopCase& Case : Cases)
+    {
+        int Stopped = 0;
+        int Kept = 0;
+        for (const FKorvathCourseVector& Axis : Axes)
+        {
+            const FKorvathWheelShape Shape = MakeWheelShape({-0.8, 2.1, 0.4}, Axis, 0.435, 0.265);
+            const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
+            for (int Trial = 0; Trial < 60; ++Trial)
+            {
+                FKorvathPatchQuadrature Records[8];
+                FKorvathPatchQuadrature Expected[8];
+                FKorvathColumnBracket Brackets[8];
+                FKorvathPatchQuadrature* Searching[8] = {};
+                const FKorvathColumnBracket* SearchBrackets[8] = {};
+                double Insides[8] = {};
+                double Stops[8] = {};
+                const int Wanted = 1 + Trial % 8;
+                int Count = 0;
+                for (int Attempt = 0; Attempt < 64 && Count < Wanted; ++Attempt)
+                {
+                    FKorvathPatchQuadrature& Record = Records[Count];
+                    Brackets[Count] =
+                        BracketPatchQuadrature(Record, ColumnShape, Shape.Center.X + 0.48 * Uniform(Random),
+                                               Shape.Center.Y + 0.48 * Uniform(Random));
+                    if (!Brackets[Count].bNeedsFinish ||
+                        !FindPatchInside(Record, ColumnShape, Brackets[Count], Insides[Count]))
+                    {
+                        continue;
+                    }
+                    Expected[Count] = Record;
+                    FinishPatchQuadrature(Expected[Count], ColumnShape, Brackets[Count]);
+                    Stops[Count] =
+                        Case.bFixed ? Case.Height : Shape.Center.Z + Expected[Count].EntryHeight + Case.Height;
+                    Searching[Count] = &Record;
+                    SearchBrackets[Count] = &Brackets[Count];
+                    ++Count;
+                }
+                FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Count, 0xFF, Stops);
+                for (int K = 0; K < Count; ++K)
+                {
+                    const std::string Label =
+                        std::string(Case.Name) + ", trial " + std::to_string(Trial) + " lane " + std::to_string(K);
+                    const FKorvathPatchQuadrature& Got = Records[K];
+                    if (Bits(Got.EntryHeight) == Bits(Expected[K].EntryHeight) &&
+                        Bits(Got.ExitHeight) == Bits(Expected[K].ExitHeight) && Got.Enters == Expected[K].Enters)
+                    {
+                        ++Kept;
+                        continue;
+                    }
+                    ASSERT_TRUE(Case.bMayStop) << Label;
+                    ASSERT_FALSE(Got.Enters) << Label;
+                    ASSERT_GE(Shape.Center.Z + Expected[K].EntryHeight, Stops[K]) << Label;
+                    ++Stopped;
+                }
+            }
+        }
+        EXPECT_GT(Kept + Stopped, 500) << Case.Name;
+        if (Case.bMayStop)
+        {
+            EXPECT_GT(Stopped, 100) << Case.Name;
+        }
+    }
 }
 
 TEST(KorvathPatchQuadrature, FourColumnPrepareMatchesTheOneColumnPrepareBitForBit)
