@@ -831,22 +831,19 @@ void ScanCell(const FKorvathCourseSurface& Surface, const FChosenCell& Chosen, d
     // that holds the point reads next (its coarse cells, its corners and its sample fields) is then asked for at
     // once too.
     const std::size_t Tested = std::min<std::size_t>(List.size(), 64);
-    if (Cache == nullptr)
+    // A scan's triangles are seldom in the caches (a cached stream scans only on entering a new cell or leaving
+    // its rectangle): what the holding triangles read is asked for together with the plane records, for the first
+    // few triangles of the list, rather than once their plane bounds are known, which spares one wait for memory.
+    const std::size_t Early = std::min<std::size_t>(List.size(), 16);
+    for (std::size_t I = 0; I < Early; ++I)
     {
-        // A sample without a cache seldom finds any of this in the caches: what the holding triangles read is
-        // asked for together with the plane records, for the first few triangles of the list, rather than after
-        // their plane bounds are known, which spares one wait for memory.
-        const std::size_t Early = std::min<std::size_t>(List.size(), 16);
-        for (std::size_t I = 0; I < Early; ++I)
-        {
-            const std::size_t Triangle = static_cast<std::size_t>(List[I]);
-            const FKorvathCourseTriangle& T = Surface.TopTriangles[Triangle];
-            Prefetch(&Surface.TrianglePlanes[Triangle]);
-            Prefetch(&Surface.CoarseCellBounds[Triangle]);
-            Prefetch(&T.V0);
-            Prefetch(&T.V2.Z);
-            Prefetch(&T.RollingResistance);
-        }
+        const std::size_t Triangle = static_cast<std::size_t>(List[I]);
+        const FKorvathCourseTriangle& T = Surface.TopTriangles[Triangle];
+        Prefetch(&Surface.TrianglePlanes[Triangle]);
+        Prefetch(&Surface.CoarseCellBounds[Triangle]);
+        Prefetch(&T.V0);
+        Prefetch(&T.V2.Z);
+        Prefetch(&T.RollingResistance);
     }
     std::uint64_t Holding = 0;
     for (std::size_t I = 0; I < Tested; ++I)
