@@ -9,7 +9,6 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -108,8 +107,8 @@ class FColumnSampler
 {
 public:
     FColumnSampler(FKorvathMeshContactCache& InCache, const FKorvathMeshContactQuery& InQuery,
-                   const FKorvathMeshContactCache* InDonor, const FKorvathMeshContactCache* InDisplaced)
-        : Cache(InCache), Query(InQuery), Donor(InDonor), Displaced(InDisplaced), Size(InCache.CellSize),
+                   const FKorvathMeshContactCache* InDonor)
+        : Cache(InCache), Query(InQuery), Donor(InDonor), Size(InCache.CellSize),
           Pad(MeshContactPadding(InCache.CellSize)), Nx(std::int64_t{InCache.CellMaxX} - InCache.CellMinX + 1),
           Ny(std::int64_t{InCache.CellMaxY} - InCache.CellMinY + 1)
     {
@@ -130,10 +129,7 @@ private:
     FKorvathMeshContactCache& Cache;
     const FKorvathMeshContactQuery& Query;
     const FKorvathMeshContactCache* Donor;
-    const FKorvathMeshContactCache* Displaced;
-    bool bCellSampled = false;      // the cell being visited was not left out by the slab
-    bool bPiecesClearFlat = false;  // the visited cell's own pieces ruled out the single flat patch
-    std::size_t WordPatchCount = 0; // patches of the list the latest patch word was made for
+    bool bCellSampled = false; // the cell being visited was not left out by the slab
     double Size;
     std::int32_t Pad;
     std::int64_t Nx;
@@ -165,8 +161,6 @@ private:
         Cache.CellBottoms.resize(Cells);
         Cache.CellLowTops.resize(Cells);
         Cache.CellHighBottoms.resize(Cells);
-        Cache.CellPatchWords.assign(Cells, 0);
-        Cache.CellsFromDisplaced = 0;
         Cache.CellColumnStarts[0] = 0;
         if (Cells == 0)
         {
@@ -176,14 +170,9 @@ private:
         Cache.bSampledWithCellCache = bUseCellCache;
         if (Donor != nullptr && (bUseCellCache || Donor->bSampledWithCellCache || Donor->CellColumnStarts.empty() ||
                                  Donor->CellColumnStarts.back() != Donor->Columns.size() ||
-                                 Donor->CellPatchWords.size() != Donor->CellSampleFlags.size() ||
                                  !(Donor->CellSize == Cache.CellSize) || !(Donor->BaseHeight == Cache.BaseHeight)))
         {
             Donor = nullptr;
-        }
-        if (Displaced != nullptr && (Donor != nullptr || !MatchDisplacedTriangles()))
-        {
-            Displaced = nullptr;
         }
         // Along a row every corner projection is a fixed term plus a rounded product that moves one way with the
         // column, so the cells wholly on one side of a bound form a prefix or a suffix of the row and those the
@@ -237,29 +226,24 @@ private:
                 const std::size_t First = Used;
                 const bool bFlatBefore = bFlatCandidate;
                 bFlatCandidate = true;
-                bPiecesClearFlat = false;
                 bCellSampled = bSlabRuns ? Column >= KeptBegin && Column < KeptEnd
                                          : !(Cache.UseSlab && OutsideSlab(Column, RowTerms));
-                const FTakenCell Taken = bCellSampled ? VisitCell(J, I, Cell) : FTakenCell{};
+                const std::size_t DonorCell = bCellSampled ? VisitCell(J, I, Cell) : NoDonorCell;
                 std::uint8_t Flags = bCellSampled ? KorvathCellSampled : 0;
                 if (!bFlatCandidate)
                 {
                     Flags |= KorvathCellClearsFlat;
                 }
-                if (bPiecesClearFlat)
-                {
-                    Flags |= KorvathCellPiecesClearFlat;
-                }
                 bFlatCandidate = bFlatBefore && bFlatCandidate;
                 Cache.CellSampleFlags[Cell] = Flags;
                 Cache.CellColumnStarts[Cell + 1] = Used;
-                if (Taken.From != nullptr)
+                if (DonorCell != NoDonorCell)
                 {
                     // Equal columns give equal extremes.
-                    Cache.CellTops[Cell] = Taken.From->CellTops[Taken.Cell];
-                    Cache.CellBottoms[Cell] = Taken.From->CellBottoms[Taken.Cell];
-                    Cache.CellLowTops[Cell] = Taken.From->CellLowTops[Taken.Cell];
-                    Cache.CellHighBottoms[Cell] = Taken.From->CellHighBottoms[Taken.Cell];
+                    Cache.CellTops[Cell] = Donor->CellTops[DonorCell];
+                    Cache.CellBottoms[Cell] = Donor->CellBottoms[DonorCell];
+                    Cache.CellLowTops[Cell] = Donor->CellLowTops[DonorCell];
+                    Cache.CellHighBottoms[Cell] = Donor->CellHighBottoms[DonorCell];
                 }
                 else
                 {
@@ -274,13 +258,6 @@ private:
     }
 
     static constexpr std::size_t NoDonorCell = ~std::size_t{0};
-
-    // The set and cell a visited cell's columns were copied from; none when it was sampled.
-    struct FTakenCell
-    {
-        const FKorvathMeshContactCache* From = nullptr;
-        std::size_t Cell = 0;
-    };
 
     const FKorvathContactTriangle& Input(std::size_t Id) const { return *Cache.MeshTriangles[Id].Triangle; }
 
@@ -635,8 +612,9 @@ private:
         return static_cast<std::uint64_t>(Cache.MeshTriangles[Id].Triangle - Cache.Triangles.data());
     }
 
-    // Samples cell (J, I) of the range, left in by the slab; answers the set and cell it was taken from, if any.
-    FTakenCell VisitCell(std::int64_t J, std::int64_t I, std::size_t Cell)
+    // Samples cell (J, I) of the range, left in by the slab; answers the donor's cell it was taken from, or
+    // NoDonorCell.
+    std::size_t VisitCell(std::int64_t J, std::int64_t I, std::size_t Cell)
     {
         const double X0 = static_cast<double>(J) * Size;
         const double Y0 = static_cast<double>(I) * Size;
@@ -644,30 +622,21 @@ private:
         const double Cy = Y0 + Size / 2.0;
         if (Donor != nullptr)
         {
-            const std::size_t DonorCell = TakeDonorCell(J, I, Cell);
+            const std::size_t DonorCell = TakeDonorCell(J, I);
             if (DonorCell != NoDonorCell)
             {
-                return {Donor, DonorCell};
+                return DonorCell;
             }
         }
         const std::span<const std::size_t> List = CellList(Cell);
         if (bUseCellCache && List.empty())
         {
-            return {};
+            return NoDonorCell;
         }
         if (!bUseCellCache)
         {
-            if (Displaced != nullptr)
-            {
-                const std::size_t From = TakeDisplacedCell(J, I, Cell, List, X0, Y0);
-                if (From != NoDonorCell)
-                {
-                    return {Displaced, From};
-                }
-            }
-            Cache.CellPatchWords[Cell] = CellPatchWord(Cell, List, X0, Y0, Cx, Cy);
             VisitPlainCell(Cell, List, X0, Y0, Cx, Cy);
-            return {};
+            return NoDonorCell;
         }
         bool bCacheable = List.size() <= MaximumCachedTriangles;
         bool bHasSourced = false;
@@ -692,272 +661,10 @@ private:
         if (bCacheable)
         {
             VisitCacheableCell(J, I, Cell, List, X0, Y0, Cx, Cy, bHasSourced);
-            return {};
+            return NoDonorCell;
         }
         VisitPlainCell(Cell, List, X0, Y0, Cx, Cy);
-        return {};
-    }
-
-    // What a plain cell's columns take from the patches, as one exact word: bit 63 set, the list's length from
-    // bit 32, per list triangle k the place of its patch among the list's patches (in order of first use) at bits
-    // 3k to 3k + 2, and per place q bit 28 + q when that patch's triangles hold the centre and bit 24 + q when it
-    // is also interior there (no open edge comes near). 0 for an empty list, one longer than 8 triangles or
-    // meeting more than 4 patches, or a patch that is not manifold or has a sample source: their columns read
-    // more of the patches.
-    std::uint64_t CellPatchWord(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0, double Cx,
-                                double Cy)
-    {
-        constexpr std::size_t WordTriangles = 8;
-        constexpr std::size_t WordPatches = 4;
-        if (List.empty() || List.size() > WordTriangles)
-        {
-            return 0;
-        }
-        std::size_t Places[WordPatches];
-        bool bContains[WordPatches] = {};
-        std::size_t Count = 0;
-        std::uint64_t Word = std::uint64_t{1} << 63 | static_cast<std::uint64_t>(List.size()) << 32;
-        for (std::size_t K = 0; K < List.size(); ++K)
-        {
-            const std::size_t P = Cache.TrianglePatch[List[K]];
-            std::size_t Place = 0;
-            while (Place < Count && Places[Place] != P)
-            {
-                ++Place;
-            }
-            if (Place == Count)
-            {
-                const FKorvathMeshPatch& Patch = Cache.Patches[P];
-                if (Count == WordPatches || !Patch.bManifold || ReferenceSource(Patch) != nullptr)
-                {
-                    return 0;
-                }
-                Places[Count++] = P;
-            }
-            Word |= static_cast<std::uint64_t>(Place) << (3 * K);
-            bContains[Place] = bContains[Place] || PointInTriangle2D(Cache.MeshTriangles[List[K]], Cx, Cy);
-        }
-        for (std::size_t Place = 0; Place < Count; ++Place)
-        {
-            if (bContains[Place])
-            {
-                Word |= std::uint64_t{1} << (28 + Place);
-                if (!BoundaryNear(Places[Place], Cell, X0, Y0))
-                {
-                    Word |= std::uint64_t{1} << (24 + Place);
-                }
-            }
-        }
-        WordPatchCount = Count;
-        return Word;
-    }
-
-    // CellPatchWord for a list of the very triangles another cell's word Known was made for: which places hold
-    // the centre is taken from it, since the same triangles hold the same points. 0 when the word cannot be made
-    // or its places differ from Known's.
-    std::uint64_t KnownTrianglesPatchWord(std::size_t Cell, std::span<const std::size_t> List, double X0, double Y0,
-                                          std::uint64_t Known)
-    {
-        constexpr std::size_t WordPatches = 4;
-        constexpr std::uint64_t PlaceBits = 0xFFFFFF;
-        std::size_t Places[WordPatches];
-        std::size_t Count = 0;
-        std::uint64_t Word = std::uint64_t{1} << 63 | static_cast<std::uint64_t>(List.size()) << 32;
-        for (std::size_t K = 0; K < List.size(); ++K)
-        {
-            const std::size_t P = Cache.TrianglePatch[List[K]];
-            std::size_t Place = 0;
-            while (Place < Count && Places[Place] != P)
-            {
-                ++Place;
-            }
-            if (Place == Count)
-            {
-                const FKorvathMeshPatch& Patch = Cache.Patches[P];
-                if (Count == WordPatches || !Patch.bManifold || ReferenceSource(Patch) != nullptr)
-                {
-                    return 0;
-                }
-                Places[Count++] = P;
-            }
-            Word |= static_cast<std::uint64_t>(Place) << (3 * K);
-        }
-        if ((Word & PlaceBits) != (Known & PlaceBits))
-        {
-            return 0;
-        }
-        for (std::size_t Place = 0; Place < Count; ++Place)
-        {
-            if ((Known >> (28 + Place) & 1) != 0)
-            {
-                Word |= std::uint64_t{1} << (28 + Place);
-                if (!BoundaryNear(Places[Place], Cell, X0, Y0))
-                {
-                    Word |= std::uint64_t{1} << (24 + Place);
-                }
-            }
-        }
-        WordPatchCount = Count;
-        return Word;
-    }
-
-    // The same triangle for every input a plain cell's columns read: the record's vertices, slab, owner row and
-    // source, and the mesh triangle's plane, box and plan vertices, bit for bit.
-    static bool SameMeshTriangle(const FKorvathMeshTriangle& A, const FKorvathMeshTriangle& B)
-    {
-        static_assert(offsetof(FKorvathContactTriangle, V0) == 0 &&
-                      offsetof(FKorvathContactTriangle, Thickness) == 72 && sizeof(FKorvathCourseVector) == 24);
-        static_assert(offsetof(FKorvathMeshTriangle, Plane) == 8 && sizeof(FKorvathMeshTriangle) == 120);
-        const FKorvathContactTriangle& T = *A.Triangle;
-        const FKorvathContactTriangle& U = *B.Triangle;
-        return T.TriangleIndex == U.TriangleIndex && T.Owner == U.Owner && T.Sample.Source == U.Sample.Source &&
-               T.bHasBottomPlane == U.bHasBottomPlane && SameWords(&T, &U, 10) &&
-               SameWords(T.BottomPlane, U.BottomPlane, 4) && SameWords(&A.Plane, &B.Plane, 14);
-    }
-
-    // The Count 8-byte words at P and Q are equal, bit for bit.
-    static bool SameWords(const void* P, const void* Q, std::size_t Count)
-    {
-        std::uint64_t Differ = 0;
-        for (std::size_t K = 0; K < Count; ++K)
-        {
-            std::uint64_t A;
-            std::uint64_t B;
-            std::memcpy(&A, static_cast<const unsigned char*>(P) + 8 * K, 8);
-            std::memcpy(&B, static_cast<const unsigned char*>(Q) + 8 * K, 8);
-            Differ |= A ^ B;
-        }
-        return Differ == 0;
-    }
-
-    // Whether the displaced set may give cells, and if so its mesh triangle for each of the set's (by a walk in
-    // order through both, since a region's triangles keep their order) with the map of input positions. It was
-    // sampled as this set is sampled, with the same cells, base height and kind of call, and its tables are whole.
-    bool MatchDisplacedTriangles()
-    {
-        const FKorvathMeshContactCache& D = *Displaced;
-        const std::int64_t DNx = std::int64_t{D.CellMaxX} - D.CellMinX + 1;
-        const std::int64_t DNy = std::int64_t{D.CellMaxY} - D.CellMinY + 1;
-        if (bUseCellCache || D.bSampledWithCellCache || D.BuildStamp == 0 || !(D.CellSize == Cache.CellSize) ||
-            !(D.BaseHeight == Cache.BaseHeight) || D.bBuiltForCellRange != Query.bHasCellRange || DNx <= 0 ||
-            DNy <= 0 || std::max(D.CellMinX, Cache.CellMinX) > std::min(D.CellMaxX, Cache.CellMaxX) ||
-            std::max(D.CellMinY, Cache.CellMinY) > std::min(D.CellMaxY, Cache.CellMaxY))
-        {
-            return false;
-        }
-        const std::size_t Cells = static_cast<std::size_t>(DNx * DNy);
-        if (D.CellSampleFlags.size() != Cells || D.CellPatchWords.size() != Cells || D.CellCounts.size() != Cells ||
-            D.CellTops.size() != Cells || D.CellBottoms.size() != Cells || D.CellLowTops.size() != Cells ||
-            D.CellHighBottoms.size() != Cells || D.CellOffsets.size() != Cells + 1 ||
-            D.CellColumnStarts.size() != Cells + 1 || D.CellColumnStarts.back() != D.Columns.size() ||
-            D.CellOffsets.back() != D.CellTriangles.size())
-        {
-            return false;
-        }
-        std::vector<std::int64_t>& Ids = Cache.DisplacedMeshIds;
-        std::vector<std::uint64_t>& Inputs = Cache.DisplacedInputs;
-        Ids.assign(Cache.MeshTriangles.size(), -1);
-        Inputs.assign(D.Triangles.size(), ~std::uint64_t{0});
-        bool bAny = false;
-        std::size_t Cursor = 0;
-        for (std::size_t Id = 0; Id < Cache.MeshTriangles.size(); ++Id)
-        {
-            for (std::size_t Other = Cursor; Other < D.MeshTriangles.size(); ++Other)
-            {
-                if (SameMeshTriangle(Cache.MeshTriangles[Id], D.MeshTriangles[Other]))
-                {
-                    Ids[Id] = static_cast<std::int64_t>(Other);
-                    Inputs[static_cast<std::size_t>(D.MeshTriangles[Other].Triangle - D.Triangles.data())] =
-                        InputPosition(Id);
-                    Cursor = Other + 1;
-                    bAny = true;
-                    break;
-                }
-            }
-        }
-        return bAny;
-    }
-
-    // The displaced set's columns of cell (J, I) when it sampled that cell from the same triangles in the same
-    // order under the same patch word, with their effect on the flat candidate and the word (as cell Own of the
-    // set); answers its cell, or NoDonorCell.
-    std::size_t TakeDisplacedCell(std::int64_t J, std::int64_t I, std::size_t Own, std::span<const std::size_t> List,
-                                  double X0, double Y0)
-    {
-        const FKorvathMeshContactCache& D = *Displaced;
-        if (J < D.CellMinX || J > D.CellMaxX || I < D.CellMinY || I > D.CellMaxY)
-        {
-            return NoDonorCell;
-        }
-        const std::int64_t DNx = std::int64_t{D.CellMaxX} - D.CellMinX + 1;
-        const std::size_t Cell = static_cast<std::size_t>((I - D.CellMinY) * DNx + (J - D.CellMinX));
-        const std::uint8_t Flags = D.CellSampleFlags[Cell];
-        const std::uint64_t Known = D.CellPatchWords[Cell];
-        if ((Flags & KorvathCellSampled) == 0 || Known == 0 || D.CellCounts[Cell] != List.size())
-        {
-            return NoDonorCell;
-        }
-        const std::size_t* Old = D.CellTriangles.data() + D.CellOffsets[Cell];
-        for (std::size_t K = 0; K < List.size(); ++K)
-        {
-            if (Cache.DisplacedMeshIds[List[K]] != static_cast<std::int64_t>(Old[K]))
-            {
-                return NoDonorCell;
-            }
-        }
-        if (KnownTrianglesPatchWord(Own, List, X0, Y0, Known) != Known)
-        {
-            return NoDonorCell;
-        }
-        const std::size_t First = D.CellColumnStarts[Cell];
-        const std::size_t Last = D.CellColumnStarts[Cell + 1];
-        for (std::size_t Index = First; Index < Last; ++Index)
-        {
-            for (const FKorvathColumnInterval& Interval : D.Columns[Index].Intervals)
-            {
-                if (Interval.InputTriangle >= Cache.DisplacedInputs.size() ||
-                    Cache.DisplacedInputs[Interval.InputTriangle] == ~std::uint64_t{0})
-                {
-                    return NoDonorCell;
-                }
-            }
-        }
-        // A patch of this set missing from the list rules the flat patch out here whatever the displaced set had.
-        if ((Flags & KorvathCellPiecesClearFlat) != 0 || WordPatchCount < Cache.Patches.size())
-        {
-            bFlatCandidate = false;
-        }
-        bPiecesClearFlat = (Flags & KorvathCellPiecesClearFlat) != 0;
-        Cache.CellPatchWords[Own] = Known;
-        CopyDisplacedColumns(First, Last);
-        ++Cache.CellsFromDisplaced;
-        return Cell;
-    }
-
-    // The displaced set's columns [First, Last) as the next columns of the set, their triangles renumbered.
-    void CopyDisplacedColumns(std::size_t First, std::size_t Last)
-    {
-        const std::size_t Count = Last - First;
-        if (Cache.Columns.size() < Used + Count)
-        {
-            GrowColumnSlots(Used + Count);
-        }
-        FKorvathMeshColumn* Target = Cache.Columns.data() + Used;
-        const FKorvathMeshColumn* Source = Displaced->Columns.data() + First;
-        for (std::size_t K = 0; K < Count; ++K)
-        {
-            std::vector<FKorvathColumnInterval>& Intervals = Target[K].Intervals;
-            Intervals.clear();
-            for (const FKorvathColumnInterval& Interval : Source[K].Intervals)
-            {
-                FKorvathColumnInterval& Copy = Intervals.emplace_back(Interval);
-                Copy.InputTriangle = Cache.DisplacedInputs[Interval.InputTriangle];
-            }
-            Target[K].X = Source[K].X;
-            Target[K].Y = Source[K].Y;
-            Target[K].Weight = Source[K].Weight;
-        }
-        Used += Count;
+        return NoDonorCell;
     }
 
     // The vertical extremes of the cell's intervals, in both layers. NaN bounds are passed over: no per-column
@@ -1022,15 +729,11 @@ private:
         CopyDonorColumns(FirstColumn, Donor->CellColumnStarts[From + Count]);
         for (std::size_t K = 0; K < Count; ++K)
         {
-            const std::uint8_t Flags =
-                Donor->CellSampleFlags[From + K] & (KorvathCellClearsFlat | KorvathCellPiecesClearFlat);
+            const std::uint8_t Flags = Donor->CellSampleFlags[From + K] & KorvathCellClearsFlat;
             bFlatCandidate = bFlatCandidate && Flags == 0;
             Cache.CellSampleFlags[Cell + K] = KorvathCellSampled | Flags;
             Cache.CellColumnStarts[Cell + K + 1] = Base + (Donor->CellColumnStarts[From + K + 1] - FirstColumn);
         }
-        // The same patches give the same words.
-        std::copy_n(Donor->CellPatchWords.begin() + static_cast<std::ptrdiff_t>(From), Count,
-                    Cache.CellPatchWords.begin() + static_cast<std::ptrdiff_t>(Cell));
         // Equal columns give equal extremes.
         const auto CopyRun = [&](const std::vector<double>& Source, std::vector<double>& Target)
         {
@@ -1044,9 +747,9 @@ private:
         return Count;
     }
 
-    // The donor's columns of cell (J, I) when the donor sampled that cell, with its effect on the flat candidate
-    // and its patch word (as cell Cell of the set); answers the donor's cell, or NoDonorCell.
-    std::size_t TakeDonorCell(std::int64_t J, std::int64_t I, std::size_t Own)
+    // The donor's columns of cell (J, I) when the donor sampled that cell, with its effect on the flat candidate;
+    // answers the donor's cell, or NoDonorCell.
+    std::size_t TakeDonorCell(std::int64_t J, std::int64_t I)
     {
         if (J < Donor->CellMinX || J > Donor->CellMaxX || I < Donor->CellMinY || I > Donor->CellMaxY)
         {
@@ -1063,8 +766,6 @@ private:
         {
             bFlatCandidate = false;
         }
-        bPiecesClearFlat = (Flags & KorvathCellPiecesClearFlat) != 0;
-        Cache.CellPatchWords[Own] = Donor->CellPatchWords[Cell];
         CopyDonorColumns(Donor->CellColumnStarts[Cell], Donor->CellColumnStarts[Cell + 1]);
         return Cell;
     }
@@ -1282,7 +983,6 @@ private:
         if (!bAnyKept)
         {
             bFlatCandidate = false;
-            bPiecesClearFlat = true;
             return;
         }
         const bool bRefine = bCacheable ? RefineCacheable(List) : RefinePlain(Cell, List, X0, Y0, Cx, Cy, Centre);
@@ -1292,7 +992,6 @@ private:
             return;
         }
         bFlatCandidate = false;
-        bPiecesClearFlat = true;
         for (std::size_t K = 0; K < List.size(); ++K)
         {
             const FKorvathCellPolygon& Q = Polygons[K];
@@ -1338,7 +1037,6 @@ private:
         bool bRefine = false;
         for (std::size_t P = 0; P < Cache.Patches.size(); ++P)
         {
-            bool bPresent = false;
             bool bHasKept = false;
             bool bContains = false;
             for (std::size_t K = 0; K < List.size(); ++K)
@@ -1347,15 +1045,12 @@ private:
                 {
                     continue;
                 }
-                bPresent = true;
                 bHasKept = bHasKept || Cache.CellPolygons[K].Count > 0;
                 bContains = bContains || CentreInside(Centre, List, K, Cx, Cy);
             }
             if (!bHasKept)
             {
-                // A patch missing from the list is the set's matter, one whose pieces were all cut away the cell's.
                 bFlatCandidate = false;
-                bPiecesClearFlat = bPiecesClearFlat || bPresent;
                 continue;
             }
             const FKorvathMeshPatch& Patch = Cache.Patches[P];
@@ -1418,8 +1113,8 @@ std::int32_t MeshContactPadding(double CellSize)
 }
 
 void SampleMeshColumns(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query,
-                       const FKorvathMeshContactCache* Donor, const FKorvathMeshContactCache* Displaced)
+                       const FKorvathMeshContactCache* Donor)
 {
-    FColumnSampler Sampler(Cache, Query, Donor, Displaced);
+    FColumnSampler Sampler(Cache, Query, Donor);
     Sampler.Run();
 }

@@ -9,9 +9,6 @@
 // Fills Cache.Columns, the per-cell column tables and Cache.FlatPatchTriangle from the set's mesh triangles (with
 // their source flags), patches and per-cell lists. Donor, when given, is a set built from the same triangles with
 // the same patches, cell size and base height: the cells both sets sample without the cell-result cache take its
-// columns instead of sampling them again, since a cell's columns depend on nothing else. Displaced, when given
-// (and no donor), is the set this one replaces, built from other triangles: a cell whose triangles are byte for
-// byte the displaced cell's, in the same order, and whose patch word is the same takes the displaced cell's
-// columns.
+// columns instead of sampling them again, since a cell's columns depend on nothing else.
 void SampleMeshColumns(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query,
-                       const FKorvathMeshContactCache* Donor, const FKorvathMeshContactCache* Displaced);
+                       const FKorvathMeshContactCache* Donor);

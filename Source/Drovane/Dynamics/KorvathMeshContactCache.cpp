@@ -41,8 +41,6 @@ void FKorvathMeshContactCache::Reset()
     CellBottoms.clear();
     CellLowTops.clear();
     CellHighBottoms.clear();
-    CellPatchWords.clear();
-    CellsFromDisplaced = 0;
     History.clear();
     CellCache.reset();
     TriangleIntegrals.clear();
@@ -76,8 +74,6 @@ void FKorvathMeshContactCache::Reset()
     CellPolygons.clear();
     EarlierTriangles.clear();
     EarlierInside.clear();
-    DisplacedMeshIds.clear();
-    DisplacedInputs.clear();
     SlabColumnTerms.clear();
     SpareIntervals.clear();
     SparePatches.clear();
@@ -119,8 +115,6 @@ void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCac
     swap(A.CellBottoms, B.CellBottoms);
     swap(A.CellLowTops, B.CellLowTops);
     swap(A.CellHighBottoms, B.CellHighBottoms);
-    swap(A.CellPatchWords, B.CellPatchWords);
-    swap(A.CellsFromDisplaced, B.CellsFromDisplaced);
     // The flat-patch blend reads the per-cell lists of the set it integrates, so they travel with it.
     swap(A.CellCounts, B.CellCounts);
     swap(A.CellOffsets, B.CellOffsets);

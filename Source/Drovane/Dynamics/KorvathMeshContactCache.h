@@ -22,11 +22,10 @@
 
 struct FKorvathCellResultCache;
 
-// Flags of CellSampleFlags: the cell was visited (not left out by the slab), visiting it ruled out the single
-// flat patch, and its own pieces ruled it out (not merely a patch of the set missing from its list).
+// Flags of CellSampleFlags: the cell was visited (not left out by the slab), and visiting it ruled out the
+// single flat patch.
 inline constexpr std::uint8_t KorvathCellSampled = 1;
 inline constexpr std::uint8_t KorvathCellClearsFlat = 2;
-inline constexpr std::uint8_t KorvathCellPiecesClearFlat = 4;
 
 // One edge use while a patch's open edges are counted: its key, its end points in key order and when it was
 // first seen.
@@ -93,11 +92,6 @@ struct FKorvathMeshContactCache
     // lowest bottom of the others (m; +infinity without any).
     std::vector<double> CellLowTops;
     std::vector<double> CellHighBottoms;
-    // Per cell of a set sampled without the cell-result cache: what its columns took from the patches, exactly
-    // (which list triangles share a patch and which of those patches count as interior there); 0 = not kept.
-    // Another set's cell with the same triangles in the same order and the same word has the same columns.
-    std::vector<std::uint64_t> CellPatchWords;
-    std::size_t CellsFromDisplaced = 0; // cells whose columns were taken from the set this one displaced
 
     std::vector<std::shared_ptr<FKorvathMeshContactCache>> History; // at most 3, most recently used first
     std::shared_ptr<FKorvathCellResultCache> CellCache;             // created on first need
@@ -144,10 +138,6 @@ struct FKorvathMeshContactCache
     std::vector<FKorvathCellPolygon> CellPolygons; // per triangle of the cell's list
     std::vector<std::size_t> EarlierTriangles;     // earlier triangles of the list that may cut a piece's columns
     std::vector<std::uint32_t> EarlierInside;      // per earlier triangle: bit k set when it covers rule point k
-    // Per mesh triangle, the displaced set's mesh triangle of the same bytes (-1 = none), and per input triangle
-    // of the displaced set, the input position of its equal here (~0 = none).
-    std::vector<std::int64_t> DisplacedMeshIds;
-    std::vector<std::uint64_t> DisplacedInputs;
     // Per column of cells: the x products of the slab's two directions at the column's two edges (m).
     std::vector<double> SlabColumnTerms;
     // Interval lists of dropped columns, handed to new columns so that their storage is reused.

@@ -503,7 +503,7 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
         Cache.CellMaxX = -1;
     }
     BuildCellLists(Cache, bSamePatches ? Previous : nullptr);
-    SampleMeshColumns(Cache, Query, bSamePatches ? Previous : nullptr, bSamePatches ? nullptr : Previous);
+    SampleMeshColumns(Cache, Query, bSamePatches ? Previous : nullptr);
 }
 } // namespace
 
