@@ -575,20 +575,8 @@ private:
                     for (std::int64_t J = Span.First; J <= Span.Last; J += 64, Group += 64)
                     {
                         const std::int64_t Last = std::min<std::int64_t>(Span.Last, J + 63);
-                        const std::uint64_t RowKept = ReachableRowCellsAvx(Cache, CellReach, J, Last, Group, RowNy);
-                        // Every interval list the row's walk reads is asked for at once, so that their loads overlap
-                        // instead of each waiting behind the column before it.
-                        for (std::uint64_t Kept = RowKept; Kept != 0; Kept &= Kept - 1)
-                        {
-                            const std::size_t Cell = Group + static_cast<std::size_t>(__builtin_ctzll(Kept));
-                            for (std::size_t Index = Cache.CellColumnStarts[Cell];
-                                 Index < Cache.CellColumnStarts[Cell + 1]; ++Index)
-                            {
-                                _mm_prefetch(reinterpret_cast<const char*>(Cache.Columns[Index].Intervals.data()),
-                                             _MM_HINT_T0);
-                            }
-                        }
-                        for (std::uint64_t Kept = RowKept; Kept != 0; Kept &= Kept - 1)
+                        for (std::uint64_t Kept = ReachableRowCellsAvx(Cache, CellReach, J, Last, Group, RowNy);
+                             Kept != 0; Kept &= Kept - 1)
                         {
                             const int K = __builtin_ctzll(Kept);
                             const std::size_t Cell = Group + static_cast<std::size_t>(K);
