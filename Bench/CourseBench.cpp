@@ -32,17 +32,28 @@ const FKorvathCourseLayout& LayoutOf(const benchmark::State& State)
     }
 }
 
-// Points along the road, 0.05 m apart (one 200 Hz physics step at 10 m/s), 0.8 m off the centre line and at the
-// height of a vehicle's pivot.
-std::vector<FKorvathCourseVector> DrivingPath(const FKorvathCourseLayout& Layout)
+// Points along the road, Spacing (m) apart, 0.8 m off the centre line and Rise (m) above it.
+std::vector<FKorvathCourseVector> RoadPoints(const FKorvathCourseLayout& Layout, double Spacing, double Rise)
 {
-    std::vector<FKorvathCourseVector> Path;
-    for (double Along = 0.0; Along < 300.0; Along += 0.05)
+    std::vector<FKorvathCourseVector> Points;
+    for (double Along = 0.0; Along < 300.0; Along += Spacing)
     {
         const FKorvathCenterlineFrame Frame = GetCenterlineFrame(Layout, 0, Along);
-        Path.push_back({Frame.X - 0.8 * Frame.Tangent.Y, Frame.Y + 0.8 * Frame.Tangent.X, Frame.Z + 0.96});
+        Points.push_back({Frame.X - 0.8 * Frame.Tangent.Y, Frame.Y + 0.8 * Frame.Tangent.X, Frame.Z + Rise});
     }
-    return Path;
+    return Points;
+}
+
+// 0.05 m apart (one 200 Hz physics step at 10 m/s), at the height of a vehicle's pivot.
+std::vector<FKorvathCourseVector> DrivingPath(const FKorvathCourseLayout& Layout)
+{
+    return RoadPoints(Layout, 0.05, 0.96);
+}
+
+// One wheel's stream, 2.5 mm apart (one 200 Hz step at 0.5 m/s, or a substep at 2 m/s).
+std::vector<FKorvathCourseVector> WheelStream(const FKorvathCourseLayout& Layout)
+{
+    return RoadPoints(Layout, 0.0025, 0.8);
 }
 
 void BM_BuildAllCenterlines(benchmark::State& State)
@@ -106,18 +117,6 @@ void BM_ProjectPlanOnly(benchmark::State& State)
     }
 }
 BENCHMARK(BM_ProjectPlanOnly)->DenseRange(0, 2)->Unit(benchmark::kNanosecond);
-
-// One wheel's stream of points along the road, 2.5 mm apart (one 200 Hz step at 0.5 m/s, or a substep at 2 m/s).
-std::vector<FKorvathCourseVector> WheelStream(const FKorvathCourseLayout& Layout)
-{
-    std::vector<FKorvathCourseVector> Points;
-    for (double Along = 0.0; Along < 300.0; Along += 0.0025)
-    {
-        const FKorvathCenterlineFrame Frame = GetCenterlineFrame(Layout, 0, Along);
-        Points.push_back({Frame.X - 0.8 * Frame.Tangent.Y, Frame.Y + 0.8 * Frame.Tangent.X, Frame.Z + 0.8});
-    }
-    return Points;
-}
 
 // Resident set size of the process in bytes (Linux).
 double ResidentBytes()
