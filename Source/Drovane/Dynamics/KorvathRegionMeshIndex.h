@@ -78,9 +78,8 @@ struct FKorvathRegionMeshIndex
 void ForgetIndexedTriangles(FKorvathRegionMeshIndex& MeshIndex);
 
 // Maps every triangle's owner row to its position and computes its plane record, afresh (the kept results of the
-// latest build are dropped). Fails for no triangles, a
-// triangle without the first one's owner, with a surface source, with a row outside the owner, a repeated row
-// or a degenerate triangle.
+// latest build are dropped). Fails for no triangles, a triangle without the first one's owner, with a surface
+// source, with a row outside the owner, a repeated row or a degenerate triangle.
 bool BuildTriangleIndex(std::span<const FKorvathContactTriangle> Triangles, std::vector<FKorvathTrianglePlane>& Planes,
                         FKorvathRegionMeshIndex& MeshIndex, std::uint64_t BudgetBytes, std::uint64_t& Fallbacks);
 
