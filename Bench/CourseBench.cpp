@@ -408,35 +408,10 @@ const FMedianSplitTree& SharedMedianSplitTree(const benchmark::State& State)
     return *Tree;
 }
 
-// The yardstick's vertical rays at the random sample's points, then along the coherent sample's stream.
-void BM_MedianSplitRayRandom(benchmark::State& State)
+// The yardstick's vertical rays at Points in turn; counter: the share of rays that found ground.
+void CastMedianSplitRays(benchmark::State& State, const std::vector<FKorvathCourseVector>& Points)
 {
     const FMedianSplitTree& Tree = SharedMedianSplitTree(State);
-    std::vector<FKorvathCourseVector> Points = DrivingPath(*SharedSurface(State).Layout);
-    std::shuffle(Points.begin(), Points.end(), std::mt19937_64(3));
-    std::size_t I = 0;
-    std::size_t Hits = 0;
-    for (auto _ : State)
-    {
-        const FKorvathCourseVector& P = Points[I];
-        const double Height = Tree.CastDown(P.X, P.Y, P.Z);
-        benchmark::DoNotOptimize(Height);
-        Hits += Height > -std::numeric_limits<double>::infinity() ? 1 : 0;
-        I = (I + 1) % Points.size();
-    }
-    State.counters["Hits"] = benchmark::Counter(static_cast<double>(Hits), benchmark::Counter::kAvgIterations);
-}
-
-BENCHMARK(BM_MedianSplitRayRandom)
-    ->DenseRange(0, 2)
-    ->Unit(benchmark::kNanosecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-
-void BM_MedianSplitRayCoherent(benchmark::State& State)
-{
-    const FMedianSplitTree& Tree = SharedMedianSplitTree(State);
-    const std::vector<FKorvathCourseVector> Points = WheelStream(*SharedSurface(State).Layout);
     std::size_t I = 0;
     std::size_t Hits = 0;
     for (auto _ : State)
@@ -450,6 +425,23 @@ void BM_MedianSplitRayCoherent(benchmark::State& State)
     State.counters["Hits"] = benchmark::Counter(static_cast<double>(Hits), benchmark::Counter::kAvgIterations);
 }
 
+// At the random sample's points, then along the coherent sample's stream.
+void BM_MedianSplitRayRandom(benchmark::State& State)
+{
+    std::vector<FKorvathCourseVector> Points = DrivingPath(*SharedSurface(State).Layout);
+    std::shuffle(Points.begin(), Points.end(), std::mt19937_64(3));
+    CastMedianSplitRays(State, Points);
+}
+BENCHMARK(BM_MedianSplitRayRandom)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kNanosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+void BM_MedianSplitRayCoherent(benchmark::State& State)
+{
+    CastMedianSplitRays(State, WheelStream(*SharedSurface(State).Layout));
+}
 BENCHMARK(BM_MedianSplitRayCoherent)
     ->DenseRange(0, 2)
     ->Unit(benchmark::kNanosecond)
