@@ -62,6 +62,49 @@ const FColumnCase ColumnCases[] = {
     {"chord ends inside the tyre", Unit({0.0, 1.0, 0.6}), 0.5, -0.95, 0.9},
     {"axis nearly vertical", Unit({0.05, 0.1, 1.0}), 0.7, -1.1, 0.45},
 };
+
+// Up to eight records that go on to the boundary search, from columns across the whole footprint and its edge,
+// each with the record the one-record finish makes of it.
+struct FSearchBatch
+{
+    FKorvathPatchQuadrature Records[8];
+    FKorvathPatchQuadrature Expected[8];
+    FKorvathColumnBracket Brackets[8];
+    FKorvathPatchQuadrature* Searching[8] = {};
+    const FKorvathColumnBracket* SearchBrackets[8] = {};
+    double Insides[8] = {}; // m, from the centre height
+    int Count = 0;
+    int Missed = 0; // columns that needed a finish but hold no height inside the tyre
+};
+
+void GatherSearchRecords(FSearchBatch& Batch, const FKorvathWheelShape& Shape, const FKorvathColumnShape& ColumnShape,
+                         int Wanted, std::mt19937_64& Random)
+{
+    std::uniform_real_distribution<double> Uniform(-1.0, 1.0);
+    for (int Attempt = 0; Attempt < 64 && Batch.Count < Wanted; ++Attempt)
+    {
+        const int K = Batch.Count;
+        const double X = Shape.Center.X + 0.48 * Uniform(Random);
+        const double Y = Shape.Center.Y + 0.48 * Uniform(Random);
+        FKorvathPatchQuadrature& Record = Batch.Records[K];
+        Batch.Brackets[K] = BracketPatchQuadrature(Record, ColumnShape, X, Y);
+        if (!Batch.Brackets[K].bNeedsFinish)
+        {
+            continue;
+        }
+        Batch.Expected[K] = Record;
+        FinishPatchQuadrature(Batch.Expected[K], ColumnShape, Batch.Brackets[K]);
+        if (!FindPatchInside(Record, ColumnShape, Batch.Brackets[K], Batch.Insides[K]))
+        {
+            EXPECT_FALSE(Batch.Expected[K].Enters) << "a column with no height inside the tyre entered";
+            ++Batch.Missed;
+            continue;
+        }
+        Batch.Searching[K] = &Record;
+        Batch.SearchBrackets[K] = &Batch.Brackets[K];
+        ++Batch.Count;
+    }
+}
 } // namespace
 
 TEST(KorvathPatchQuadrature, ProcessorBuildsAgreeOnRandomColumns)
@@ -330,7 +373,6 @@ TEST(KorvathPatchQuadrature, BoundarySearchOfUpToEightRecordsMatchesTheOneRecord
     const FKorvathCourseVector Axes[] = {Unit({0.0, 1.0, 0.03}), Unit({0.1, 1.0, 0.2}), Unit({-0.4, 1.0, -0.5}),
                                          Unit({0.2, 0.3, 1.0})};
     std::mt19937_64 Random(20261221);
-    std::uniform_real_distribution<double> Uniform(-1.0, 1.0);
     int Searched = 0;
     int Skipped = 0;
     int Missed = 0;
@@ -341,37 +383,14 @@ TEST(KorvathPatchQuadrature, BoundarySearchOfUpToEightRecordsMatchesTheOneRecord
         const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
         for (int Trial = 0; Trial < 400; ++Trial)
         {
-            // Up to eight records that go on to the search, from columns across the whole footprint and its edge.
-            FKorvathPatchQuadrature Records[8];
-            FKorvathPatchQuadrature Expected[8];
-            FKorvathColumnBracket Brackets[8];
-            FKorvathPatchQuadrature* Searching[8] = {};
-            const FKorvathColumnBracket* SearchBrackets[8] = {};
-            double Insides[8] = {};
-            const int Wanted = 1 + Trial % 8;
-            int Count = 0;
-            for (int Attempt = 0; Attempt < 64 && Count < Wanted; ++Attempt)
-            {
-                const double X = Shape.Center.X + 0.48 * Uniform(Random);
-                const double Y = Shape.Center.Y + 0.48 * Uniform(Random);
-                FKorvathPatchQuadrature& Record = Records[Count];
-                Brackets[Count] = BracketPatchQuadrature(Record, ColumnShape, X, Y);
-                if (!Brackets[Count].bNeedsFinish)
-                {
-                    continue;
-                }
-                Expected[Count] = Record;
-                FinishPatchQuadrature(Expected[Count], ColumnShape, Brackets[Count]);
-                if (!FindPatchInside(Record, ColumnShape, Brackets[Count], Insides[Count]))
-                {
-                    ASSERT_FALSE(Expected[Count].Enters) << "trial " << Trial;
-                    ++Missed;
-                    continue;
-                }
-                Searching[Count] = &Record;
-                SearchBrackets[Count] = &Brackets[Count];
-                ++Count;
-            }
+            FSearchBatch Batch;
+            GatherSearchRecords(Batch, Shape, ColumnShape, 1 + Trial % 8, Random);
+            Missed += Batch.Missed;
+            const int Count = Batch.Count;
+            FKorvathPatchQuadrature* const Records = Batch.Records;
+            const FKorvathPatchQuadrature* const Expected = Batch.Expected;
+            const FKorvathColumnBracket* const Brackets = Batch.Brackets;
+            const double* const Insides = Batch.Insides;
             if (Count == 0)
             {
                 continue;
@@ -392,7 +411,7 @@ TEST(KorvathPatchQuadrature, BoundarySearchOfUpToEightRecordsMatchesTheOneRecord
             }
             // Every third trial leaves some exits out; their lanes take the bracket's high end.
             const unsigned ExitLanes = Trial % 3 == 0 ? static_cast<unsigned>(Trial / 3) % 256 : 0xFF;
-            FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Count, ExitLanes);
+            FindPatchBoundariesAvx(Batch.Searching, ColumnShape, Batch.SearchBrackets, Insides, Count, ExitLanes);
             for (int K = 0; K < Count; ++K)
             {
                 const std::string Label = "trial " + std::to_string(Trial) + " lane " + std::to_string(K);
@@ -445,7 +464,6 @@ TEST(KorvathPatchQuadrature, BoundarySearchStopsOnlyWhereTheEntryLiesAtOrAboveTh
     };
     const FKorvathCourseVector Axes[] = {Unit({0.0, 1.0, 0.03}), Unit({0.1, 1.0, 0.2}), Unit({-0.4, 1.0, -0.5})};
     std::mt19937_64 Random(20261222);
-    std::uniform_real_distribution<double> Uniform(-1.0, 1.0);
     for (const FStopCase& Case : Cases)
     {
         int Stopped = 0;
@@ -456,40 +474,21 @@ TEST(KorvathPatchQuadrature, BoundarySearchStopsOnlyWhereTheEntryLiesAtOrAboveTh
             const FKorvathColumnShape ColumnShape = MakeColumnShape(Shape);
             for (int Trial = 0; Trial < 60; ++Trial)
             {
-                FKorvathPatchQuadrature Records[8];
-                FKorvathPatchQuadrature Expected[8];
-                FKorvathColumnBracket Brackets[8];
-                FKorvathPatchQuadrature* Searching[8] = {};
-                const FKorvathColumnBracket* SearchBrackets[8] = {};
-                double Insides[8] = {};
+                FSearchBatch Batch;
+                GatherSearchRecords(Batch, Shape, ColumnShape, 1 + Trial % 8, Random);
+                const FKorvathPatchQuadrature* const Expected = Batch.Expected;
                 double Stops[8] = {};
-                const int Wanted = 1 + Trial % 8;
-                int Count = 0;
-                for (int Attempt = 0; Attempt < 64 && Count < Wanted; ++Attempt)
+                for (int K = 0; K < Batch.Count; ++K)
                 {
-                    FKorvathPatchQuadrature& Record = Records[Count];
-                    Brackets[Count] =
-                        BracketPatchQuadrature(Record, ColumnShape, Shape.Center.X + 0.48 * Uniform(Random),
-                                               Shape.Center.Y + 0.48 * Uniform(Random));
-                    if (!Brackets[Count].bNeedsFinish ||
-                        !FindPatchInside(Record, ColumnShape, Brackets[Count], Insides[Count]))
-                    {
-                        continue;
-                    }
-                    Expected[Count] = Record;
-                    FinishPatchQuadrature(Expected[Count], ColumnShape, Brackets[Count]);
-                    Stops[Count] =
-                        Case.bFixed ? Case.Height : Shape.Center.Z + Expected[Count].EntryHeight + Case.Height;
-                    Searching[Count] = &Record;
-                    SearchBrackets[Count] = &Brackets[Count];
-                    ++Count;
+                    Stops[K] = Case.bFixed ? Case.Height : Shape.Center.Z + Expected[K].EntryHeight + Case.Height;
                 }
-                FindPatchBoundariesAvx(Searching, ColumnShape, SearchBrackets, Insides, Count, 0xFF, Stops);
-                for (int K = 0; K < Count; ++K)
+                FindPatchBoundariesAvx(Batch.Searching, ColumnShape, Batch.SearchBrackets, Batch.Insides, Batch.Count,
+                                       0xFF, Stops);
+                for (int K = 0; K < Batch.Count; ++K)
                 {
                     const std::string Label =
                         std::string(Case.Name) + ", trial " + std::to_string(Trial) + " lane " + std::to_string(K);
-                    const FKorvathPatchQuadrature& Got = Records[K];
+                    const FKorvathPatchQuadrature& Got = Batch.Records[K];
                     if (Bits(Got.EntryHeight) == Bits(Expected[K].EntryHeight) &&
                         Bits(Got.ExitHeight) == Bits(Expected[K].ExitHeight) && Got.Enters == Expected[K].Enters)
                     {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -34,6 +35,22 @@ struct FRegionCache : testing::Test
 
     void SetUp() override { RebindRegionContext(*Context, &Course); }
 };
+// Got holds the triangles Queried holds, in its order and bit for bit in what the contact reads of them.
+void ExpectSameTriangles(const FKorvathContactRegion& Got, const FKorvathContactRegion& Queried,
+                         const std::string& Name)
+{
+    ASSERT_EQ(Got.Triangles.size(), Queried.Triangles.size()) << Name;
+    for (std::size_t I = 0; I < Queried.Triangles.size(); ++I)
+    {
+        const FKorvathContactTriangle& A = Got.Triangles[I];
+        const FKorvathContactTriangle& B = Queried.Triangles[I];
+        EXPECT_EQ(A.TriangleIndex, B.TriangleIndex) << Name << " at " << I;
+        EXPECT_EQ(std::memcmp(&A.V0, &B.V0, 10 * sizeof(double)), 0) << Name << " at " << I;
+        EXPECT_EQ(std::memcmp(&A.Sample.Normal, &B.Sample.Normal, sizeof(A.Sample.Normal)), 0) << Name;
+        EXPECT_EQ(A.Sample.Friction, B.Sample.Friction) << Name;
+        EXPECT_EQ(A.Owner, B.Owner) << Name;
+    }
+}
 } // namespace
 
 TEST_F(FRegionCache, ARecentRangeComesBackFromTheHistoryWithoutAQuery)
@@ -211,17 +228,7 @@ TEST(KorvathContactRegion, ARegionTakenFromAHoldingRegionIsTheQueriedRegionBitFo
         ASSERT_TRUE(BindRegion(Taken, &Course, Range, &Holding)) << Case.Name;
         ASSERT_GT(Queried.Triangles.size(), 10u) << Case.Name;
         bDropped = bDropped || Queried.Triangles.size() < Holding.Triangles.size();
-        ASSERT_EQ(Taken.Triangles.size(), Queried.Triangles.size()) << Case.Name;
-        for (std::size_t I = 0; I < Queried.Triangles.size(); ++I)
-        {
-            const FKorvathContactTriangle& A = Taken.Triangles[I];
-            const FKorvathContactTriangle& B = Queried.Triangles[I];
-            EXPECT_EQ(A.TriangleIndex, B.TriangleIndex) << Case.Name << " at " << I;
-            EXPECT_EQ(std::memcmp(&A.V0, &B.V0, 10 * sizeof(double)), 0) << Case.Name << " at " << I;
-            EXPECT_EQ(std::memcmp(&A.Sample.Normal, &B.Sample.Normal, sizeof(A.Sample.Normal)), 0) << Case.Name;
-            EXPECT_EQ(A.Sample.Friction, B.Sample.Friction) << Case.Name;
-            EXPECT_EQ(A.Owner, B.Owner) << Case.Name;
-        }
+        ExpectSameTriangles(Taken, Queried, Case.Name);
         EXPECT_NE(GetIndexStamp(Taken), nullptr) << Case.Name << ": still a direct view of the course's index";
         // A taken region carries the plan bounds the query gives, so that it may hold a smaller range in turn.
         ASSERT_EQ(Taken.CandidateBounds.size(), Taken.Candidates.size()) << Case.Name;
@@ -408,17 +415,10 @@ TEST_F(FRegionCache, ACreaseRegionThatLeavesATileColumnBehindIsTheQueriedRegionB
         const FKorvathContactRegion& Region = C.Crease.Region;
         FKorvathContactRegion Queried;
         ASSERT_TRUE(BindRegion(Queried, &Course, Range)) << Step.Name;
-        ASSERT_EQ(Region.Triangles.size(), Queried.Triangles.size()) << Step.Name;
+        ExpectSameTriangles(Region, Queried, Step.Name);
         ASSERT_EQ(Region.Candidates.size(), Queried.Candidates.size()) << Step.Name;
-        for (std::size_t I = 0; I < Queried.Triangles.size(); ++I)
+        for (std::size_t I = 0; I < Queried.Candidates.size(); ++I)
         {
-            const FKorvathContactTriangle& A = Region.Triangles[I];
-            const FKorvathContactTriangle& B = Queried.Triangles[I];
-            EXPECT_EQ(A.TriangleIndex, B.TriangleIndex) << Step.Name << " at " << I;
-            EXPECT_EQ(std::memcmp(&A.V0, &B.V0, 10 * sizeof(double)), 0) << Step.Name << " at " << I;
-            EXPECT_EQ(std::memcmp(&A.Sample.Normal, &B.Sample.Normal, sizeof(A.Sample.Normal)), 0) << Step.Name;
-            EXPECT_EQ(A.Sample.Friction, B.Sample.Friction) << Step.Name;
-            EXPECT_EQ(A.Owner, B.Owner) << Step.Name;
             EXPECT_EQ(Region.Candidates[I].Triangle, Queried.Candidates[I].Triangle) << Step.Name << " at " << I;
         }
         ASSERT_EQ(Region.CandidateBounds.size(), Queried.CandidateBounds.size()) << Step.Name;
