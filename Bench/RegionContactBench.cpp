@@ -106,4 +106,9 @@ void BM_RegionWalkRefreshAndPairs(benchmark::State& State)
 } // namespace
 
 BENCHMARK(BM_RegionWalkDispatch)->Unit(benchmark::kMicrosecond);
+// Nearly one pass of the road in a fixed number of calls, so that instruction counts of two builds compare.
+BENCHMARK(BM_RegionWalkDispatch)
+    ->Name("BM_RegionWalkDispatchOnePass")
+    ->Iterations(25000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegionWalkRefreshAndPairs)->Unit(benchmark::kMicrosecond);

@@ -107,4 +107,22 @@ void ResetEdgeSlots(FKorvathOpenHashIndex& Index);
 // The edge slot holding Key, or the free slot where it belongs; null when the edge slots are full.
 FKorvathOpenHashIndex::FEdgeSlot* FindEdgeSlot(FKorvathOpenHashIndex& Index, const std::int64_t (&Key)[6]);
 
+// The edge slot holding the key of edge id Id (Id followed by five zeros), or the free slot where it belongs; null
+// when the edge slots are full. Only for a table whose keys since the last reset are all edge ids, so that their
+// first words tell them apart. Defined here: the edge index asks it three times per triangle.
+inline FKorvathOpenHashIndex::FEdgeSlot* FindEdgeIdSlot(FKorvathOpenHashIndex& Index, std::int64_t Id)
+{
+    const std::size_t Mask = Index.EdgeCapacity - 1;
+    std::size_t Slot = MixOpenHashKey(static_cast<std::uint64_t>(Id)) & Mask;
+    for (std::size_t Probe = 0; Probe < Index.EdgeCapacity; ++Probe, Slot = (Slot + 1) & Mask)
+    {
+        FKorvathOpenHashIndex::FEdgeSlot& Entry = Index.EdgeSlots[Slot];
+        if (Entry.Stamp != Index.EdgeStamp || Entry.Key[0] == Id)
+        {
+            return &Entry;
+        }
+    }
+    return nullptr;
+}
+
 void ReleaseOpenHashIndex(FKorvathOpenHashIndex& Index);

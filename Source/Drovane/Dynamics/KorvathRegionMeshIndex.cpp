@@ -4,9 +4,12 @@
 #include "Drovane/Dynamics/KorvathMeshPrimitives.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <emmintrin.h>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -23,25 +26,105 @@ bool Lists(const FKorvathCourseTriangleIndex& Owner, std::size_t Row, std::size_
     return std::find(Neighbours.begin(), Neighbours.end(), static_cast<std::int64_t>(Other)) != Neighbours.end();
 }
 
-bool BitsEqual(double A, double B)
+// Two triangles at different rows of Owner with the same slab, listing each other as neighbours, whose plan boxes
+// meet within 1e-9 m.
+bool ListedSlabRowMates(const FKorvathCourseTriangleIndex& Owner, const FKorvathContactTriangle& A,
+                        const FKorvathContactTriangle& B, const FKorvathTrianglePlane& PlaneA,
+                        const FKorvathTrianglePlane& PlaneB)
 {
-    return std::bit_cast<std::uint64_t>(A) == std::bit_cast<std::uint64_t>(B);
-}
-
-bool BitsEqual(const FKorvathCourseVector& A, const FKorvathCourseVector& B)
-{
-    return BitsEqual(A.X, B.X) && BitsEqual(A.Y, B.Y) && BitsEqual(A.Z, B.Z);
-}
-
-bool Near(const FKorvathCourseVector& A, const FKorvathCourseVector& B)
-{
-    // A coordinate more than 2e-8 m apart puts the distance above 1e-8 m whatever the rounding.
-    const FKorvathCourseVector D = A - B;
-    if (std::fabs(D.X) > 2e-8 || std::fabs(D.Y) > 2e-8 || std::fabs(D.Z) > 2e-8)
+    if (A.TriangleIndex == B.TriangleIndex || !(A.Thickness == B.Thickness) || A.bHasBottomPlane != B.bHasBottomPlane)
     {
         return false;
     }
-    return Length(D) <= 1e-8;
+    if (A.bHasBottomPlane && !std::equal(std::begin(A.BottomPlane), std::end(A.BottomPlane), std::begin(B.BottomPlane)))
+    {
+        return false;
+    }
+    return PlaneA.MinX <= PlaneB.MaxX + 1e-9 && PlaneB.MinX <= PlaneA.MaxX + 1e-9 &&
+           PlaneA.MinY <= PlaneB.MaxY + 1e-9 && PlaneB.MinY <= PlaneA.MaxY + 1e-9 &&
+           Lists(Owner, A.TriangleIndex, B.TriangleIndex) && Lists(Owner, B.TriangleIndex, A.TriangleIndex);
+}
+
+// Two course triangles of one owner, at rows within it, carrying the same slab and surface, listing each other as
+// neighbours, whose plan boxes meet within 1e-9 m: the neighbour test but for the shared corners.
+bool ListedSlabMates(const FKorvathContactTriangle& A, const FKorvathContactTriangle& B,
+                     const FKorvathTrianglePlane& PlaneA, const FKorvathTrianglePlane& PlaneB)
+{
+    if (A.Owner == nullptr || A.Owner != B.Owner)
+    {
+        return false;
+    }
+    const std::size_t Rows = OwnerRows(*A.Owner);
+    return A.TriangleIndex < Rows && B.TriangleIndex < Rows && A.Sample.Source == B.Sample.Source &&
+           ListedSlabRowMates(*A.Owner, A, B, PlaneA, PlaneB);
+}
+
+// A triangle's corners and thickness are ten contiguous words from V0, its bottom plane four more.
+static_assert(sizeof(FKorvathCourseVector) == 3 * sizeof(double));
+static_assert(offsetof(FKorvathContactTriangle, V0) == 0);
+static_assert(offsetof(FKorvathContactTriangle, Thickness) == 9 * sizeof(double));
+constexpr std::size_t SlabCornerBytes = 10 * sizeof(double);
+constexpr std::size_t SlabPlaneBytes = 4 * sizeof(double);
+
+// The ten corner and thickness words at CornersA and the four bottom-plane words at PlaneA equal those at
+// CornersB and PlaneB bit for bit: the same answer as comparing word by word, without a branch per word.
+bool SameSlabBits(const void* CornersA, const void* PlaneA, const void* CornersB, const void* PlaneB)
+{
+    const auto Diff = [](const void* A, const void* B, std::size_t Offset)
+    {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const char*>(A) + Offset)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const char*>(B) + Offset)));
+    };
+    static_assert(SlabCornerBytes == 80 && SlabPlaneBytes == 32);
+    const __m128i Corners = _mm_or_si128(_mm_or_si128(Diff(CornersA, CornersB, 0), Diff(CornersA, CornersB, 16)),
+                                         _mm_or_si128(Diff(CornersA, CornersB, 32), Diff(CornersA, CornersB, 48)));
+    const __m128i Rest =
+        _mm_or_si128(Diff(CornersA, CornersB, 64), _mm_or_si128(Diff(PlaneA, PlaneB, 0), Diff(PlaneA, PlaneB, 16)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(Corners, Rest), _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The distance of A from B (m), or infinity once a coordinate lies more than 2e-8 m apart, which puts the
+// distance above 1e-8 m whatever the rounding.
+double CornerGap(const FKorvathCourseVector& A, const FKorvathCourseVector& B)
+{
+    const FKorvathCourseVector D = A - B;
+    if (std::fabs(D.X) > 2e-8 || std::fabs(D.Y) > 2e-8 || std::fabs(D.Z) > 2e-8)
+    {
+        return std::numeric_limits<double>::infinity();
+    }
+    return Length(D);
+}
+
+// How a second use of an edge meets its first one's ends.
+enum class EEdgeEnds
+{
+    Apart,      // no pairing of the ends lies within 1e-8 m
+    Within,     // a pairing lies within 1e-8 m, some end at exactly 1e-8 m
+    StrictlyIn, // a pairing lies strictly within 1e-8 m at both ends
+};
+
+// StoredFrom and StoredTo are the first triangle's corners, From and To the second's. Each gap is the one the
+// neighbour test takes of the same two corners (first minus second), so two ends strictly within 1e-8 m are two
+// corner pairs it counts as shared.
+EEdgeEnds MatchEdgeEnds(const FKorvathCourseVector& StoredFrom, const FKorvathCourseVector& StoredTo,
+                        const FKorvathCourseVector& From, const FKorvathCourseVector& To)
+{
+    const auto Classify = [](double First, double Second)
+    {
+        if (!(First <= 1e-8) || !(Second <= 1e-8))
+        {
+            return EEdgeEnds::Apart;
+        }
+        return First < 1e-8 && Second < 1e-8 ? EEdgeEnds::StrictlyIn : EEdgeEnds::Within;
+    };
+    // Triangles wound alike run a shared edge in opposite directions, so that pairing is tried first.
+    const EEdgeEnds Across = Classify(CornerGap(StoredFrom, To), CornerGap(StoredTo, From));
+    if (Across == EEdgeEnds::StrictlyIn)
+    {
+        return Across;
+    }
+    const EEdgeEnds Along = Classify(CornerGap(StoredFrom, From), CornerGap(StoredTo, To));
+    return Along == EEdgeEnds::Apart ? Across : Along;
 }
 
 std::array<std::int64_t, 3> RoundedPoint(const FKorvathCourseVector& P)
@@ -59,31 +142,17 @@ void ClearRows(FKorvathRegionMeshIndex& MeshIndex)
 // The inputs the row, the plane record and the neighbour test read of a triangle.
 void KeyOf(const FKorvathContactTriangle& T, FKorvathRegionMeshIndex::FIndexedTriangle& Key)
 {
-    const double Values[14] = {T.V0.X,           T.V0.Y,           T.V0.Z,           T.V1.X,          T.V1.Y,
-                               T.V1.Z,           T.V2.X,           T.V2.Y,           T.V2.Z,          T.Thickness,
-                               T.BottomPlane[0], T.BottomPlane[1], T.BottomPlane[2], T.BottomPlane[3]};
-    for (int I = 0; I < 14; ++I)
-    {
-        Key.Bits[I] = std::bit_cast<std::uint64_t>(Values[I]);
-    }
+    std::memcpy(Key.Bits, &T.V0, SlabCornerBytes);
+    std::memcpy(Key.Bits + 10, T.BottomPlane, SlabPlaneBytes);
     Key.Source = T.Sample.Source;
     Key.Row = T.TriangleIndex;
     Key.bHasBottomPlane = T.bHasBottomPlane;
 }
 
-bool SameBits(double A, std::uint64_t B)
-{
-    return std::bit_cast<std::uint64_t>(A) == B;
-}
-
 bool SameKey(const FKorvathContactTriangle& T, const FKorvathRegionMeshIndex::FIndexedTriangle& Key)
 {
-    const std::uint64_t* const B = Key.Bits;
     return T.TriangleIndex == Key.Row && T.Sample.Source == Key.Source && T.bHasBottomPlane == Key.bHasBottomPlane &&
-           SameBits(T.V0.X, B[0]) && SameBits(T.V0.Y, B[1]) && SameBits(T.V0.Z, B[2]) && SameBits(T.V1.X, B[3]) &&
-           SameBits(T.V1.Y, B[4]) && SameBits(T.V1.Z, B[5]) && SameBits(T.V2.X, B[6]) && SameBits(T.V2.Y, B[7]) &&
-           SameBits(T.V2.Z, B[8]) && SameBits(T.Thickness, B[9]) && SameBits(T.BottomPlane[0], B[10]) &&
-           SameBits(T.BottomPlane[1], B[11]) && SameBits(T.BottomPlane[2], B[12]) && SameBits(T.BottomPlane[3], B[13]);
+           SameSlabBits(&T.V0, T.BottomPlane, Key.Bits, Key.Bits + 10);
 }
 
 // The row map and plane records of Triangles, afresh except that a triangle with Earlier[i] >= 0 takes the plane
@@ -269,22 +338,7 @@ bool BuildTriangleIndex(std::span<const FKorvathContactTriangle> Triangles, std:
 bool TrianglesAreNeighbours(const FKorvathContactTriangle& A, const FKorvathContactTriangle& B,
                             const FKorvathTrianglePlane& PlaneA, const FKorvathTrianglePlane& PlaneB)
 {
-    if (A.Owner == nullptr || A.Owner != B.Owner || A.TriangleIndex == B.TriangleIndex)
-    {
-        return false;
-    }
-    const FKorvathCourseTriangleIndex& Owner = *A.Owner;
-    const std::size_t Rows = OwnerRows(Owner);
-    if (A.TriangleIndex >= Rows || B.TriangleIndex >= Rows || A.Sample.Source != B.Sample.Source ||
-        !(A.Thickness == B.Thickness) || A.bHasBottomPlane != B.bHasBottomPlane)
-    {
-        return false;
-    }
-    if (A.bHasBottomPlane && !std::equal(std::begin(A.BottomPlane), std::end(A.BottomPlane), std::begin(B.BottomPlane)))
-    {
-        return false;
-    }
-    if (!Lists(Owner, A.TriangleIndex, B.TriangleIndex) || !Lists(Owner, B.TriangleIndex, A.TriangleIndex))
+    if (!ListedSlabMates(A, B, PlaneA, PlaneB))
     {
         return false;
     }
@@ -294,21 +348,12 @@ bool TrianglesAreNeighbours(const FKorvathContactTriangle& A, const FKorvathCont
     int Shared = 0;
     for (int I = 0; I < 3 && Shared < 2; ++I)
     {
-        const FKorvathCourseVector& P = VerticesA[I];
         for (const FKorvathCourseVector& Q : VerticesB)
         {
-            // A coordinate more than 2e-8 m apart puts the distance well above 1e-8 m whatever the rounding, so
-            // only near corners need the length.
-            const FKorvathCourseVector D = P - Q;
-            if (std::fabs(D.X) > 2e-8 || std::fabs(D.Y) > 2e-8 || std::fabs(D.Z) > 2e-8)
-            {
-                continue;
-            }
-            Shared += Length(D) < 1e-8 ? 1 : 0;
+            Shared += CornerGap(VerticesA[I], Q) < 1e-8 ? 1 : 0;
         }
     }
-    return Shared >= 2 && PlaneA.MinX <= PlaneB.MaxX + 1e-9 && PlaneB.MinX <= PlaneA.MaxX + 1e-9 &&
-           PlaneA.MinY <= PlaneB.MaxY + 1e-9 && PlaneB.MinY <= PlaneA.MaxY + 1e-9;
+    return Shared >= 2;
 }
 
 bool BuildTriangleNeighbourPairs(std::span<const FKorvathContactTriangle> Triangles,
@@ -428,13 +473,9 @@ bool EdgeIndexSourceMatches(std::span<const FKorvathContactTriangle> CacheTriang
         {
             return false;
         }
-        const bool bSame =
-            Copy.Sample.Source == Region.Sample.Source && Copy.bHasBottomPlane == Region.bHasBottomPlane &&
-            BitsEqual(Copy.Thickness, Region.Thickness) && BitsEqual(Copy.BottomPlane[0], Region.BottomPlane[0]) &&
-            BitsEqual(Copy.BottomPlane[1], Region.BottomPlane[1]) &&
-            BitsEqual(Copy.BottomPlane[2], Region.BottomPlane[2]) &&
-            BitsEqual(Copy.BottomPlane[3], Region.BottomPlane[3]) && BitsEqual(Copy.V0, Region.V0) &&
-            BitsEqual(Copy.V1, Region.V1) && BitsEqual(Copy.V2, Region.V2);
+        const bool bSame = Copy.Sample.Source == Region.Sample.Source &&
+                           Copy.bHasBottomPlane == Region.bHasBottomPlane &&
+                           SameSlabBits(&Copy.V0, Copy.BottomPlane, &Region.V0, Region.BottomPlane);
         if (!bSame)
         {
             return false;
@@ -462,6 +503,7 @@ bool BuildRegionEdgeIndex(std::span<const FKorvathContactTriangle> CacheTriangle
     }
     const FKorvathCourseTriangleIndex& Owner = *CacheTriangles.front().Owner;
     MeshIndex.Covered.assign(MeshTriangles.size(), false);
+    std::size_t CoveredCount = 0; // a member is counted once, when Covered takes it
     for (const FKorvathMeshPatch& Patch : Patches)
     {
         if (!Patch.bManifold || Patch.Members.empty())
@@ -485,23 +527,41 @@ bool BuildRegionEdgeIndex(std::span<const FKorvathContactTriangle> CacheTriangle
                 return false;
             }
             MeshIndex.Covered[Member] = true;
+            ++CoveredCount;
             const FKorvathContactTriangle& Triangle = *MeshTriangles[Member].Triangle;
+            // The rows were just built from CacheTriangles, one per position, so a triangle of the array is found
+            // at its own position.
             const std::ptrdiff_t Position = &Triangle - CacheTriangles.data();
-            if (Position < 0 || static_cast<std::size_t>(Position) >= CacheTriangles.size() ||
-                FindRow(MeshIndex, Triangle.TriangleIndex) != Position)
+            if (Position < 0 || static_cast<std::size_t>(Position) >= CacheTriangles.size())
             {
                 return false;
             }
             const FKorvathCourseVector Vertices[3] = {Triangle.V0, Triangle.V1, Triangle.V2};
+            const std::array<std::int32_t, 3>& EdgeIds = Owner.Edges[Triangle.TriangleIndex].EdgeIds;
             for (int Edge = 0; Edge < 3; ++Edge)
             {
                 const FKorvathCourseVector& From = Vertices[Edge];
-                const FKorvathCourseVector& To = Vertices[(Edge + 1) % 3];
-                std::array<std::int64_t, 6> Key{};
+                const FKorvathCourseVector& To = Vertices[Edge == 2 ? 0 : Edge + 1];
+                FKorvathOpenHashIndex::FEdgeSlot* Slot = nullptr;
+                bool bNew = false;
                 if (bStamped)
                 {
-                    Key[0] = Owner.Edges[Triangle.TriangleIndex].EdgeIds[Edge];
                     ++MeshIndex.StampedEdgeKeys;
+                    Slot = FindEdgeIdSlot(MeshIndex.OpenIndex, EdgeIds[Edge]);
+                    if (Slot == nullptr)
+                    {
+                        return false;
+                    }
+                    bNew = Slot->Stamp != MeshIndex.OpenIndex.EdgeStamp;
+                    if (bNew)
+                    {
+                        // Every other field is written below.
+                        Slot->Key[0] = EdgeIds[Edge];
+                        std::fill(std::begin(Slot->Key) + 1, std::end(Slot->Key), 0);
+                        Slot->Reserved = 0;
+                        Slot->Stamp = MeshIndex.OpenIndex.EdgeStamp;
+                        ++MeshIndex.OpenIndex.EdgeCount;
+                    }
                 }
                 else
                 {
@@ -511,39 +571,36 @@ bool BuildRegionEdgeIndex(std::span<const FKorvathContactTriangle> CacheTriangle
                     {
                         std::swap(First, Second);
                     }
-                    std::copy(First.begin(), First.end(), Key.begin());
-                    std::copy(Second.begin(), Second.end(), Key.begin() + 3);
-                }
-
-                FKorvathOpenHashIndex::FEdgeSlot* Slot = nullptr;
-                bool bNew = false;
-                if (MeshIndex.bOpenRowsActive)
-                {
-                    std::int64_t Words[6];
-                    std::copy(Key.begin(), Key.end(), Words);
-                    Slot = FindEdgeSlot(MeshIndex.OpenIndex, Words);
-                    if (Slot == nullptr)
+                    std::int64_t Key[6];
+                    std::copy(First.begin(), First.end(), Key);
+                    std::copy(Second.begin(), Second.end(), Key + 3);
+                    if (MeshIndex.bOpenRowsActive)
                     {
-                        return false;
+                        Slot = FindEdgeSlot(MeshIndex.OpenIndex, Key);
+                        if (Slot == nullptr)
+                        {
+                            return false;
+                        }
+                        bNew = Slot->Stamp != MeshIndex.OpenIndex.EdgeStamp;
+                        if (bNew)
+                        {
+                            std::copy(std::begin(Key), std::end(Key), Slot->Key);
+                            Slot->Reserved = 0;
+                            Slot->Stamp = MeshIndex.OpenIndex.EdgeStamp;
+                            ++MeshIndex.OpenIndex.EdgeCount;
+                        }
                     }
-                    bNew = Slot->Stamp != MeshIndex.OpenIndex.EdgeStamp;
-                    if (bNew)
+                    else
                     {
-                        // Every other field is written below.
-                        std::copy(Key.begin(), Key.end(), Slot->Key);
-                        Slot->Reserved = 0;
-                        Slot->Stamp = MeshIndex.OpenIndex.EdgeStamp;
-                        ++MeshIndex.OpenIndex.EdgeCount;
-                    }
-                }
-                else
-                {
-                    const auto [Found, bInserted] = MeshIndex.EdgeMap.try_emplace(Key);
-                    Slot = &Found->second;
-                    bNew = bInserted;
-                    if (bNew)
-                    {
-                        std::copy(Key.begin(), Key.end(), Slot->Key);
+                        std::array<std::int64_t, 6> MapKey;
+                        std::copy(std::begin(Key), std::end(Key), MapKey.begin());
+                        const auto [Found, bInserted] = MeshIndex.EdgeMap.try_emplace(MapKey);
+                        Slot = &Found->second;
+                        bNew = bInserted;
+                        if (bNew)
+                        {
+                            std::copy(std::begin(Key), std::end(Key), Slot->Key);
+                        }
                     }
                 }
                 if (bNew)
@@ -568,16 +625,26 @@ bool BuildRegionEdgeIndex(std::span<const FKorvathContactTriangle> CacheTriangle
                 }
                 const FKorvathCourseVector StoredFrom{Slot->Ends[0], Slot->Ends[1], Slot->Ends[2]};
                 const FKorvathCourseVector StoredTo{Slot->Ends[3], Slot->Ends[4], Slot->Ends[5]};
-                const bool bSameEnds =
-                    (Near(StoredFrom, From) && Near(StoredTo, To)) || (Near(StoredFrom, To) && Near(StoredTo, From));
+                const EEdgeEnds Ends = MatchEdgeEnds(StoredFrom, StoredTo, From, To);
                 const FKorvathMeshTriangle& Other = MeshTriangles[Slot->Triangle];
-                if (!bSameEnds || Other.Triangle == nullptr ||
-                    !TrianglesAreNeighbours(*Other.Triangle, Triangle, Other.Plane, MeshTriangles[Member].Plane))
+                if (Ends == EEdgeEnds::Apart || Other.Triangle == nullptr)
+                {
+                    return false;
+                }
+                // The stored ends are the other triangle's corners, so ends strictly within 1e-8 m already are the
+                // two shared corners the neighbour test looks for. Both triangles are of CacheTriangles, whose rows
+                // were built: one owner, rows within it, no surface source.
+                const FKorvathMeshTriangle& This = MeshTriangles[Member];
+                const bool bNeighbours =
+                    Ends == EEdgeEnds::StrictlyIn
+                        ? ListedSlabRowMates(Owner, *Other.Triangle, Triangle, Other.Plane, This.Plane)
+                        : TrianglesAreNeighbours(*Other.Triangle, Triangle, Other.Plane, This.Plane);
+                if (!bNeighbours)
                 {
                     return false;
                 }
             }
         }
     }
-    return std::all_of(MeshIndex.Covered.begin(), MeshIndex.Covered.end(), [](bool bSet) { return bSet; });
+    return CoveredCount == MeshTriangles.size();
 }

@@ -330,6 +330,53 @@ TEST(KorvathRegionMeshIndex, EdgeIndexRejectsBrokenPatchSets)
         << "the fin in its own patch is fine";
 }
 
+namespace
+{
+void LiftCornersAtX1(FKorvathContactTriangle& Triangle, double By)
+{
+    for (FKorvathCourseVector* Corner : {&Triangle.V0, &Triangle.V1, &Triangle.V2})
+    {
+        Corner->Z += Corner->X == 1.0 ? By : 0.0;
+    }
+}
+} // namespace
+
+TEST(KorvathRegionMeshIndex, StampedEdgeIndexNeedsTheSameSlabAndSharedCornersStrictlyWithin1e8Metres)
+{
+    // The upper half of square (1, 0) changed: its edges keep their ids, so the edge index pairs them by id and
+    // must check the rest. Triangle 0 shares both its corners at x = 1, triangles 4 and 6 one each.
+    using FChange = void (*)(FKorvathContactTriangle&);
+    struct FCase
+    {
+        const char* Name;
+        FChange Change;
+        bool bClean;
+    };
+    const FCase Cases[] = {
+        {"exact corners", [](FKorvathContactTriangle&) {}, true},
+        {"corners at x = 1 0.9e-8 higher", [](FKorvathContactTriangle& T) { LiftCornersAtX1(T, 0.9e-8); }, true},
+        {"corners at x = 1 exactly 1e-8 higher", [](FKorvathContactTriangle& T) { LiftCornersAtX1(T, 1e-8); }, false},
+        {"corners at x = 1 1.1e-8 higher", [](FKorvathContactTriangle& T) { LiftCornersAtX1(T, 1.1e-8); }, false},
+        {"another slab thickness", [](FKorvathContactTriangle& T) { T.Thickness = 0.5; }, false},
+        {"a bottom plane of its own", [](FKorvathContactTriangle& T) { T.bHasBottomPlane = true; }, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRegion Region(FoldedGrid(0.0));
+        Case.Change(Region.Triangles[5]);
+        Case.Change(Region.CacheTriangles[5]);
+        ASSERT_TRUE(ComputeTrianglePlaneAndBox(Region.CacheTriangles[5], Region.MeshTriangles[5].Plane)) << Case.Name;
+        const FKorvathMeshIndexStamp Stamp = Region.Stamp();
+        FKorvathRegionMeshIndex MeshIndex;
+        EXPECT_EQ(BuildRegionEdgeIndex(Region.CacheTriangles, Region.MeshTriangles,
+                                       std::vector<FKorvathMeshPatch>{Patch({0, 1, 2, 3, 4, 5, 6, 7})}, MeshIndex,
+                                       &Stamp, Region.Triangles),
+                  Case.bClean)
+            << Case.Name;
+        EXPECT_TRUE(MeshIndex.bUsedEdgeIds) << Case.Name;
+    }
+}
+
 TEST(KorvathRegionMeshIndex, PrimitivesQuantiseHashAndFindRoots)
 {
     std::vector<std::int32_t> Parents = {0, 0, 1, 2, 3};
@@ -492,6 +539,52 @@ TEST(KorvathRegionMeshIndex, ATriangleWhoseInputsChangeIsTestedAgain)
         const std::vector<std::pair<std::size_t, std::size_t>> Expected = {{0, 5}, {2, 7}};
         EXPECT_TRUE(BuildTriangleNeighbourPairs(Folded.Triangles, Pairs, &MeshIndex)) << Case.Name;
         EXPECT_EQ(Pairs, Expected) << Case.Name;
+    }
+}
+
+TEST(KorvathRegionMeshIndex, EveryInputWordOfATriangleDecidesWhetherItIsTheSame)
+{
+    using FWord = double& (*)(FKorvathContactTriangle&);
+    struct FCase
+    {
+        const char* Name;
+        FWord Word;
+    };
+    const FCase Cases[] = {
+        {"V0.X", [](FKorvathContactTriangle& T) -> double& { return T.V0.X; }},
+        {"V0.Y", [](FKorvathContactTriangle& T) -> double& { return T.V0.Y; }},
+        {"V0.Z", [](FKorvathContactTriangle& T) -> double& { return T.V0.Z; }},
+        {"V1.X", [](FKorvathContactTriangle& T) -> double& { return T.V1.X; }},
+        {"V1.Y", [](FKorvathContactTriangle& T) -> double& { return T.V1.Y; }},
+        {"V1.Z", [](FKorvathContactTriangle& T) -> double& { return T.V1.Z; }},
+        {"V2.X", [](FKorvathContactTriangle& T) -> double& { return T.V2.X; }},
+        {"V2.Y", [](FKorvathContactTriangle& T) -> double& { return T.V2.Y; }},
+        {"V2.Z", [](FKorvathContactTriangle& T) -> double& { return T.V2.Z; }},
+        {"Thickness", [](FKorvathContactTriangle& T) -> double& { return T.Thickness; }},
+        {"BottomPlane[0]", [](FKorvathContactTriangle& T) -> double& { return T.BottomPlane[0]; }},
+        {"BottomPlane[1]", [](FKorvathContactTriangle& T) -> double& { return T.BottomPlane[1]; }},
+        {"BottomPlane[2]", [](FKorvathContactTriangle& T) -> double& { return T.BottomPlane[2]; }},
+        {"BottomPlane[3]", [](FKorvathContactTriangle& T) -> double& { return T.BottomPlane[3]; }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRegion Region(FoldedGrid(0.3));
+        FKorvathRegionMeshIndex MeshIndex;
+        MeshIndex.ReuseOwner = Region.Owner;
+        std::vector<std::pair<std::size_t, std::size_t>> Pairs;
+        ASSERT_TRUE(BuildTriangleNeighbourPairs(Region.Triangles, Pairs, &MeshIndex)) << Case.Name;
+        std::vector<FKorvathContactTriangle> Changed = Region.Triangles;
+        double& Word = Case.Word(Changed[3]);
+        Word = std::nextafter(Word, std::numeric_limits<double>::infinity());
+        BuildTriangleNeighbourPairs(Changed, Pairs, &MeshIndex);
+        EXPECT_EQ(MeshIndex.KeptTriangles, 7u) << Case.Name << ": only the changed triangle is new";
+
+        // The prepared set's copy differing from the region's in that word is not the stamped source.
+        const FKorvathMeshIndexStamp Stamp = Region.Stamp();
+        EXPECT_TRUE(EdgeIndexSourceMatches(Region.CacheTriangles, &Stamp, Region.Triangles)) << Case.Name;
+        double& Copied = Case.Word(Region.CacheTriangles[3]);
+        Copied = std::nextafter(Copied, std::numeric_limits<double>::infinity());
+        EXPECT_FALSE(EdgeIndexSourceMatches(Region.CacheTriangles, &Stamp, Region.Triangles)) << Case.Name;
     }
 }
 
