@@ -76,7 +76,7 @@ std::vector<FKorvathPatchQuadrature> PrepareColumns(const FKorvathWheelShape& Sh
         {
             FKorvathPatchQuadrature Column;
             PreparePatchQuadrature(Column, Shape, Shape.Center.X + X, Shape.Center.Y + Y);
-            if (Column.Enters)
+            if (PatchMeetsGround(Column, 0.0))
             {
                 Columns.push_back(Column);
             }
@@ -113,6 +113,33 @@ void BM_QuadratureSsePerColumn(benchmark::State& State)
     QuadraturePerColumn<IntegratePatchSse>(State);
 }
 
+// The columns of QuadraturePerColumn four at a time through the batch integration; the time is per batch.
+void BM_QuadratureAvxFourColumns(benchmark::State& State)
+{
+    if (!CpuHasAvx())
+    {
+        State.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    const FKorvathWheelShape Shape = MakeWheelShape({0.0, 0.0, 0.4}, {0.1, 0.99, 0.08}, 0.435, 0.265);
+    const std::vector<FKorvathPatchQuadrature> Columns = PrepareColumns(Shape);
+    const double Grounds[4] = {};
+    FKorvathPatchIntegral Integrals[4];
+    std::size_t Index = 0;
+    for (auto _ : State)
+    {
+        const FKorvathPatchQuadrature* Records[4];
+        for (std::size_t K = 0; K < 4; ++K)
+        {
+            Records[K] = &Columns[(Index + K) % Columns.size()];
+        }
+        IntegratePatchesAvx(Records, Grounds, 4, Integrals);
+        benchmark::DoNotOptimize(Integrals);
+        Index = (Index + 4) % Columns.size();
+    }
+    State.SetItemsProcessed(4 * static_cast<std::int64_t>(State.iterations()));
+}
+
 void BM_PrepareColumn(benchmark::State& State)
 {
     const FKorvathWheelShape Shape = MakeWheelShape({0.0, 0.0, 0.4}, {0.1, 0.99, 0.08}, 0.435, 0.265);
@@ -143,5 +170,6 @@ BENCHMARK(BM_HeightFieldContactCorrugations);
 BENCHMARK(BM_HeightFieldContactCorrugationsTilted);
 BENCHMARK(BM_QuadratureAvxPerColumn);
 BENCHMARK(BM_QuadratureSsePerColumn);
+BENCHMARK(BM_QuadratureAvxFourColumns);
 BENCHMARK(BM_PrepareColumn);
 BENCHMARK(BM_PlaneIntegral);

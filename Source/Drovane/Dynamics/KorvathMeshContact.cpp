@@ -9,6 +9,7 @@
 #include "Drovane/Dynamics/KorvathWheelShape.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <immintrin.h>
@@ -436,6 +437,7 @@ private:
         FColumnRecords Store;
         FPendingColumns Pending;
         FPendingSearches Searches;
+        FPatchBatch Batch;
         // Only a column whose entry and exit heights are searched can enter the tyre where columns need the
         // search, so that searching them eight at a time across brackets and taking them on in the order they
         // came keeps the order of every sum.
@@ -447,10 +449,29 @@ private:
             }
             FindPatchBoundariesAvx(Searches.Records, ColumnShape, Searches.Brackets, Searches.Insides, Searches.Count,
                                    Searches.ExitLanes, Counters == nullptr ? Searches.Stops : nullptr);
+            // The patches of the columns are integrated four at a time, then the columns taken on in their order.
+            int Applied = 0;
+            const auto Apply = [&](int End)
+            {
+                IntegratePatchesAvx(Batch.Records, Batch.Heights, Batch.Count, Batch.Integrals);
+                Batch.Next = 0;
+                for (; Applied < End; ++Applied)
+                {
+                    IntegrateEnteredColumn(*Searches.Columns[Applied], *Searches.Records[Applied], BaseSource,
+                                           bBaseSized, &Batch);
+                }
+                Batch.Count = 0;
+            };
             for (int K = 0; K < Searches.Count; ++K)
             {
-                IntegrateEnteredColumn(*Searches.Columns[K], *Searches.Records[K], BaseSource, bBaseSized);
+                const std::size_t Room = static_cast<std::size_t>(FPatchBatch::Capacity - Batch.Count);
+                if (Batch.Count > 0 && 2 * Searches.Columns[K]->Intervals.size() > Room)
+                {
+                    Apply(K);
+                }
+                ListColumnPatches(*Searches.Columns[K], *Searches.Records[K], Batch);
             }
+            Apply(Searches.Count);
             Searches.Count = 0;
             Searches.ExitLanes = 0;
             std::fill(std::begin(Store.Searching), std::end(Store.Searching), 0);
@@ -938,12 +959,71 @@ private:
         return Counters == nullptr && !AnyIntervalMeets(Column, Cz + Bracket.Low, Cz + Bracket.High);
     }
 
-    // The rest of a column's integration once Q is complete.
+    // Patches of a batch of columns (record and world ground height), listed in the order their columns'
+    // integration takes them, and their integrals once worked out together.
+    struct FPatchBatch
+    {
+        static constexpr int Capacity = 32;
+        const FKorvathPatchQuadrature* Records[Capacity] = {};
+        double Heights[Capacity] = {}; // m, world
+        FKorvathPatchIntegral Integrals[Capacity];
+        int Count = 0;
+        int Next = 0; // the next integral to hand out
+    };
+
+    // The interval holds part of the line inside the tyre, so the column's integration takes its patches.
+    bool IntervalMeets(const FKorvathPatchQuadrature& Q, const FKorvathColumnInterval& Interval) const
+    {
+        const double Cz = Shape.Center.Z;
+        return Cz + Q.ExitHeight > Interval.Bottom && Cz + Q.EntryHeight < Interval.Top;
+    }
+
+    // An empty chord's zeros scaled by a negative finite factor add negative zeros, which leave every sum as it
+    // is; with any other weight the bottom patch of each interval met counts.
+    static bool WeightSpoilsZeros(const FKorvathMeshColumn& Column)
+    {
+        return !(Column.Weight > 0.0 && Column.Weight < std::numeric_limits<double>::infinity());
+    }
+
+    // Lists the patches that IntegrateEnteredColumn takes of the column in its order, as far as the batch has room.
+    void ListColumnPatches(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q, FPatchBatch& Batch) const
+    {
+        if (!Q.Enters)
+        {
+            return;
+        }
+        const bool bWeightSpoilsZeros = WeightSpoilsZeros(Column);
+        const auto List = [&](double Height)
+        {
+            if (Batch.Count == FPatchBatch::Capacity)
+            {
+                return false;
+            }
+            Batch.Records[Batch.Count] = &Q;
+            Batch.Heights[Batch.Count] = Height;
+            ++Batch.Count;
+            return true;
+        };
+        for (const FKorvathColumnInterval& Interval : Column.Intervals)
+        {
+            if (!IntervalMeets(Q, Interval))
+            {
+                continue;
+            }
+            if (!List(Interval.Top) ||
+                ((bWeightSpoilsZeros || PatchMeetsGround(Q, Interval.Bottom)) && !List(Interval.Bottom)))
+            {
+                return;
+            }
+        }
+    }
+
+    // The rest of a column's integration once Q is complete. The patch integrals come from Batch (may be null)
+    // where its next one was listed for this record and height, else they are worked out here.
     void IntegrateEnteredColumn(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q,
-                                const void* BaseSource, bool& bBaseSized)
+                                const void* BaseSource, bool& bBaseSized, FPatchBatch* Batch = nullptr)
     {
         const std::size_t Count = Query.Triangles.size();
-        const double Cz = Shape.Center.Z;
         if (!Q.Enters)
         {
             return;
@@ -952,11 +1032,19 @@ private:
         {
             ++Counters->ActiveLineNodes;
         }
-        const bool bWeightSpoilsZeros =
-            !(Column.Weight > 0.0 && Column.Weight < std::numeric_limits<double>::infinity());
+        const auto Patch = [&](double Height)
+        {
+            if (Batch != nullptr && Batch->Next < Batch->Count && Batch->Records[Batch->Next] == &Q &&
+                std::bit_cast<std::uint64_t>(Batch->Heights[Batch->Next]) == std::bit_cast<std::uint64_t>(Height))
+            {
+                return Batch->Integrals[Batch->Next++];
+            }
+            return IntegratePatch(Q, Height);
+        };
+        const bool bWeightSpoilsZeros = WeightSpoilsZeros(Column);
         for (const FKorvathColumnInterval& Interval : Column.Intervals)
         {
-            if (!(Cz + Q.ExitHeight > Interval.Bottom && Cz + Q.EntryHeight < Interval.Top))
+            if (!IntervalMeets(Q, Interval))
             {
                 continue;
             }
@@ -966,12 +1054,9 @@ private:
                 Cache.TriangleTouched[T] = 1;
                 Cache.TouchedTriangles.push_back(T);
             }
-            const FKorvathPatchIntegral Top = IntegratePatch(Q, Interval.Top);
-            // An empty chord's zeros scaled by a negative finite factor add negative zeros, which leave every
-            // sum as it is.
+            const FKorvathPatchIntegral Top = Patch(Interval.Top);
             const bool bBottomCounts = bWeightSpoilsZeros || PatchMeetsGround(Q, Interval.Bottom);
-            const FKorvathPatchIntegral Bottom =
-                bBottomCounts ? IntegratePatch(Q, Interval.Bottom) : FKorvathPatchIntegral{};
+            const FKorvathPatchIntegral Bottom = bBottomCounts ? Patch(Interval.Bottom) : FKorvathPatchIntegral{};
             FKorvathPatchIntegral D;
             AddScaledPatchIntegral(D, Top, Column.Weight);
             if (bBottomCounts)

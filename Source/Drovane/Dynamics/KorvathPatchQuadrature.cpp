@@ -906,8 +906,14 @@ FKorvathPatchIntegral IntegrateChordSse(const FKorvathPatchQuadrature& Record, c
     return AssembleIntegral(Record, Chord, Sums);
 }
 
-__attribute__((target("avx2"))) FKorvathPatchIntegral IntegrateChordAvx(const FKorvathPatchQuadrature& Record,
-                                                                        const FChord& Chord)
+// The seven weighted point sums of one chord, each still spread over four lanes of nodes.
+struct FChordLanes
+{
+    __m256d SU, SFx, SFy, SFz, STx, STy, SH;
+};
+
+__attribute__((target("avx2"))) inline FChordLanes AccumulateChordAvx(const FKorvathPatchQuadrature& Record,
+                                                                      const FChord& Chord)
 {
     const FKorvathWheelShape& Shape = *Record.Shape;
     const __m256d Zero = _mm256_setzero_pd();
@@ -963,16 +969,227 @@ __attribute__((target("avx2"))) FKorvathPatchIntegral IntegrateChordAvx(const FK
         STy = _mm256_add_pd(STy, _mm256_mul_pd(_mm256_mul_pd(W, Pz), Fy));
         SH = _mm256_sub_pd(SH, _mm256_mul_pd(_mm256_mul_pd(W, Fraction), Fz));
     }
+    return {SU, SFx, SFy, SFz, STx, STy, SH};
+}
+
+__attribute__((target("avx2"))) FKorvathPatchIntegral IntegrateChordAvx(const FKorvathPatchQuadrature& Record,
+                                                                        const FChord& Chord)
+{
+    const FChordLanes S = AccumulateChordAvx(Record, Chord);
     alignas(16) double Totals[8];
-    _mm_store_pd(&Totals[0], PairTotalsAvx(SU, SFx));
-    _mm_store_pd(&Totals[2], PairTotalsAvx(SFy, SFz));
-    _mm_store_pd(&Totals[4], PairTotalsAvx(STx, STy));
-    _mm_store_pd(&Totals[6], PairTotalsAvx(SH, Zero));
+    _mm_store_pd(&Totals[0], PairTotalsAvx(S.SU, S.SFx));
+    _mm_store_pd(&Totals[2], PairTotalsAvx(S.SFy, S.SFz));
+    _mm_store_pd(&Totals[4], PairTotalsAvx(S.STx, S.STy));
+    _mm_store_pd(&Totals[6], PairTotalsAvx(S.SH, _mm256_setzero_pd()));
     const FPointSums Sums{Totals[0], Totals[1], Totals[2], Totals[3], Totals[4], Totals[5], Totals[6]};
     return AssembleIntegral(Record, Chord, Sums);
 }
 
+// The terms EvaluateChordEnd reads of up to four records, one record per lane.
+struct FEndTerms
+{
+    __m256d Dx, Dy, ZOffset, Ax, Ay, Az, HalfWidthSquared, SidewallSquared, Rc;
+};
+
+struct FEndFour
+{
+    __m256d Nx, Ny, Nz, Mx, My, Mz;
+};
+
+// EvaluateChordEnd at the heights T, one record per lane doing the one-record operations in their order
+// (std::max(A, B) as max(B, A)).
+__attribute__((target("avx2"))) inline FEndFour EvaluateChordEndsFour(const FEndTerms& R, __m256d T)
+{
+    const __m256d Zero = _mm256_setzero_pd();
+    const __m256d Floor = _mm256_set1_pd(1e-14);
+    const __m256d SignBit = _mm256_set1_pd(-0.0);
+    const __m256d Pz = _mm256_add_pd(T, R.ZOffset);
+    const __m256d C =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(R.Dx, R.Ax), _mm256_mul_pd(R.Dy, R.Ay)), _mm256_mul_pd(Pz, R.Az));
+    const __m256d Rx = _mm256_sub_pd(R.Dx, _mm256_mul_pd(R.Ax, C));
+    const __m256d Ry = _mm256_sub_pd(R.Dy, _mm256_mul_pd(R.Ay, C));
+    const __m256d Rz = _mm256_sub_pd(Pz, _mm256_mul_pd(R.Az, C));
+    const __m256d Rho = _mm256_sqrt_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(Rx, Rx), _mm256_mul_pd(Ry, Ry)), _mm256_mul_pd(Rz, Rz)));
+    const __m256d Axial = _mm256_div_pd(C, R.HalfWidthSquared);
+    __m256d Gx = _mm256_mul_pd(R.Ax, Axial);
+    __m256d Gy = _mm256_mul_pd(R.Ay, Axial);
+    __m256d Gz = _mm256_mul_pd(R.Az, Axial);
+    const __m256d Sloped = _mm256_cmp_pd(Rho, Floor, _CMP_GT_OQ);
+    if (_mm256_movemask_pd(Sloped) != 0)
+    {
+        const __m256d Radial =
+            _mm256_div_pd(_mm256_max_pd(Zero, _mm256_sub_pd(Rho, R.Rc)), _mm256_mul_pd(R.SidewallSquared, Rho));
+        Gx = PickFour(Sloped, _mm256_add_pd(Gx, _mm256_mul_pd(Rx, Radial)), Gx);
+        Gy = PickFour(Sloped, _mm256_add_pd(Gy, _mm256_mul_pd(Ry, Radial)), Gy);
+        Gz = PickFour(Sloped, _mm256_add_pd(Gz, _mm256_mul_pd(Rz, Radial)), Gz);
+    }
+    const __m256d Small = _mm256_cmp_pd(_mm256_andnot_pd(SignBit, Gz), Floor, _CMP_LT_OQ);
+    const __m256d Divisor = PickFour(Small, _mm256_or_pd(_mm256_and_pd(SignBit, Gz), Floor), Gz);
+    const __m256d Inverse = _mm256_div_pd(_mm256_set1_pd(1.0), Divisor);
+    FEndFour End;
+    End.Nx = _mm256_mul_pd(Gx, Inverse);
+    End.Ny = _mm256_mul_pd(Gy, Inverse);
+    End.Nz = _mm256_mul_pd(Gz, Inverse);
+    End.Mx = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(R.Dy, Gz), _mm256_mul_pd(Pz, Gy)), Inverse);
+    End.My = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(Pz, Gx), _mm256_mul_pd(R.Dx, Gz)), Inverse);
+    End.Mz = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(R.Dx, Gy), _mm256_mul_pd(R.Dy, Gx)), Inverse);
+    return End;
+}
+
+// Lanes 0..3 of the totals (l0 + l1) + (l2 + l3) of four chords' lanes, one chord per answer lane.
+__attribute__((target("avx2"))) inline __m256d ChordTotalsFour(__m256d A0, __m256d A1, __m256d A2, __m256d A3)
+{
+    const __m256d Low = _mm256_hadd_pd(A0, A1);
+    const __m256d High = _mm256_hadd_pd(A2, A3);
+    return _mm256_add_pd(_mm256_permute2f128_pd(Low, High, 0x20), _mm256_permute2f128_pd(Low, High, 0x31));
+}
+
+// One component of a gradient of AssembleIntegral: Out P + In E + Direct + (Out - In) SU, one chord per lane.
+__attribute__((target("avx2"))) inline __m256d ChordGradientFour(__m256d P, __m256d E, __m256d SU, __m256d OutEnd,
+                                                                 __m256d InEnd, __m256d Direct)
+{
+    return _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(OutEnd, P), _mm256_mul_pd(InEnd, E)), Direct),
+                         _mm256_mul_pd(_mm256_sub_pd(OutEnd, InEnd), SU));
+}
+
+// The four values Value(0) to Value(3), lane K holding Value(K).
+template <typename FValue> __attribute__((target("avx2"))) inline __m256d GatherFour(const FValue& Value)
+{
+    return _mm256_setr_pd(Value(0), Value(1), Value(2), Value(3));
+}
+
+// IntegrateChordAvx for Count (2 to 4) chords at once, Chords[K] of the record Records[Lanes[K]], its integral
+// written to Integrals[Lanes[K]]: the chords' points one chord after the other, their totals and AssembleIntegral
+// one chord per lane. A lane beyond Count repeats the first chord.
+__attribute__((target("avx2"))) void IntegrateFourChordsAvx(const FKorvathPatchQuadrature* const* Records,
+                                                            const int* Lanes, const FChord* Chords, int Count,
+                                                            FKorvathPatchIntegral* Integrals)
+{
+    const FKorvathPatchQuadrature* R[4];
+    const FChord* C[4];
+    FChordLanes Sums[4];
+    int Uncut = 0;
+    for (int K = 0; K < 4; ++K)
+    {
+        const int Lane = K < Count ? K : 0;
+        R[K] = Records[Lanes[Lane]];
+        C[K] = &Chords[Lane];
+        if (K < Count)
+        {
+            Sums[K] = AccumulateChordAvx(*R[K], *C[K]);
+            Uncut |= C[K]->bGroundCuts ? 0 : 1 << K;
+        }
+        else
+        {
+            Sums[K] = Sums[0];
+        }
+    }
+    const FKorvathWheelShape* const Shape = R[0]->Shape;
+    FEndTerms Terms;
+    Terms.Dx = GatherFour([&](int K) { return R[K]->Dx; });
+    Terms.Dy = GatherFour([&](int K) { return R[K]->Dy; });
+    Terms.ZOffset = GatherFour([&](int K) { return R[K]->ZOffset; });
+    if (R[1]->Shape == Shape && R[2]->Shape == Shape && R[3]->Shape == Shape)
+    {
+        Terms.Ax = _mm256_set1_pd(Shape->Axis.X);
+        Terms.Ay = _mm256_set1_pd(Shape->Axis.Y);
+        Terms.Az = _mm256_set1_pd(Shape->Axis.Z);
+        Terms.HalfWidthSquared = _mm256_set1_pd(Shape->HalfWidth * Shape->HalfWidth);
+        Terms.SidewallSquared = _mm256_set1_pd(Shape->SidewallRadius * Shape->SidewallRadius);
+        Terms.Rc = _mm256_set1_pd(Shape->RimRadius);
+    }
+    else
+    {
+        Terms.Ax = GatherFour([&](int K) { return R[K]->Shape->Axis.X; });
+        Terms.Ay = GatherFour([&](int K) { return R[K]->Shape->Axis.Y; });
+        Terms.Az = GatherFour([&](int K) { return R[K]->Shape->Axis.Z; });
+        Terms.HalfWidthSquared = GatherFour([&](int K) { return R[K]->Shape->HalfWidth * R[K]->Shape->HalfWidth; });
+        Terms.SidewallSquared =
+            GatherFour([&](int K) { return R[K]->Shape->SidewallRadius * R[K]->Shape->SidewallRadius; });
+        Terms.Rc = GatherFour([&](int K) { return R[K]->Shape->RimRadius; });
+    }
+    const __m256d Zero = _mm256_setzero_pd();
+    const FEndFour In = EvaluateChordEndsFour(Terms, GatherFour([&](int K) { return C[K]->Entry; }));
+    // Where the ground cuts the chord, the exit end is all zeros.
+    FEndFour Out{Zero, Zero, Zero, Zero, Zero, Zero};
+    const __m256d UncutBits =
+        _mm256_castsi256_pd(_mm256_and_si256(_mm256_set1_epi64x(Uncut), _mm256_setr_epi64x(1, 2, 4, 8)));
+    const __m256d Cut = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_castpd_si256(UncutBits), _mm256_setzero_si256()));
+    if (Uncut != 0)
+    {
+        const FEndFour Exit = EvaluateChordEndsFour(Terms, GatherFour([&](int K) { return R[K]->ExitHeight; }));
+        Out = {_mm256_andnot_pd(Cut, Exit.Nx), _mm256_andnot_pd(Cut, Exit.Ny), _mm256_andnot_pd(Cut, Exit.Nz),
+               _mm256_andnot_pd(Cut, Exit.Mx), _mm256_andnot_pd(Cut, Exit.My), _mm256_andnot_pd(Cut, Exit.Mz)};
+    }
+    const __m256d SU = ChordTotalsFour(Sums[0].SU, Sums[1].SU, Sums[2].SU, Sums[3].SU);
+    const __m256d SFx = ChordTotalsFour(Sums[0].SFx, Sums[1].SFx, Sums[2].SFx, Sums[3].SFx);
+    const __m256d SFy = ChordTotalsFour(Sums[0].SFy, Sums[1].SFy, Sums[2].SFy, Sums[3].SFy);
+    const __m256d SFz = ChordTotalsFour(Sums[0].SFz, Sums[1].SFz, Sums[2].SFz, Sums[3].SFz);
+    const __m256d STx = ChordTotalsFour(Sums[0].STx, Sums[1].STx, Sums[2].STx, Sums[3].STx);
+    const __m256d STy = ChordTotalsFour(Sums[0].STy, Sums[1].STy, Sums[2].STy, Sums[3].STy);
+    const __m256d SH = ChordTotalsFour(Sums[0].SH, Sums[1].SH, Sums[2].SH, Sums[3].SH);
+
+    const __m256d L = GatherFour([&](int K) { return C[K]->Length; });
+    const __m256d P = _mm256_mul_pd(L, SH);
+    const __m256d Fx = _mm256_mul_pd(L, SFx);
+    const __m256d Fy = _mm256_mul_pd(L, SFy);
+    const __m256d Fz = _mm256_mul_pd(L, SFz);
+    const __m256d E = _mm256_sub_pd(_mm256_mul_pd(_mm256_xor_pd(L, _mm256_set1_pd(-0.0)), SFz), P);
+    const __m256d DirectX = _mm256_sub_pd(_mm256_mul_pd(Terms.Dy, Fz), _mm256_mul_pd(L, STy));
+    const __m256d DirectY = _mm256_sub_pd(_mm256_mul_pd(L, STx), _mm256_mul_pd(Terms.Dx, Fz));
+    const __m256d DirectZ = _mm256_sub_pd(_mm256_mul_pd(Terms.Dx, Fy), _mm256_mul_pd(Terms.Dy, Fx));
+    alignas(32) double Fields[8][4];
+    _mm256_store_pd(Fields[0], _mm256_mul_pd(L, SU));
+    _mm256_store_pd(Fields[1], ChordGradientFour(P, E, SU, Out.Nx, In.Nx, Fx));
+    _mm256_store_pd(Fields[2], ChordGradientFour(P, E, SU, Out.Ny, In.Ny, Fy));
+    _mm256_store_pd(Fields[3], ChordGradientFour(P, E, SU, Out.Nz, In.Nz, Fz));
+    _mm256_store_pd(Fields[4], ChordGradientFour(P, E, SU, Out.Mx, In.Mx, DirectX));
+    _mm256_store_pd(Fields[5], ChordGradientFour(P, E, SU, Out.My, In.My, DirectY));
+    _mm256_store_pd(Fields[6], ChordGradientFour(P, E, SU, Out.Mz, In.Mz, DirectZ));
+    _mm256_store_pd(Fields[7], _mm256_and_pd(Cut, _mm256_add_pd(P, SU)));
+    for (int K = 0; K < Count; ++K)
+    {
+        FKorvathPatchIntegral& Integral = Integrals[Lanes[K]];
+        Integral.Penetration = Fields[0][K];
+        Integral.CenterGradient = {Fields[1][K], Fields[2][K], Fields[3][K]};
+        Integral.RotationGradient = {Fields[4][K], Fields[5][K], Fields[6][K]};
+        Integral.GroundRate = Fields[7][K];
+    }
+}
+
 } // namespace
+
+void IntegratePatchesAvx(const FKorvathPatchQuadrature* const* Records, const double* GroundHeights, int Count,
+                         FKorvathPatchIntegral* Integrals)
+{
+    // The records with a chord, four at a time; a chord left alone takes the one-chord integration.
+    int Lanes[4] = {};
+    FChord Chords[4];
+    int Chorded = 0;
+    for (int K = 0; K < Count; ++K)
+    {
+        if (!FindChord(*Records[K], GroundHeights[K], Chords[Chorded]))
+        {
+            Integrals[K] = {};
+            continue;
+        }
+        Lanes[Chorded] = K;
+        if (++Chorded == 4)
+        {
+            IntegrateFourChordsAvx(Records, Lanes, Chords, Chorded, Integrals);
+            Chorded = 0;
+        }
+    }
+    if (Chorded == 1)
+    {
+        Integrals[Lanes[0]] = IntegrateChordAvx(*Records[Lanes[0]], Chords[0]);
+    }
+    else if (Chorded > 1)
+    {
+        IntegrateFourChordsAvx(Records, Lanes, Chords, Chorded, Integrals);
+    }
+}
 
 FKorvathPatchIntegral IntegratePatch(const FKorvathPatchQuadrature& Record, double GroundHeight)
 {

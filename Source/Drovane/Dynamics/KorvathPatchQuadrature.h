@@ -125,6 +125,13 @@ FKorvathPatchIntegral IntegratePatch(const FKorvathPatchQuadrature& Record, doub
 FKorvathPatchIntegral IntegratePatchAvx(const FKorvathPatchQuadrature& Record, double GroundHeight);
 FKorvathPatchIntegral IntegratePatchSse(const FKorvathPatchQuadrature& Record, double GroundHeight);
 
+// IntegratePatchAvx for Count records at once, Integrals[K] for Records[K] below GroundHeights[K]: four chords at a
+// time, the points of each as that call takes them, then the rest of the integration one chord per lane doing the
+// one-chord operations in their order, so that each integral comes out as that call gives it. Only where CpuHasAvx
+// is true.
+void IntegratePatchesAvx(const FKorvathPatchQuadrature* const* Records, const double* GroundHeights, int Count,
+                         FKorvathPatchIntegral* Integrals);
+
 // The processor and the operating system support 256-bit AVX2 vectors.
 bool CpuHasAvx();
 

@@ -552,3 +552,76 @@ TEST(KorvathPatchQuadrature, FourColumnPrepareMatchesTheOneColumnPrepareBitForBi
     }
     EXPECT_GT(Entering, 500);
 }
+
+TEST(KorvathPatchQuadrature, PatchesIntegratedTogetherMatchTheOneRecordIntegralBitForBit)
+{
+    if (!CpuHasAvx())
+    {
+        GTEST_SKIP() << "this processor cannot run the 256-bit build";
+    }
+    const FKorvathWheelShape Upright = Tyre({0.0, 1.0, 0.0});
+    const FKorvathWheelShape Cambered = Tyre(Unit({0.2, 1.0, 0.3}));
+    // A record made by hand: the column (Dx, 0) of the upright tyre entering at Entry.
+    const auto Hand = [&](double Dx, double Entry, double Exit)
+    {
+        FKorvathPatchQuadrature Record;
+        PreparePatchQuadrature(Record, Upright, Upright.Center.X + Dx, Upright.Center.Y);
+        Record.Enters = true;
+        Record.EntryHeight = Entry;
+        Record.ExitHeight = Exit;
+        return Record;
+    };
+    struct FPatchCase
+    {
+        const char* Name;
+        FKorvathPatchQuadrature Record;
+        double Ground; // m, world
+    };
+    const double Cz = Upright.Center.Z;
+    FKorvathPatchQuadrature Missed;
+    PreparePatchQuadrature(Missed, Upright, Upright.Center.X + 2.0, Upright.Center.Y);
+    FKorvathPatchQuadrature Tilted;
+    PreparePatchQuadrature(Tilted, Cambered, Cambered.Center.X + 0.05, Cambered.Center.Y - 0.1);
+    const FPatchCase Cases[] = {
+        {"ground cuts the chord", Hand(0.02, -0.43, 0.43), Cz - 0.4},
+        {"ground above the exit", Hand(0.02, -0.43, 0.43), Cz + 0.5},
+        {"ground below the entry", Hand(0.02, -0.43, 0.43), Cz - 0.45},
+        {"ground at the entry", Hand(0.02, -0.43, 0.43), Cz - 0.43},
+        {"record not entering", Missed, Cz},
+        {"entry on the spin axis", Hand(0.0, 0.0, 0.3), Cz + 0.1},
+        {"entry next to the spin axis", Hand(0.0, -1e-15, 0.3), Cz + 0.1},
+        {"end normal flat, rising", Hand(0.4, 1e-20, 0.2), Cz + 0.3},
+        {"end normal flat, falling", Hand(0.4, -1e-20, 0.2), Cz + 0.3},
+        {"cambered tyre", Tilted, Cz - 0.35},
+        {"cambered tyre, ground above the exit", Tilted, Cz + 1.0},
+    };
+    const auto Bits = [](double V) { return std::bit_cast<std::uint64_t>(V); };
+    constexpr int CaseCount = static_cast<int>(std::size(Cases));
+    // Every run of consecutive cases, so that each case takes every lane and partial groups are covered.
+    for (int First = 0; First < CaseCount; ++First)
+    {
+        for (int Count = 1; First + Count <= CaseCount; ++Count)
+        {
+            const FKorvathPatchQuadrature* Records[CaseCount] = {};
+            double Grounds[CaseCount] = {};
+            for (int K = 0; K < Count; ++K)
+            {
+                Records[K] = &Cases[First + K].Record;
+                Grounds[K] = Cases[First + K].Ground;
+            }
+            FKorvathPatchIntegral Together[CaseCount];
+            IntegratePatchesAvx(Records, Grounds, Count, Together);
+            for (int K = 0; K < Count; ++K)
+            {
+                const FKorvathPatchIntegral Alone = IntegratePatchAvx(*Records[K], Grounds[K]);
+                for (int Index = 0; Index < 8; ++Index)
+                {
+                    ASSERT_EQ(Bits(Field(Together[K], Index)), Bits(Field(Alone, Index)))
+                        << Cases[First + K].Name << ", lane " << K << " of " << Count << ", field " << Index;
+                }
+            }
+        }
+    }
+    const FKorvathPatchIntegral OnAxis = IntegratePatchAvx(Cases[6].Record, Cases[6].Ground);
+    EXPECT_GT(OnAxis.Penetration, 0.0) << "the case on the spin axis must integrate a chord";
+}
