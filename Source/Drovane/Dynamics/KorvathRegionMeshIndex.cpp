@@ -184,10 +184,11 @@ bool BuildRows(std::span<const FKorvathContactTriangle> Triangles, std::vector<F
         MeshIndex.RowMap.reserve(Triangles.size());
         ++Fallbacks;
     }
+    const std::size_t Rows = OwnerRows(*Owner);
     for (std::size_t Index = 0; Index < Triangles.size(); ++Index)
     {
         const FKorvathContactTriangle& Triangle = Triangles[Index];
-        if (Triangle.Sample.Source != nullptr || Triangle.Owner != Owner || Triangle.TriangleIndex >= OwnerRows(*Owner))
+        if (Triangle.Sample.Source != nullptr || Triangle.Owner != Owner || Triangle.TriangleIndex >= Rows)
         {
             return false;
         }
@@ -250,9 +251,17 @@ FIndexBuild IndexTriangles(std::span<const FKorvathContactTriangle> Triangles, F
     Earlier.assign(Triangles.size(), -1);
     if (bReusable)
     {
+        // Regions of one wheel mostly list their common triangles in the same order, so the entry after the latest
+        // one found again is asked first: rows are unique in a build, so a row there is where the map finds it.
+        const std::vector<FKorvathRegionMeshIndex::FIndexedTriangle>& Indexed = MeshIndex.Indexed;
+        std::size_t Next = 0;
         for (std::size_t I = 0; I < Triangles.size(); ++I)
         {
-            const std::int64_t Found = FindRow(MeshIndex, Triangles[I].TriangleIndex);
+            const std::uint64_t Row = Triangles[I].TriangleIndex;
+            const std::int64_t Found = Next < Indexed.size() && Indexed[Next].Row == Row
+                                           ? static_cast<std::int64_t>(Next)
+                                           : FindRow(MeshIndex, Row);
+            Next = Found >= 0 ? static_cast<std::size_t>(Found) + 1 : Next;
             if (Found >= 0 && Triangles[I].Owner == Owner &&
                 SameKey(Triangles[I], MeshIndex.Indexed[static_cast<std::size_t>(Found)]))
             {

@@ -588,6 +588,48 @@ TEST(KorvathRegionMeshIndex, EveryInputWordOfATriangleDecidesWhetherItIsTheSame)
     }
 }
 
+TEST(KorvathRegionMeshIndex, TrianglesFoundAgainInAnyOrderKeepTheirPlanes)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::vector<std::size_t> Order; // positions of the first region's triangles in the next one
+    };
+    const FCase Cases[] = {
+        {"the first left out", {1, 2, 3, 4, 5, 6, 7}},
+        {"the last left out", {0, 1, 2, 3, 4, 5, 6}},
+        {"reversed", {7, 6, 5, 4, 3, 2, 1, 0}},
+        {"rotated by three", {3, 4, 5, 6, 7, 0, 1, 2}},
+        {"every other one", {0, 2, 4, 6}},
+        {"two swapped", {0, 1, 3, 2, 4, 5, 6, 7}},
+    };
+    const FRegion Region(FoldedGrid(0.3));
+    for (const FCase& Case : Cases)
+    {
+        FKorvathRegionMeshIndex MeshIndex;
+        MeshIndex.ReuseOwner = Region.Owner;
+        std::vector<std::pair<std::size_t, std::size_t>> Pairs;
+        ASSERT_TRUE(BuildTriangleNeighbourPairs(Region.Triangles, Pairs, &MeshIndex)) << Case.Name;
+        std::vector<FKorvathContactTriangle> Next;
+        for (std::size_t Position : Case.Order)
+        {
+            Next.push_back(Region.Triangles[Position]);
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> Fresh;
+        const bool bFresh = BuildTriangleNeighbourPairs(Next, Fresh, nullptr);
+        EXPECT_EQ(BuildTriangleNeighbourPairs(Next, Pairs, &MeshIndex), bFresh) << Case.Name;
+        EXPECT_EQ(Pairs, Fresh) << Case.Name;
+        EXPECT_EQ(MeshIndex.KeptTriangles, Case.Order.size()) << Case.Name;
+        for (std::size_t I = 0; I < Next.size(); ++I)
+        {
+            FKorvathTrianglePlane Plane;
+            ASSERT_TRUE(ComputeTrianglePlaneAndBox(Next[I], Plane)) << Case.Name;
+            EXPECT_EQ(MeshIndex.Planes[I].Offset, Plane.Offset) << Case.Name << ", triangle " << I;
+            EXPECT_EQ(MeshIndex.Planes[I].MinX, Plane.MinX) << Case.Name << ", triangle " << I;
+        }
+    }
+}
+
 TEST(KorvathRegionMeshIndex, AnEdgeIndexAfterThePairsKeepsTheirRowsOnlyForTheSameTriangles)
 {
     FRegion Region(FoldedGrid(0.3));
