@@ -9,6 +9,7 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -107,8 +108,8 @@ class FColumnSampler
 {
 public:
     FColumnSampler(FKorvathMeshContactCache& InCache, const FKorvathMeshContactQuery& InQuery,
-                   const FKorvathMeshContactCache* InDonor)
-        : Cache(InCache), Query(InQuery), Donor(InDonor), Size(InCache.CellSize),
+                   const FKorvathMeshContactCache* InDonor, const FKorvathMeshContactCache* InOverlap)
+        : Cache(InCache), Query(InQuery), Donor(InDonor), Overlap(InOverlap), Size(InCache.CellSize),
           Pad(MeshContactPadding(InCache.CellSize)), Nx(std::int64_t{InCache.CellMaxX} - InCache.CellMinX + 1),
           Ny(std::int64_t{InCache.CellMaxY} - InCache.CellMinY + 1)
     {
@@ -129,7 +130,10 @@ private:
     FKorvathMeshContactCache& Cache;
     const FKorvathMeshContactQuery& Query;
     const FKorvathMeshContactCache* Donor;
-    bool bCellSampled = false; // the cell being visited was not left out by the slab
+    const FKorvathMeshContactCache* Overlap; // a set of other triangles whose interior cells may be taken
+    bool bCellSampled = false;               // the cell being visited was not left out by the slab
+    bool bCellInterior = false;              // the cell being visited made or took one centre column
+    std::size_t OverlapCell = 0;             // the overlapping set's cell the visited cell was taken from, if any
     double Size;
     std::int32_t Pad;
     std::int64_t Nx;
@@ -155,6 +159,7 @@ private:
     {
         const std::size_t Cells = Nx > 0 && Ny > 0 ? static_cast<std::size_t>(Nx * Ny) : 0;
         Cache.bSampledWithCellCache = false;
+        Cache.OverlapCellsTaken = 0;
         Cache.CellColumnStarts.resize(Cells + 1);
         Cache.CellSampleFlags.resize(Cells);
         Cache.CellTops.resize(Cells);
@@ -173,6 +178,10 @@ private:
                                  !(Donor->CellSize == Cache.CellSize) || !(Donor->BaseHeight == Cache.BaseHeight)))
         {
             Donor = nullptr;
+        }
+        if (Overlap != nullptr && !(bUseCellCache && PairWithOverlap()))
+        {
+            Overlap = nullptr;
         }
         // Along a row every corner projection is a fixed term plus a rounded product that moves one way with the
         // column, so the cells wholly on one side of a bound form a prefix or a suffix of the row and those the
@@ -226,6 +235,8 @@ private:
                 const std::size_t First = Used;
                 const bool bFlatBefore = bFlatCandidate;
                 bFlatCandidate = true;
+                bCellInterior = false;
+                OverlapCell = NoDonorCell;
                 bCellSampled = bSlabRuns ? Column >= KeptBegin && Column < KeptEnd
                                          : !(Cache.UseSlab && OutsideSlab(Column, RowTerms));
                 const std::size_t DonorCell = bCellSampled ? VisitCell(J, I, Cell) : NoDonorCell;
@@ -234,16 +245,22 @@ private:
                 {
                     Flags |= KorvathCellClearsFlat;
                 }
+                if (bCellInterior)
+                {
+                    Flags |= KorvathCellInteriorColumn;
+                }
                 bFlatCandidate = bFlatBefore && bFlatCandidate;
                 Cache.CellSampleFlags[Cell] = Flags;
                 Cache.CellColumnStarts[Cell + 1] = Used;
-                if (DonorCell != NoDonorCell)
+                if (DonorCell != NoDonorCell || OverlapCell != NoDonorCell)
                 {
                     // Equal columns give equal extremes.
-                    Cache.CellTops[Cell] = Donor->CellTops[DonorCell];
-                    Cache.CellBottoms[Cell] = Donor->CellBottoms[DonorCell];
-                    Cache.CellLowTops[Cell] = Donor->CellLowTops[DonorCell];
-                    Cache.CellHighBottoms[Cell] = Donor->CellHighBottoms[DonorCell];
+                    const FKorvathMeshContactCache& From = DonorCell != NoDonorCell ? *Donor : *Overlap;
+                    const std::size_t FromCell = DonorCell != NoDonorCell ? DonorCell : OverlapCell;
+                    Cache.CellTops[Cell] = From.CellTops[FromCell];
+                    Cache.CellBottoms[Cell] = From.CellBottoms[FromCell];
+                    Cache.CellLowTops[Cell] = From.CellLowTops[FromCell];
+                    Cache.CellHighBottoms[Cell] = From.CellHighBottoms[FromCell];
                 }
                 else
                 {
@@ -773,10 +790,17 @@ private:
     void VisitCacheableCell(std::int64_t J, std::int64_t I, std::size_t Cell, std::span<const std::size_t> List,
                             double X0, double Y0, double Cx, double Cy, bool bHasSourced)
     {
+        if (Overlap != nullptr && TakeOverlapCell(J, I, Cell, List, X0, Y0))
+        {
+            return;
+        }
+        // The slabs over the centre answer the interior tests and make the centre column of an interior cell.
+        const bool bMemo = List.size() <= KorvathSlabMemoLength;
         std::vector<std::pair<std::size_t, bool>>& Patches = Cache.CellPatches;
         Patches.clear();
-        for (std::size_t Id : List)
+        for (std::size_t K = 0; K < List.size(); ++K)
         {
+            const std::size_t Id = List[K];
             const std::size_t P = Cache.TrianglePatch[Id];
             auto Found =
                 std::find_if(Patches.begin(), Patches.end(), [P](const auto& Entry) { return Entry.first == P; });
@@ -785,7 +809,18 @@ private:
                 Patches.emplace_back(P, false);
                 Found = Patches.end() - 1;
             }
-            if (Input(Id).Sample.Source == nullptr && PointInTriangle2D(Cache.MeshTriangles[Id], Cx, Cy))
+            const FKorvathMeshTriangle& M = Cache.MeshTriangles[Id];
+            bool bInside = false;
+            if (bMemo)
+            {
+                CentreSlabs[K] = SlabAtPoint(M, Cx, Cy);
+                bInside = CentreSlabs[K].bInside;
+            }
+            else
+            {
+                bInside = PointInTriangle2D(M, Cx, Cy);
+            }
+            if (Input(Id).Sample.Source == nullptr && bInside)
             {
                 Found->second = true;
             }
@@ -798,7 +833,8 @@ private:
         }
         if (bAllInterior)
         {
-            AddColumn(Cx, Cy, Size * Size, List);
+            AddColumn(Cx, Cy, Size * Size, List, bMemo ? CentreSlabs : nullptr);
+            bCellInterior = true;
             return;
         }
         BuildKey(J, I, List, bHasSourced);
@@ -832,6 +868,195 @@ private:
         }
         StoreCellColumns(CellCache, std::span<const FKorvathMeshColumn>(Cache.Columns.data(), Used), First,
                          Cache.CellKey, Cache.CellInputs);
+    }
+
+    static constexpr std::uint32_t Unpaired = ~std::uint32_t{0};
+
+    // Pairs the overlapping set with this one where that is provably exact: the same cells and base, one set's
+    // input triangles the other's less some, in the same order (as regions of one course over nested boxes are),
+    // each pair equal byte for byte with equal mesh triangles, and the pairs' patches matching one to one (two
+    // paired triangles share a patch in one set exactly when they do in the other). A cell listing paired
+    // triangles alike in both sets then has the same patch groups with the same centre tests, and, where the
+    // overlapping set found every group interior, takes its centre column once this set's masks show no open
+    // edge near. False when the sets cannot be paired so.
+    bool PairWithOverlap()
+    {
+        const FKorvathMeshContactCache& Other = *Overlap;
+        const std::int64_t OtherNx = std::int64_t{Other.CellMaxX} - Other.CellMinX + 1;
+        const std::int64_t OtherNy = std::int64_t{Other.CellMaxY} - Other.CellMinY + 1;
+        if (!Other.bSampledWithCellCache || !(Other.CellSize == Cache.CellSize) ||
+            !(Other.BaseHeight == Cache.BaseHeight) || OtherNx <= 0 || OtherNy <= 0 ||
+            Other.CellMaxX < Cache.CellMinX || Other.CellMinX > Cache.CellMaxX || Other.CellMaxY < Cache.CellMinY ||
+            Other.CellMinY > Cache.CellMaxY)
+        {
+            return false;
+        }
+        const std::size_t OtherCells = static_cast<std::size_t>(OtherNx * OtherNy);
+        if (Other.CellSampleFlags.size() != OtherCells || Other.CellCounts.size() != OtherCells ||
+            Other.CellOffsets.size() != OtherCells + 1 || Other.CellColumnStarts.size() != OtherCells + 1 ||
+            Other.CellColumnStarts.back() != Other.Columns.size() || Other.CellTops.size() != OtherCells ||
+            Other.CellBottoms.size() != OtherCells || Other.CellLowTops.size() != OtherCells ||
+            Other.CellHighBottoms.size() != OtherCells)
+        {
+            return false;
+        }
+        const std::vector<FKorvathContactTriangle>& Own = Cache.Triangles;
+        const std::vector<FKorvathContactTriangle>& Theirs = Other.Triangles;
+        if (Own.empty() || Theirs.empty() || Own.size() >= Unpaired || Theirs.size() >= Unpaired ||
+            Other.MeshTriangles.size() >= Unpaired || Cache.Patches.size() >= Unpaired ||
+            Other.Patches.size() >= Unpaired)
+        {
+            return false;
+        }
+        const auto SameRow = [](const FKorvathContactTriangle& A, const FKorvathContactTriangle& B)
+        { return A.Owner == B.Owner && A.TriangleIndex == B.TriangleIndex; };
+        const auto SameBytes = [](const FKorvathContactTriangle& A, const FKorvathContactTriangle& B)
+        { return std::memcmp(static_cast<const void*>(&A), static_cast<const void*>(&B), sizeof A) == 0; };
+        // The shorter list walked in order, each of its triangles found at or after the last one's partner.
+        std::vector<std::uint32_t>& Inputs = Cache.OverlapInputs;
+        Inputs.assign(Theirs.size(), Unpaired);
+        const bool bOwnShorter = Own.size() <= Theirs.size();
+        const std::size_t Short = bOwnShorter ? Own.size() : Theirs.size();
+        const std::size_t Long = bOwnShorter ? Theirs.size() : Own.size();
+        std::size_t Along = 0;
+        for (std::size_t Index = 0; Index < Short; ++Index)
+        {
+            const FKorvathContactTriangle& A = bOwnShorter ? Own[Index] : Theirs[Index];
+            while (Along < Long && !SameRow(A, bOwnShorter ? Theirs[Along] : Own[Along]))
+            {
+                ++Along;
+            }
+            if (Along == Long || !SameBytes(A, bOwnShorter ? Theirs[Along] : Own[Along]))
+            {
+                return false;
+            }
+            Inputs[bOwnShorter ? Along : Index] = static_cast<std::uint32_t>(bOwnShorter ? Index : Along);
+            ++Along;
+        }
+        // Mesh triangles run in input order in both sets, so their pairs come from one walk over both.
+        std::vector<std::uint32_t>& Meshes = Cache.OverlapMeshes;
+        Meshes.assign(Cache.MeshTriangles.size(), Unpaired);
+        constexpr std::size_t Offset = offsetof(FKorvathMeshTriangle, Plane);
+        static_assert(sizeof(FKorvathMeshTriangle) - Offset ==
+                      sizeof(FKorvathTrianglePlane) + 3 * sizeof(FKorvathPlanPoint));
+        std::size_t OwnMesh = 0;
+        for (std::size_t TheirMesh = 0; TheirMesh < Other.MeshTriangles.size(); ++TheirMesh)
+        {
+            const FKorvathMeshTriangle& Them = Other.MeshTriangles[TheirMesh];
+            const std::uint32_t Position = Inputs[static_cast<std::size_t>(Them.Triangle - Theirs.data())];
+            if (Position == Unpaired)
+            {
+                continue;
+            }
+            while (OwnMesh < Cache.MeshTriangles.size() &&
+                   static_cast<std::size_t>(Cache.MeshTriangles[OwnMesh].Triangle - Own.data()) < Position)
+            {
+                ++OwnMesh;
+            }
+            if (OwnMesh == Cache.MeshTriangles.size())
+            {
+                break;
+            }
+            const FKorvathMeshTriangle& Us = Cache.MeshTriangles[OwnMesh];
+            if (static_cast<std::size_t>(Us.Triangle - Own.data()) == Position &&
+                std::memcmp(reinterpret_cast<const unsigned char*>(&Us) + Offset,
+                            reinterpret_cast<const unsigned char*>(&Them) + Offset, sizeof Us - Offset) == 0)
+            {
+                Meshes[OwnMesh] = static_cast<std::uint32_t>(TheirMesh);
+            }
+        }
+        std::vector<std::uint32_t>& PatchOf = Cache.OverlapPatchOf;
+        PatchOf.assign(Other.MeshTriangles.size(), Unpaired);
+        for (std::size_t P = 0; P < Other.Patches.size(); ++P)
+        {
+            for (std::size_t Member : Other.Patches[P].Members)
+            {
+                if (Member >= PatchOf.size())
+                {
+                    return false;
+                }
+                PatchOf[Member] = static_cast<std::uint32_t>(P);
+            }
+        }
+        std::vector<std::uint32_t>& Pairs = Cache.OverlapPatchPairs;
+        const std::size_t OwnPatches = Cache.Patches.size();
+        Pairs.assign(OwnPatches + Other.Patches.size(), Unpaired);
+        for (std::size_t Mesh = 0; Mesh < Meshes.size(); ++Mesh)
+        {
+            if (Meshes[Mesh] == Unpaired)
+            {
+                continue;
+            }
+            const std::size_t P = Cache.TrianglePatch[Mesh];
+            const std::uint32_t Q = PatchOf[Meshes[Mesh]];
+            if (P >= OwnPatches || Q == Unpaired)
+            {
+                return false;
+            }
+            std::uint32_t& Forward = Pairs[P];
+            std::uint32_t& Back = Pairs[OwnPatches + Q];
+            if (Forward == Unpaired && Back == Unpaired)
+            {
+                Forward = Q;
+                Back = static_cast<std::uint32_t>(P);
+            }
+            else if (Forward != Q || Back != P)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The overlapping set's centre column of cell (J, I) when that set made it for every patch interior and lists
+    // the cell's paired triangles alike, and no patch of the list has an open edge near here. Its intervals name
+    // the list's triangles, whose positions are mapped to this set's.
+    bool TakeOverlapCell(std::int64_t J, std::int64_t I, std::size_t Cell, std::span<const std::size_t> List, double X0,
+                         double Y0)
+    {
+        const FKorvathMeshContactCache& Other = *Overlap;
+        if (J < Other.CellMinX || J > Other.CellMaxX || I < Other.CellMinY || I > Other.CellMaxY)
+        {
+            return false;
+        }
+        const std::int64_t OtherNx = std::int64_t{Other.CellMaxX} - Other.CellMinX + 1;
+        const std::size_t From = static_cast<std::size_t>((I - Other.CellMinY) * OtherNx + (J - Other.CellMinX));
+        if ((Other.CellSampleFlags[From] & KorvathCellInteriorColumn) == 0 || Other.CellCounts[From] != List.size())
+        {
+            return false;
+        }
+        const std::size_t* Listed = Other.CellTriangles.data() + Other.CellOffsets[From];
+        for (std::size_t K = 0; K < List.size(); ++K)
+        {
+            if (Cache.OverlapMeshes[List[K]] != Listed[K])
+            {
+                return false;
+            }
+        }
+        for (std::size_t Id : List)
+        {
+            if (BoundaryNear(Cache.TrianglePatch[Id], Cell, X0, Y0))
+            {
+                return false;
+            }
+        }
+        const std::size_t First = Other.CellColumnStarts[From];
+        const std::size_t Last = Other.CellColumnStarts[From + 1];
+        for (std::size_t Index = First; Index < Last; ++Index)
+        {
+            const FKorvathMeshColumn& Source = Other.Columns[Index];
+            std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
+            for (const FKorvathColumnInterval& Interval : Source.Intervals)
+            {
+                FKorvathColumnInterval& Taken = Intervals.emplace_back(Interval);
+                Taken.InputTriangle = Cache.OverlapInputs[static_cast<std::size_t>(Interval.InputTriangle)];
+            }
+            CloseColumn(Source.X, Source.Y, Source.Weight);
+        }
+        bCellInterior = true;
+        OverlapCell = From;
+        ++Cache.OverlapCellsTaken;
+        return true;
     }
 
     void BuildKey(std::int64_t J, std::int64_t I, std::span<const std::size_t> List, bool bHasSourced)
@@ -1113,8 +1338,8 @@ std::int32_t MeshContactPadding(double CellSize)
 }
 
 void SampleMeshColumns(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query,
-                       const FKorvathMeshContactCache* Donor)
+                       const FKorvathMeshContactCache* Donor, const FKorvathMeshContactCache* Overlap)
 {
-    FColumnSampler Sampler(Cache, Query, Donor);
+    FColumnSampler Sampler(Cache, Query, Donor, Overlap);
     Sampler.Run();
 }

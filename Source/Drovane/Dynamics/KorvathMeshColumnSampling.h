@@ -9,6 +9,9 @@
 // Fills Cache.Columns, the per-cell column tables and Cache.FlatPatchTriangle from the set's mesh triangles (with
 // their source flags), patches and per-cell lists. Donor, when given, is a set built from the same triangles with
 // the same patches, cell size and base height: the cells both sets sample without the cell-result cache take its
-// columns instead of sampling them again, since a cell's columns depend on nothing else.
+// columns instead of sampling them again, since a cell's columns depend on nothing else. Overlap, when given, is
+// a set of other triangles: when both sets sample through the cell-result cache and their triangles pair up
+// exactly, a cell both list alike whose every patch holds the centre far from open edges in both takes its
+// centre column.
 void SampleMeshColumns(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Query,
-                       const FKorvathMeshContactCache* Donor);
+                       const FKorvathMeshContactCache* Donor, const FKorvathMeshContactCache* Overlap);

@@ -77,6 +77,12 @@ void FKorvathMeshContactCache::Reset()
     SlabColumnTerms.clear();
     SpareIntervals.clear();
     SparePatches.clear();
+    OverlapSet = nullptr;
+    OverlapCellsTaken = 0;
+    OverlapInputs.clear();
+    OverlapMeshes.clear();
+    OverlapPatchOf.clear();
+    OverlapPatchPairs.clear();
 }
 
 void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCache& B)

@@ -22,10 +22,12 @@
 
 struct FKorvathCellResultCache;
 
-// Flags of CellSampleFlags: the cell was visited (not left out by the slab), and visiting it ruled out the
-// single flat patch.
+// Flags of CellSampleFlags: the cell was visited (not left out by the slab), visiting it ruled out the single
+// flat patch, and its one centre column was made through the cell-result cache's path for a cell whose every
+// patch holds the centre with no open edge near.
 inline constexpr std::uint8_t KorvathCellSampled = 1;
 inline constexpr std::uint8_t KorvathCellClearsFlat = 2;
+inline constexpr std::uint8_t KorvathCellInteriorColumn = 4;
 
 // One edge use while a patch's open edges are counted: its key, its end points in key order and when it was
 // first seen.
@@ -143,6 +145,18 @@ struct FKorvathMeshContactCache
     // Interval lists of dropped columns, handed to new columns so that their storage is reused.
     std::vector<std::vector<FKorvathColumnInterval>> SpareIntervals;
     std::vector<FKorvathMeshPatch> SparePatches;
+
+    // A set of other triangles over neighbouring cells, which the caller may name for the length of one call (null
+    // otherwise; not owned): a rebuild's cells that both sets list alike may take its centre columns.
+    const FKorvathMeshContactCache* OverlapSet = nullptr;
+    std::size_t OverlapCellsTaken = 0; // cells the latest rebuild took from an overlapping set
+    // Scratch of that reuse, ~0 meaning none: per input triangle of the other set, the position of its equal among
+    // this set's; per mesh triangle of this set, the other set's equal mesh triangle; per mesh triangle of the
+    // other set, its patch; per patch of this set, then per patch of the other, the patch it pairs with.
+    std::vector<std::uint32_t> OverlapInputs;
+    std::vector<std::uint32_t> OverlapMeshes;
+    std::vector<std::uint32_t> OverlapPatchOf;
+    std::vector<std::uint32_t> OverlapPatchPairs;
 
     // The walk of the call's triangles that tests whether they all lie below the tyre: the caller's stamp they
     // carry (0 = none), their count, how many the walk has passed, whether all of those have finite coordinates

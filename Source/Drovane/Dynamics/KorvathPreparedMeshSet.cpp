@@ -503,7 +503,14 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
         Cache.CellMaxX = -1;
     }
     BuildCellLists(Cache, bSamePatches ? Previous : nullptr);
-    SampleMeshColumns(Cache, Query, bSamePatches ? Previous : nullptr);
+    // A set of other triangles over neighbouring cells, the one the caller names or else the displaced one, may
+    // lend the cells both list alike.
+    const FKorvathMeshContactCache* Overlap = nullptr;
+    if (!bSamePatches)
+    {
+        Overlap = Cache.OverlapSet != nullptr && Cache.OverlapSet != &Cache ? Cache.OverlapSet : Previous;
+    }
+    SampleMeshColumns(Cache, Query, bSamePatches ? Previous : nullptr, Overlap);
 }
 } // namespace
 

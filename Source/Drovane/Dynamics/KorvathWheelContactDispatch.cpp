@@ -193,10 +193,14 @@ FKorvathWheelContactResult& SolveWheelContact(FKorvathRegionContactContext& Cont
     FKorvathMeshContactCounters Local;
     {
         const double Start = Sink != nullptr ? NowMilliseconds() : 0.0;
+        // The crease region last left overlaps this one: a rebuild takes the cells both list alike from its set.
+        Crease.Cache->OverlapSet =
+            Context.CreaseHistory.empty() ? nullptr : Context.CreaseHistory.front()->Crease.Cache.get();
         SolveWheelMeshContact(Temporary, Center, UnitAxis, Radius, Width,
                               MakeDefaultSurfaceSample(World, Center.X, Center.Y), Crease.Region.Triangles,
                               KorvathRegionCellSize, Crease.Cache.get(), Sink != nullptr ? &Local : nullptr, &Tiles,
                               Stamp, Crease.Region.TrianglesStamp);
+        Crease.Cache->OverlapSet = nullptr;
         if (Sink != nullptr)
         {
             Context.CreaseSolveMilliseconds += NowMilliseconds() - Start;

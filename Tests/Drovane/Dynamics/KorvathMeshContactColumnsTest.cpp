@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace MeshContactTest;
 
@@ -240,4 +245,151 @@ TEST(KorvathMeshContactColumns, TheSlabLeavesOutExactlyTheCellsWhollyBeyondIt)
         }
     }
     EXPECT_GT(LeftOut, 0u);
+}
+
+namespace
+{
+// A road of 5 cm squares folding upwards at x = 0.3 m, owned by a course index, every vertex shared exactly.
+struct FFoldRoad
+{
+    std::vector<FKorvathCourseTriangle> Course;
+    std::shared_ptr<FKorvathCourseTriangleIndex> Index;
+    std::vector<FKorvathContactTriangle> Tris;
+
+    FFoldRoad()
+    {
+        const auto Vertex = [](int J, int I) -> FKorvathCourseVector {
+            return {-0.6 + 0.05 * J, -0.6 + 0.05 * I, J > 18 ? 0.005 * (J - 18) : 0.0};
+        };
+        const auto Add =
+            [&](const FKorvathCourseVector& A, const FKorvathCourseVector& B, const FKorvathCourseVector& C)
+        {
+            FKorvathCourseTriangle& T = Course.emplace_back();
+            T.V0 = A;
+            T.V1 = B;
+            T.V2 = C;
+        };
+        for (int I = 0; I < 24; ++I)
+        {
+            for (int J = 0; J < 32; ++J)
+            {
+                Add(Vertex(J, I), Vertex(J + 1, I), Vertex(J + 1, I + 1));
+                Add(Vertex(J, I), Vertex(J + 1, I + 1), Vertex(J, I + 1));
+            }
+        }
+        Index = BuildCourseTriangleIndex(Course);
+        for (std::size_t K = 0; K < Course.size(); ++K)
+        {
+            FKorvathContactTriangle& T = Tris.emplace_back(Triangle(Course[K].V0, Course[K].V1, Course[K].V2));
+            T.Owner = Index.get();
+            T.TriangleIndex = K;
+        }
+    }
+
+    // The triangles, in their order, whose plan box meets the cells of Range with a margin of three cells, less
+    // those Skip names.
+    std::vector<FKorvathContactTriangle> Region(const FKorvathMeshCellRange& Range, bool (*Skip)(std::size_t)) const
+    {
+        std::vector<FKorvathContactTriangle> Out;
+        for (std::size_t K = 0; K < Tris.size(); ++K)
+        {
+            const FKorvathContactTriangle& T = Tris[K];
+            const double MinX = std::min({T.V0.X, T.V1.X, T.V2.X});
+            const double MaxX = std::max({T.V0.X, T.V1.X, T.V2.X});
+            const double MinY = std::min({T.V0.Y, T.V1.Y, T.V2.Y});
+            const double MaxY = std::max({T.V0.Y, T.V1.Y, T.V2.Y});
+            if (MaxX >= (Range.MinX - 3) * Cell && MinX <= (Range.MaxX + 4) * Cell && MaxY >= (Range.MinY - 3) * Cell &&
+                MinY <= (Range.MaxY + 4) * Cell && (Skip == nullptr || !Skip(K)))
+            {
+                Out.push_back(T);
+            }
+        }
+        return Out;
+    }
+};
+
+// Every table of the sampled set: columns, their intervals and the per-cell tables.
+void ExpectSameColumns(const FKorvathMeshContactCache& Got, const FKorvathMeshContactCache& Fresh,
+                       const std::string& Name)
+{
+    ASSERT_EQ(Got.Columns.size(), Fresh.Columns.size()) << Name;
+    for (std::size_t C = 0; C < Fresh.Columns.size(); ++C)
+    {
+        const FKorvathMeshColumn& A = Got.Columns[C];
+        const FKorvathMeshColumn& B = Fresh.Columns[C];
+        ASSERT_EQ(A.Intervals.size(), B.Intervals.size()) << Name << " column " << C;
+        EXPECT_TRUE(A.X == B.X && A.Y == B.Y && A.Weight == B.Weight) << Name << " column " << C;
+        for (std::size_t K = 0; K < B.Intervals.size(); ++K)
+        {
+            const FKorvathColumnInterval& P = A.Intervals[K];
+            const FKorvathColumnInterval& Q = B.Intervals[K];
+            EXPECT_TRUE(P.Bottom == Q.Bottom && P.Top == Q.Top && P.InputTriangle == Q.InputTriangle &&
+                        P.bRestsOnGround == Q.bRestsOnGround)
+                << Name << " column " << C << " interval " << K;
+        }
+    }
+    EXPECT_EQ(Got.CellColumnStarts, Fresh.CellColumnStarts) << Name;
+    // Whether a cell ruled out the single flat patch is read only from sets sampled without the cell-result
+    // cache, whose hits leave it unsaid.
+    ASSERT_EQ(Got.CellSampleFlags.size(), Fresh.CellSampleFlags.size()) << Name;
+    for (std::size_t Cell = 0; Cell < Fresh.CellSampleFlags.size(); ++Cell)
+    {
+        EXPECT_EQ(Got.CellSampleFlags[Cell] & ~KorvathCellClearsFlat,
+                  Fresh.CellSampleFlags[Cell] & ~KorvathCellClearsFlat)
+            << Name << " cell " << Cell;
+    }
+    EXPECT_EQ(Got.CellTops, Fresh.CellTops) << Name;
+    EXPECT_EQ(Got.CellBottoms, Fresh.CellBottoms) << Name;
+    EXPECT_EQ(Got.CellLowTops, Fresh.CellLowTops) << Name;
+    EXPECT_EQ(Got.CellHighBottoms, Fresh.CellHighBottoms) << Name;
+}
+} // namespace
+
+TEST(KorvathMeshContactColumns, ARebuildTakesInteriorCellsFromTheOverlappingSetOnlyWhereTheyAreProvablyTheSame)
+{
+    // Each step rebuilds over other triangles, taking cells from the set it displaces; the set must equal a fresh
+    // build, whatever it took.
+    struct FStep
+    {
+        const char* Name;
+        FKorvathMeshCellRange Range;
+        bool (*Skip)(std::size_t); // triangles of the road left out
+        bool bMoved;               // one triangle of the shared cells lies a nanometre higher
+        bool bTakes;               // some cell comes from the displaced set
+    };
+    // Triangle 796 lies under the cells of the steps around it, at x 0.1 to 0.15 m; that column of squares
+    // cuts the road across.
+    const auto Hole = [](std::size_t K) { return K == 796; };
+    const auto Strip = [](std::size_t K) { return K % 64 / 2 == 14; };
+    const FStep Steps[] = {
+        {"first", {-5, -4, 4, 3}, nullptr, false, false},
+        {"grown by a tile column", {-5, -4, 9, 3}, nullptr, false, true},
+        {"shrunk at the back", {0, -4, 9, 3}, nullptr, false, true},
+        {"a hole opens under the cells", {0, -4, 9, 3}, Hole, false, true},
+        {"the hole closes, grown by a tile row", {0, -4, 9, 8}, nullptr, false, true},
+        {"a strip cut across splits the road", {0, -4, 9, 8}, Strip, false, false},
+        {"the strip closes: one patch pairs with two", {0, -4, 9, 8}, Hole, false, false},
+        {"one triangle moved", {0, -4, 9, 8}, nullptr, true, false},
+        {"no cell shared", {10, -4, 19, 3}, nullptr, false, false},
+    };
+    const FFoldRoad Road;
+    FSolver Rolling;
+    for (const FStep& Step : Steps)
+    {
+        std::vector<FKorvathContactTriangle> Tris = Road.Region(Step.Range, Step.Skip);
+        if (Step.bMoved)
+        {
+            Tris[Tris.size() / 2].V0.Z += 1e-9;
+        }
+        const FKorvathCourseVector Center{(Step.Range.MinX + Step.Range.MaxX + 1) * Cell / 2.0,
+                                          (Step.Range.MinY + Step.Range.MaxY + 1) * Cell / 2.0, Radius - 0.01};
+        Rolling.Solve(Center, Tris, NoBase(), {0.0, 1.0, 0.0}, Cell, &Step.Range);
+        FSolver Fresh;
+        Fresh.Solve(Center, Tris, NoBase(), {0.0, 1.0, 0.0}, Cell, &Step.Range);
+        ASSERT_TRUE(Rolling.Cache.bSampledWithCellCache) << Step.Name;
+        EXPECT_EQ(Rolling.Cache.OverlapCellsTaken > 0, Step.bTakes) << Step.Name;
+        EXPECT_EQ(Fresh.Cache.OverlapCellsTaken, 0u) << Step.Name;
+        ExpectSameColumns(Rolling.Cache, Fresh.Cache, Step.Name);
+    }
+    EXPECT_EQ(Rolling.Counters.Misses, std::size(Steps));
 }
