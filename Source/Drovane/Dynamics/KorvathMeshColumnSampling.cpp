@@ -133,6 +133,7 @@ private:
     const FKorvathMeshContactCache* Overlap; // a set of other triangles whose interior cells may be taken
     bool bCellSampled = false;               // the cell being visited was not left out by the slab
     bool bCellInterior = false;              // the cell being visited made or took one centre column
+    bool bOverlapRuns = false;               // the overlapping set lends its cells in runs along the rows
     std::size_t OverlapCell = 0;             // the overlapping set's cell the visited cell was taken from, if any
     double Size;
     std::int32_t Pad;
@@ -183,6 +184,9 @@ private:
         {
             Overlap = nullptr;
         }
+        // Without a slab every cell is visited, and a set of plain course triangles visits every listed cell the
+        // cache's way, so the cells the overlapping set lends come in runs along a row.
+        bOverlapRuns = Overlap != nullptr && !Cache.UseSlab && !bSourcedSet;
         // Along a row every corner projection is a fixed term plus a rounded product that moves one way with the
         // column, so the cells wholly on one side of a bound form a prefix or a suffix of the row and those the
         // slab keeps form one run, found from both ends. Non-finite directions keep the per-cell test.
@@ -218,6 +222,13 @@ private:
                 DonorRunLast =
                     std::min(std::int64_t{Donor->CellMaxX} - Cache.CellMinX, static_cast<std::int64_t>(KeptEnd) - 1);
             }
+            // The same for the overlapping set's runs; a run ends at a cell it cannot lend, which is then sampled.
+            std::int64_t OverlapRunLast = -1;
+            if (bOverlapRuns && I >= Overlap->CellMinY && I <= Overlap->CellMaxY)
+            {
+                OverlapRunLast = std::int64_t{Overlap->CellMaxX} - Cache.CellMinX;
+            }
+            std::int64_t RunEnd = Cache.CellMinX - 1;
             for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J, ++Cell)
             {
                 const std::size_t Column = static_cast<std::size_t>(J - Cache.CellMinX);
@@ -229,6 +240,18 @@ private:
                     {
                         J += static_cast<std::int64_t>(Taken) - 1;
                         Cell += Taken - 1;
+                        continue;
+                    }
+                }
+                if (static_cast<std::int64_t>(Column) <= OverlapRunLast && J >= Overlap->CellMinX && J != RunEnd)
+                {
+                    const std::size_t Taken =
+                        TakeOverlapRun(J, I, Cell, OverlapRunLast - static_cast<std::int64_t>(Column));
+                    if (Taken > 0)
+                    {
+                        J += static_cast<std::int64_t>(Taken) - 1;
+                        Cell += Taken - 1;
+                        RunEnd = J + 1;
                         continue;
                     }
                 }
@@ -790,7 +813,7 @@ private:
     void VisitCacheableCell(std::int64_t J, std::int64_t I, std::size_t Cell, std::span<const std::size_t> List,
                             double X0, double Y0, double Cx, double Cy, bool bHasSourced)
     {
-        if (Overlap != nullptr && TakeOverlapCell(J, I, Cell, List, X0, Y0))
+        if (Overlap != nullptr && !bOverlapRuns && TakeOverlapCell(J, I, Cell, List, X0, Y0))
         {
             return;
         }
@@ -1057,6 +1080,33 @@ private:
         OverlapCell = From;
         ++Cache.OverlapCellsTaken;
         return true;
+    }
+
+    // The longest run of cells from (J, I) along the row, at most MoreCells after the first, that
+    // TakeOverlapCell lends, with their flags, column starts and extremes; answers its length. The caller vouches
+    // that the overlapping set's range holds the cells and that the set lends in runs.
+    std::size_t TakeOverlapRun(std::int64_t J, std::int64_t I, std::size_t Cell, std::int64_t MoreCells)
+    {
+        const double Y0 = static_cast<double>(I) * Size;
+        const std::size_t Limit = static_cast<std::size_t>(MoreCells) + 1;
+        std::size_t Count = 0;
+        for (; Count < Limit; ++Count)
+        {
+            const std::int64_t At = J + static_cast<std::int64_t>(Count);
+            const std::size_t Here = Cell + Count;
+            if (!TakeOverlapCell(At, I, Here, CellList(Here), static_cast<double>(At) * Size, Y0))
+            {
+                break;
+            }
+            Cache.CellSampleFlags[Here] = KorvathCellSampled | KorvathCellInteriorColumn;
+            Cache.CellColumnStarts[Here + 1] = Used;
+            // Equal columns give equal extremes.
+            Cache.CellTops[Here] = Overlap->CellTops[OverlapCell];
+            Cache.CellBottoms[Here] = Overlap->CellBottoms[OverlapCell];
+            Cache.CellLowTops[Here] = Overlap->CellLowTops[OverlapCell];
+            Cache.CellHighBottoms[Here] = Overlap->CellHighBottoms[OverlapCell];
+        }
+        return Count;
     }
 
     void BuildKey(std::int64_t J, std::int64_t I, std::span<const std::size_t> List, bool bHasSourced)
