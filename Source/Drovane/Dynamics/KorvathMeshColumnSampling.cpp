@@ -441,7 +441,7 @@ private:
 
     // The masks answer the same padded-box question as the segments, one byte read per cell instead of a walk
     // over every open edge, so they are built for every set whose grid they fit, when a cell first asks.
-    bool BoundaryNear(std::size_t PatchIndex, std::size_t Cell, double X0, double Y0)
+    void EnsureBoundaryMasks()
     {
         if (!bMasksTried)
         {
@@ -450,6 +450,11 @@ private:
                                                       static_cast<std::int32_t>(Ny), Cache.CellMinX, Cache.CellMinY,
                                                       Size, Pad, Cache.BoundaryMasks, KorvathBoundaryMaskLimit);
         }
+    }
+
+    bool BoundaryNear(std::size_t PatchIndex, std::size_t Cell, double X0, double Y0)
+    {
+        EnsureBoundaryMasks();
         if (bMasksReady)
         {
             const std::size_t Cells = static_cast<std::size_t>(Nx * Ny);
@@ -1063,9 +1068,19 @@ private:
                 return false;
             }
         }
-        const std::size_t First = Other.CellColumnStarts[From];
+        CopyOverlapColumns(From);
+        bCellInterior = true;
+        OverlapCell = From;
+        return true;
+    }
+
+    // The overlapping set's columns of its cell From as the next columns of the set, their intervals naming the
+    // paired triangles' positions in this set.
+    void CopyOverlapColumns(std::size_t From)
+    {
+        const FKorvathMeshContactCache& Other = *Overlap;
         const std::size_t Last = Other.CellColumnStarts[From + 1];
-        for (std::size_t Index = First; Index < Last; ++Index)
+        for (std::size_t Index = Other.CellColumnStarts[From]; Index < Last; ++Index)
         {
             const FKorvathMeshColumn& Source = Other.Columns[Index];
             std::vector<FKorvathColumnInterval>& Intervals = OpenColumn();
@@ -1076,10 +1091,7 @@ private:
             }
             CloseColumn(Source.X, Source.Y, Source.Weight);
         }
-        bCellInterior = true;
-        OverlapCell = From;
         ++Cache.OverlapCellsTaken;
-        return true;
     }
 
     // The longest run of cells from (J, I) along the row, at most MoreCells after the first, that
@@ -1089,14 +1101,46 @@ private:
     {
         const double Y0 = static_cast<double>(I) * Size;
         const std::size_t Limit = static_cast<std::size_t>(MoreCells) + 1;
+        const FKorvathMeshContactCache& Other = *Overlap;
+        const std::int64_t OtherNx = std::int64_t{Other.CellMaxX} - Other.CellMinX + 1;
+        const std::size_t First = static_cast<std::size_t>((I - Other.CellMinY) * OtherNx + (J - Other.CellMinX));
+        EnsureBoundaryMasks();
+        const std::size_t Cells = static_cast<std::size_t>(Nx * Ny);
         std::size_t Count = 0;
         for (; Count < Limit; ++Count)
         {
-            const std::int64_t At = J + static_cast<std::int64_t>(Count);
             const std::size_t Here = Cell + Count;
-            if (!TakeOverlapCell(At, I, Here, CellList(Here), static_cast<double>(At) * Size, Y0))
+            if (bMasksReady)
             {
-                break;
+                // TakeOverlapCell's tests, with the masks read directly.
+                const std::size_t From = First + Count;
+                const std::size_t Length = Cache.CellCounts[Here];
+                if ((Other.CellSampleFlags[From] & KorvathCellInteriorColumn) == 0 || Other.CellCounts[From] != Length)
+                {
+                    break;
+                }
+                const std::size_t* Own = Cache.CellTriangles.data() + Cache.CellOffsets[Here];
+                const std::size_t* Listed = Other.CellTriangles.data() + Other.CellOffsets[From];
+                bool bLent = true;
+                for (std::size_t K = 0; K < Length; ++K)
+                {
+                    bLent = bLent && Cache.OverlapMeshes[Own[K]] == Listed[K] &&
+                            Cache.BoundaryMasks[Cache.TrianglePatch[Own[K]] * Cells + Here] == 0;
+                }
+                if (!bLent)
+                {
+                    break;
+                }
+                CopyOverlapColumns(From);
+                OverlapCell = From;
+            }
+            else
+            {
+                const std::int64_t At = J + static_cast<std::int64_t>(Count);
+                if (!TakeOverlapCell(At, I, Here, CellList(Here), static_cast<double>(At) * Size, Y0))
+                {
+                    break;
+                }
             }
             Cache.CellSampleFlags[Here] = KorvathCellSampled | KorvathCellInteriorColumn;
             Cache.CellColumnStarts[Here + 1] = Used;
