@@ -9,7 +9,6 @@
 #include "Drovane/Dynamics/KorvathWheelShape.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <immintrin.h>
@@ -449,29 +448,12 @@ private:
             }
             FindPatchBoundariesAvx(Searches.Records, ColumnShape, Searches.Brackets, Searches.Insides, Searches.Count,
                                    Searches.ExitLanes, Counters == nullptr ? Searches.Stops : nullptr);
-            // The patches of the columns are integrated four at a time, then the columns taken on in their order.
-            int Applied = 0;
-            const auto Apply = [&](int End)
-            {
-                IntegratePatchesAvx(Batch.Records, Batch.Heights, Batch.Count, Batch.Integrals);
-                Batch.Next = 0;
-                for (; Applied < End; ++Applied)
-                {
-                    IntegrateEnteredColumn(*Searches.Columns[Applied], *Searches.Records[Applied], BaseSource,
-                                           bBaseSized, &Batch);
-                }
-                Batch.Count = 0;
-            };
+            // The patches of the columns are integrated four at a time, then the intervals taken on in their order.
             for (int K = 0; K < Searches.Count; ++K)
             {
-                const std::size_t Room = static_cast<std::size_t>(FPatchBatch::Capacity - Batch.Count);
-                if (Batch.Count > 0 && 2 * Searches.Columns[K]->Intervals.size() > Room)
-                {
-                    Apply(K);
-                }
-                ListColumnPatches(*Searches.Columns[K], *Searches.Records[K], Batch);
+                ListColumnPatches(*Searches.Columns[K], *Searches.Records[K], Batch, BaseSource, bBaseSized);
             }
-            Apply(Searches.Count);
+            ApplyPatchBatch(Batch, BaseSource, bBaseSized);
             Searches.Count = 0;
             Searches.ExitLanes = 0;
             std::fill(std::begin(Store.Searching), std::end(Store.Searching), 0);
@@ -959,16 +941,23 @@ private:
         return Counters == nullptr && !AnyIntervalMeets(Column, Cz + Bracket.Low, Cz + Bracket.High);
     }
 
-    // Patches of a batch of columns (record and world ground height), listed in the order their columns'
-    // integration takes them, and their integrals once worked out together.
+    // Patches of a batch of columns (record and world ground height) in the order their columns' integration
+    // takes them, their integrals once worked out together, and the intervals met that they belong to.
     struct FPatchBatch
     {
         static constexpr int Capacity = 32;
+        struct FEntry
+        {
+            const FKorvathMeshColumn* Column = nullptr;
+            const FKorvathColumnInterval* Interval = nullptr;
+            bool bBottomCounts = false; // the interval's bottom patch follows its top patch
+        };
         const FKorvathPatchQuadrature* Records[Capacity] = {};
         double Heights[Capacity] = {}; // m, world
         FKorvathPatchIntegral Integrals[Capacity];
-        int Count = 0;
-        int Next = 0; // the next integral to hand out
+        FEntry Entries[Capacity];
+        int Count = 0;   // patches
+        int Entered = 0; // entries
     };
 
     // The interval holds part of the line inside the tyre, so the column's integration takes its patches.
@@ -985,62 +974,23 @@ private:
         return !(Column.Weight > 0.0 && Column.Weight < std::numeric_limits<double>::infinity());
     }
 
-    // Lists the patches that IntegrateEnteredColumn takes of the column in its order, as far as the batch has room.
-    void ListColumnPatches(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q, FPatchBatch& Batch) const
+    void CountEnteredColumn()
     {
-        if (!Q.Enters)
-        {
-            return;
-        }
-        const bool bWeightSpoilsZeros = WeightSpoilsZeros(Column);
-        const auto List = [&](double Height)
-        {
-            if (Batch.Count == FPatchBatch::Capacity)
-            {
-                return false;
-            }
-            Batch.Records[Batch.Count] = &Q;
-            Batch.Heights[Batch.Count] = Height;
-            ++Batch.Count;
-            return true;
-        };
-        for (const FKorvathColumnInterval& Interval : Column.Intervals)
-        {
-            if (!IntervalMeets(Q, Interval))
-            {
-                continue;
-            }
-            if (!List(Interval.Top) ||
-                ((bWeightSpoilsZeros || PatchMeetsGround(Q, Interval.Bottom)) && !List(Interval.Bottom)))
-            {
-                return;
-            }
-        }
-    }
-
-    // The rest of a column's integration once Q is complete. The patch integrals come from Batch (may be null)
-    // where its next one was listed for this record and height, else they are worked out here.
-    void IntegrateEnteredColumn(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q,
-                                const void* BaseSource, bool& bBaseSized, FPatchBatch* Batch = nullptr)
-    {
-        const std::size_t Count = Query.Triangles.size();
-        if (!Q.Enters)
-        {
-            return;
-        }
         if (Counters != nullptr)
         {
             ++Counters->ActiveLineNodes;
         }
-        const auto Patch = [&](double Height)
+    }
+
+    // IntegrateEnteredColumn with the column's patches added to Batch; a full batch is taken on first.
+    void ListColumnPatches(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q, FPatchBatch& Batch,
+                           const void* BaseSource, bool& bBaseSized)
+    {
+        if (!Q.Enters)
         {
-            if (Batch != nullptr && Batch->Next < Batch->Count && Batch->Records[Batch->Next] == &Q &&
-                std::bit_cast<std::uint64_t>(Batch->Heights[Batch->Next]) == std::bit_cast<std::uint64_t>(Height))
-            {
-                return Batch->Integrals[Batch->Next++];
-            }
-            return IntegratePatch(Q, Height);
-        };
+            return;
+        }
+        CountEnteredColumn();
         const bool bWeightSpoilsZeros = WeightSpoilsZeros(Column);
         for (const FKorvathColumnInterval& Interval : Column.Intervals)
         {
@@ -1048,40 +998,100 @@ private:
             {
                 continue;
             }
-            const std::size_t T = static_cast<std::size_t>(Interval.InputTriangle);
-            if (Cache.TriangleTouched[T] == 0)
+            if (Batch.Count + 2 > FPatchBatch::Capacity)
             {
-                Cache.TriangleTouched[T] = 1;
-                Cache.TouchedTriangles.push_back(T);
+                ApplyPatchBatch(Batch, BaseSource, bBaseSized);
             }
-            const FKorvathPatchIntegral Top = Patch(Interval.Top);
             const bool bBottomCounts = bWeightSpoilsZeros || PatchMeetsGround(Q, Interval.Bottom);
-            const FKorvathPatchIntegral Bottom = bBottomCounts ? Patch(Interval.Bottom) : FKorvathPatchIntegral{};
-            FKorvathPatchIntegral D;
-            AddScaledPatchIntegral(D, Top, Column.Weight);
+            Batch.Entries[Batch.Entered++] = {&Column, &Interval, bBottomCounts};
+            Batch.Records[Batch.Count] = &Q;
+            Batch.Heights[Batch.Count++] = Interval.Top;
             if (bBottomCounts)
             {
-                AddScaledPatchIntegral(D, Bottom, -Column.Weight);
+                Batch.Records[Batch.Count] = &Q;
+                Batch.Heights[Batch.Count++] = Interval.Bottom;
             }
-            AddScaledPatchIntegral(Cache.TriangleIntegrals[T], D, 1.0);
-            if (Interval.bRestsOnGround && BaseSource != Query.Triangles[T].Sample.Source)
-            {
-                if (!bBaseSized)
-                {
-                    Cache.BaseForces.assign(Count, FKorvathCourseVector{});
-                    Cache.BaseMoments.assign(Count, FKorvathCourseVector{});
-                    bBaseSized = true;
-                }
-                const double F = Column.Weight * Bottom.GroundRate;
-                Cache.BaseForces[T].Z += F;
-                Cache.BaseMoments[T] =
-                    Cache.BaseMoments[T] + Cross({Column.X, Column.Y, Cache.BaseHeight}, {0.0, 0.0, F});
-            }
-            const double W = std::max(D.Penetration, 0.0);
-            const double Z = std::fabs(Bottom.GroundRate) <= std::fabs(Top.GroundRate) ? Interval.Top : Interval.Bottom;
-            Cache.TriangleWeights[T] += W;
-            Cache.TrianglePoints[T] = Cache.TrianglePoints[T] + FKorvathCourseVector{Column.X, Column.Y, Z} * W;
         }
+    }
+
+    // Integrates the batch's patches and takes on its intervals in their order; the batch comes out empty.
+    void ApplyPatchBatch(FPatchBatch& Batch, const void* BaseSource, bool& bBaseSized)
+    {
+        IntegratePatchesAvx(Batch.Records, Batch.Heights, Batch.Count, Batch.Integrals);
+        int Patch = 0;
+        for (int K = 0; K < Batch.Entered; ++K)
+        {
+            const FPatchBatch::FEntry& Entry = Batch.Entries[K];
+            const FKorvathPatchIntegral& Top = Batch.Integrals[Patch++];
+            const FKorvathPatchIntegral Bottom =
+                Entry.bBottomCounts ? Batch.Integrals[Patch++] : FKorvathPatchIntegral{};
+            AddIntervalPatches(*Entry.Column, *Entry.Interval, Top, Bottom, Entry.bBottomCounts, BaseSource,
+                               bBaseSized);
+        }
+        Batch.Count = 0;
+        Batch.Entered = 0;
+    }
+
+    // The rest of a column's integration once Q is complete.
+    void IntegrateEnteredColumn(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q,
+                                const void* BaseSource, bool& bBaseSized)
+    {
+        if (!Q.Enters)
+        {
+            return;
+        }
+        CountEnteredColumn();
+        const bool bWeightSpoilsZeros = WeightSpoilsZeros(Column);
+        for (const FKorvathColumnInterval& Interval : Column.Intervals)
+        {
+            if (!IntervalMeets(Q, Interval))
+            {
+                continue;
+            }
+            const FKorvathPatchIntegral Top = IntegratePatch(Q, Interval.Top);
+            const bool bBottomCounts = bWeightSpoilsZeros || PatchMeetsGround(Q, Interval.Bottom);
+            const FKorvathPatchIntegral Bottom =
+                bBottomCounts ? IntegratePatch(Q, Interval.Bottom) : FKorvathPatchIntegral{};
+            AddIntervalPatches(Column, Interval, Top, Bottom, bBottomCounts, BaseSource, bBaseSized);
+        }
+    }
+
+    // An interval met by the column's line adds its top patch less its bottom one (where that counts), scaled by
+    // the column's weight, to its triangle.
+    void AddIntervalPatches(const FKorvathMeshColumn& Column, const FKorvathColumnInterval& Interval,
+                            const FKorvathPatchIntegral& Top, const FKorvathPatchIntegral& Bottom, bool bBottomCounts,
+                            const void* BaseSource, bool& bBaseSized)
+    {
+        const std::size_t Count = Query.Triangles.size();
+        const std::size_t T = static_cast<std::size_t>(Interval.InputTriangle);
+        if (Cache.TriangleTouched[T] == 0)
+        {
+            Cache.TriangleTouched[T] = 1;
+            Cache.TouchedTriangles.push_back(T);
+        }
+        FKorvathPatchIntegral D;
+        AddScaledPatchIntegral(D, Top, Column.Weight);
+        if (bBottomCounts)
+        {
+            AddScaledPatchIntegral(D, Bottom, -Column.Weight);
+        }
+        AddScaledPatchIntegral(Cache.TriangleIntegrals[T], D, 1.0);
+        if (Interval.bRestsOnGround && BaseSource != Query.Triangles[T].Sample.Source)
+        {
+            if (!bBaseSized)
+            {
+                Cache.BaseForces.assign(Count, FKorvathCourseVector{});
+                Cache.BaseMoments.assign(Count, FKorvathCourseVector{});
+                bBaseSized = true;
+            }
+            const double F = Column.Weight * Bottom.GroundRate;
+            Cache.BaseForces[T].Z += F;
+            Cache.BaseMoments[T] = Cache.BaseMoments[T] + Cross({Column.X, Column.Y, Cache.BaseHeight}, {0.0, 0.0, F});
+        }
+        const double W = std::max(D.Penetration, 0.0);
+        const double Z = std::fabs(Bottom.GroundRate) <= std::fabs(Top.GroundRate) ? Interval.Top : Interval.Bottom;
+        Cache.TriangleWeights[T] += W;
+        Cache.TrianglePoints[T] = Cache.TrianglePoints[T] + FKorvathCourseVector{Column.X, Column.Y, Z} * W;
     }
 
     // One flat patch covering part of the footprint: the sampled slab is pulled towards the exact plane solve by

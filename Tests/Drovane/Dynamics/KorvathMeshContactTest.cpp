@@ -675,3 +675,43 @@ TEST(KorvathMeshContact, AStampedFlatPatchIsJudgedAnewWheneverItsStampOrSetChang
         EXPECT_EQ(Counters.Misses - Built, Case.bRebuilt ? 1u : 0u) << Case.Name;
     }
 }
+
+TEST(KorvathMeshContact, EachSlabOfADeepStackWeighsWhatItWeighsBesideItsNeighbourAlone)
+{
+    // Twenty thin slabs, 1 mm apart, all under a cambered tyre: a column meets them all and takes far more
+    // patches than one batch holds, so that its intervals are taken on across batches. Beside one neighbour only,
+    // each slab is met by the same columns at the same heights.
+    constexpr int Slabs = 20;
+    const auto Slab = [](int K)
+    {
+        const double Z = 0.005 * (K + 1);
+        return Triangle({-3.0, -3.0, Z}, {3.0, -3.0, Z}, {0.0, 3.0, Z}, 0.004);
+    };
+    const auto WeightOf = [](const FSolver& Solver, double Z)
+    {
+        double Weight = 0.0;
+        for (const FKorvathContactCandidate& Candidate : Solver.Cache.Candidates)
+        {
+            Weight += Candidate.SamplePoint.Z == Z ? Candidate.Weight : 0.0;
+        }
+        return Weight;
+    };
+    const FKorvathCourseVector Center{0.01, 0.02, Radius - 0.005};
+    const FKorvathCourseVector Axis{0.0, 0.995, 0.0998749217771909};
+    std::vector<FKorvathContactTriangle> Stack;
+    for (int K = 0; K < Slabs; ++K)
+    {
+        Stack.push_back(Slab(K));
+    }
+    FSolver Deep;
+    Deep.Solve(Center, Stack, BaseAt(-0.5), Axis);
+    for (int K = 0; K < Slabs; ++K)
+    {
+        FSolver Pair;
+        Pair.Solve(Center, {Slab(K), Slab(K + 1 < Slabs ? K + 1 : K - 1)}, BaseAt(-0.5), Axis);
+        const double Z = Slab(K).V0.Z;
+        EXPECT_GT(WeightOf(Deep, Z), 0.0) << "slab " << K;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(WeightOf(Deep, Z)), std::bit_cast<std::uint64_t>(WeightOf(Pair, Z)))
+            << "slab " << K << ": " << WeightOf(Deep, Z) << " against " << WeightOf(Pair, Z);
+    }
+}
