@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -135,6 +136,37 @@ TEST_F(FDispatch, GatheredTrianglesJoinTheRegionAnewOnlyWhenEitherChanged)
         EXPECT_EQ(Result.ContactPoint.Z, Expected.ContactPoint.Z) << Step.Name;
         EXPECT_EQ(Result.DepthGradient.Z, Expected.DepthGradient.Z) << Step.Name;
     }
+}
+
+TEST_F(FDispatch, ANewCreaseRegionTakesCellsFromTheRegionJustLeftAndMatchesAFreshContext)
+{
+    // A wheel rolling over the bend in 1 cm steps, its footprint crossing tile lines: every crease set rebuilt
+    // with cells from the region just left must be the set a fresh context builds there.
+    FKorvathRegionContactContext& C = *Context;
+    std::size_t Taken = 0;
+    std::size_t Rebuilds = 0;
+    for (int Step = 0; Step < 60; ++Step)
+    {
+        const RegionTest::FWheelPose Pose = RegionTest::PoseAt(RegionTest::CreaseAlong + 0.01 * Step);
+        const std::uint64_t Stamp = C.Crease.Cache->BuildStamp;
+        Solve(Pose);
+        if (C.Crease.Cache->BuildStamp == Stamp)
+        {
+            continue;
+        }
+        ++Rebuilds;
+        Taken += C.Crease.Cache->OverlapCellsTaken;
+        FKorvathRegionContactContext Fresh;
+        FKorvathWheelContactResult Expected;
+        SolveWheelContact(Fresh, Expected, &Course, Pose.Center, Pose.Axis, Radius, Width, {}, nullptr);
+        const std::string Name = "step " + std::to_string(Step);
+        EXPECT_EQ(Fresh.Crease.Cache->OverlapCellsTaken, 0u) << Name;
+        MeshContactTest::ExpectSameColumns(*C.Crease.Cache, *Fresh.Crease.Cache, Name);
+        EXPECT_EQ(Result.Depth, Expected.Depth) << Name;
+        EXPECT_EQ(Result.DepthGradient, Expected.DepthGradient) << Name;
+    }
+    EXPECT_GE(Rebuilds, 2u);
+    EXPECT_GT(Taken, 0u);
 }
 
 TEST_F(FDispatch, AFailedEdgeIndexSendsTheRegionStraightToTheRegionPath)

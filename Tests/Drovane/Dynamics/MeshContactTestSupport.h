@@ -1,5 +1,6 @@
 // Ground built from contact triangles for the mesh contact tests: single triangles, flat grids of small
-// triangles and slab boxes, plus the plain calls of the solver that the tests repeat.
+// triangles and slab boxes, plus the plain calls of the solver and the comparison of sampled sets that the
+// tests repeat.
 #pragma once
 
 #include "Drovane/Dynamics/KorvathContactTriangle.h"
@@ -8,6 +9,10 @@
 #include "Drovane/Dynamics/KorvathMeshContactCounters.h"
 #include "Drovane/Dynamics/KorvathPhysicsSurfaceSample.h"
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace MeshContactTest
@@ -85,4 +90,40 @@ struct FSolver
         return Result;
     }
 };
+
+// Every table of the sampled set: columns, their intervals and the per-cell tables.
+inline void ExpectSameColumns(const FKorvathMeshContactCache& Got, const FKorvathMeshContactCache& Fresh,
+                              const std::string& Name)
+{
+    ASSERT_EQ(Got.Columns.size(), Fresh.Columns.size()) << Name;
+    for (std::size_t C = 0; C < Fresh.Columns.size(); ++C)
+    {
+        const FKorvathMeshColumn& A = Got.Columns[C];
+        const FKorvathMeshColumn& B = Fresh.Columns[C];
+        ASSERT_EQ(A.Intervals.size(), B.Intervals.size()) << Name << " column " << C;
+        EXPECT_TRUE(A.X == B.X && A.Y == B.Y && A.Weight == B.Weight) << Name << " column " << C;
+        for (std::size_t K = 0; K < B.Intervals.size(); ++K)
+        {
+            const FKorvathColumnInterval& P = A.Intervals[K];
+            const FKorvathColumnInterval& Q = B.Intervals[K];
+            EXPECT_TRUE(P.Bottom == Q.Bottom && P.Top == Q.Top && P.InputTriangle == Q.InputTriangle &&
+                        P.bRestsOnGround == Q.bRestsOnGround)
+                << Name << " column " << C << " interval " << K;
+        }
+    }
+    EXPECT_EQ(Got.CellColumnStarts, Fresh.CellColumnStarts) << Name;
+    // Whether a cell ruled out the single flat patch is read only from sets sampled without the cell-result
+    // cache, whose hits leave it unsaid.
+    ASSERT_EQ(Got.CellSampleFlags.size(), Fresh.CellSampleFlags.size()) << Name;
+    for (std::size_t Cell = 0; Cell < Fresh.CellSampleFlags.size(); ++Cell)
+    {
+        EXPECT_EQ(Got.CellSampleFlags[Cell] & ~KorvathCellClearsFlat,
+                  Fresh.CellSampleFlags[Cell] & ~KorvathCellClearsFlat)
+            << Name << " cell " << Cell;
+    }
+    EXPECT_EQ(Got.CellTops, Fresh.CellTops) << Name;
+    EXPECT_EQ(Got.CellBottoms, Fresh.CellBottoms) << Name;
+    EXPECT_EQ(Got.CellLowTops, Fresh.CellLowTops) << Name;
+    EXPECT_EQ(Got.CellHighBottoms, Fresh.CellHighBottoms) << Name;
+}
 } // namespace MeshContactTest
