@@ -1018,13 +1018,13 @@ private:
     void ApplyPatchBatch(FPatchBatch& Batch, const void* BaseSource, bool& bBaseSized)
     {
         IntegratePatchesAvx(Batch.Records, Batch.Heights, Batch.Count, Batch.Integrals);
+        const FKorvathPatchIntegral None;
         int Patch = 0;
         for (int K = 0; K < Batch.Entered; ++K)
         {
             const FPatchBatch::FEntry& Entry = Batch.Entries[K];
             const FKorvathPatchIntegral& Top = Batch.Integrals[Patch++];
-            const FKorvathPatchIntegral Bottom =
-                Entry.bBottomCounts ? Batch.Integrals[Patch++] : FKorvathPatchIntegral{};
+            const FKorvathPatchIntegral& Bottom = Entry.bBottomCounts ? Batch.Integrals[Patch++] : None;
             AddIntervalPatches(*Entry.Column, *Entry.Interval, Top, Bottom, Entry.bBottomCounts, BaseSource,
                                bBaseSized);
         }
@@ -1057,10 +1057,12 @@ private:
     }
 
     // An interval met by the column's line adds its top patch less its bottom one (where that counts), scaled by
-    // the column's weight, to its triangle.
-    void AddIntervalPatches(const FKorvathMeshColumn& Column, const FKorvathColumnInterval& Interval,
-                            const FKorvathPatchIntegral& Top, const FKorvathPatchIntegral& Bottom, bool bBottomCounts,
-                            const void* BaseSource, bool& bBaseSized)
+    // the column's weight, to its triangle. Inlined into the two walks over the intervals met.
+    [[gnu::always_inline]] void AddIntervalPatches(const FKorvathMeshColumn& Column,
+                                                   const FKorvathColumnInterval& Interval,
+                                                   const FKorvathPatchIntegral& Top,
+                                                   const FKorvathPatchIntegral& Bottom, bool bBottomCounts,
+                                                   const void* BaseSource, bool& bBaseSized)
     {
         const std::size_t Count = Query.Triangles.size();
         const std::size_t T = static_cast<std::size_t>(Interval.InputTriangle);
