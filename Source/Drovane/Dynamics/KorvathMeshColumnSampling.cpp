@@ -226,7 +226,7 @@ private:
             std::int64_t OverlapRunLast = -1;
             if (bOverlapRuns && I >= Overlap->CellMinY && I <= Overlap->CellMaxY)
             {
-                OverlapRunLast = std::int64_t{Overlap->CellMaxX} - Cache.CellMinX;
+                OverlapRunLast = std::min(std::int64_t{Overlap->CellMaxX} - Cache.CellMinX, Nx - 1);
             }
             std::int64_t RunEnd = Cache.CellMinX - 1;
             for (std::int64_t J = Cache.CellMinX; J <= Cache.CellMaxX; ++J, ++Cell)

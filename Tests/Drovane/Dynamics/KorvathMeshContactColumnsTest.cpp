@@ -249,17 +249,22 @@ TEST(KorvathMeshContactColumns, TheSlabLeavesOutExactlyTheCellsWhollyBeyondIt)
 
 namespace
 {
-// A road of 5 cm squares folding upwards at x = 0.3 m, owned by a course index, every vertex shared exactly.
+// A road from (-0.6, -0.6) m of Columns x Rows rectangles of SideX x SideY m, each split along its diagonal,
+// rising 5 mm a vertex beyond vertex column FoldColumn and beyond vertex row FoldRow, owned by a course index,
+// every vertex shared exactly. By default 5 cm squares folding upwards at x = 0.3 m.
 struct FFoldRoad
 {
     std::vector<FKorvathCourseTriangle> Course;
     std::shared_ptr<FKorvathCourseTriangleIndex> Index;
     std::vector<FKorvathContactTriangle> Tris;
 
-    FFoldRoad()
+    explicit FFoldRoad(double SideX = 0.05, double SideY = 0.05, int Columns = 32, int Rows = 24, int FoldColumn = 18,
+                       int FoldRow = 1000)
     {
-        const auto Vertex = [](int J, int I) -> FKorvathCourseVector {
-            return {-0.6 + 0.05 * J, -0.6 + 0.05 * I, J > 18 ? 0.005 * (J - 18) : 0.0};
+        const auto Vertex = [&](int J, int I) -> FKorvathCourseVector
+        {
+            return {-0.6 + SideX * J, -0.6 + SideY * I,
+                    (J > FoldColumn ? 0.005 * (J - FoldColumn) : 0.0) + (I > FoldRow ? 0.005 * (I - FoldRow) : 0.0)};
         };
         const auto Add =
             [&](const FKorvathCourseVector& A, const FKorvathCourseVector& B, const FKorvathCourseVector& C)
@@ -269,9 +274,9 @@ struct FFoldRoad
             T.V1 = B;
             T.V2 = C;
         };
-        for (int I = 0; I < 24; ++I)
+        for (int I = 0; I < Rows; ++I)
         {
-            for (int J = 0; J < 32; ++J)
+            for (int J = 0; J < Columns; ++J)
             {
                 Add(Vertex(J, I), Vertex(J + 1, I), Vertex(J + 1, I + 1));
                 Add(Vertex(J, I), Vertex(J + 1, I + 1), Vertex(J, I + 1));
@@ -329,9 +334,10 @@ TEST(KorvathMeshContactColumns, ARebuildTakesInteriorCellsFromTheOverlappingSetO
     const FStep Steps[] = {
         {"first", {-5, -4, 4, 3}, nullptr, false, false},
         {"grown by a tile column", {-5, -4, 9, 3}, nullptr, false, true},
-        {"shrunk at the back", {0, -4, 9, 3}, nullptr, false, true},
-        {"a hole opens under the cells", {0, -4, 9, 3}, Hole, false, true},
-        {"the hole closes, grown by a tile row", {0, -4, 9, 8}, nullptr, false, true},
+        {"shrunk at the front", {-5, -4, 6, 3}, nullptr, false, true},
+        {"shrunk at the back", {0, -4, 6, 3}, nullptr, false, true},
+        {"a hole opens under the cells", {0, -4, 6, 3}, Hole, false, true},
+        {"the hole closes, grown by a row and columns", {0, -4, 9, 8}, nullptr, false, true},
         {"a strip cut across splits the road", {0, -4, 9, 8}, Strip, false, false},
         {"the strip closes: one patch pairs with two", {0, -4, 9, 8}, Hole, false, false},
         {"one triangle moved", {0, -4, 9, 8}, nullptr, true, false},
@@ -357,4 +363,26 @@ TEST(KorvathMeshContactColumns, ARebuildTakesInteriorCellsFromTheOverlappingSetO
         ExpectSameColumns(Rolling.Cache, Fresh.Cache, Step.Name);
     }
     EXPECT_EQ(Rolling.Counters.Misses, std::size(Steps));
+}
+
+TEST(KorvathMeshContactColumns, ARunOfLentCellsEndsWithItsOwnRow)
+{
+    // Cells of 1.6 m x 0.3 m rectangles, folding along y = 0, list the same two triangles over a whole row and
+    // beyond: a run carried past the end of a row would lend the next row's cells another place's columns. The
+    // wide range's region holds one row of rectangles more than the narrow one's.
+    const FFoldRoad Road(1.6, 0.3, 2, 4, 1000, 2);
+    const FKorvathMeshCellRange Wide{-5, -4, 9, 10};
+    const FKorvathMeshCellRange Narrow{-5, -4, 6, 3};
+    FSolver Rolling;
+    for (const FKorvathMeshCellRange* Range : {&Wide, &Narrow})
+    {
+        const std::vector<FKorvathContactTriangle> Tris = Road.Region(*Range, nullptr);
+        const FKorvathCourseVector Center{0.0, 0.0, Radius - 0.01};
+        Rolling.Solve(Center, Tris, NoBase(), {0.0, 1.0, 0.0}, Cell, Range);
+        FSolver Fresh;
+        Fresh.Solve(Center, Tris, NoBase(), {0.0, 1.0, 0.0}, Cell, Range);
+        ASSERT_TRUE(Rolling.Cache.bSampledWithCellCache);
+        ExpectSameColumns(Rolling.Cache, Fresh.Cache, Range == &Wide ? "wide" : "narrow");
+    }
+    EXPECT_GT(Rolling.Cache.OverlapCellsTaken, 0u);
 }
