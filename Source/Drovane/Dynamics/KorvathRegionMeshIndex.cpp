@@ -20,10 +20,18 @@ std::size_t OwnerRows(const FKorvathCourseTriangleIndex& Owner)
     return std::min(Owner.Neighbours.Num(), Owner.Edges.size());
 }
 
+// A plain scan: the lists hold a few rows each, too few for an unrolled search to pay.
 bool Lists(const FKorvathCourseTriangleIndex& Owner, std::size_t Row, std::size_t Other)
 {
-    const std::span<const std::int32_t> Neighbours = Owner.Neighbours[Row];
-    return std::find(Neighbours.begin(), Neighbours.end(), static_cast<std::int64_t>(Other)) != Neighbours.end();
+    const std::int64_t Wanted = static_cast<std::int64_t>(Other);
+    for (const std::int32_t Listed : Owner.Neighbours[Row])
+    {
+        if (Listed == Wanted)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Two triangles at different rows of Owner with the same slab, listing each other as neighbours, whose plan boxes
