@@ -982,9 +982,9 @@ private:
         }
     }
 
-    // IntegrateEnteredColumn with the column's patches added to Batch; a full batch is taken on first.
-    void ListColumnPatches(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q, FPatchBatch& Batch,
-                           const void* BaseSource, bool& bBaseSized)
+    // Visit(interval, bottom counts) for each interval an entered column's line meets, in the column's order.
+    template <typename FVisit>
+    void VisitMetIntervals(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q, FVisit&& Visit)
     {
         if (!Q.Enters)
         {
@@ -994,24 +994,33 @@ private:
         const bool bWeightSpoilsZeros = WeightSpoilsZeros(Column);
         for (const FKorvathColumnInterval& Interval : Column.Intervals)
         {
-            if (!IntervalMeets(Q, Interval))
+            if (IntervalMeets(Q, Interval))
             {
-                continue;
-            }
-            if (Batch.Count + 2 > FPatchBatch::Capacity)
-            {
-                ApplyPatchBatch(Batch, BaseSource, bBaseSized);
-            }
-            const bool bBottomCounts = bWeightSpoilsZeros || PatchMeetsGround(Q, Interval.Bottom);
-            Batch.Entries[Batch.Entered++] = {&Column, &Interval, bBottomCounts};
-            Batch.Records[Batch.Count] = &Q;
-            Batch.Heights[Batch.Count++] = Interval.Top;
-            if (bBottomCounts)
-            {
-                Batch.Records[Batch.Count] = &Q;
-                Batch.Heights[Batch.Count++] = Interval.Bottom;
+                Visit(Interval, bWeightSpoilsZeros || PatchMeetsGround(Q, Interval.Bottom));
             }
         }
+    }
+
+    // IntegrateEnteredColumn with the column's patches added to Batch; a full batch is taken on first.
+    void ListColumnPatches(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q, FPatchBatch& Batch,
+                           const void* BaseSource, bool& bBaseSized)
+    {
+        VisitMetIntervals(Column, Q,
+                          [&](const FKorvathColumnInterval& Interval, bool bBottomCounts)
+                          {
+                              if (Batch.Count + 2 > FPatchBatch::Capacity)
+                              {
+                                  ApplyPatchBatch(Batch, BaseSource, bBaseSized);
+                              }
+                              Batch.Entries[Batch.Entered++] = {&Column, &Interval, bBottomCounts};
+                              Batch.Records[Batch.Count] = &Q;
+                              Batch.Heights[Batch.Count++] = Interval.Top;
+                              if (bBottomCounts)
+                              {
+                                  Batch.Records[Batch.Count] = &Q;
+                                  Batch.Heights[Batch.Count++] = Interval.Bottom;
+                              }
+                          });
     }
 
     // Integrates the batch's patches and takes on its intervals in their order; the batch comes out empty.
@@ -1036,24 +1045,14 @@ private:
     void IntegrateEnteredColumn(const FKorvathMeshColumn& Column, const FKorvathPatchQuadrature& Q,
                                 const void* BaseSource, bool& bBaseSized)
     {
-        if (!Q.Enters)
-        {
-            return;
-        }
-        CountEnteredColumn();
-        const bool bWeightSpoilsZeros = WeightSpoilsZeros(Column);
-        for (const FKorvathColumnInterval& Interval : Column.Intervals)
-        {
-            if (!IntervalMeets(Q, Interval))
-            {
-                continue;
-            }
-            const FKorvathPatchIntegral Top = IntegratePatch(Q, Interval.Top);
-            const bool bBottomCounts = bWeightSpoilsZeros || PatchMeetsGround(Q, Interval.Bottom);
-            const FKorvathPatchIntegral Bottom =
-                bBottomCounts ? IntegratePatch(Q, Interval.Bottom) : FKorvathPatchIntegral{};
-            AddIntervalPatches(Column, Interval, Top, Bottom, bBottomCounts, BaseSource, bBaseSized);
-        }
+        VisitMetIntervals(Column, Q,
+                          [&](const FKorvathColumnInterval& Interval, bool bBottomCounts)
+                          {
+                              const FKorvathPatchIntegral Top = IntegratePatch(Q, Interval.Top);
+                              const FKorvathPatchIntegral Bottom =
+                                  bBottomCounts ? IntegratePatch(Q, Interval.Bottom) : FKorvathPatchIntegral{};
+                              AddIntervalPatches(Column, Interval, Top, Bottom, bBottomCounts, BaseSource, bBaseSized);
+                          });
     }
 
     // An interval met by the column's line adds its top patch less its bottom one (where that counts), scaled by
