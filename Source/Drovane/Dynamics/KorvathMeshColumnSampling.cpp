@@ -277,13 +277,8 @@ private:
                 Cache.CellColumnStarts[Cell + 1] = Used;
                 if (DonorCell != NoDonorCell || OverlapCell != NoDonorCell)
                 {
-                    // Equal columns give equal extremes.
-                    const FKorvathMeshContactCache& From = DonorCell != NoDonorCell ? *Donor : *Overlap;
-                    const std::size_t FromCell = DonorCell != NoDonorCell ? DonorCell : OverlapCell;
-                    Cache.CellTops[Cell] = From.CellTops[FromCell];
-                    Cache.CellBottoms[Cell] = From.CellBottoms[FromCell];
-                    Cache.CellLowTops[Cell] = From.CellLowTops[FromCell];
-                    Cache.CellHighBottoms[Cell] = From.CellHighBottoms[FromCell];
+                    CopyCellExtremes(DonorCell != NoDonorCell ? *Donor : *Overlap,
+                                     DonorCell != NoDonorCell ? DonorCell : OverlapCell, Cell);
                 }
                 else
                 {
@@ -751,14 +746,23 @@ private:
         Cache.CellHighBottoms[Cell] = HighBottom;
     }
 
+    // Cell takes the extremes of cell FromCell of the set From, whose columns it took: equal columns give equal
+    // extremes.
+    void CopyCellExtremes(const FKorvathMeshContactCache& From, std::size_t FromCell, std::size_t Cell)
+    {
+        Cache.CellTops[Cell] = From.CellTops[FromCell];
+        Cache.CellBottoms[Cell] = From.CellBottoms[FromCell];
+        Cache.CellLowTops[Cell] = From.CellLowTops[FromCell];
+        Cache.CellHighBottoms[Cell] = From.CellHighBottoms[FromCell];
+    }
+
     // The longest run of cells from (J, I) along the row, at most MoreCells after the first, that the donor
     // sampled: their columns, flags, column starts and extremes, and their effect on the flat candidate. Answers
     // the run's length, 0 when the donor did not sample cell (J, I). The caller vouches that the slab keeps the
     // cells and that the donor's range holds them.
     std::size_t TakeDonorRun(std::int64_t J, std::int64_t I, std::size_t Cell, std::int64_t MoreCells)
     {
-        const std::int64_t DonorNx = std::int64_t{Donor->CellMaxX} - Donor->CellMinX + 1;
-        const std::size_t From = static_cast<std::size_t>((I - Donor->CellMinY) * DonorNx + (J - Donor->CellMinX));
+        const std::size_t From = MeshCellIndex(*Donor, J, I);
         const std::size_t Limit = static_cast<std::size_t>(MoreCells) + 1;
         std::size_t Count = 0;
         while (Count < Limit && (Donor->CellSampleFlags[From + Count] & KorvathCellSampled) != 0)
@@ -800,8 +804,7 @@ private:
         {
             return NoDonorCell;
         }
-        const std::int64_t DonorNx = std::int64_t{Donor->CellMaxX} - Donor->CellMinX + 1;
-        const std::size_t Cell = static_cast<std::size_t>((I - Donor->CellMinY) * DonorNx + (J - Donor->CellMinX));
+        const std::size_t Cell = MeshCellIndex(*Donor, J, I);
         const std::uint8_t Flags = Donor->CellSampleFlags[Cell];
         if ((Flags & KorvathCellSampled) == 0)
         {
@@ -1047,8 +1050,7 @@ private:
         {
             return false;
         }
-        const std::int64_t OtherNx = std::int64_t{Other.CellMaxX} - Other.CellMinX + 1;
-        const std::size_t From = static_cast<std::size_t>((I - Other.CellMinY) * OtherNx + (J - Other.CellMinX));
+        const std::size_t From = MeshCellIndex(Other, J, I);
         if ((Other.CellSampleFlags[From] & KorvathCellInteriorColumn) == 0 || Other.CellCounts[From] != List.size())
         {
             return false;
@@ -1102,8 +1104,7 @@ private:
         const double Y0 = static_cast<double>(I) * Size;
         const std::size_t Limit = static_cast<std::size_t>(MoreCells) + 1;
         const FKorvathMeshContactCache& Other = *Overlap;
-        const std::int64_t OtherNx = std::int64_t{Other.CellMaxX} - Other.CellMinX + 1;
-        const std::size_t First = static_cast<std::size_t>((I - Other.CellMinY) * OtherNx + (J - Other.CellMinX));
+        const std::size_t First = MeshCellIndex(Other, J, I);
         EnsureBoundaryMasks();
         const std::size_t Cells = static_cast<std::size_t>(Nx * Ny);
         std::size_t Count = 0;
@@ -1144,11 +1145,7 @@ private:
             }
             Cache.CellSampleFlags[Here] = KorvathCellSampled | KorvathCellInteriorColumn;
             Cache.CellColumnStarts[Here + 1] = Used;
-            // Equal columns give equal extremes.
-            Cache.CellTops[Here] = Overlap->CellTops[OverlapCell];
-            Cache.CellBottoms[Here] = Overlap->CellBottoms[OverlapCell];
-            Cache.CellLowTops[Here] = Overlap->CellLowTops[OverlapCell];
-            Cache.CellHighBottoms[Here] = Overlap->CellHighBottoms[OverlapCell];
+            CopyCellExtremes(*Overlap, OverlapCell, Here);
         }
         return Count;
     }

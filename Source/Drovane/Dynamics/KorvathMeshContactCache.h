@@ -182,6 +182,13 @@ struct FKorvathMeshContactCache
     void Reset();
 };
 
+// The row-major index of cell (column J, row I) within Set's cell range; the caller vouches that the range holds it.
+inline std::size_t MeshCellIndex(const FKorvathMeshContactCache& Set, std::int64_t J, std::int64_t I)
+{
+    const std::int64_t Nx = std::int64_t{Set.CellMaxX} - Set.CellMinX + 1;
+    return static_cast<std::size_t>((I - Set.CellMinY) * Nx + (J - Set.CellMinX));
+}
+
 // Exchanges the prepared-set fields of two records, with the per-cell triangle lists of each set; history,
 // cell-result cache and scratch stay put.
 void ExchangeMeshContactSets(FKorvathMeshContactCache& A, FKorvathMeshContactCache& B);

@@ -362,10 +362,8 @@ void BuildCellLists(FKorvathMeshContactCache& Cache, const FKorvathMeshContactCa
         }
     };
     ForEachNewPair([&](std::size_t Cell, std::size_t) { ++Cache.CellCounts[Cell]; });
-    const auto DonorCell = [&](std::int64_t J, std::int64_t I)
-    { return static_cast<std::size_t>((I - Donor->CellMinY) * DonorNx + (J - Donor->CellMinX)); };
-    const auto OwnCell = [&](std::int64_t J, std::int64_t I)
-    { return static_cast<std::size_t>((I - Cache.CellMinY) * Nx + (J - Cache.CellMinX)); };
+    const auto DonorCell = [&](std::int64_t J, std::int64_t I) { return MeshCellIndex(*Donor, J, I); };
+    const auto OwnCell = [&](std::int64_t J, std::int64_t I) { return MeshCellIndex(Cache, J, I); };
     // A row's shared cells are one run in both ranges, and so are their lists.
     const std::ptrdiff_t SharedRun = static_cast<std::ptrdiff_t>(SharedMaxX - SharedMinX + 1);
     if (bShared)
