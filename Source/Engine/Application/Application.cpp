@@ -122,13 +122,19 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
     }
 
     FPlatformWindow Window;
-    if (!Options.bHeadless && !Window.Open(Setup.WindowTitle, Options.WindowSizeX, Options.WindowSizeY))
+    if (!Options.bHeadless &&
+        !Window.Open(Setup.WindowTitle, Options.WindowSizeX, Options.WindowSizeY, !Options.bNullRenderer))
     {
         Options.bHeadless = true;
         if (!Options.FixedFrameRate.has_value())
         {
             Options.FixedFrameRate = DefaultHeadlessFrameRate;
         }
+    }
+
+    if (Window.IsOpen())
+    {
+        FFrameHooks::OnWindowChanged().Broadcast(Window.GetNativeWindow());
     }
 
     UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
@@ -181,6 +187,10 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
     }
     Engine->MarkAsGarbage();
     CollectGarbage();
+    if (Window.IsOpen())
+    {
+        FFrameHooks::OnWindowChanged().Broadcast(nullptr);
+    }
     Window.Close();
     Watchdog.Stop();
     return ExitCode;

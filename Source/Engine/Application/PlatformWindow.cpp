@@ -6,12 +6,29 @@
 
 #include <SDL.h>
 
+namespace
+{
+// The frame is drawn off-screen and copied into the window, so its own framebuffer needs colour only.
+void RequestGlAttributes()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+} // namespace
+
 FPlatformWindow::~FPlatformWindow()
 {
     Close();
 }
 
-bool FPlatformWindow::Open(const std::string& Title, std::int32_t Width, std::int32_t Height)
+bool FPlatformWindow::Open(const std::string& Title, std::int32_t Width, std::int32_t Height, bool bWantOpenGl)
 {
     if (Window != nullptr)
     {
@@ -21,8 +38,17 @@ bool FPlatformWindow::Open(const std::string& Title, std::int32_t Width, std::in
     {
         return false;
     }
-    Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const Uint32 Flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (bWantOpenGl)
+    {
+        RequestGlAttributes();
+        Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height,
+                                  Flags | SDL_WINDOW_OPENGL);
+    }
+    if (Window == nullptr)
+    {
+        Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, Flags);
+    }
     if (Window == nullptr)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

@@ -16,7 +16,9 @@ public:
     FPlatformWindow& operator=(const FPlatformWindow&) = delete;
 
     // False when SDL's video cannot start or the window cannot be made (no display); the run goes headless then.
-    bool Open(const std::string& Title, std::int32_t Width, std::int32_t Height);
+    // bWantOpenGl asks for a window that can carry an OpenGL 3.3 core context (double-buffered, 8 bits a channel);
+    // a display without GL still gets a plain window (SDL_WINDOW_OPENGL is then missing from its flags).
+    bool Open(const std::string& Title, std::int32_t Width, std::int32_t Height, bool bWantOpenGl);
     void Close();
     bool IsOpen() const { return Window != nullptr; }
     SDL_Window* GetNativeWindow() const { return Window; }

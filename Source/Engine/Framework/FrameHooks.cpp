@@ -6,6 +6,12 @@ TMulticastDelegate<void(const SDL_Event&)>& FFrameHooks::OnNativeEvent()
     return Event;
 }
 
+TMulticastDelegate<void(SDL_Window*)>& FFrameHooks::OnWindowChanged()
+{
+    static TMulticastDelegate<void(SDL_Window*)> Event;
+    return Event;
+}
+
 TMulticastDelegate<void(UGameEngine&)>& FFrameHooks::OnBeginFrame()
 {
     static TMulticastDelegate<void(UGameEngine&)> Event;

@@ -5,6 +5,7 @@
 #include "Engine/Object/MulticastDelegate.h"
 
 union SDL_Event;
+struct SDL_Window;
 class UGameEngine;
 
 // The frame, in order: native events are pumped (OnNativeEvent for each), OnBeginFrame (the input layer feeds the
@@ -15,6 +16,9 @@ struct FFrameHooks
 {
     // Every native window event, before the application's own handling (quit, resize, focus). Windowed runs only.
     static TMulticastDelegate<void(const SDL_Event&)>& OnNativeEvent();
+    // The game window once it is open, then nullptr just before it closes (windowed runs only): the renderer makes
+    // its GL context on the window and must let go of it while the window still exists.
+    static TMulticastDelegate<void(SDL_Window*)>& OnWindowChanged();
     static TMulticastDelegate<void(UGameEngine&)>& OnBeginFrame();
     // With the frame's delta in seconds. Not raised under the null renderer.
     static TMulticastDelegate<void(UGameEngine&, float)>& OnDraw();

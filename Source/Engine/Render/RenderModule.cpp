@@ -12,6 +12,7 @@
 #include "Engine/Render/RenderTarget.h"
 #include "Engine/Render/ScreenshotRequest.h"
 #include "Engine/Render/ScreenshotWriter.h"
+#include "Engine/Render/WindowGlContext.h"
 #include "Engine/Scene/GeneratedMeshes.h"
 #include "Engine/Scene/RenderConsoleVariables.h"
 
@@ -38,6 +39,7 @@ void FRenderModule::Startup()
     FGeneratedMeshes::RegisterAll();
     DrawHandle =
         FFrameHooks::OnDraw().Add([this](UGameEngine& Engine, float DeltaSeconds) { DrawFrame(Engine, DeltaSeconds); });
+    WindowHandle = FFrameHooks::OnWindowChanged().Add([this](SDL_Window* Window) { SetPresentWindow(Window); });
 }
 
 void FRenderModule::Shutdown()
@@ -45,19 +47,49 @@ void FRenderModule::Shutdown()
     if (bStarted)
     {
         FFrameHooks::OnDraw().Remove(DrawHandle);
-        FFrameHooks::OnNativeEvent().Remove(EventHandle);
+        FFrameHooks::OnWindowChanged().Remove(WindowHandle);
         bStarted = false;
     }
-    if (Context && Context->MakeCurrent())
+    ReleaseContext();
+    PresentWindow = nullptr;
+}
+
+void FRenderModule::SetPresentWindow(SDL_Window* Window)
+{
+    if (Window == PresentWindow)
+    {
+        return;
+    }
+    ReleaseContext();
+    PresentWindow = Window;
+}
+
+bool FRenderModule::IsDrawingIntoWindow() const
+{
+    return WindowContext && WindowContext->IsValid();
+}
+
+void FRenderModule::ReleaseContext()
+{
+    if (MakeContextCurrent())
     {
         Renderer->Release();
         Target->Release();
     }
     Renderer.reset();
     Target.reset();
+    WindowContext.reset();
     Context.reset();
     bContextFailed = false;
-    PresentWindow = nullptr;
+}
+
+bool FRenderModule::MakeContextCurrent() const
+{
+    if (WindowContext && WindowContext->IsValid())
+    {
+        return WindowContext->MakeCurrent();
+    }
+    return Context && Context->IsValid() && Context->MakeCurrent();
 }
 
 bool FRenderModule::IsNullRenderer()
@@ -67,27 +99,42 @@ bool FRenderModule::IsNullRenderer()
 
 bool FRenderModule::HasContext() const
 {
-    return Context && Context->IsValid();
+    return (Context && Context->IsValid()) || IsDrawingIntoWindow();
 }
 
 bool FRenderModule::EnsureContext()
 {
     if (HasContext())
     {
-        return Context->MakeCurrent();
+        return MakeContextCurrent();
     }
     if (bContextFailed)
     {
         return false;
     }
-    auto NewContext = std::make_unique<FEglContext>();
-    auto NewRenderer = std::make_unique<FSceneRenderer>();
-    if (!NewContext->Create())
+    std::unique_ptr<FEglContext> NewContext;
+    std::unique_ptr<FWindowGlContext> NewWindowContext;
+    if (PresentWindow != nullptr && (SDL_GetWindowFlags(PresentWindow) & SDL_WINDOW_OPENGL) != 0)
     {
-        Error = NewContext->GetError();
-        bContextFailed = true;
-        return false;
+        NewWindowContext = std::make_unique<FWindowGlContext>();
+        if (!NewWindowContext->Create(PresentWindow))
+        {
+            Error = NewWindowContext->GetError();
+            bContextFailed = true;
+            return false;
+        }
     }
+    else
+    {
+        NewContext = std::make_unique<FEglContext>();
+        if (!NewContext->Create())
+        {
+            Error = NewContext->GetError();
+            bContextFailed = true;
+            return false;
+        }
+    }
+    auto NewRenderer = std::make_unique<FSceneRenderer>();
     if (!NewRenderer->Initialize())
     {
         Error = NewRenderer->GetError();
@@ -96,6 +143,7 @@ bool FRenderModule::EnsureContext()
         return false;
     }
     Context = std::move(NewContext);
+    WindowContext = std::move(NewWindowContext);
     Renderer = std::move(NewRenderer);
     Target = std::make_unique<FRenderTarget>();
     Error.clear();
@@ -162,37 +210,49 @@ bool FRenderModule::DrawWorld(UWorld* World, const FSceneView& View)
                                               OnDrawOverlay.Broadcast(*Target);
                                           }
                                       });
-    if (Screenshot || PresentWindow != nullptr)
+    // Only a screenshot, or a window that cannot take the frame on the GPU, reads the frame back.
+    FRgbaImage Image;
+    if (Screenshot || (PresentWindow != nullptr && !IsDrawingIntoWindow()))
     {
-        FRgbaImage Image = Target->ReadPixels();
-        Present(Image);
-        if (Screenshot)
-        {
-            FScreenshotWriter::Get().Write(Screenshot->FilePath, std::move(Image));
-        }
+        Image = Target->ReadPixels();
+    }
+    if (IsDrawingIntoWindow())
+    {
+        WindowContext->Present(*Target);
+    }
+    else if (PresentWindow != nullptr)
+    {
+        CopyToWindowSurface(Image);
     }
     else
     {
         glFlush();
+    }
+    // Handed over after the swap: once the file exists, the window shows that frame or a later one.
+    if (Screenshot)
+    {
+        FScreenshotWriter::Get().Write(Screenshot->FilePath, std::move(Image));
     }
     return true;
 }
 
 FRgbaImage FRenderModule::ReadLastFrame() const
 {
-    if (!HasContext() || !Context->MakeCurrent())
+    if (!HasContext() || !MakeContextCurrent())
     {
         return {};
     }
     return Target->ReadPixels();
 }
 
-void FRenderModule::Present(const FRgbaImage& Image)
+void FRenderModule::CopyToWindowSurface(const FRgbaImage& Image)
 {
     if (PresentWindow == nullptr || Image.Pixels.empty())
     {
         return;
     }
+    // An accelerated window surface would be a GL renderer of SDL's own beside this module's EGL context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* WindowSurface = SDL_GetWindowSurface(PresentWindow);
     if (WindowSurface == nullptr)
     {

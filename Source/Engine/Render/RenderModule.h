@@ -1,7 +1,8 @@
 // The renderer of a running game: bound to the application's draw hook, it draws the current world from the
-// player's view into an off-screen target of the viewport's size (EGL surfaceless, so it works without a display),
-// presents it in the game window when one is given, takes screenshot requests at the end of the frame and fills
-// the engine's frame statistics. Under -NullRHI it makes no GL context and draws nothing. Game thread.
+// player's view into an off-screen target of the viewport's size, takes screenshot requests at the end of the frame
+// and fills the engine's frame statistics. With a game window its GL context lives on the window and each frame is
+// copied into the window's framebuffer and swapped; without one the context is EGL surfaceless, so it works without
+// a display. Under -NullRHI it makes no GL context and draws nothing. Game thread.
 #pragma once
 
 #include "Engine/Object/MulticastDelegate.h"
@@ -15,6 +16,7 @@
 struct SDL_Window;
 class FEglContext;
 class FRenderTarget;
+class FWindowGlContext;
 class UGameEngine;
 class UWorld;
 
@@ -36,9 +38,13 @@ public:
     // The reason the context or the shaders could not be made, or empty.
     const std::string& GetError() const { return Error; }
 
-    // The window frames are shown in; null draws off-screen only. Taken from the game window's first event once
-    // started; may be set directly.
-    void SetPresentWindow(SDL_Window* Window) { PresentWindow = Window; }
+    // The window frames are shown in; null draws off-screen only. Taken from the application's window hook once
+    // started; may be set directly. A change lets the current context go (with everything made in it): the next
+    // frame makes one for the new target, on the window when it was opened for OpenGL, else off-screen (frames are
+    // then copied into the window's surface through the CPU).
+    void SetPresentWindow(SDL_Window* Window);
+    // Whether frames reach the window by a buffer swap of a context on the window itself.
+    bool IsDrawingIntoWindow() const;
 
     // One frame of Engine's world as the first player sees it (the draw hook's body).
     void DrawFrame(UGameEngine& Engine, float DeltaSeconds);
@@ -62,15 +68,19 @@ private:
     FRenderModule();
     ~FRenderModule();
     bool EnsureContext();
-    void Present(const FRgbaImage& Image);
+    bool MakeContextCurrent() const;
+    void ReleaseContext();
+    // The copy path of a window without a GL context of its own.
+    void CopyToWindowSurface(const FRgbaImage& Image);
 
-    std::unique_ptr<FEglContext> Context;
+    std::unique_ptr<FEglContext> Context;            // headless, or a window without OpenGL
+    std::unique_ptr<FWindowGlContext> WindowContext; // a window opened for OpenGL
     std::unique_ptr<FSceneRenderer> Renderer;
     std::unique_ptr<FRenderTarget> Target;
     FSceneRenderStatistics LastStatistics;
     SDL_Window* PresentWindow = nullptr;
     FDelegateHandle DrawHandle;
-    FDelegateHandle EventHandle;
+    FDelegateHandle WindowHandle;
     bool bStarted = false;
     bool bContextFailed = false;
     std::string Error;

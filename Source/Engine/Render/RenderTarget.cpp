@@ -80,3 +80,20 @@ FRgbaImage FRenderTarget::ReadPixels() const
     }
     return Image;
 }
+
+void FRenderTarget::CopyToWindowFramebuffer(std::int32_t DestinationWidth, std::int32_t DestinationHeight) const
+{
+    if (Framebuffer == 0)
+    {
+        return;
+    }
+    const bool bSameSize = DestinationWidth == Width && DestinationHeight == Height;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // A clip left on by the overlay would cut the copy.
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, DestinationWidth, DestinationHeight);
+    glBlitFramebuffer(0, 0, Width, Height, 0, 0, DestinationWidth, DestinationHeight, GL_COLOR_BUFFER_BIT,
+                      bSameSize ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}

@@ -24,6 +24,9 @@ public:
 
     // The colour buffer, top row first (GL keeps the bottom row first).
     FRgbaImage ReadPixels() const;
+    // Copies the colour buffer into the current context's window framebuffer (framebuffer 0), scaled to fill
+    // DestinationWidth x DestinationHeight pixels; leaves framebuffer 0 bound.
+    void CopyToWindowFramebuffer(std::int32_t DestinationWidth, std::int32_t DestinationHeight) const;
 
 private:
     unsigned Framebuffer = 0;
