@@ -1,5 +1,7 @@
 #include "Engine/Slate/Texture2D.h"
 
+#include "Engine/Render/TextRasterizer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -7,15 +9,31 @@
 
 namespace
 {
-using FPixelFunction = std::function<void(std::int32_t X, std::int32_t Y, std::uint8_t* Pixel)>;
+// The title's line height (pixels): the band above the stripe, ascender to descender.
+constexpr std::int32_t TitleLineHeight = TitlePlate::StripeTop - TitlePlate::Top;
+
+// Fills SizeX x SizeY RGBA pixels, top row first.
+using FFillFunction = void (*)(std::int32_t SizeX, std::int32_t SizeY, std::vector<std::uint8_t>& Pixels);
 
 struct FStandInImage
 {
     std::string_view Path;
     std::int32_t SizeX = 0;
     std::int32_t SizeY = 0;
-    FPixelFunction Pixel;
+    FFillFunction Fill = nullptr;
 };
+
+template <typename FPixel>
+void FillEachPixel(std::int32_t SizeX, std::int32_t SizeY, std::vector<std::uint8_t>& Pixels, FPixel Pixel)
+{
+    for (std::int32_t Y = 0; Y < SizeY; ++Y)
+    {
+        for (std::int32_t X = 0; X < SizeX; ++X)
+        {
+            Pixel(X, Y, &Pixels[(static_cast<std::size_t>(Y) * SizeX + X) * 4]);
+        }
+    }
+}
 
 std::uint8_t ToByte(double Value)
 {
@@ -45,22 +63,65 @@ void MainScreenPixel(std::int32_t X, std::int32_t Y, std::uint8_t* Pixel)
     Pixel[3] = 255;
 }
 
-// A title plate: a light bar with a transparent surround, standing in for the lettering.
-void TitlePixel(std::int32_t X, std::int32_t Y, std::uint8_t* Pixel)
+void FillMainScreen(std::int32_t SizeX, std::int32_t SizeY, std::vector<std::uint8_t>& Pixels)
 {
-    const bool bPlate = X >= 40 && X < 860 && Y >= 300 && Y < 500;
-    const bool bStripe = bPlate && Y >= 470;
-    Pixel[0] = bStripe ? 51 : 250;
-    Pixel[1] = bStripe ? 230 : 240;
-    Pixel[2] = bStripe ? 191 : 212;
-    Pixel[3] = bPlate ? 255 : 0;
+    FillEachPixel(SizeX, SizeY, Pixels, MainScreenPixel);
+}
+
+// The title card: the game's name in dark letters on a light plate with a coloured stripe, in a transparent
+// surround. The lettering is rasterised from the UI font; without the font the plate stays plain.
+void FillTitle(std::int32_t SizeX, std::int32_t SizeY, std::vector<std::uint8_t>& Pixels)
+{
+    constexpr std::int32_t PlateLeft = TitlePlate::Left;
+    constexpr std::int32_t PlateRight = TitlePlate::Right;
+    constexpr std::int32_t PlateTop = TitlePlate::Top;
+    constexpr std::int32_t StripeTop = TitlePlate::StripeTop;
+    constexpr std::int32_t PlateBottom = TitlePlate::Bottom;
+    FillEachPixel(SizeX, SizeY, Pixels,
+                  [](std::int32_t X, std::int32_t Y, std::uint8_t* Pixel)
+                  {
+                      const bool bPlate = X >= PlateLeft && X < PlateRight && Y >= PlateTop && Y < PlateBottom;
+                      const bool bStripe = bPlate && Y >= StripeTop;
+                      Pixel[0] = bStripe ? 51 : 250;
+                      Pixel[1] = bStripe ? 230 : 240;
+                      Pixel[2] = bStripe ? 191 : 212;
+                      Pixel[3] = bPlate ? 255 : 0;
+                  });
+    FTextRasterizer Rasterizer;
+    const FTextBitmap Text = Rasterizer.Rasterize("Drovane", TitleLineHeight);
+    if (Text.Width <= 0 || Text.Height <= 0)
+    {
+        return;
+    }
+    // Centred in the plate above the stripe.
+    const std::int32_t Left = (PlateLeft + PlateRight - Text.Width) / 2;
+    const std::int32_t Top = (PlateTop + StripeTop - Text.Height) / 2;
+    constexpr std::uint8_t Ink[3] = {38, 33, 30};
+    for (std::int32_t Row = 0; Row < Text.Height; ++Row)
+    {
+        const std::int32_t Y = Top + Row;
+        for (std::int32_t Column = 0; Column < Text.Width; ++Column)
+        {
+            const std::int32_t X = Left + Column;
+            if (X < PlateLeft || X >= PlateRight || Y < PlateTop || Y >= StripeTop)
+            {
+                continue;
+            }
+            const double Coverage = Text.Coverage[static_cast<std::size_t>(Row) * Text.Width + Column] / 255.0;
+            std::uint8_t* Pixel = &Pixels[(static_cast<std::size_t>(Y) * SizeX + X) * 4];
+            for (int Channel = 0; Channel < 3; ++Channel)
+            {
+                Pixel[Channel] = ToByte((Pixel[Channel] + (Ink[Channel] - Pixel[Channel]) * Coverage) / 255.0);
+            }
+        }
+    }
 }
 
 const std::vector<FStandInImage>& StandIns()
 {
     static const std::vector<FStandInImage> Images = {
-        {"/Game/UI/T_MainScreen", 1920, 1080, MainScreenPixel},
-        {"/Game/UI/T_Title", 900, 800, TitlePixel},
+        {"/Game/UI/T_MainScreen", 1920, 1080, FillMainScreen},
+        {"/Game/UI/T_Title", 900, 800, FillTitle},
     };
     return Images;
 }
@@ -107,13 +168,7 @@ UTexture2D* UTexture2D::FindTexture(std::string_view AssetPath)
     Texture->SizeY = Image->SizeY;
     Texture->AssetPathName = std::string(Package) + "." + LastName;
     Texture->Pixels.resize(static_cast<std::size_t>(Image->SizeX) * Image->SizeY * 4);
-    for (std::int32_t Y = 0; Y < Image->SizeY; ++Y)
-    {
-        for (std::int32_t X = 0; X < Image->SizeX; ++X)
-        {
-            Image->Pixel(X, Y, &Texture->Pixels[(static_cast<std::size_t>(Y) * Image->SizeX + X) * 4]);
-        }
-    }
+    Image->Fill(Image->SizeX, Image->SizeY, Texture->Pixels);
     Loaded[std::string(Package)] = Texture;
     return Texture;
 }

@@ -9,6 +9,17 @@
 #include <string_view>
 #include <vector>
 
+// Where the title card's plate sits in "/Game/UI/T_Title" (pixels of its 900 x 800 image): the lettering fills the
+// band from Top to StripeTop.
+namespace TitlePlate
+{
+constexpr std::int32_t Left = 40;
+constexpr std::int32_t Right = 860;
+constexpr std::int32_t Top = 300;
+constexpr std::int32_t StripeTop = 470;
+constexpr std::int32_t Bottom = 500;
+} // namespace TitlePlate
+
 class UTexture2D : public UObject
 {
     DROVANE_CLASS(UTexture2D, UObject)
