@@ -116,15 +116,14 @@ bool FRenderModule::EnsureContext()
     std::unique_ptr<FWindowGlContext> NewWindowContext;
     if (PresentWindow != nullptr && (SDL_GetWindowFlags(PresentWindow) & SDL_WINDOW_OPENGL) != 0)
     {
+        // A window that cannot carry the context still shows frames through the copy path.
         NewWindowContext = std::make_unique<FWindowGlContext>();
         if (!NewWindowContext->Create(PresentWindow))
         {
-            Error = NewWindowContext->GetError();
-            bContextFailed = true;
-            return false;
+            NewWindowContext.reset();
         }
     }
-    else
+    if (NewWindowContext == nullptr)
     {
         NewContext = std::make_unique<FEglContext>();
         if (!NewContext->Create())
