@@ -35,7 +35,7 @@ bool FWindowGlContext::Create(SDL_Window* InWindow)
         Destroy();
         return false;
     }
-    bVSync = SDL_GL_SetSwapInterval(1) == 0;
+    (void)SDL_GL_SetSwapInterval(1);
     Error.clear();
     return true;
 }
@@ -49,7 +49,6 @@ void FWindowGlContext::Destroy()
     }
     Context = nullptr;
     Window = nullptr;
-    bVSync = false;
 }
 
 bool FWindowGlContext::MakeCurrent() const

@@ -18,14 +18,13 @@ public:
     FWindowGlContext& operator=(const FWindowGlContext&) = delete;
 
     // Makes the context on Window (opened with SDL_WINDOW_OPENGL), makes it current and asks for swaps in step with
-    // the display's refresh. False (with a reason in GetError) when the window cannot carry a 3.3 core context.
+    // the display's refresh (a driver without it swaps at once). False (with a reason in GetError) when the window
+    // cannot carry a 3.3 core context.
     bool Create(SDL_Window* InWindow);
     void Destroy();
     bool IsValid() const { return Context != nullptr; }
     bool MakeCurrent() const;
     const std::string& GetError() const { return Error; }
-    // Whether buffer swaps wait for the display's refresh (false where the driver cannot).
-    bool IsVSync() const { return bVSync; }
 
     // Copies Target's colour into the window's framebuffer, scaled to the window's drawable size, and swaps.
     void Present(const FRenderTarget& Target) const;
@@ -33,6 +32,5 @@ public:
 private:
     SDL_Window* Window = nullptr;
     void* Context = nullptr; // SDL_GLContext
-    bool bVSync = false;
     std::string Error;
 };
