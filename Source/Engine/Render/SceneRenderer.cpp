@@ -271,6 +271,7 @@ FGpuMesh* FSceneRenderer::GetStaticMeshBuffers(const UStaticMesh* Mesh)
         Slot = std::make_unique<FGpuMesh>();
         const FMeshRenderData& Data = Mesh->RenderData;
         Slot->Upload(Data.Positions, Data.Normals, Data.Colors, Data.Indices);
+        ++FrameMeshUploads;
     }
     return Slot.get();
 }
@@ -304,6 +305,7 @@ FSceneRenderer::FProceduralEntry& FSceneRenderer::GetProceduralEntry(UProcedural
             }
             Entry.Sections[Index]->Upload(Section->Positions, Section->Normals, Section->Colors, Section->Triangles);
             Entry.SectionRevisions[Index] = Revision;
+            ++FrameMeshUploads;
         }
         Entry.Revision = Component->GetRenderStateRevision();
     }
@@ -322,6 +324,7 @@ FSceneRenderer::FInstancedEntry& FSceneRenderer::GetInstancedEntry(UInstancedSta
         Entry.Buffers = std::make_unique<FGpuMesh>();
         const FMeshRenderData& Data = Mesh->RenderData;
         Entry.Buffers->Upload(Data.Positions, Data.Normals, Data.Colors, Data.Indices);
+        ++FrameMeshUploads;
     }
     return Entry;
 }
@@ -547,7 +550,7 @@ void FSceneRenderer::CullItems(std::vector<FDrawItem>& Items, const FSceneView& 
                 Item.bInView = Item.bInView || bInView;
                 if (bInView && Lighting.bSunShadow)
                 {
-                    Receivers.AddReceiver(Bounds);
+                    Receivers.AddReceiver(Bounds, &ViewVolume);
                 }
             }
             continue;
@@ -571,7 +574,7 @@ void FSceneRenderer::CullItems(std::vector<FDrawItem>& Items, const FSceneView& 
                 AddRange(Item.ViewRangeCount, Chunk);
                 if (Lighting.bSunShadow)
                 {
-                    Receivers.AddReceiver(ChunkBounds);
+                    Receivers.AddReceiver(ChunkBounds, &ViewVolume);
                 }
             }
         }
@@ -743,6 +746,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     bTimerPending[TimerSlot] = true;
 
     PruneCaches();
+    FrameMeshUploads = 0;
     const FVector& Origin = View.Origin;
     const FMatrix ViewRotation = FMatrix::MakeRotation(View.Rotation);
     const FVector ViewForward = ViewRotation.GetUnitAxis(EAxis::X);
@@ -1148,6 +1152,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     glEndQuery(GL_TIME_ELAPSED);
 
     Statistics.GpuMs = LastGpuMs;
+    Statistics.MeshUploads = FrameMeshUploads;
     Statistics.LocalLights = Lighting.LocalLightCount;
     Statistics.bSunShadow = Lighting.bSunShadow;
     Statistics.bFog = Lighting.bFog;

@@ -33,6 +33,7 @@ struct FSceneRenderStatistics
     std::uint32_t ShadowPrimitives = 0; // triangles submitted to the shadow map
     std::uint32_t CulledDraws = 0;      // draws skipped because neither the view nor the shadow map could see them
     float CullMs = 0.0f;                // ms, CPU time of testing bounds against the view and the shadow volume
+    std::uint32_t MeshUploads = 0;      // vertex and index buffers (meshes, procedural sections) sent this frame
     float RenderMs = 0.0f;              // ms, CPU time of the draw
     float GpuMs = 0.0f;                 // ms, GPU time of the last frame whose timer has come back (0 before that)
     std::int32_t LocalLights = 0;       // spot and point lights used
@@ -124,6 +125,7 @@ private:
     unsigned TimerQueries[2] = {0, 0};
     bool bTimerPending[2] = {false, false};
     std::uint32_t FrameIndex = 0;
+    std::uint32_t FrameMeshUploads = 0;
     float LastGpuMs = 0.0f;
     std::string Error;
 

@@ -9,11 +9,13 @@ namespace
 constexpr double NormalOffset = 2.0;
 // Texels around a lookup's own that its filtered comparison may read, with one more against float rounding.
 constexpr double FilterTexels = 2.0;
+// Receivers covering more cells than this are marked cell by cell, each against the view.
+constexpr std::int32_t DirectMarkCells = 1024;
 } // namespace
 
 FShadowReceiverMask::FShadowReceiverMask(const FMatrix& InRelativeWorldToShadow, std::int32_t MapSize)
-    : RelativeWorldToShadow(InRelativeWorldToShadow), TexelMargin(FilterTexels * 2.0 / std::max(MapSize, 1)),
-      Marked(static_cast<std::size_t>(Cells * Cells), 0)
+    : RelativeWorldToShadow(InRelativeWorldToShadow), ShadowToRelativeWorld(InRelativeWorldToShadow.Inverse()),
+      TexelMargin(FilterTexels * 2.0 / std::max(MapSize, 1)), Marked(static_cast<std::size_t>(Cells * Cells), 0)
 {
 }
 
@@ -42,13 +44,41 @@ FShadowReceiverMask::FCellRange FShadowReceiverMask::Footprint(const FBox& Box, 
     return Range;
 }
 
-void FShadowReceiverMask::AddReceiver(const FBox& Box)
+void FShadowReceiverMask::AddReceiver(const FBox& Box, const FClipVolume* View)
 {
-    const FCellRange Range = Footprint(Box.ExpandBy(NormalOffset), TexelMargin);
+    const FBox Grown = Box.ExpandBy(NormalOffset);
+    const FCellRange Range = Footprint(Grown, TexelMargin);
+    const std::int32_t Count = (Range.MaxX - Range.MinX + 1) * (Range.MaxY - Range.MinY + 1);
+    if (View == nullptr || !ShadowToRelativeWorld || Count <= DirectMarkCells)
+    {
+        for (std::int32_t Y = Range.MinY; Y <= Range.MaxY; ++Y)
+        {
+            std::fill_n(Marked.begin() + Y * Cells + Range.MinX, Range.MaxX - Range.MinX + 1, std::uint8_t{1});
+            bAny = true;
+        }
+        return;
+    }
+    // A cell counts when the column over it, grown by the lookups' margin and cut to the box's depth along the
+    // light, holds a lookup point of the receiver whose surface point (within the normal offset of it) the view
+    // may see.
+    const FBox Mapped = Grown.TransformBy(RelativeWorldToShadow);
+    const double CellSize = 2.0 / Cells;
     for (std::int32_t Y = Range.MinY; Y <= Range.MaxY; ++Y)
     {
-        std::fill_n(Marked.begin() + Y * Cells + Range.MinX, Range.MaxX - Range.MinX + 1, std::uint8_t{1});
-        bAny = true;
+        for (std::int32_t X = Range.MinX; X <= Range.MaxX; ++X)
+        {
+            const double MinX = -1.0 + X * CellSize - TexelMargin;
+            const double MinY = -1.0 + Y * CellSize - TexelMargin;
+            const FBox Column(
+                FVector(MinX, MinY, Mapped.Min.Z),
+                FVector(MinX + CellSize + 2.0 * TexelMargin, MinY + CellSize + 2.0 * TexelMargin, Mapped.Max.Z));
+            const FBox World = Column.TransformBy(*ShadowToRelativeWorld).Overlap(Grown);
+            if (World.bIsValid && View->Intersects(World.ExpandBy(NormalOffset)))
+            {
+                Marked[static_cast<std::size_t>(Y * Cells + X)] = 1;
+                bAny = true;
+            }
+        }
     }
 }
 

@@ -5,8 +5,10 @@
 
 #include "Engine/Core/Box.h"
 #include "Engine/Core/Matrix.h"
+#include "Engine/Render/ClipVolume.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class FShadowReceiverMask
@@ -16,8 +18,9 @@ public:
     FShadowReceiverMask(const FMatrix& RelativeWorldToShadow, std::int32_t MapSize);
 
     // Marks the cells a surface inside Box (cm, view-relative world) may sample, with the margin the lookups
-    // reach beyond the surface (the normal offset and the filter's neighbouring texels).
-    void AddReceiver(const FBox& Box);
+    // reach beyond the surface (the normal offset and the filter's neighbouring texels). Given the view's volume,
+    // a box that spans many cells marks only those whose part of the box the view may see.
+    void AddReceiver(const FBox& Box, const FClipVolume* View = nullptr);
     // Whether anything drawn inside Box (cm, view-relative world) could land on a marked cell.
     bool Overlaps(const FBox& Box) const;
     bool IsEmpty() const { return !bAny; }
@@ -37,6 +40,7 @@ private:
     FCellRange Footprint(const FBox& Box, double Margin) const;
 
     FMatrix RelativeWorldToShadow;
+    std::optional<FMatrix> ShadowToRelativeWorld;
     double TexelMargin = 0.0;         // map units a receiver's lookups may reach beyond its own footprint
     std::vector<std::uint8_t> Marked; // Cells * Cells, row by row
     bool bAny = false;
