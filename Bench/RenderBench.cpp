@@ -1,7 +1,8 @@
 // Frames per second of the off-screen renderer on whatever GL the machine has (Mesa's software rasteriser on a
 // machine without a GPU) at 1920 x 1080: 5,000 instanced cubes under a sun with a shadow map, 50 point and spot
 // lights and fog; and the ground and sky alone. Then one frame of the exhibition track as the game builds it, seen
-// from the vehicle's chase camera at recovery point 0 at 1280 x 720, with view and shadow culling off and on.
+// from the vehicle's chase camera at recovery point 0 at 1280 x 720 (the scene without the HUD), with culling off
+// and on, as the game lights it today (no sun) and under a stand-in sun with its shadow map.
 #include "Drovane/KorvathMaps.h"
 #include "Drovane/KorvathSession.h"
 #include "Engine/Core/CommandLine.h"
@@ -159,11 +160,12 @@ void BM_RenderExhibitionChaseCamera(benchmark::State& State)
     FSceneRenderer Renderer;
     FRenderTarget Target;
     UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
+    bool bStarted = false;
     if (!Context.Create() || !Renderer.Initialize() || !Target.Resize(1280, 720))
     {
         State.SkipWithError("renderer set-up failed");
     }
-    else if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::Exhibition))
+    else if (!(bStarted = Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::Exhibition)))
     {
         State.SkipWithError("the exhibition map did not start");
     }
@@ -229,7 +231,10 @@ void BM_RenderExhibitionChaseCamera(benchmark::State& State)
         State.counters["tick_ms"] = TickMs / SettleFrames;
         State.SetLabel(Context.GetRendererName());
     }
-    Engine->Shutdown();
+    if (bStarted)
+    {
+        Engine->Shutdown();
+    }
     Engine->MarkAsGarbage();
     CollectGarbage();
     Renderer.Release();
