@@ -4,6 +4,10 @@
 #include "Engine/Render/GlHeaders.h"
 #include "Engine/Render/Shaders.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 constexpr int VertexFloats = 10;   // position 3, normal 3, colour 4
@@ -51,6 +55,8 @@ void FGpuMesh::Upload(std::span<const FVector> Positions, std::span<const FVecto
         IndexStaging.insert(IndexStaging.end(), {static_cast<std::uint32_t>(A), static_cast<std::uint32_t>(B),
                                                  static_cast<std::uint32_t>(C)});
     }
+    WeldVertices();
+    BuildChunks();
 
     if (VertexArray == 0)
     {
@@ -73,9 +79,10 @@ void FGpuMesh::Upload(std::span<const FVector> Positions, std::span<const FVecto
     }
     glBindVertexArray(VertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, VertexBuffer);
+    const auto WeldedCount = static_cast<std::int32_t>(Staging.size() / VertexFloats);
     const auto VertexBytes = static_cast<GLsizeiptr>(Staging.size() * sizeof(float));
     const auto IndexBytes = static_cast<GLsizeiptr>(IndexStaging.size() * sizeof(std::uint32_t));
-    if (Count == VertexCount && static_cast<std::int32_t>(IndexStaging.size()) == IndexCount && Count > 0)
+    if (WeldedCount == VertexCount && static_cast<std::int32_t>(IndexStaging.size()) == IndexCount && WeldedCount > 0)
     {
         glBufferSubData(GL_ARRAY_BUFFER, 0, VertexBytes, Staging.data());
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, IndexBytes, IndexStaging.data());
@@ -87,8 +94,84 @@ void FGpuMesh::Upload(std::span<const FVector> Positions, std::span<const FVecto
         ++AllocationCount;
     }
     glBindVertexArray(0);
-    VertexCount = Count;
+    VertexCount = WeldedCount;
     IndexCount = static_cast<std::int32_t>(IndexStaging.size());
+}
+
+void FGpuMesh::WeldVertices()
+{
+    // Vertices are the same when all their floats have the same bits, so the shaded result of a merged vertex is
+    // exactly that of each copy; merging lets the vertex stage shade a vertex shared by neighbouring triangles
+    // once. Vertices no triangle uses are dropped on the way.
+    const std::size_t SourceCount = Staging.size() / VertexFloats;
+    std::size_t Slots = 16;
+    while (Slots < SourceCount * 2)
+    {
+        Slots *= 2;
+    }
+    WeldTable.assign(Slots, 0);       // welded index + 1, 0 for an empty slot
+    WeldRemap.assign(SourceCount, 0); // welded index + 1 of each source vertex, 0 until it is met
+    WeldedStaging.clear();
+    const auto Hash = [](const float* Vertex)
+    {
+        std::uint64_t Value = 1469598103934665603ull;
+        for (int Index = 0; Index < VertexFloats; ++Index)
+        {
+            std::uint32_t Bits = 0;
+            std::memcpy(&Bits, &Vertex[Index], sizeof(Bits));
+            Value = (Value ^ Bits) * 1099511628211ull;
+        }
+        return Value ^ (Value >> 29);
+    };
+    for (std::uint32_t& Index : IndexStaging)
+    {
+        std::uint32_t& Welded = WeldRemap[Index];
+        if (Welded == 0)
+        {
+            const float* Vertex = &Staging[static_cast<std::size_t>(Index) * VertexFloats];
+            std::size_t Slot = Hash(Vertex) & (Slots - 1);
+            while (WeldTable[Slot] != 0 &&
+                   std::memcmp(&WeldedStaging[static_cast<std::size_t>(WeldTable[Slot] - 1) * VertexFloats], Vertex,
+                               VertexFloats * sizeof(float)) != 0)
+            {
+                Slot = (Slot + 1) & (Slots - 1);
+            }
+            if (WeldTable[Slot] == 0)
+            {
+                WeldedStaging.insert(WeldedStaging.end(), Vertex, Vertex + VertexFloats);
+                WeldTable[Slot] = static_cast<std::uint32_t>(WeldedStaging.size() / VertexFloats);
+            }
+            Welded = WeldTable[Slot];
+        }
+        Index = Welded - 1;
+    }
+    Staging.swap(WeldedStaging);
+}
+
+void FGpuMesh::BuildChunks()
+{
+    Chunks.clear();
+    Bounds = FBox();
+    const auto Total = static_cast<std::int32_t>(IndexStaging.size());
+    for (std::int32_t First = 0; First < Total; First += ChunkTriangles * 3)
+    {
+        FChunk& Chunk = Chunks.emplace_back();
+        Chunk.FirstIndex = First;
+        Chunk.IndexCount = std::min(ChunkTriangles * 3, Total - First);
+        const float* Vertex = &Staging[static_cast<std::size_t>(IndexStaging[First]) * VertexFloats];
+        FVector Min(Vertex[0], Vertex[1], Vertex[2]);
+        FVector Max = Min;
+        for (std::int32_t Index = First; Index < First + Chunk.IndexCount; ++Index)
+        {
+            Vertex = &Staging[static_cast<std::size_t>(IndexStaging[Index]) * VertexFloats];
+            Min = FVector(std::min<double>(Min.X, Vertex[0]), std::min<double>(Min.Y, Vertex[1]),
+                          std::min<double>(Min.Z, Vertex[2]));
+            Max = FVector(std::max<double>(Max.X, Vertex[0]), std::max<double>(Max.Y, Vertex[1]),
+                          std::max<double>(Max.Z, Vertex[2]));
+        }
+        Chunk.Bounds = FBox(Min, Max);
+        Bounds += Chunk.Bounds;
+    }
 }
 
 void FGpuMesh::UploadInstances(std::span<const FTransform> Transforms, std::span<const float> CustomData0)
@@ -155,6 +238,17 @@ void FGpuMesh::Draw() const
     glDrawElements(GL_TRIANGLES, IndexCount, GL_UNSIGNED_INT, nullptr);
 }
 
+void FGpuMesh::DrawRange(std::int32_t FirstIndex, std::int32_t Count) const
+{
+    if (Count <= 0)
+    {
+        return;
+    }
+    glBindVertexArray(VertexArray);
+    glDrawElements(GL_TRIANGLES, Count, GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(FirstIndex) * sizeof(std::uint32_t)));
+}
+
 void FGpuMesh::DrawInstanced() const
 {
     if (IndexCount == 0 || InstanceCount == 0)
@@ -179,4 +273,6 @@ void FGpuMesh::Release()
     }
     VertexArray = VertexBuffer = IndexBuffer = InstanceBuffer = 0;
     VertexCount = IndexCount = InstanceCount = InstanceCapacity = 0;
+    Chunks.clear();
+    Bounds = FBox();
 }

@@ -3,9 +3,11 @@
 #include "Engine/Core/ConsoleVariables.h"
 #include "Engine/Framework/Actor.h"
 #include "Engine/Framework/World.h"
+#include "Engine/Render/ClipVolume.h"
 #include "Engine/Render/GlHeaders.h"
 #include "Engine/Render/RenderTarget.h"
 #include "Engine/Render/Shaders.h"
+#include "Engine/Render/ShadowReceiverMask.h"
 #include "Engine/Scene/DirectionalLightComponent.h"
 #include "Engine/Scene/ExponentialHeightFogComponent.h"
 #include "Engine/Scene/GeneratedMeshes.h"
@@ -153,6 +155,20 @@ struct FSceneRenderer::FDrawItem
     FMaterialParameters Material;
     bool bCastShadow = true;
     double SortDistance = 0.0; // cm from the view origin, for translucent ordering
+    // Instanced only: the instances to draw (component space) and each one's custom data float 0, uploaded once
+    // the frame knows which of them the view or the shadow map can see.
+    std::vector<FTransform> Instances;
+    std::vector<float> InstanceCustomData;
+    bool bInView = true;   // drawn in the view
+    bool bInShadow = true; // drawn into the shadow map (when it casts one)
+    // Culled, not instanced: the index ranges each pass draws, in FrameRanges (no ranges: the whole mesh).
+    std::uint32_t ViewRangeFirst = 0;
+    std::uint32_t ViewRangeCount = 0;
+    std::uint32_t ShadowRangeFirst = 0;
+    std::uint32_t ShadowRangeCount = 0;
+    // Culled: the first of the item's boxes in FrameBounds (cm, view-relative world), one per chunk, or one per
+    // instance when instanced.
+    std::uint32_t BoundsFirst = 0;
 };
 
 struct FSceneRenderer::FFrameLighting
@@ -255,6 +271,7 @@ FGpuMesh* FSceneRenderer::GetStaticMeshBuffers(const UStaticMesh* Mesh)
         Slot = std::make_unique<FGpuMesh>();
         const FMeshRenderData& Data = Mesh->RenderData;
         Slot->Upload(Data.Positions, Data.Normals, Data.Colors, Data.Indices);
+        ++FrameMeshUploads;
     }
     return Slot.get();
 }
@@ -269,16 +286,26 @@ FSceneRenderer::FProceduralEntry& FSceneRenderer::GetProceduralEntry(UProcedural
     }
     if (Entry.Revision != Component->GetRenderStateRevision())
     {
+        // Only the sections whose geometry changed go to the GPU again; a visibility switch uploads nothing.
         const auto Count = static_cast<std::size_t>(Component->GetNumSections());
         Entry.Sections.resize(Count);
+        Entry.SectionRevisions.resize(Count, ~0ull);
         for (std::size_t Index = 0; Index < Count; ++Index)
         {
-            const FProcMeshSection* Section = Component->GetProcMeshSection(static_cast<std::int32_t>(Index));
+            const auto SectionIndex = static_cast<std::int32_t>(Index);
+            const std::uint64_t Revision = Component->GetSectionRenderRevision(SectionIndex);
+            if (Entry.Sections[Index] && Entry.SectionRevisions[Index] == Revision)
+            {
+                continue;
+            }
+            const FProcMeshSection* Section = Component->GetProcMeshSection(SectionIndex);
             if (!Entry.Sections[Index])
             {
                 Entry.Sections[Index] = std::make_unique<FGpuMesh>();
             }
             Entry.Sections[Index]->Upload(Section->Positions, Section->Normals, Section->Colors, Section->Triangles);
+            Entry.SectionRevisions[Index] = Revision;
+            ++FrameMeshUploads;
         }
         Entry.Revision = Component->GetRenderStateRevision();
     }
@@ -297,6 +324,7 @@ FSceneRenderer::FInstancedEntry& FSceneRenderer::GetInstancedEntry(UInstancedSta
         Entry.Buffers = std::make_unique<FGpuMesh>();
         const FMeshRenderData& Data = Mesh->RenderData;
         Entry.Buffers->Upload(Data.Positions, Data.Normals, Data.Colors, Data.Indices);
+        ++FrameMeshUploads;
     }
     return Entry;
 }
@@ -469,9 +497,189 @@ void FSceneRenderer::PruneCaches()
     }
 }
 
-void FSceneRenderer::DrawShadowMap(const std::vector<FDrawItem>& Items, const FFrameLighting& Lighting)
+bool FSceneRenderer::IsShadowCaster(const FDrawItem& Item)
 {
-    const std::int32_t WantedSize = std::clamp(ReadIntVariable("r.Shadow.MaxResolution", 2048), 256, 4096);
+    return Item.bCastShadow && Item.Material.BlendMode != EBlendMode::Translucent &&
+           Item.Material.BlendMode != EBlendMode::Additive;
+}
+
+void FSceneRenderer::CullItems(std::vector<FDrawItem>& Items, const FSceneView& View, const FFrameLighting& Lighting,
+                               FSceneRenderStatistics& Statistics)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    const bool bCull = ReadIntVariable("r.FrustumCulling", 1) != 0;
+    const FClipVolume ViewVolume(View.GetRelativeWorldToClip());
+    const FClipVolume ShadowVolume(Lighting.RelativeWorldToShadow);
+    FShadowReceiverMask Receivers(Lighting.RelativeWorldToShadow, GetShadowMapSize());
+    FrameRanges.clear();
+    FrameBounds.clear();
+    FrameFlags.clear();
+    const auto AddRange = [this](std::uint32_t& Count, const FGpuMesh::FChunk& Chunk)
+    {
+        // Neighbouring chunks draw as one call.
+        if (Count > 0 && FrameRanges.back().FirstIndex + FrameRanges.back().IndexCount == Chunk.FirstIndex)
+        {
+            FrameRanges.back().IndexCount += Chunk.IndexCount;
+            return;
+        }
+        FrameRanges.push_back({Chunk.FirstIndex, Chunk.IndexCount});
+        ++Count;
+    };
+
+    // The view first: what it draws is where the shadow map is looked up.
+    for (FDrawItem& Item : Items)
+    {
+        const bool bCaster = Lighting.bSunShadow && IsShadowCaster(Item);
+        Item.BoundsFirst = static_cast<std::uint32_t>(FrameBounds.size());
+        if (!bCull)
+        {
+            Item.bInView = true;
+            Item.bInShadow = bCaster;
+            continue;
+        }
+        if (Item.bInstanced)
+        {
+            Item.bInView = false;
+            for (const FTransform& Instance : Item.Instances)
+            {
+                const FBox Bounds =
+                    Item.Mesh->GetBounds().TransformBy(Instance.ToMatrixWithScale() * Item.ComponentToRelativeWorld);
+                const bool bInView = ViewVolume.Intersects(Bounds);
+                FrameBounds.push_back(Bounds);
+                FrameFlags.push_back(bInView ? 1 : 0);
+                Item.bInView = Item.bInView || bInView;
+                if (bInView && Lighting.bSunShadow)
+                {
+                    Receivers.AddReceiver(Bounds, &ViewVolume);
+                }
+            }
+            continue;
+        }
+        const FBox Bounds = Item.Mesh->GetBounds().TransformBy(Item.ComponentToRelativeWorld);
+        Item.bInView = ViewVolume.Intersects(Bounds);
+        Item.bInShadow = bCaster && ShadowVolume.Intersects(Bounds);
+        if (!Item.bInView && !Item.bInShadow)
+        {
+            continue;
+        }
+        const std::vector<FGpuMesh::FChunk>& Chunks = Item.Mesh->GetChunks();
+        Item.ViewRangeFirst = static_cast<std::uint32_t>(FrameRanges.size());
+        for (const FGpuMesh::FChunk& Chunk : Chunks)
+        {
+            const FBox ChunkBounds =
+                Chunks.size() == 1 ? Bounds : Chunk.Bounds.TransformBy(Item.ComponentToRelativeWorld);
+            FrameBounds.push_back(ChunkBounds);
+            if (Item.bInView && ViewVolume.Intersects(ChunkBounds))
+            {
+                AddRange(Item.ViewRangeCount, Chunk);
+                if (Lighting.bSunShadow)
+                {
+                    Receivers.AddReceiver(ChunkBounds, &ViewVolume);
+                }
+            }
+        }
+        Item.bInView = Item.ViewRangeCount > 0;
+    }
+
+    // Then the casters: of those inside the shadow map's volume, the ones whose footprint meets a receiver's.
+    std::vector<FTransform> Kept;
+    std::vector<float> KeptCustomData;
+    for (FDrawItem& Item : Items)
+    {
+        if (!bCull)
+        {
+            continue;
+        }
+        const bool bCaster = Lighting.bSunShadow && IsShadowCaster(Item);
+        const auto Casts = [&](const FBox& Bounds)
+        { return bCaster && ShadowVolume.Intersects(Bounds) && Receivers.Overlaps(Bounds); };
+        if (Item.bInstanced)
+        {
+            // One buffer serves both passes, so it holds every instance that either of them needs; an instance
+            // needed by one pass only draws nothing in the other.
+            Kept.clear();
+            KeptCustomData.clear();
+            Item.bInShadow = false;
+            for (std::size_t Index = 0; Index < Item.Instances.size(); ++Index)
+            {
+                const FBox& Bounds = FrameBounds[Item.BoundsFirst + Index];
+                const bool bInShadow = Casts(Bounds);
+                if (bInShadow || FrameFlags[Item.BoundsFirst + Index] != 0)
+                {
+                    Kept.push_back(Item.Instances[Index]);
+                    KeptCustomData.push_back(Item.InstanceCustomData[Index]);
+                }
+                Item.bInShadow = Item.bInShadow || bInShadow;
+            }
+            Item.Instances.swap(Kept);
+            Item.InstanceCustomData.swap(KeptCustomData);
+            continue;
+        }
+        if (!Item.bInShadow)
+        {
+            continue;
+        }
+        const std::vector<FGpuMesh::FChunk>& Chunks = Item.Mesh->GetChunks();
+        Item.ShadowRangeFirst = static_cast<std::uint32_t>(FrameRanges.size());
+        for (std::size_t Index = 0; Index < Chunks.size(); ++Index)
+        {
+            if (Casts(FrameBounds[Item.BoundsFirst + Index]))
+            {
+                AddRange(Item.ShadowRangeCount, Chunks[Index]);
+            }
+        }
+        Item.bInShadow = Item.ShadowRangeCount > 0;
+    }
+    Statistics.CullMs =
+        static_cast<float>(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count());
+    for (FDrawItem& Item : Items)
+    {
+        if (Item.bInstanced)
+        {
+            Item.Mesh->UploadInstances(Item.Instances, Item.InstanceCustomData);
+        }
+    }
+}
+
+void FSceneRenderer::DrawItemGeometry(const FDrawItem& Item, bool bShadowPass, std::uint32_t& DrawCalls,
+                                      std::uint32_t& Primitives) const
+{
+    const FGpuMesh& Mesh = *Item.Mesh;
+    if (Item.bInstanced)
+    {
+        Mesh.DrawInstanced();
+        ++DrawCalls;
+        Primitives +=
+            static_cast<std::uint32_t>(Mesh.GetIndexCount() / 3) * static_cast<std::uint32_t>(Mesh.GetInstanceCount());
+        return;
+    }
+    const std::uint32_t First = bShadowPass ? Item.ShadowRangeFirst : Item.ViewRangeFirst;
+    const std::uint32_t Count = bShadowPass ? Item.ShadowRangeCount : Item.ViewRangeCount;
+    if (Count == 0)
+    {
+        // Not culled: the whole mesh.
+        Mesh.Draw();
+        ++DrawCalls;
+        Primitives += static_cast<std::uint32_t>(Mesh.GetIndexCount() / 3);
+        return;
+    }
+    for (std::uint32_t Index = First; Index < First + Count; ++Index)
+    {
+        Mesh.DrawRange(FrameRanges[Index].FirstIndex, FrameRanges[Index].IndexCount);
+        ++DrawCalls;
+        Primitives += static_cast<std::uint32_t>(FrameRanges[Index].IndexCount / 3);
+    }
+}
+
+std::int32_t FSceneRenderer::GetShadowMapSize()
+{
+    return std::clamp(ReadIntVariable("r.Shadow.MaxResolution", 2048), 256, 4096);
+}
+
+void FSceneRenderer::DrawShadowMap(const std::vector<FDrawItem>& Items, const FFrameLighting& Lighting,
+                                   FSceneRenderStatistics& Statistics)
+{
+    const std::int32_t WantedSize = GetShadowMapSize();
     if (ShadowTexture == 0 || ShadowSize != WantedSize)
     {
         if (ShadowTexture == 0)
@@ -506,21 +714,18 @@ void FSceneRenderer::DrawShadowMap(const std::vector<FDrawItem>& Items, const FF
     SetMatrix(ShadowProgram, "RelativeWorldToClip", Lighting.RelativeWorldToShadow);
     for (const FDrawItem& Item : Items)
     {
-        if (!Item.bCastShadow || Item.Material.BlendMode == EBlendMode::Translucent ||
-            Item.Material.BlendMode == EBlendMode::Additive)
+        if (!IsShadowCaster(Item))
         {
+            continue;
+        }
+        if (!Item.bInShadow)
+        {
+            ++Statistics.CulledDraws;
             continue;
         }
         SetMatrix(ShadowProgram, "ComponentToRelativeWorld", Item.ComponentToRelativeWorld);
         glUniform1i(ShadowProgram.Uniform("bInstanced"), Item.bInstanced ? 1 : 0);
-        if (Item.bInstanced)
-        {
-            Item.Mesh->DrawInstanced();
-        }
-        else
-        {
-            Item.Mesh->Draw();
-        }
+        DrawItemGeometry(Item, true, Statistics.ShadowDrawCalls, Statistics.ShadowPrimitives);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -541,6 +746,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     bTimerPending[TimerSlot] = true;
 
     PruneCaches();
+    FrameMeshUploads = 0;
     const FVector& Origin = View.Origin;
     const FMatrix ViewRotation = FMatrix::MakeRotation(View.Rotation);
     const FVector ViewForward = ViewRotation.GetUnitAxis(EAxis::X);
@@ -628,8 +834,9 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                     continue;
                 }
                 FInstancedEntry& Entry = GetInstancedEntry(Instanced);
-                std::vector<FTransform> Transforms;
-                std::vector<float> CustomData;
+                FDrawItem Item;
+                std::vector<FTransform>& Transforms = Item.Instances;
+                std::vector<float>& CustomData = Item.InstanceCustomData;
                 Transforms.reserve(static_cast<std::size_t>(Instanced->GetInstanceCount()));
                 const std::int32_t CustomCount = Instanced->GetNumCustomDataFloats();
                 const double CullEnd = Instanced->GetCullEndDistance();
@@ -649,13 +856,18 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                     Transforms.push_back(Transform);
                     CustomData.push_back(CustomCount > 0 ? Instanced->GetCustomDataValue(Index, 0) : 1.0f);
                 }
-                Entry.Buffers->UploadInstances(Transforms, CustomData);
                 if (Transforms.empty())
                 {
+                    Entry.Buffers->UploadInstances({}, {});
                     continue;
                 }
-                Items.push_back({Entry.Buffers.get(), true, ComponentMatrix,
-                                 ResolveMaterial(SlotMaterial(Instanced, Mesh)), Instanced->GetCastShadow(), Distance});
+                Item.Mesh = Entry.Buffers.get();
+                Item.bInstanced = true;
+                Item.ComponentToRelativeWorld = ComponentMatrix;
+                Item.Material = ResolveMaterial(SlotMaterial(Instanced, Mesh));
+                Item.bCastShadow = Instanced->GetCastShadow();
+                Item.SortDistance = Distance;
+                Items.push_back(std::move(Item));
             }
             else if (auto* StaticMesh = Cast<UStaticMeshComponent>(Primitive))
             {
@@ -664,9 +876,12 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                 {
                     continue;
                 }
-                Items.push_back({GetStaticMeshBuffers(Mesh), false, ComponentMatrix,
-                                 ResolveMaterial(SlotMaterial(StaticMesh, Mesh)), StaticMesh->GetCastShadow(),
-                                 Distance});
+                FDrawItem& Item = Items.emplace_back();
+                Item.Mesh = GetStaticMeshBuffers(Mesh);
+                Item.ComponentToRelativeWorld = ComponentMatrix;
+                Item.Material = ResolveMaterial(SlotMaterial(StaticMesh, Mesh));
+                Item.bCastShadow = StaticMesh->GetCastShadow();
+                Item.SortDistance = Distance;
             }
             else if (auto* Procedural = Cast<UProceduralMeshComponent>(Primitive))
             {
@@ -681,7 +896,11 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                     }
                     FMaterialParameters Material = ResolveMaterial(FMaterialSlots::GetMaterial(Procedural, Index));
                     Material.bUseVertexColor = !Section->Colors.empty();
-                    Items.push_back({Buffers, false, ComponentMatrix, Material, true, Distance});
+                    FDrawItem& Item = Items.emplace_back();
+                    Item.Mesh = Buffers;
+                    Item.ComponentToRelativeWorld = ComponentMatrix;
+                    Item.Material = Material;
+                    Item.SortDistance = Distance;
                 }
             }
         }
@@ -784,7 +1003,11 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
         Ortho.M[2][1] = 1.0 / ShadowHalfSize;
         Ortho.M[0][2] = 1.0 / ShadowDepthRange;
         Lighting.RelativeWorldToShadow = FMatrix::MakeTranslation(-Center) * LightRotation.GetTransposed() * Ortho;
-        DrawShadowMap(Items, Lighting);
+    }
+    CullItems(Items, View, Lighting, Statistics);
+    if (Lighting.bSunShadow)
+    {
+        DrawShadowMap(Items, Lighting, Statistics);
     }
 
     // The view.
@@ -870,18 +1093,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
         glUniform1i(SurfaceProgram.Uniform("bUseVertexColor"), Material.bUseVertexColor ? 1 : 0);
         glUniform1i(SurfaceProgram.Uniform("bTwoSided"), Material.bTwoSided ? 1 : 0);
         glUniform1f(SurfaceProgram.Uniform("Roughness"), Material.Roughness);
-        if (Item.bInstanced)
-        {
-            Item.Mesh->DrawInstanced();
-            Statistics.Primitives += static_cast<std::uint32_t>(Item.Mesh->GetIndexCount() / 3) *
-                                     static_cast<std::uint32_t>(Item.Mesh->GetInstanceCount());
-        }
-        else
-        {
-            Item.Mesh->Draw();
-            Statistics.Primitives += static_cast<std::uint32_t>(Item.Mesh->GetIndexCount() / 3);
-        }
-        ++Statistics.DrawCalls;
+        DrawItemGeometry(Item, false, Statistics.DrawCalls, Statistics.Primitives);
     };
 
     glDepthMask(GL_TRUE);
@@ -889,7 +1101,11 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     std::vector<const FDrawItem*> Translucent;
     for (const FDrawItem& Item : Items)
     {
-        if (Item.Material.BlendMode == EBlendMode::Translucent || Item.Material.BlendMode == EBlendMode::Additive)
+        if (!Item.bInView)
+        {
+            ++Statistics.CulledDraws;
+        }
+        else if (Item.Material.BlendMode == EBlendMode::Translucent || Item.Material.BlendMode == EBlendMode::Additive)
         {
             Translucent.push_back(&Item);
         }
@@ -907,8 +1123,9 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
         DrawFogVolumes(FogVolumes, View, Lighting, Statistics);
     }
     SurfaceProgram.Use();
-    std::sort(Translucent.begin(), Translucent.end(),
-              [](const FDrawItem* A, const FDrawItem* B) { return A->SortDistance > B->SortDistance; });
+    // Stable, so that what is left of the list after culling keeps its order among equally distant items.
+    std::stable_sort(Translucent.begin(), Translucent.end(),
+                     [](const FDrawItem* A, const FDrawItem* B) { return A->SortDistance > B->SortDistance; });
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     for (const FDrawItem* Item : Translucent)
@@ -935,6 +1152,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     glEndQuery(GL_TIME_ELAPSED);
 
     Statistics.GpuMs = LastGpuMs;
+    Statistics.MeshUploads = FrameMeshUploads;
     Statistics.LocalLights = Lighting.LocalLightCount;
     Statistics.bSunShadow = Lighting.bSunShadow;
     Statistics.bFog = Lighting.bFog;

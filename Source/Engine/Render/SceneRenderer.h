@@ -4,6 +4,7 @@
 // (the UI) before the frame is complete. GL thread, with a current context.
 #pragma once
 
+#include "Engine/Core/Box.h"
 #include "Engine/Object/WeakObjectPtr.h"
 #include "Engine/Render/GlProgram.h"
 #include "Engine/Render/GpuMesh.h"
@@ -27,10 +28,15 @@ class UWorld;
 struct FSceneRenderStatistics
 {
     std::uint32_t DrawCalls = 0;
-    std::uint32_t Primitives = 0; // triangles submitted
-    float RenderMs = 0.0f;        // ms, CPU time of the draw
-    float GpuMs = 0.0f;           // ms, GPU time of the last frame whose timer has come back (0 before that)
-    std::int32_t LocalLights = 0; // spot and point lights used
+    std::uint32_t Primitives = 0;       // triangles submitted
+    std::uint32_t ShadowDrawCalls = 0;  // of the sun's shadow map, not counted in DrawCalls
+    std::uint32_t ShadowPrimitives = 0; // triangles submitted to the shadow map
+    std::uint32_t CulledDraws = 0;      // draws skipped because neither the view nor the shadow map could see them
+    float CullMs = 0.0f;                // ms, CPU time of testing bounds against the view and the shadow volume
+    std::uint32_t MeshUploads = 0;      // vertex and index buffers (meshes, procedural sections) sent this frame
+    float RenderMs = 0.0f;              // ms, CPU time of the draw
+    float GpuMs = 0.0f;                 // ms, GPU time of the last frame whose timer has come back (0 before that)
+    std::int32_t LocalLights = 0;       // spot and point lights used
     bool bSunShadow = false;
     bool bFog = false;
     std::int32_t FogVolumes = 0; // local fog volumes drawn
@@ -64,6 +70,7 @@ private:
         TWeakObjectPtr<UProceduralMeshComponent> Component;
         std::uint64_t Revision = ~0ull;
         std::vector<std::unique_ptr<FGpuMesh>> Sections;
+        std::vector<std::uint64_t> SectionRevisions; // parallel to Sections: the geometry each one holds
     };
     struct FTextEntry
     {
@@ -78,6 +85,11 @@ private:
         const UStaticMesh* Mesh = nullptr;
         std::unique_ptr<FGpuMesh> Buffers;
     };
+    struct FDrawRange
+    {
+        std::int32_t FirstIndex = 0;
+        std::int32_t IndexCount = 0;
+    };
 
     FGpuMesh* GetStaticMeshBuffers(const UStaticMesh* Mesh);
     FProceduralEntry& GetProceduralEntry(UProceduralMeshComponent* Component);
@@ -87,7 +99,17 @@ private:
                         const FFrameLighting& Lighting, FSceneRenderStatistics& Statistics);
     void DrawTexts(const std::vector<UTextRenderComponent*>& Texts, const FSceneView& View,
                    const FFrameLighting& Lighting, FSceneRenderStatistics& Statistics);
-    void DrawShadowMap(const std::vector<FDrawItem>& Items, const FFrameLighting& Lighting);
+    // Marks what the view and the shadow map can see (everything while r.FrustumCulling is 0) and uploads the
+    // instances of instanced items.
+    void CullItems(std::vector<FDrawItem>& Items, const FSceneView& View, const FFrameLighting& Lighting,
+                   FSceneRenderStatistics& Statistics);
+    static bool IsShadowCaster(const FDrawItem& Item);
+    static std::int32_t GetShadowMapSize();
+    // Draws what CullItems left of Item for the view or the shadow pass, with the program already set up.
+    void DrawItemGeometry(const FDrawItem& Item, bool bShadowPass, std::uint32_t& DrawCalls,
+                          std::uint32_t& Primitives) const;
+    void DrawShadowMap(const std::vector<FDrawItem>& Items, const FFrameLighting& Lighting,
+                       FSceneRenderStatistics& Statistics);
     void PruneCaches();
 
     FGlProgram SurfaceProgram;
@@ -103,6 +125,7 @@ private:
     unsigned TimerQueries[2] = {0, 0};
     bool bTimerPending[2] = {false, false};
     std::uint32_t FrameIndex = 0;
+    std::uint32_t FrameMeshUploads = 0;
     float LastGpuMs = 0.0f;
     std::string Error;
 
@@ -110,4 +133,8 @@ private:
     std::unordered_map<const UProceduralMeshComponent*, FProceduralEntry> ProceduralMeshes;
     std::unordered_map<const UInstancedStaticMeshComponent*, FInstancedEntry> InstancedMeshes;
     std::unordered_map<const UTextRenderComponent*, FTextEntry> Texts;
+    // The frame's culling results, kept between frames for their storage.
+    std::vector<FDrawRange> FrameRanges;
+    std::vector<FBox> FrameBounds;
+    std::vector<std::uint8_t> FrameFlags; // per instance box in FrameBounds: 1 when the view sees it
 };

@@ -48,10 +48,11 @@ void UProceduralMeshComponent::StorePreparedSection(std::int32_t SectionIndex, F
     {
         Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
         Cooked.resize(Sections.size());
+        SectionRevisions.resize(Sections.size(), 0);
     }
     Sections[static_cast<std::size_t>(SectionIndex)] = std::move(Prepared.Section);
     Cooked[static_cast<std::size_t>(SectionIndex)] = FImplicitObject::MakeTriangleMesh(std::move(Prepared.Collision));
-    ++RenderStateRevision;
+    SectionRevisions[static_cast<std::size_t>(SectionIndex)] = ++RenderStateRevision;
 }
 
 void UProceduralMeshComponent::CreateMeshSection(std::int32_t SectionIndex, std::span<const FVector> Positions,
@@ -107,7 +108,7 @@ bool UProceduralMeshComponent::UpdateMeshSection_LinearColor(
     {
         Section.Tangents.assign(Tangents.begin(), Tangents.end());
     }
-    ++RenderStateRevision;
+    SectionRevisions[static_cast<std::size_t>(SectionIndex)] = ++RenderStateRevision;
     if (bMoved && Section.bEnableCollision)
     {
         CookSection(SectionIndex);
@@ -128,7 +129,7 @@ void UProceduralMeshComponent::ClearMeshSection(std::int32_t SectionIndex)
     const bool bHadCollision = Cooked[static_cast<std::size_t>(SectionIndex)] != nullptr;
     Sections[static_cast<std::size_t>(SectionIndex)] = FProcMeshSection();
     Cooked[static_cast<std::size_t>(SectionIndex)].reset();
-    ++RenderStateRevision;
+    SectionRevisions[static_cast<std::size_t>(SectionIndex)] = ++RenderStateRevision;
     if (bHadCollision && IsRegistered())
     {
         RefreshCollisionShapes();
@@ -139,6 +140,7 @@ void UProceduralMeshComponent::ClearAllMeshSections()
 {
     Sections.clear();
     Cooked.clear();
+    SectionRevisions.clear();
     ++RenderStateRevision;
     if (IsRegistered())
     {
@@ -166,6 +168,13 @@ const FProcMeshSection* UProceduralMeshComponent::GetProcMeshSection(std::int32_
     return SectionIndex >= 0 && static_cast<std::size_t>(SectionIndex) < Sections.size()
                ? &Sections[static_cast<std::size_t>(SectionIndex)]
                : nullptr;
+}
+
+std::uint64_t UProceduralMeshComponent::GetSectionRenderRevision(std::int32_t SectionIndex) const
+{
+    return SectionIndex >= 0 && static_cast<std::size_t>(SectionIndex) < SectionRevisions.size()
+               ? SectionRevisions[static_cast<std::size_t>(SectionIndex)]
+               : 0;
 }
 
 FBox UProceduralMeshComponent::GetLocalBounds() const

@@ -61,6 +61,9 @@ public:
     bool bUseAsyncCooking = false;
     // Bumped whenever something the renderer draws changed.
     std::uint64_t GetRenderStateRevision() const { return RenderStateRevision; }
+    // Changes whenever the section's vertices or triangles do (not when only its visibility does), and never
+    // returns to an earlier value, so a renderer can keep the section's buffers until it changes; 0 out of range.
+    std::uint64_t GetSectionRenderRevision(std::int32_t SectionIndex) const;
 
     void BuildCollisionShapes(std::vector<FPhysicsShape>& Out, const FVector& Scale) const override;
 
@@ -82,5 +85,7 @@ private:
 
     std::vector<FProcMeshSection> Sections;
     std::vector<std::shared_ptr<const FImplicitObject>> Cooked; // parallel to Sections; null without collision
+    std::vector<std::uint64_t> SectionRevisions;                // parallel to Sections: the RenderStateRevision
+                                                                // that last changed the section's geometry
     std::uint64_t RenderStateRevision = 0;
 };

@@ -25,5 +25,7 @@ void RegisterRenderConsoleVariables()
     Registry.RegisterInt("r.DynamicRes.OperationMode", 0, "0 off, 1 on when the settings enable it, 2 always.");
     Registry.RegisterFloat("r.ScreenPercentage", 100.0f, "Render resolution as a percentage of the output, [10, 400].");
     Registry.RegisterInt("r.Shadow.MaxResolution", 2048, "Largest shadow-map size in texels.");
+    Registry.RegisterInt("r.FrustumCulling", 1,
+                         "Skip meshes outside the view and shadow casters outside the shadow map (1) or draw all (0).");
     Registry.RegisterInt("r.MaxLocalLights", 8, "Most spot and point lights that light one frame.");
 }

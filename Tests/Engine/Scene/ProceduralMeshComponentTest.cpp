@@ -145,3 +145,36 @@ TEST_F(ProceduralMeshComponentTest, SectionsReadBackAndCollisionFollowsUpdates)
     EXPECT_EQ(Mesh->GetNumSections(), 0);
     EXPECT_FALSE(TraceDown(FVector(10, 10, 0)).has_value());
 }
+
+// A section's render revision moves when its own geometry changes, never for another section's change or a
+// visibility switch, and never comes back to a value it had, even across clearing every section.
+TEST_F(ProceduralMeshComponentTest, SectionRenderRevisionsFollowEachSectionsGeometry)
+{
+    UProceduralMeshComponent* Mesh = SpawnWithRoot<UProceduralMeshComponent>("Panels");
+    const std::vector<FVector> Triangle = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}};
+    const std::vector<std::int32_t> Indices = {0, 1, 2};
+    Mesh->CreateMeshSection_LinearColor(0, Triangle, Indices, {}, {}, {}, {}, false);
+    Mesh->CreateMeshSection_LinearColor(2, Triangle, Indices, {}, {}, {}, {}, false);
+    const std::uint64_t First = Mesh->GetSectionRenderRevision(0);
+    const std::uint64_t Third = Mesh->GetSectionRenderRevision(2);
+    EXPECT_NE(First, Third);
+    EXPECT_EQ(Mesh->GetSectionRenderRevision(-1), 0u);
+    EXPECT_EQ(Mesh->GetSectionRenderRevision(3), 0u);
+
+    const std::uint64_t Component = Mesh->GetRenderStateRevision();
+    Mesh->SetMeshSectionVisible(0, false);
+    EXPECT_GT(Mesh->GetRenderStateRevision(), Component) << "the renderer still learns of the switch";
+    EXPECT_EQ(Mesh->GetSectionRenderRevision(0), First);
+
+    ASSERT_TRUE(Mesh->UpdateMeshSection_LinearColor(2, Triangle, {}, {}, {}, {}));
+    EXPECT_EQ(Mesh->GetSectionRenderRevision(0), First);
+    const std::uint64_t Updated = Mesh->GetSectionRenderRevision(2);
+    EXPECT_GT(Updated, Third);
+
+    Mesh->ClearMeshSection(0);
+    EXPECT_GT(Mesh->GetSectionRenderRevision(0), Updated);
+    Mesh->ClearAllMeshSections();
+    Mesh->CreateMeshSection_LinearColor(2, Triangle, Indices, {}, {}, {}, {}, false);
+    EXPECT_GT(Mesh->GetSectionRenderRevision(2), Updated);
+    EXPECT_EQ(Mesh->GetSectionRenderRevision(0), 0u) << "a slot below the last one, never filled again";
+}
