@@ -220,7 +220,7 @@ void AKorvathVehicle::BeginPlay()
     AKorvathEnvironment* Environment = FindOrSpawnEnvironment();
     SceneController = Environment;
     const std::string TrackId = Environment != nullptr ? Environment->GetTrackId() : std::string("exhibition");
-    BuildVehicleCourseSurface(TrackId);
+    BuildVehicleCourseSurface(TrackId, Environment);
 
     if (Session != nullptr)
     {
@@ -410,10 +410,20 @@ AKorvathEnvironment* AKorvathVehicle::FindOrSpawnEnvironment()
     return Spawned;
 }
 
-void AKorvathVehicle::BuildVehicleCourseSurface(const std::string& TrackId)
+void AKorvathVehicle::BuildVehicleCourseSurface(const std::string& TrackId, AKorvathEnvironment* Environment)
 {
-    auto Surface = std::make_unique<FKorvathCourseSurface>();
-    BuildCourseSurface(*Surface, ResolveCourseLayout(TrackId));
+    const FKorvathCourseLayout& Layout = ResolveCourseLayout(TrackId);
+    std::shared_ptr<const FKorvathCourseSurface> Surface;
+    if (Environment != nullptr && &Environment->GetCourseLayout() == &Layout)
+    {
+        Surface = Environment->ShareTrackModel();
+    }
+    if (Surface == nullptr || Surface->Layout != &Layout)
+    {
+        auto Built = std::make_shared<FKorvathCourseSurface>();
+        BuildCourseSurface(*Built, Layout);
+        Surface = std::move(Built);
+    }
     FScopeLock Lock(VehicleLock);
     Model.World = Surface.get();
     CourseSurface = std::move(Surface);

@@ -185,8 +185,9 @@ public:
     double BrakeLightLevel = 0.0;                        // [0, 1]; physics; lock
     bool bEntrySpeedApplied = false;                     // profiling launch done; physics; lock
 
-    // The ground the model samples; set by BeginPlay, immutable afterwards.
-    std::unique_ptr<FKorvathCourseSurface> CourseSurface;
+    // The ground the model samples; set by BeginPlay, immutable afterwards. The environment's own model when it
+    // is of the same layout (one copy in the process), else the vehicle's.
+    std::shared_ptr<const FKorvathCourseSurface> CourseSurface;
     // The chassis body as the physics step reaches it; null until the end of BeginPlay.
     std::atomic<FPhysicsBody*> ChassisPhysicsHandle{nullptr};
     std::unordered_set<std::uint64_t> RoadProxyIds; // the environment's road-section bodies
@@ -293,7 +294,7 @@ private:
     // BeginPlay steps.
     void RestoreCarriedSettings(const FKorvathCarriedVehicleSettings& Carried);
     AKorvathEnvironment* FindOrSpawnEnvironment();
-    void BuildVehicleCourseSurface(const std::string& TrackId);
+    void BuildVehicleCourseSurface(const std::string& TrackId, AKorvathEnvironment* Environment);
     void PlaceAt(const FTransform& Transform);
     void ApplyStartupCameraSwitches();
     void ApplyTestProfileSetup();
