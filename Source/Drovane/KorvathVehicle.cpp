@@ -284,6 +284,7 @@ void AKorvathVehicle::BeginPlay()
 
     bMotionDiagnostics = FCommandLine::HasFlag("KorvathMotionDiagnostics");
     TestProfile = FCommandLine::Value("KorvathTest").value_or(std::string());
+    TestCriteria = TestProfile.empty() ? nullptr : FindKorvathProfileCriteria(TestProfile);
     const float RequestedSeconds = FCommandLine::Value<float>("KorvathTestSeconds").value_or(18.0f);
     TestSeconds = std::isfinite(RequestedSeconds) ? std::clamp(RequestedSeconds, 18.0f, 120.0f) : 18.0f;
 
@@ -1044,6 +1045,7 @@ void AKorvathVehicle::Tick(float DeltaSeconds)
     }
     PeakAngularSpeed = std::max(PeakAngularSpeed, AngularVelocity.Size());
     MinUpZ = std::min(MinUpZ, UpZ);
+    SampleLatePoweredMotion(Snapshot.SimulatedTime, RootLocation);
     if (T > TestSeconds - 3.0f)
     {
         FinalPeakSpeed = std::max(FinalPeakSpeed, LinearVelocity.Size() * 0.01);
