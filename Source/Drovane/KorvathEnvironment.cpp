@@ -98,11 +98,17 @@ const FKorvathCourseSurface& AKorvathEnvironment::EnsureTrackModel()
     const FKorvathCourseLayout& Layout = GetCourseLayout();
     if (TrackModel == nullptr || TrackModel->Layout != &Layout)
     {
-        auto Model = std::make_unique<FKorvathCourseSurface>();
+        auto Model = std::make_shared<FKorvathCourseSurface>();
         BuildCourseSurface(*Model, Layout);
         TrackModel = std::move(Model);
     }
     return *TrackModel;
+}
+
+std::shared_ptr<const FKorvathCourseSurface> AKorvathEnvironment::ShareTrackModel()
+{
+    (void)EnsureTrackModel();
+    return TrackModel;
 }
 
 bool AKorvathEnvironment::IsTrackModelReady()

@@ -56,6 +56,9 @@ public:
     // layout is served by the exhibition layout, as the vehicle's own model is. Callers keep no reference across
     // a rebuild.
     const FKorvathCourseSurface& EnsureTrackModel();
+    // The same model as a share: the holder keeps it alive across a rebuild, which makes a new one. The vehicle
+    // steps on this one instead of building a second copy of the largest structure of the process.
+    std::shared_ptr<const FKorvathCourseSurface> ShareTrackModel();
     bool IsTrackModelReady();
     // The layout of the current track (the exhibition layout for an id that names none).
     const FKorvathCourseLayout& GetCourseLayout() const;
@@ -136,8 +139,9 @@ private:
     // The time of day, day length, cycle and weather as Environment.json holds them.
     FKorvathEnvironmentSettings GetCurrentSettings() const;
 
-    TWeakObjectPtr<AKorvathVehicle> PlayerVehicle;     // found by Tick
-    std::unique_ptr<FKorvathCourseSurface> TrackModel; // of GetTrackId's layout whenever EnsureTrackModel returned
+    TWeakObjectPtr<AKorvathVehicle> PlayerVehicle; // found by Tick
+    // Of GetTrackId's layout whenever EnsureTrackModel returned; immutable once built, shared with the vehicle.
+    std::shared_ptr<const FKorvathCourseSurface> TrackModel;
 
     float Hour = 15.0f;         // h, [0, 24)
     float DayMinutes = 20.0f;   // real minutes per full day, [2, 120]

@@ -206,6 +206,35 @@ std::string GetMotionCsvPath(const std::string& ReportPath)
 
 bool IsMotionRunPassing(const FKorvathMotionVerdictInputs& Inputs)
 {
-    return Inputs.bCsvSaved && Inputs.SampleCount > 500 && Inputs.InvalidSamples == 0 && Inputs.bGameHud &&
-           Inputs.HudFrames > 30 && Inputs.HudOverlapFrames == 0;
+    return DescribeMotionRunFailure(Inputs).empty();
+}
+
+std::string DescribeMotionRunFailure(const FKorvathMotionVerdictInputs& Inputs)
+{
+    if (!Inputs.bCsvSaved)
+    {
+        return "the motion CSV could not be written";
+    }
+    if (Inputs.SampleCount <= 500)
+    {
+        return "the motion record holds " + std::to_string(Inputs.SampleCount) + " samples, more than 500 needed";
+    }
+    if (Inputs.InvalidSamples != 0)
+    {
+        return "the motion measurement refused " + std::to_string(Inputs.InvalidSamples) + " samples";
+    }
+    if (!Inputs.bGameHud)
+    {
+        return "no game HUD drew the motion panel";
+    }
+    if (Inputs.HudFrames <= 30)
+    {
+        return "the HUD drew the motion panel in " + std::to_string(Inputs.HudFrames) +
+               " frames, more than 30 needed (a run without rendering draws none)";
+    }
+    if (Inputs.HudOverlapFrames != 0)
+    {
+        return "the motion panel overlapped other panels in " + std::to_string(Inputs.HudOverlapFrames) + " frames";
+    }
+    return {};
 }

@@ -79,3 +79,5 @@ struct FKorvathMotionVerdictInputs
     std::uint64_t HudOverlapFrames = 0;
 };
 bool IsMotionRunPassing(const FKorvathMotionVerdictInputs& Inputs);
+// What failed, as a short English sentence with its figures; empty when the run passes.
+std::string DescribeMotionRunFailure(const FKorvathMotionVerdictInputs& Inputs);

@@ -220,7 +220,7 @@ void AKorvathVehicle::BeginPlay()
     AKorvathEnvironment* Environment = FindOrSpawnEnvironment();
     SceneController = Environment;
     const std::string TrackId = Environment != nullptr ? Environment->GetTrackId() : std::string("exhibition");
-    BuildVehicleCourseSurface(TrackId);
+    BuildVehicleCourseSurface(TrackId, Environment);
 
     if (Session != nullptr)
     {
@@ -284,6 +284,7 @@ void AKorvathVehicle::BeginPlay()
 
     bMotionDiagnostics = FCommandLine::HasFlag("KorvathMotionDiagnostics");
     TestProfile = FCommandLine::Value("KorvathTest").value_or(std::string());
+    TestCriteria = TestProfile.empty() ? nullptr : FindKorvathProfileCriteria(TestProfile);
     const float RequestedSeconds = FCommandLine::Value<float>("KorvathTestSeconds").value_or(18.0f);
     TestSeconds = std::isfinite(RequestedSeconds) ? std::clamp(RequestedSeconds, 18.0f, 120.0f) : 18.0f;
 
@@ -410,10 +411,20 @@ AKorvathEnvironment* AKorvathVehicle::FindOrSpawnEnvironment()
     return Spawned;
 }
 
-void AKorvathVehicle::BuildVehicleCourseSurface(const std::string& TrackId)
+void AKorvathVehicle::BuildVehicleCourseSurface(const std::string& TrackId, AKorvathEnvironment* Environment)
 {
-    auto Surface = std::make_unique<FKorvathCourseSurface>();
-    BuildCourseSurface(*Surface, ResolveCourseLayout(TrackId));
+    const FKorvathCourseLayout& Layout = ResolveCourseLayout(TrackId);
+    std::shared_ptr<const FKorvathCourseSurface> Surface;
+    if (Environment != nullptr && &Environment->GetCourseLayout() == &Layout)
+    {
+        Surface = Environment->ShareTrackModel();
+    }
+    if (Surface == nullptr || Surface->Layout != &Layout)
+    {
+        auto Built = std::make_shared<FKorvathCourseSurface>();
+        BuildCourseSurface(*Built, Layout);
+        Surface = std::move(Built);
+    }
     FScopeLock Lock(VehicleLock);
     Model.World = Surface.get();
     CourseSurface = std::move(Surface);
@@ -1034,6 +1045,7 @@ void AKorvathVehicle::Tick(float DeltaSeconds)
     }
     PeakAngularSpeed = std::max(PeakAngularSpeed, AngularVelocity.Size());
     MinUpZ = std::min(MinUpZ, UpZ);
+    SampleLatePoweredMotion(Snapshot.SimulatedTime, RootLocation);
     if (T > TestSeconds - 3.0f)
     {
         FinalPeakSpeed = std::max(FinalPeakSpeed, LinearVelocity.Size() * 0.01);

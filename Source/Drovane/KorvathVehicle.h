@@ -12,6 +12,7 @@
 #include "Drovane/KorvathForceFeedback.h"
 #include "Drovane/KorvathGroundProbe.h"
 #include "Drovane/KorvathMotionMeasurement.h"
+#include "Drovane/KorvathProfileCriteria.h"
 #include "Drovane/KorvathRcsFlightCommand.h"
 #include "Drovane/KorvathRcsFlightState.h"
 #include "Drovane/KorvathRcsSystem.h"
@@ -97,8 +98,8 @@ public:
     bool SaveRcsConfiguration();
     bool SaveRcsAppearance();
     // With KorvathMotionDiagnostics: adds "motionTelemetry" to the report, writes the motion CSV beside it and ANDs
-    // the section's verdict into bPassed.
-    void BuildMotionReport(FJsonObject& Report, bool& bPassed);
+    // the section's verdict into bPassed; a failure is also said in Failures when given.
+    void BuildMotionReport(FJsonObject& Report, bool& bPassed, std::vector<std::string>* Failures = nullptr);
     std::string GetCurrentTrackId() const;
 
     // ---- Recovery and automation (game thread) ----
@@ -185,8 +186,9 @@ public:
     double BrakeLightLevel = 0.0;                        // [0, 1]; physics; lock
     bool bEntrySpeedApplied = false;                     // profiling launch done; physics; lock
 
-    // The ground the model samples; set by BeginPlay, immutable afterwards.
-    std::unique_ptr<FKorvathCourseSurface> CourseSurface;
+    // The ground the model samples; set by BeginPlay, immutable afterwards. The environment's own model when it
+    // is of the same layout (one copy in the process), else the vehicle's.
+    std::shared_ptr<const FKorvathCourseSurface> CourseSurface;
     // The chassis body as the physics step reaches it; null until the end of BeginPlay.
     std::atomic<FPhysicsBody*> ChassisPhysicsHandle{nullptr};
     std::unordered_set<std::uint64_t> RoadProxyIds; // the environment's road-section bodies
@@ -220,6 +222,7 @@ public:
     std::unique_ptr<FKorvathTelemetryFile> TelemetryWriter; // the open telemetry CSV; null when not recording
     std::string TelemetryTrackId;                           // the track in the open file's name
     std::string TestProfile;                                // KorvathTest=; empty outside self-tests
+    const FKorvathProfileCriteria* TestCriteria = nullptr;  // of TestProfile; null outside self-tests or unknown
     float TestSeconds = 18.0f;                              // s, [18, 120]
     double TestStartLocation[2] = {};                       // cm, x and y
     bool bValidationReportWritten = false;
@@ -286,14 +289,16 @@ public:
 
     // The longest a self-test may run past its duration (s of the world's real time) before it is ended as stalled.
     static constexpr double StalledTestGraceSeconds = 30.0;
-    // Exit code of a self-test whose simulation stopped advancing.
+    // Exit code of a self-test whose simulation stopped advancing, or whose report could not be written.
     static constexpr std::int32_t StalledTestExitCode = 3;
+    // Exit code of a self-test that ran and failed, or that names no profile of the vehicle.
+    static constexpr std::int32_t FailedTestExitCode = 1;
 
 private:
     // BeginPlay steps.
     void RestoreCarriedSettings(const FKorvathCarriedVehicleSettings& Carried);
     AKorvathEnvironment* FindOrSpawnEnvironment();
-    void BuildVehicleCourseSurface(const std::string& TrackId);
+    void BuildVehicleCourseSurface(const std::string& TrackId, AKorvathEnvironment* Environment);
     void PlaceAt(const FTransform& Transform);
     void ApplyStartupCameraSwitches();
     void ApplyTestProfileSetup();
@@ -347,12 +352,18 @@ private:
     void RecordMotionStep(double DeltaTime, const FKorvathChassisState& ChassisState);
     void SetUpSelfTests();
     void TickSelfTests(float DeltaSeconds);
+    // Tick, after the run extremes: the body's plan movement over the late powered window of a driving profile.
+    void SampleLatePoweredMotion(double SimulatedTime, const FVector& RootLocation);
     void BuildValidationReport();
     // KorvathReport= when given a path, else Validation/<profile>.json in the saved-data folder.
     std::string GetValidationReportPath() const;
     FJsonObject BuildRcsReport() const;
 
     double RealTimeAtTestEnd = -1.0; // s of world real time when the test's duration passed; -1 before
+    // Where the body stood (cm, x and y) when the late powered window of a driving profile began, and the largest
+    // plan distance (m) it has moved from there since; both empty before that window.
+    std::optional<std::pair<double, double>> LatePoweredStart;
+    std::optional<double> LatePoweredDisplacementM;
     bool bQualityPresetApplied = false;
     std::optional<std::pair<double, double>> StickyOrbitStart; // pitch, yaw in degrees
     bool bCameraRecoveryDone = false;

@@ -3,8 +3,7 @@
 #include "Drovane/KorvathVehicle.h"
 
 #include "Drovane/KorvathHUD.h"
-#include "Engine/Core/FileHelper.h"
-#include "Engine/Core/Paths.h"
+#include "Drovane/KorvathReportFile.h"
 #include "Engine/Framework/PlayerController.h"
 
 void AKorvathVehicle::RecordMotionStep(double DeltaTime, const FKorvathChassisState& ChassisState)
@@ -34,7 +33,7 @@ FKorvathMotionSnapshot AKorvathVehicle::GetMotionSnapshot() const
     return MotionMeasurement.Snapshot;
 }
 
-void AKorvathVehicle::BuildMotionReport(FJsonObject& Report, bool& bPassed)
+void AKorvathVehicle::BuildMotionReport(FJsonObject& Report, bool& bPassed, std::vector<std::string>* Failures)
 {
     if (!bMotionDiagnostics)
     {
@@ -50,9 +49,9 @@ void AKorvathVehicle::BuildMotionReport(FJsonObject& Report, bool& bPassed)
     }
 
     const std::string CsvPath = GetMotionCsvPath(GetValidationReportPath());
-    const std::string Folder = FPaths::GetPath(CsvPath);
-    const bool bCsvSaved = (Folder.empty() || FPaths::MakeDirectoryTree(Folder)) &&
-                           FFileHelper::SaveAtomically(BuildMotionCsv(Samples), CsvPath, EFileEncoding::Utf8WithBom);
+    const std::string CsvFailure =
+        WriteKorvathEvidenceFile(BuildMotionCsv(Samples), CsvPath, EFileEncoding::Utf8WithBom);
+    const bool bCsvSaved = CsvFailure.empty();
 
     FJsonObject Motion;
     Motion.SetStringField("measurement", "Kinematic acceleration: derivative of Chaos world velocity, then projection "
@@ -83,8 +82,13 @@ void AKorvathVehicle::BuildMotionReport(FJsonObject& Report, bool& bPassed)
         Verdict.HudOverlapFrames = static_cast<std::uint64_t>(OverlapFrames);
         Motion.SetObjectField("layout", Layout);
     }
-    const bool bMotionPassed = IsMotionRunPassing(Verdict);
+    const std::string Failure = bCsvSaved ? DescribeMotionRunFailure(Verdict) : "the motion CSV: " + CsvFailure;
+    const bool bMotionPassed = Failure.empty();
     Motion.SetBoolField("passed", bMotionPassed);
     Report.SetObjectField("motionTelemetry", Motion);
     bPassed = bPassed && bMotionPassed;
+    if (!bMotionPassed && Failures != nullptr)
+    {
+        Failures->push_back(Failure);
+    }
 }

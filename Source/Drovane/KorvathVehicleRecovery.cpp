@@ -81,6 +81,9 @@ void AKorvathVehicle::FinishRecovery()
         RcsSystem.WriteMassToConfiguration(Model);
         PublishedRcsState = RcsSystem.State;
         RcsFlightCommand = FKorvathRcsFlightCommand();
+        // The teleport zeroes the body's velocity: differentiated across it, the last velocity before the jump
+        // would read as a crash of tens of g on the first step at the new place.
+        MotionMeasurement = FKorvathMotionMeasurement();
         Model.Reset();
         Model.State.Gear = 0;
         StateSnapshot = Model.State;

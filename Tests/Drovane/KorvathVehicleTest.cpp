@@ -18,12 +18,24 @@
 #include "Engine/Slate/SlateApplication.h"
 
 #include <cstdio>
+#include <fstream>
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
+std::optional<std::string> ReadFile(const std::string& Path)
+{
+    std::ifstream File(Path, std::ios::binary);
+    if (!File)
+    {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+
 double WheelLoadSum(const FKorvathVehicleState& State)
 {
     double Sum = 0.0;
@@ -433,7 +445,91 @@ TEST_F(KorvathVehicleTestWorld, SelfTestWhoseSimulationStandsStillEndsTheRunAsFa
     EXPECT_TRUE(Car->bValidationReportWritten);
     EXPECT_TRUE(FExitRequest::IsExitRequested());
     EXPECT_EQ(FExitRequest::GetExitCode(), AKorvathVehicle::StalledTestExitCode);
+    EXPECT_NE(FExitRequest::GetReason().find("KorvathTest=CourseStatic: the simulation stopped advancing"),
+              std::string::npos)
+        << FExitRequest::GetReason();
     EXPECT_TRUE(std::filesystem::exists(SavedDir + "/Validation/CourseStatic.json"));
+}
+
+TEST_F(KorvathVehicleTestWorld, SelfTestExitCodesFollowTheVerdictAndSayWhy)
+{
+    const std::string LongName(300, 'p');
+    struct FCase
+    {
+        const char* Name;
+        std::string Switches;
+        bool bStall;            // paused until the real-time limit ends the run
+        std::int32_t Code;      // the exit code requested
+        std::string Reason;     // a part of the exit reason
+        std::string ReportFile; // under the saved folder; empty: none is written
+    };
+    const FCase Cases[] = {
+        {"unknown profile", "KorvathTest=NoSuchProfile", false, AKorvathVehicle::FailedTestExitCode,
+         "KorvathTest=NoSuchProfile: no such profile; the profiles are MotionImpact, Drive,",
+         "Validation/NoSuchProfile.json"},
+        {"very long profile name", "KorvathTest=" + LongName, false, AKorvathVehicle::FailedTestExitCode,
+         "... (300 characters): no such profile", "Validation/" + LongName.substr(0, 120) + ".json"},
+        {"report path naming a folder", "KorvathTest=CourseStatic KorvathReport=" + std::string("{saved}"), true,
+         AKorvathVehicle::StalledTestExitCode, "KorvathTest=CourseStatic: the report: \"{saved}\" is a folder", ""},
+        {"report path under a file", "KorvathTest=CourseStatic KorvathReport={saved}/plain.txt/r.json", true,
+         AKorvathVehicle::StalledTestExitCode, "\"{saved}/plain.txt\" is a file", ""},
+    };
+    const auto Fill = [this](std::string Text)
+    {
+        for (std::size_t At = Text.find("{saved}"); At != std::string::npos; At = Text.find("{saved}"))
+        {
+            Text.replace(At, 7, SavedDir);
+        }
+        return Text;
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        // The saved folder is named after the test, so the switches can name paths in it before it exists.
+        SavedDir =
+            (std::filesystem::temp_directory_path() / ("drovane-vehicle-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                .string();
+        StartOn(KorvathMaps::BasicTest, Fill(Case.Switches));
+        std::ofstream(SavedDir + "/plain.txt") << "x";
+        AKorvathVehicle* Car = Vehicle();
+        ASSERT_NE(Car, nullptr);
+        RunFrames(2);
+        if (Case.bStall)
+        {
+            Car->SetSimulationPaused(true);
+            RunFrames(18 + 31, 1.0f);
+        }
+        EXPECT_TRUE(FExitRequest::IsExitRequested());
+        EXPECT_EQ(FExitRequest::GetExitCode(), Case.Code);
+        EXPECT_NE(FExitRequest::GetReason().find(Fill(Case.Reason)), std::string::npos) << FExitRequest::GetReason();
+        if (!Case.ReportFile.empty())
+        {
+            const std::optional<std::string> Text = ReadFile(SavedDir + "/" + Case.ReportFile);
+            ASSERT_TRUE(Text.has_value()) << Case.ReportFile;
+            EXPECT_NE(Text->find("\"passed\": false"), std::string::npos);
+        }
+        StopEngine();
+        FExitRequest::Reset();
+    }
+}
+
+TEST_F(KorvathVehicleTestWorld, CompletedRunThatFailsItsChecksExitsWithTheFailedCode)
+{
+    // Without rendering the HUD draws no motion panel, so the motion section fails a completed static run.
+    StartOn(KorvathMaps::BasicTest, "KorvathTest=Static KorvathMotionDiagnostics");
+    AKorvathVehicle* Car = Vehicle();
+    ASSERT_NE(Car, nullptr);
+    RunFrames(18 * 60 + 2);
+    ASSERT_TRUE(Car->bValidationReportWritten);
+    EXPECT_EQ(FExitRequest::GetExitCode(), AKorvathVehicle::FailedTestExitCode);
+    EXPECT_NE(FExitRequest::GetReason().find("KorvathTest=Static failed: the HUD drew the motion panel in 0 frames"),
+              std::string::npos)
+        << FExitRequest::GetReason();
+    const std::optional<std::string> Text = ReadFile(SavedDir + "/Validation/Static.json");
+    ASSERT_TRUE(Text.has_value());
+    EXPECT_NE(Text->find("\"completed\": true"), std::string::npos);
+    EXPECT_NE(Text->find("\"passed\": false"), std::string::npos);
 }
 
 TEST_F(KorvathVehicleTestWorld, SettingsMenuFocusesThePanelAndPausesOnlyInFlight)

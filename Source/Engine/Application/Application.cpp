@@ -82,7 +82,8 @@ FApplicationRunOptions ParseRunOptions(bool bHasDisplay)
     Options.bHeadless = !bHasDisplay || FCommandLine::HasFlag("Headless");
     Options.bNullRenderer = FCommandLine::HasFlag("NullRHI");
     const std::optional<double> Rate = FCommandLine::Value<double>("FixedFrameRate");
-    if (Rate.has_value() && std::isfinite(*Rate) && *Rate > 0.0 && *Rate <= 1000.0)
+    // Below one frame a second a fixed-rate run barely advances and looks stalled; such a value is refused too.
+    if (Rate.has_value() && std::isfinite(*Rate) && *Rate >= 1.0 && *Rate <= 1000.0)
     {
         Options.FixedFrameRate = *Rate;
     }
