@@ -1,8 +1,8 @@
 #include "Drovane/KorvathGameMode.h"
 
-#include "Drovane/KorvathHUD.h"
+#include "Drovane/Hud/KorvathHUD.h"
 #include "Drovane/KorvathPlayerController.h"
-#include "Drovane/KorvathVehicle.h"
+#include "Drovane/Vehicle/KorvathVehicle.h"
 
 AKorvathGameMode::AKorvathGameMode()
 {

@@ -1,6 +1,6 @@
 #include "Drovane/KorvathMaps.h"
 
-#include "Drovane/KorvathEnvironment.h"
+#include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/KorvathGameMode.h"
 #include "Drovane/KorvathStartScreenGameMode.h"
 #include "Engine/Framework/MapRegistry.h"

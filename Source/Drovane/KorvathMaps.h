@@ -2,15 +2,7 @@
 // mode, and the start map with the start-screen game mode.
 #pragma once
 
-#include <string_view>
-
-namespace KorvathMaps
-{
-inline constexpr std::string_view MainScreen = "/Game/Maps/MainScreen";
-inline constexpr std::string_view Exhibition = "/Game/Maps/VehicleExhibition";
-inline constexpr std::string_view BasicTest = "/Game/Maps/BasicTestTrack";
-inline constexpr std::string_view ObstacleCourse = "/Game/Maps/ObstacleCourse";
-} // namespace KorvathMaps
+#include "Drovane/Shared/KorvathMapNames.h"
 
 // Registers the three driving maps, and the start map when none is registered yet. Game thread; may be called again.
 void RegisterKorvathMaps();

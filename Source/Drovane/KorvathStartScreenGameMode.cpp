@@ -1,6 +1,6 @@
 #include "Drovane/KorvathStartScreenGameMode.h"
 
-#include "Drovane/KorvathStartScreenController.h"
+#include "Drovane/StartScreen/KorvathStartScreenController.h"
 
 AKorvathStartScreenGameMode::AKorvathStartScreenGameMode()
 {

@@ -1,9 +1,9 @@
 #include "Drovane/KorvathGameMode.h"
 
-#include "Drovane/KorvathHUD.h"
+#include "Drovane/Hud/KorvathHUD.h"
 #include "Drovane/KorvathPlayerController.h"
-#include "Drovane/KorvathStartScreenController.h"
-#include "Drovane/KorvathVehicleTestWorld.h"
+#include "Drovane/StartScreen/KorvathStartScreenController.h"
+#include "Drovane/Vehicle/KorvathVehicleTestWorld.h"
 #include "Engine/Framework/HUD.h"
 #include "Engine/Framework/MapRegistry.h"
 #include "Engine/Framework/Pawn.h"

@@ -2,7 +2,7 @@
 // map with the game's session as its game instance, and returns the run's exit code.
 #include "Drovane/KorvathMaps.h"
 #include "Drovane/KorvathModule.h"
-#include "Drovane/KorvathSession.h"
+#include "Drovane/Session/KorvathSession.h"
 #include "Engine/Application/Application.h"
 #include "Engine/Audio/AudioModule.h"
 #include "Engine/Core/ExitRequest.h"

@@ -2,7 +2,7 @@
 // force and torque a model step returns, with the model's own mass properties and gravity.
 #pragma once
 
-#include "Drovane/Dynamics/KorvathVehicleModel.h"
+#include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
 
 #include <cmath>
 

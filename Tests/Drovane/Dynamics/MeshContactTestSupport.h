@@ -3,11 +3,11 @@
 // tests repeat.
 #pragma once
 
-#include "Drovane/Dynamics/KorvathContactTriangle.h"
-#include "Drovane/Dynamics/KorvathMeshContact.h"
-#include "Drovane/Dynamics/KorvathMeshContactCache.h"
-#include "Drovane/Dynamics/KorvathMeshContactCounters.h"
-#include "Drovane/Dynamics/KorvathPhysicsSurfaceSample.h"
+#include "Drovane/Dynamics/MeshContact/KorvathMeshContact.h"
+#include "Drovane/Dynamics/MeshContact/KorvathMeshContactCache.h"
+#include "Drovane/Dynamics/MeshContact/KorvathMeshContactCounters.h"
+#include "Drovane/Dynamics/WheelContact/KorvathContactTriangle.h"
+#include "Drovane/Dynamics/WheelContact/KorvathPhysicsSurfaceSample.h"
 
 #include <gtest/gtest.h>
 

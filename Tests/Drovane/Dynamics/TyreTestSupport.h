@@ -2,7 +2,7 @@
 // Simpson rule, so that the production integrals can be checked against brute force.
 #pragma once
 
-#include "Drovane/Dynamics/KorvathWheelShape.h"
+#include "Drovane/Dynamics/WheelContact/KorvathWheelShape.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // bits of every field but the caller's wall-clock step time.
 #pragma once
 
-#include "Drovane/Dynamics/KorvathVehicleState.h"
+#include "Drovane/Dynamics/Vehicle/KorvathVehicleState.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,0 +1,162 @@
+// The one actor of a track map that turns the course model into the scene: it owns the course model of its track,
+// builds the road as procedural mesh sections with collision over an invisible floor that follows a far-travelling
+// vehicle, keeps the track's Environment.json, and answers the vehicle's, the HUD's and the reports' questions
+// about the track. Game thread only.
+#pragma once
+
+#include "Drovane/Course/KorvathCenterlineFrame.h"
+#include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Environment/KorvathSectorSign.h"
+#include "Drovane/Environment/KorvathWeatherSettings.h"
+#include "Engine/Core/Box.h"
+#include "Engine/Core/Json.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/Framework/Actor.h"
+#include "Engine/Object/WeakObjectPtr.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class APawn;
+struct FKorvathEnvironmentSettings;
+class UHierarchicalInstancedStaticMeshComponent;
+class UProceduralMeshComponent;
+class UStaticMeshComponent;
+
+class AKorvathEnvironment : public AActor
+{
+    DROVANE_CLASS(AKorvathEnvironment, AActor)
+
+public:
+    AKorvathEnvironment();
+    ~AKorvathEnvironment() override;
+
+    // The track when the map's name names none; meant to be one of the three layout ids.
+    std::string TrackIdentifier = "exhibition";
+
+    USceneComponent* Root = nullptr;          // "ExhibitionRoot"
+    UStaticMeshComponent* Floor = nullptr;    // "OpenConcreteFloor": the hidden 10 km collision slab, top at 0
+    UProceduralMeshComponent* Road = nullptr; // "FirstExhibitionModule": road segments 0 to 2
+    std::vector<UProceduralMeshComponent*> TerrainParts;             // "CompactTrack_%d": segments 3i to 3i + 2 each
+    std::vector<UProceduralMeshComponent*> PracticeRocks;            // rocks whose boxes are obstacles
+    UHierarchicalInstancedStaticMeshComponent* FloorTiles = nullptr; // visible apron tiles, moved with the vehicle
+    std::string GeneratedTrackId; // id of the track whose road sections were last built
+
+    // ---- Track identity and course model ----
+    // "obstacle-course" or "basic-test" by the map name (ignoring case), else TrackIdentifier unless the map is
+    // the exhibition map or the property is empty, else "exhibition".
+    std::string GetTrackId() const;
+    // The localized display name of the current track.
+    std::string GetTrackDisplayName() const;
+    bool IsExhibitionTrack() const;
+    bool IsObstacleCourseTrack() const;
+    // The course model of the current track, built first when missing or of another layout. An id that names no
+    // layout is served by the exhibition layout, as the vehicle's own model is. Callers keep no reference across
+    // a rebuild.
+    const FKorvathCourseSurface& EnsureTrackModel();
+    // The same model as a share: the holder keeps it alive across a rebuild, which makes a new one. The vehicle
+    // steps on this one instead of building a second copy of the largest structure of the process.
+    std::shared_ptr<const FKorvathCourseSurface> ShareTrackModel();
+    bool IsTrackModelReady();
+    // The layout of the current track (the exhibition layout for an id that names none).
+    const FKorvathCourseLayout& GetCourseLayout() const;
+
+    // ---- Road building ----
+    // Builds a new course model and every road section for the current track id, then the dressing when asked.
+    void RebuildTrack(bool bWithDressing);
+    // The editor's rebuild: the whole track, only while the actor has not begun play.
+    void RebuildTrack();
+
+    // ---- Recovery points, sectors, signs, ground bodies ----
+    // World transform of recovery point Index (clamped to the first and last point): the point in cm raised by
+    // 96 cm, its yaw, scale 1.
+    FTransform RecoveryTransform(std::int32_t Index) const;
+    // The localized name of the course section at a world location (cm), or the free-apron text when the location
+    // lies more than 0.5 m beyond the road edge.
+    std::string GetSectorNameAt(const FVector& Location) const;
+    // Gathers the environment's text components as signs (once) and writes every sign's text in the current
+    // language, numbered section signs with the section's name.
+    void NumberSectorSigns();
+    FJsonObject BuildSignTextsJson() const;
+    // Physics body ids of the road components that sit at the world origin unrotated and unscaled, and of the
+    // floor while it has its standard pose (moved horizontally or not); 0 for no floor body.
+    void GatherGroundBodies(std::vector<std::uint64_t>& OutRoadBodies, std::uint64_t& OutFloorBody) const;
+    std::vector<FBox> GetObstacleBoxes() const;
+
+    // ---- Material precache ----
+    // Counts the distinct materials of the road once per environment; the content is cooked, so each is complete.
+    void RunMaterialPrecache();
+    std::shared_ptr<const FJsonObject> BuildMaterialPrecacheReport() const;
+
+    // ---- Environment.json and time of day ----
+    // The track's file, or during a self-test the KorvathEnvironmentSettings= value.
+    std::string GetEnvironmentSettingsPath() const;
+    void LoadEnvironmentSettings();
+    // Writes the track's file through a temporary file; true when written. A file the last load refused is first
+    // kept beside it as "<name>.rejected", so the player's text is never replaced by defaults.
+    bool SaveEnvironmentSettings();
+    void SetHour(float NewHour);
+    void SetDayMinutes(float Minutes);
+    void SetDayNightCycle(bool bEnabled);
+    float GetHour() const { return Hour; }
+    float GetDayMinutes() const { return DayMinutes; }
+    bool IsDayNightCycleEnabled() const { return bCycle; }
+    bool IsNight() const { return bNightLighting; }
+    const std::string& GetEnvironmentLoadStatus() const { return EnvironmentLoadStatus; }
+
+    // ---- Time of day, weather and dressing (the parts the track build calls into) ----
+    void SetUpSceneLighting();
+    void ApplyTimeOfDay();
+    void BuildTrackDressing();
+    void BuildSceneDetailDressing();
+    void InitWeather();
+    void TickWeather(float DeltaSeconds);
+    void ApplyFogSettings();
+    FJsonObject BuildWeatherDiagnostics() const;
+
+    FKorvathWeatherSettings Weather;
+    std::string EnvironmentStatusMessage; // last save or apply message, localized
+
+    std::int32_t PrecacheRuns = 0;
+    std::int32_t PrecacheMaterials = 0;
+    std::int32_t PrecacheCompleteMaterials = 0;
+    bool bPrecacheReady = false;
+    double PrecacheMilliseconds = 0.0; // ms
+
+    std::vector<FKorvathSectorSign> SectorSigns;
+
+protected:
+    void OnConstruction(const FTransform& Transform) override;
+    void BeginPlay() override;
+    void Tick(float DeltaSeconds) override;
+
+private:
+    void SetUpFloor();
+    void BuildRoadComponents();
+    void FollowVehicleWithFloor();
+    // The time of day, day length, cycle and weather as Environment.json holds them.
+    FKorvathEnvironmentSettings GetCurrentSettings() const;
+
+    TWeakObjectPtr<APawn> PlayerVehicle; // the player's vehicle, the game's one pawn; found by Tick
+    // Of GetTrackId's layout whenever EnsureTrackModel returned; immutable once built, shared with the vehicle.
+    std::shared_ptr<const FKorvathCourseSurface> TrackModel;
+
+    float Hour = 15.0f;         // h, [0, 24)
+    float DayMinutes = 20.0f;   // real minutes per full day, [2, 120]
+    float FollowSeconds = 0.0f; // s since the floor last compared its place with the vehicle's
+    bool bCycle = false;
+    bool bNightLighting = false;
+    std::string EnvironmentLoadStatus = "defaults";
+    // Set when the last load refused the file at the settings path: the next save moves it aside first.
+    bool bKeepRejectedFile = false;
+};
+
+// The number of named sections of a course model's layout: 23 on the exhibition circuit, 16 on the obstacle
+// course, 6 otherwise.
+std::int32_t GetTrackSectionCount(const FKorvathCourseSurface& Model);
+FKorvathCenterlineFrame GetSurfaceCenterlineFrame(const FKorvathCourseSurface& Model, std::int32_t Segment,
+                                                  double Distance);
+// Whether a component still holds the road-side material in any slot (false for none or no slots).
+bool IsStaleRoadSection(const UProceduralMeshComponent* Component);

@@ -1,0 +1,372 @@
+// The player's vehicle: the pawn that carries the engine-free vehicle model, hands the model's forces to its single
+// chassis box on the physics thread and exchanges controls and state with the game thread under one lock.
+#pragma once
+
+#include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Dynamics/Vehicle/KorvathDriverInput.h"
+#include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
+#include "Drovane/Dynamics/Vehicle/KorvathVehicleState.h"
+#include "Drovane/Input/KorvathForceFeedback.h"
+#include "Drovane/Rcs/KorvathAutoRollState.h"
+#include "Drovane/Rcs/KorvathRcsFlightCommand.h"
+#include "Drovane/Rcs/KorvathRcsFlightState.h"
+#include "Drovane/Rcs/KorvathRcsSystem.h"
+#include "Drovane/Shared/Records/KorvathCarriedVehicleSettings.h"
+#include "Drovane/Shared/Records/KorvathDrivingProfile.h"
+#include "Drovane/Shared/Records/KorvathRcsAppearance.h"
+#include "Drovane/Shared/Records/KorvathRcsState.h"
+#include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
+#include "Drovane/Vehicle/KorvathAppliedMassProperties.h"
+#include "Drovane/Vehicle/KorvathAutomationControls.h"
+#include "Drovane/Vehicle/KorvathMotionMeasurement.h"
+#include "Drovane/Vehicle/KorvathTelemetryCsv.h"
+#include "Drovane/Vehicle/SceneContact/KorvathGroundProbe.h"
+#include "Drovane/Vehicle/SceneContact/KorvathSceneGroundQueries.h"
+#include "Drovane/Vehicle/SceneContact/KorvathSceneQueryCounters.h"
+#include "Drovane/Vehicle/SelfTest/KorvathProfileCriteria.h"
+#include "Engine/Core/CriticalSection.h"
+#include "Engine/Core/Json.h"
+#include "Engine/Framework/Pawn.h"
+#include "Engine/Object/WeakObjectPtr.h"
+#include "Engine/Physics/PhysicsQuery.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class AKorvathEnvironment;
+class FKorvathDirectInputManager;
+class SWidget;
+class FPhysicsBody;
+class UBoxComponent;
+class UCameraComponent;
+class UKorvathCameraPivot;
+class UKorvathEngineSound;
+class UKorvathSpringArm;
+class ULightComponent;
+class UMaterialInstanceDynamic;
+class UPhysicalMaterial;
+class UPrimitiveComponent;
+class USceneComponent;
+class UStaticMesh;
+class UStaticMeshComponent;
+struct FHitResult;
+
+class AKorvathVehicle : public APawn
+{
+    DROVANE_CLASS(AKorvathVehicle, APawn)
+
+public:
+    AKorvathVehicle();
+    ~AKorvathVehicle() override;
+
+    void BeginPlay() override;
+    void EndPlay(EEndPlayReason Reason) override;
+    // Physics thread, once per fixed step.
+    void AsyncPhysicsTickActor(float DeltaTime, float SimTime) override;
+    void Tick(float DeltaSeconds) override;
+    FVector GetVelocity() const override;
+
+    // ---- Snapshots (game thread; each takes VehicleLock) ----
+    FKorvathVehicleState GetStateSnapshot() const;
+    FKorvathVehicleConfiguration GetConfigurationSnapshot() const;
+    void GetAppliedMassProperties(double& MassKg, FVector& CenterOfMass, FVector& PrincipalInertia,
+                                  FQuat& RotationOfMass) const;
+    // World cm: the applied centre of mass with the thrusters installed, else the chassis body's own.
+    FVector GetCenterOfMassLocation() const;
+    FKorvathRcsState GetPublishedRcsState() const;
+    FKorvathRcsSettings GetRcsSettings() const;
+    // The motion measurement as the HUD and the audits read it.
+    FKorvathMotionSnapshot GetMotionSnapshot() const;
+
+    // ---- Settings and flow (game thread) ----
+    // Sanitises Configuration in place; true when the model took it.
+    bool ApplyConfiguration(FKorvathVehicleConfiguration& Configuration, bool bRequireStopped);
+    void SetSimulationPaused(bool bPaused);
+    bool IsSimulationPaused() const;
+    void ToggleSettingsMenu();
+    void ReturnToMainScreen();
+    // Saves the driving profile, the environment, the RCS settings and appearance, then Vehicle.json, and sums the
+    // outcome up in one status message.
+    void SaveAllConfiguration();
+    // The savers behind save-all; each true when its file was written.
+    bool SaveDrivingProfile();
+    bool SaveRcsConfiguration();
+    bool SaveRcsAppearance();
+    // With KorvathMotionDiagnostics: adds "motionTelemetry" to the report, writes the motion CSV beside it and ANDs
+    // the section's verdict into bPassed; a failure is also said in Failures when given.
+    void BuildMotionReport(FJsonObject& Report, bool& bPassed, std::vector<std::string>* Failures = nullptr);
+    std::string GetCurrentTrackId() const;
+
+    // ---- Recovery and automation (game thread) ----
+    void RecoverAtPoint(std::int32_t Index);
+    void ResetInTestArea();
+    void SetAutomationControls(bool bActive, double Throttle, double RcsThrust);
+    void SetObstacleCourseControls(bool bActive, double Throttle, double Brake, double Steering, double RcsThrust);
+    void PlaceForObstacleStage(std::int32_t View);
+    void PlaceForObstacleStageIndex(std::uint8_t View) { PlaceForObstacleStage(View); }
+    void ApplyQualityPreset(std::int32_t Level);
+
+    // ---- Services of the neighbouring parts ----
+    void SetGlassLightTransmission(float Value);
+    FJsonObject BuildGlassReport() const;
+    void SetHeadlights(bool bOn);
+    // The rear-lamp report: mode, brake level, counts and one entry per rear spot light.
+    FJsonObject BuildLightDiagnostics() const;
+    // Appends {"kind", "index", "projected", "x", "y"} for a chassis-local point (cm) projected to the screen.
+    void BuildLampProjectionJson(std::vector<FJsonValue>& Lamps, const std::string& Kind, std::int32_t Index,
+                                 const FVector& ChassisLocalPoint) const;
+    // World cm of the root component; zero without one.
+    FVector GetChassisLocation() const;
+    void StopDeviceFeedback();
+    void ApplyDrivingProfile(const FKorvathDrivingProfile& Profile);
+    void BodyHit(UPrimitiveComponent* HitComponent, AActor* OtherActor, UPrimitiveComponent* OtherComponent,
+                 FVector NormalImpulse, const FHitResult& Hit);
+    // Game thread: the chassis body's shapes against the wheel cores they should carry (shapeCount, cores, valid).
+    FJsonObject BuildCollisionDiagnostics() const;
+    // Game thread: adds contactOptimization (batch and scene-query counters) to Report under the lock; clears bPass
+    // when the verification found a difference.
+    void BuildWheelContactDiagnostics(FJsonObject& Report, bool& bPass) const;
+    // The operating-system handle of the game window; null headless or without a viewport window.
+    static void* GetGameWindowHandle();
+
+    // ---- Components ----
+    UBoxComponent* Chassis = nullptr;
+    UKorvathCameraPivot* CameraPivot = nullptr;
+    UKorvathSpringArm* SpringArm = nullptr;
+    UCameraComponent* ChaseCamera = nullptr;
+    UCameraComponent* DriverCamera = nullptr;
+    UKorvathEngineSound* EngineSound = nullptr;
+    UStaticMesh* CubeMesh = nullptr;     // null when the basic shape is missing
+    UStaticMesh* CylinderMesh = nullptr; // null when the basic shape is missing
+    std::vector<UBoxComponent*> CollisionParts;
+    UPhysicalMaterial* BodyContactMaterial = nullptr;
+    std::vector<UBoxComponent*> PhysicsTestSupports;
+    UBoxComponent* TestObstacle = nullptr;
+    USceneComponent* SteeringPivot = nullptr; // made by the visual assembly
+    std::vector<ULightComponent*> VehicleLights;
+    // Lamps and gauges made by the visual assembly; entries may be null.
+    std::vector<ULightComponent*> RearLights;
+    std::vector<UMaterialInstanceDynamic*> FrontLampMaterials;
+    std::vector<UMaterialInstanceDynamic*> FrontHaloMaterials;
+    std::vector<UMaterialInstanceDynamic*> RearLampMaterials;
+    std::vector<UMaterialInstanceDynamic*> RearHaloMaterials;
+    std::vector<UMaterialInstanceDynamic*> InstrumentMaterials;
+    std::vector<UStaticMeshComponent*> GaugeNeedles;     // 0 speed, then engine speed
+    TWeakObjectPtr<AKorvathEnvironment> SceneController; // checked before every use
+
+    // ---- Shared with the physics step: every member below up to the physics bookkeeping is guarded by VehicleLock
+    mutable FCriticalSection VehicleLock{4000};
+    FKorvathVehicleModel Model;                // physics (step), game (apply, reset, recovery); lock
+    FKorvathDriverInput DriverInput;           // game writes the controls; physics consumes the one-shot fields; lock
+    FKorvathVehicleState StateSnapshot;        // last published state; lock
+    FKorvathRcsSystem RcsSystem;               // both threads; lock
+    FKorvathRcsState PublishedRcsState;        // lock
+    FKorvathRcsFlightState RcsFlightState;     // game thread
+    FKorvathRcsFlightCommand RcsFlightCommand; // game (input, pause), physics (automatic roll); lock
+    double KeyboardRcsThrust = 0.0;            // [0, 1], game thread
+    FKorvathAutoRollState AutoRoll;            // physics; lock
+    bool bAutoRollStartRequested = false;      // game sets, physics consumes; lock
+    bool bAutoRollCancelRequested = false;     // game sets, physics consumes; lock
+    std::int32_t AutoRollRequestCount = 0;     // start requests made from the controls; lock
+    std::int32_t LastAnnouncedAutoRollPhase = -1;        // the manoeuvre phase last announced; -1 none; lock
+    FKorvathGroundProbe GroundProbe;                     // physics; lock
+    FKorvathMotionMeasurement MotionMeasurement;         // physics; lock
+    std::vector<FKorvathMotionSample> MotionSamples;     // physics appends in motion-diagnostics self-tests; lock
+    bool bSimulationPaused = false;                      // game; lock: the physics step does nothing while set
+    FKorvathAppliedMassProperties AppliedMassProperties; // physics; lock
+    std::int32_t AppliedMassWriteCount = 0;              // physics; lock
+    double AppliedMassMaxError = 0.0;                    // kg; physics; lock
+    double BodySpeed = 0.0;                              // m/s at the start of the last step; physics; lock
+    double BodyAngularSpeed = 0.0;                       // rad/s at the start of the last step; physics; lock
+    double BrakeLightLevel = 0.0;                        // [0, 1]; physics; lock
+    bool bEntrySpeedApplied = false;                     // profiling launch done; physics; lock
+
+    // The ground the model samples; set by BeginPlay, immutable afterwards. The environment's own model when it
+    // is of the same layout (one copy in the process), else the vehicle's.
+    std::shared_ptr<const FKorvathCourseSurface> CourseSurface;
+    // The chassis body as the physics step reaches it; null until the end of BeginPlay.
+    std::atomic<FPhysicsBody*> ChassisPhysicsHandle{nullptr};
+    std::unordered_set<std::uint64_t> RoadProxyIds; // the environment's road-section bodies
+    std::uint64_t FloorBodyId = 0;                  // the environment's open floor; 0 = none
+    FKorvathSceneQueryOptions SceneQueryOptions;    // the scene-query switches, read at BeginPlay
+    FKorvathSceneQueryCounters SceneQueryCounters;  // physics writes; lock
+    std::vector<FPhysicsQueryHit> WheelBoxHits;     // physics: one wheel box's scene hits, storage kept between steps
+
+    // Physics bookkeeping (physics thread only).
+    double PhysicsStepMsSum = 0.0;
+    std::int32_t PhysicsStepCount = 0;
+
+    // ---- Game thread ----
+    // The settings panel the player controller put on the game viewport for this vehicle while it possesses it.
+    std::shared_ptr<SWidget> SettingsPanel;
+    bool bSettingsMenuOpen = false;
+    std::unique_ptr<FKorvathDirectInputManager> InputDeviceManager;
+    FKorvathDrivingProfile DrivingProfile;
+    FKorvathRcsAppearance RcsAppearance;
+    float GlassLightTransmission = 0.5f; // [0, 1]
+    bool AnalogClutch = false;
+    bool HeadlightsOn = true;
+    bool bDriverView = false;
+    bool bRearSpotsOff = false;
+    bool bInstrumentsOff = false;
+    bool bMotionDiagnostics = false;
+    bool bProfileWheel = false;
+    std::string StatusMessage;             // the HUD's one line, shown while StatusMessageSeconds > 0
+    float StatusMessageSeconds = 0.0f;     // s
+    float TelemetryIntervalSeconds = 0.0f; // s of game time since the last telemetry row
+    bool bTelemetryRecording = false;
+    std::unique_ptr<FKorvathTelemetryFile> TelemetryWriter; // the open telemetry CSV; null when not recording
+    std::string TelemetryTrackId;                           // the track in the open file's name
+    std::string TestProfile;                                // KorvathTest=; empty outside self-tests
+    const FKorvathProfileCriteria* TestCriteria = nullptr;  // of TestProfile; null outside self-tests or unknown
+    float TestSeconds = 18.0f;                              // s, [18, 120]
+    double TestStartLocation[2] = {};                       // cm, x and y
+    bool bValidationReportWritten = false;
+    bool bCaptureTaken = false;
+    struct FCameraBasePose
+    {
+        FTransform SpringArmRelative;
+        FTransform DriverCameraRelative;
+        float ArmLength = 900.0f; // cm
+    } CameraBasePose;
+    FKorvathAutomationControls AutomationControls;
+    std::int32_t GamepadIndex = -1;
+    bool bGamepadConnected = false;
+    std::int32_t LastRumblePad = -1;
+    bool bRcsPadSeen = false;
+    bool bRcsPadLost = false;
+    bool bRcsPausedSimulation = false; // the flight controls made the current pause (and may lift it)
+    double PreviousWheelSteering = 0.0;
+    bool bWheelInUse = false;
+    bool bWheelInvalid = false;
+    double FfbLastCommand = 0.0;
+    FKorvathForceFeedbackOutput ForceFeedback; // the last frame's wheel torque and rumble
+    std::int32_t RearLampMode = -1;            // last applied: 0 off, 1 lights on, 2 braking; -1 none yet
+    double RearLampBrakeLevel = 0.0;           // [0, 1], brake level at the last rear-lamp update
+    std::int32_t InstrumentGlowOn = 0;         // last applied instrument glow, 0 or 1
+
+    // Counters of the configuration applies.
+    std::int32_t ConfigurationApplications = 0;
+    std::int32_t ModePreservationChecks = 0;
+    std::int32_t ModePreservationFailures = 0;
+    std::int32_t BodyHitCount = 0;
+    std::int32_t ObstacleHitCount = 0;
+    double PeakBodyImpulseNs = 0.0;     // N s
+    std::int32_t CollisionRevision = 0; // wheel-collision rebuilds so far
+    double ObstacleTestStart[2] = {};   // cm, x and y of the obstacle self-test's start
+
+    // Run extremes for the end-of-run report.
+    double PeakSpeed = 0.0;           // m/s
+    double PeakWheelLoad = 0.0;       // N
+    double PeakCompressionRate = 0.0; // m/s
+    double PeakSoilSink = 0.0;        // m
+    double PeakAngularSpeed = 0.0;    // rad/s
+    double MinUpZ = 1.0;
+    double FinalPeakSpeed = 0.0; // m/s
+    double MinBodyHeight = 1e9;  // m
+    double MaxBodyHeight = -1e9; // m
+    std::vector<double> FrameTimesMs;
+    double GameThreadMsSum = 0.0;
+    double RenderThreadMsSum = 0.0;
+    std::int32_t FrameTimeCount = 0;
+    double GpuMsSum = 0.0;
+    std::int32_t GpuFrameCount = 0;
+    std::int32_t SteeringSamples = 0;
+    bool bSteeringMismatch = false;
+    std::optional<double> CameraRecoveryDistance; // m
+    double StickyOrbitMaxDrift = 0.0;             // degrees
+    std::int32_t PrecisionPassSamples = 0;
+    bool bPrecisionPassLow = false;
+    std::uint8_t GlassSequencePassed = 0; // bit per glass step
+    // Diagnostics copied when the capture is taken.
+    FJsonObject CapturedGlassReport;
+    FJsonObject CapturedRcsReport;
+    FJsonObject CapturedWeatherReport;
+
+    // The longest a self-test may run past its duration (s of the world's real time) before it is ended as stalled.
+    static constexpr double StalledTestGraceSeconds = 30.0;
+    // Exit code of a self-test whose simulation stopped advancing, or whose report could not be written.
+    static constexpr std::int32_t StalledTestExitCode = 3;
+    // Exit code of a self-test that ran and failed, or that names no profile of the vehicle.
+    static constexpr std::int32_t FailedTestExitCode = 1;
+
+private:
+    // BeginPlay steps.
+    void RestoreCarriedSettings(const FKorvathCarriedVehicleSettings& Carried);
+    AKorvathEnvironment* FindOrSpawnEnvironment();
+    void BuildVehicleCourseSurface(const std::string& TrackId, AKorvathEnvironment* Environment);
+    void PlaceAt(const FTransform& Transform);
+    void ApplyStartupCameraSwitches();
+    void ApplyTestProfileSetup();
+    void PlaceAtSpawnSwitches();
+
+    // Physics step helpers (lock held).
+    // The self-test pilot's controls at SimulatedTime (s), from neutral.
+    FKorvathDriverInput ScriptedControls(const FKorvathChassisState& Chassis, double SimulatedTime) const;
+    FKorvathForceTorque GatherWheelContactsAndStep(const FKorvathChassisState& Chassis, double DeltaTime,
+                                                   const FKorvathDriverInput& Controls);
+    void WriteMassPropertiesToParticle(FPhysicsBody& Particle);
+    void ReadSceneQuerySwitches();
+
+    // Tick helpers.
+    void UpdateDriverInput(float DeltaSeconds);
+    void TickCameraTests(float Time, FKorvathVehicleState& Snapshot);
+    void TickCapture(float Time);
+    void CheckStalledTest();
+    void TickProfilingLifecycle();
+
+    // Recovery steps 4 to 6 (camera, locked reset, mass).
+    void FinishRecovery();
+    void SetStatusMessage(std::string_view SourceText, float Seconds);
+    void ResetFlightForRecovery();
+
+    // Body collision and mass.
+    void BuildBodyCollision();
+    void RebuildWheelCollision();
+    void ApplyMassPropertiesToChassis();
+    void SetUpObstacleTest();
+
+    // Settings files, visuals, thrusters, devices, telemetry and self-tests of the neighbouring parts.
+    void LoadVehicleConfiguration();
+    void LoadDrivingProfile();
+    void LoadRcsConfiguration();
+    void LoadRcsAppearance();
+    void BuildVisualAssembly();
+    void UpdateVisualAssembly(float DeltaSeconds);
+    void CreateRcsVisuals();
+    void TickRcsVisuals(float DeltaSeconds);
+    void RefreshRcsVisualLayout();
+    void UpdateRearLampGlow();
+    void UpdateInstruments();
+    void ExportVehicleModel();
+    // Stick inputs -1..1 turn the chase arm at up to 90 (yaw) and 55 (pitch) degrees per second.
+    void OrbitCamera(float YawInput, float PitchInput, float DeltaSeconds);
+    void ToggleTelemetryRecording();
+    void WriteTelemetryRow(const FKorvathVehicleState& Snapshot);
+    void CloseTelemetry();
+    // Physics step, lock held: the motion measurement and, in motion-diagnostics self-tests, its sample.
+    void RecordMotionStep(double DeltaTime, const FKorvathChassisState& ChassisState);
+    void SetUpSelfTests();
+    void TickSelfTests(float DeltaSeconds);
+    // Tick, after the run extremes: the body's plan movement over the late powered window of a driving profile.
+    void SampleLatePoweredMotion(double SimulatedTime, const FVector& RootLocation);
+    void BuildValidationReport();
+    // KorvathReport= when given a path, else Validation/<profile>.json in the saved-data folder.
+    std::string GetValidationReportPath() const;
+    FJsonObject BuildRcsReport() const;
+
+    double RealTimeAtTestEnd = -1.0; // s of world real time when the test's duration passed; -1 before
+    // Where the body stood (cm, x and y) when the late powered window of a driving profile began, and the largest
+    // plan distance (m) it has moved from there since; both empty before that window.
+    std::optional<std::pair<double, double>> LatePoweredStart;
+    std::optional<double> LatePoweredDisplacementM;
+    bool bQualityPresetApplied = false;
+    std::optional<std::pair<double, double>> StickyOrbitStart; // pitch, yaw in degrees
+    bool bCameraRecoveryDone = false;
+    std::int32_t ProfilingLifecycleStep = 0; // lifecycle steps already fired, [0, 6]
+};
