@@ -15,6 +15,7 @@
 #include "Drovane/Vehicle/KorvathEngineSound.h"
 #include "Drovane/Vehicle/KorvathInertiaFloor.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
+#include "Drovane/Vehicle/SelfTest/KorvathScriptedPilot.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
 #include "Engine/Core/Paths.h"
@@ -764,125 +765,18 @@ void AKorvathVehicle::WriteMassPropertiesToParticle(FPhysicsBody& Particle)
 
 FKorvathDriverInput AKorvathVehicle::ScriptedControls(const FKorvathChassisState& ChassisState, double T) const
 {
-    using KorvathText::EqualsIgnoreCase;
-    using KorvathText::StartsWithIgnoreCase;
-    const std::string& Profile = TestProfile;
-    FKorvathDriverInput Out = NeutralControls();
-
-    if (EqualsIgnoreCase(Profile, "MotionImpact"))
-    {
-        Out.Throttle = (T >= 2.0 && T < 6.0) ? 0.6 : 0.0;
-        Out.Brake = T >= 6.0 ? 0.9 : 0.0;
-    }
-    else if (EqualsIgnoreCase(Profile, "Drive"))
-    {
-        Out.Throttle = (T >= 2.0 && T < 12.0) ? 0.45 : 0.0;
-        Out.Brake = T >= 12.0 ? 0.65 : 0.0;
-    }
-    else if (EqualsIgnoreCase(Profile, "ExhibitionDrive") || EqualsIgnoreCase(Profile, "ExhibitionReentry") ||
-             EqualsIgnoreCase(Profile, "ExhibitionUnder"))
-    {
-        const FKorvathPerformanceProfiler& Profiler = FKorvathPerformanceProfiler::Get();
-        const bool bEntryConfigured = Profiler.IsEnabled() && Profiler.GetEntrySpeed() > 0.0f;
-        const double Requested = FCommandLine::Value<double>("KorvathTargetSpeed").value_or(2.0);
-        const double Target =
-            std::max(0.5, std::min(std::isfinite(Requested) ? Requested : 2.0, bEntryConfigured ? 25.0 : 4.0));
-        const double DriveEnd = static_cast<double>(TestSeconds) - 6.0;
-        Out.Throttle = (T >= 2.0 && T < DriveEnd)
-                           ? std::clamp(0.16 + 0.17 * (Target - std::abs(Model.State.Speed)), 0.0, 0.5)
-                           : 0.0;
-        Out.Brake = T >= DriveEnd ? 0.8 : 0.0;
-        if (bEntryConfigured && !bEntrySpeedApplied)
-        {
-            Out.Throttle = 0.0;
-            Out.Brake = 1.0;
-        }
-        const FKorvathCourseLayout& Layout = CourseSurface != nullptr && CourseSurface->Layout != nullptr
-                                                 ? *CourseSurface->Layout
-                                                 : GetExhibitionLayout();
-        const FKorvathCourseVector& P = ChassisState.Position;
-        const FKorvathCourseVector Ahead = GetCenterlinePointAhead(Layout, P.X, P.Y, 3.0, P.Z);
-        const double Dx = Ahead.X - P.X;
-        const double Dy = Ahead.Y - P.Y;
-        const double D2 = std::max(1.0, Dx * Dx + Dy * Dy);
-        const FKorvathCourseVector& Right = ChassisState.Rotation.Rows[1];
-        const double Lateral = Right.X * Dx + Right.Y * Dy + Right.Z * (Ahead.Z - P.Z);
-        const double AngleDegrees =
-            std::atan(2.0 * Model.Configuration.Wheelbase * Lateral / D2) * 180.0 / KorvathMath::Pi;
-        Out.Steering = std::clamp(AngleDegrees / Model.Configuration.SteeringDegrees, -1.0, 1.0);
-    }
-    else if (EqualsIgnoreCase(Profile, "ExhibitionExit"))
-    {
-        Out.Throttle = (T >= 2.0 && T < 8.0) ? 0.22 : 0.0;
-        Out.Steering = (T >= 2.0 && T < 6.0) ? -0.65 : 0.0;
-        Out.Brake = T >= 8.0 ? 0.8 : 0.0;
-    }
-    else if (EqualsIgnoreCase(Profile, "CourseStatic"))
-    {
-        Out.Brake = 1.0;
-        Out.Handbrake = 1.0;
-    }
-    else if (EqualsIgnoreCase(Profile, "TailLights"))
-    {
-        Out.Handbrake = 1.0;
-        Out.Brake = Clamp01(FCommandLine::Value<double>("KorvathBrakeDemand").value_or(0.0));
-    }
-    else if (EqualsIgnoreCase(Profile, "TailCycle"))
-    {
-        Out.Handbrake = 1.0;
-        Out.Brake = ((T >= 4.0 && T < 12.0) || (T >= 24.0 && T < 32.0)) ? 0.75 : 0.0;
-    }
-    else if (EqualsIgnoreCase(Profile, "SteeringLeft") || EqualsIgnoreCase(Profile, "SteeringRight"))
-    {
-        Out.Brake = 1.0;
-        Out.Handbrake = 1.0;
-        const double Amount = FCommandLine::HasFlag("KorvathFullSteer") ? 1.0 : 0.18;
-        const double Raw = EqualsIgnoreCase(Profile, "SteeringLeft") ? -Amount : Amount;
-        const double Exponent = Model.Configuration.GamepadSteeringExponent;
-        Out.Steering = (T >= 2.0 && T < 10.0) ? std::copysign(std::pow(std::abs(Raw), Exponent), Raw) : 0.0;
-    }
-    else if (EqualsIgnoreCase(Profile, "Turn"))
-    {
-        Out.Throttle = (T >= 2.0 && T < 12.0) ? 0.25 : 0.0;
-        Out.Steering = (T >= 5.0 && T < 12.0) ? 0.25 : 0.0;
-        Out.Brake = T >= 12.0 ? 0.5 : 0.0;
-    }
-    else if (EqualsIgnoreCase(Profile, "Reverse"))
-    {
-        Out.Throttle = (T >= 2.0 && T < 9.0) ? 0.25 : 0.0;
-        Out.Brake = T >= 9.0 ? 0.7 : 0.0;
-    }
-
-    if (StartsWithIgnoreCase(Profile, "Physics"))
-    {
-        Out.Brake = 1.0;
-        Out.Handbrake = 1.0;
-        if (EqualsIgnoreCase(Profile, "PhysicsModes") && T >= 12.0 && T < 19.0)
-        {
-            Out.Throttle = 0.55;
-            Out.Brake = 0.0;
-            Out.Handbrake = 0.0;
-        }
-    }
-    if (StartsWithIgnoreCase(Profile, "Suspension"))
-    {
-        Out.Throttle = 0.0;
-        const bool bBrakeVariant = KorvathText::ContainsIgnoreCase(Profile, "Brake");
-        Out.Brake = bBrakeVariant ? 0.0 : 1.0;
-        Out.Handbrake = bBrakeVariant ? 0.0 : 1.0;
-    }
-    if (StartsWithIgnoreCase(Profile, "Contact"))
-    {
-        Out = NeutralControls();
-        Out.bDriveInhibited = true;
-    }
-    if (StartsWithIgnoreCase(Profile, "Rcs") && !StartsWithIgnoreCase(Profile, "RcsAutoRollCoast") &&
-        !StartsWithIgnoreCase(Profile, "RcsAutoRollTerrainCoast") && !EqualsIgnoreCase(Profile, "RcsAutoRollNative"))
-    {
-        Out.Brake = 1.0;
-        Out.Handbrake = 1.0;
-    }
-    return Out;
+    FKorvathPilotView View;
+    View.Profile = TestProfile;
+    View.SimulatedSeconds = T;
+    View.TestSeconds = TestSeconds;
+    View.Chassis = &ChassisState;
+    View.Speed = Model.State.Speed;
+    View.Wheelbase = Model.Configuration.Wheelbase;
+    View.SteeringDegrees = Model.Configuration.SteeringDegrees;
+    View.GamepadSteeringExponent = Model.Configuration.GamepadSteeringExponent;
+    View.bEntrySpeedApplied = bEntrySpeedApplied;
+    View.Layout = CourseSurface != nullptr ? CourseSurface->Layout : nullptr;
+    return KorvathScriptedControls(View);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

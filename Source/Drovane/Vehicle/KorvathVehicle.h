@@ -24,6 +24,7 @@
 #include "Drovane/Vehicle/SceneContact/KorvathSceneGroundQueries.h"
 #include "Drovane/Vehicle/SceneContact/KorvathSceneQueryCounters.h"
 #include "Drovane/Vehicle/SelfTest/KorvathProfileCriteria.h"
+#include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
 #include "Engine/Core/CriticalSection.h"
 #include "Engine/Core/Json.h"
 #include "Engine/Framework/Pawn.h"
@@ -291,9 +292,9 @@ public:
     // The longest a self-test may run past its duration (s of the world's real time) before it is ended as stalled.
     static constexpr double StalledTestGraceSeconds = 30.0;
     // Exit code of a self-test whose simulation stopped advancing, or whose report could not be written.
-    static constexpr std::int32_t StalledTestExitCode = 3;
+    static constexpr std::int32_t StalledTestExitCode = KorvathStalledRunExitCode;
     // Exit code of a self-test that ran and failed, or that names no profile of the vehicle.
-    static constexpr std::int32_t FailedTestExitCode = 1;
+    static constexpr std::int32_t FailedTestExitCode = KorvathFailedRunExitCode;
 
 private:
     // BeginPlay steps.

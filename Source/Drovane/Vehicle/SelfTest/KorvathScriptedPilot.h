@@ -1,0 +1,25 @@
+// The scripted pilot of the vehicle's self-test profiles: the controls a profile drives with at a moment of the run,
+// from what it sees of the vehicle.
+#pragma once
+
+#include "Drovane/Course/KorvathCourseLayout.h"
+#include "Drovane/Dynamics/Vehicle/KorvathChassisState.h"
+#include "Drovane/Dynamics/Vehicle/KorvathDriverInput.h"
+
+#include <string_view>
+
+struct FKorvathPilotView
+{
+    std::string_view Profile;      // the run's profile, compared without regard to case
+    double SimulatedSeconds = 0.0; // s of simulated time
+    double TestSeconds = 0.0;      // s, the run's length
+    const FKorvathChassisState* Chassis = nullptr;
+    double Speed = 0.0;                           // m/s, the model's signed speed
+    double Wheelbase = 0.0;                       // m
+    double SteeringDegrees = 0.0;                 // the front wheels' full lock
+    double GamepadSteeringExponent = 1.0;         // the stick's response curve
+    bool bEntrySpeedApplied = false;              // the profiler's entry speed was given to the body
+    const FKorvathCourseLayout* Layout = nullptr; // the course the exhibition profiles follow; null: the exhibition
+};
+
+FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View);
