@@ -7,6 +7,7 @@
 #include "Drovane/Dynamics/MeshContact/KorvathMeshContactCounters.h"
 #include "Drovane/Dynamics/WheelContact/KorvathContactTriangle.h"
 #include "Drovane/Dynamics/WheelContact/KorvathWheelContactResult.h"
+#include "Drovane/Dynamics/WheelContact/KorvathWheelJobFunction.h"
 
 #include <array>
 #include <atomic>
@@ -19,8 +20,6 @@
 struct FKorvathCourseSurface;
 struct FKorvathRegionContactContext;
 
-// A contact job of the parallel wheel phase: runs the wheel WheelIndex of the job record.
-using FKorvathWheelJobFunction = void (*)(void* JobRecord, std::int32_t WheelIndex);
 using FKorvathWheelJobExecutor = std::function<void(FKorvathWheelJobFunction Job, void* JobRecord)>;
 // The caller's work that follows the contact of wheel WheelIndex; Owner is the caller's own record.
 using FKorvathWheelFollowUp = void (*)(void* Owner, std::int32_t WheelIndex);
