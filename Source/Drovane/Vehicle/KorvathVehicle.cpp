@@ -16,7 +16,6 @@
 #include "Drovane/Vehicle/KorvathInertiaFloor.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
 #include "Drovane/Vehicle/SelfTest/KorvathScriptedPilot.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
 #include "Engine/Core/Paths.h"
 #include "Engine/Core/PlatformTime.h"
@@ -179,6 +178,7 @@ void* AKorvathVehicle::GetGameWindowHandle()
 void AKorvathVehicle::BeginPlay()
 {
     Super::BeginPlay();
+    Switches = ReadKorvathVehicleSwitches();
 
     UKorvathSession* Session = UKorvathSession::Get(this);
     std::optional<FKorvathCarriedVehicleSettings> Carried;
@@ -215,7 +215,7 @@ void AKorvathVehicle::BeginPlay()
         InputDeviceManager->Initialize(GetGameWindowHandle());
     }
 
-    bProfileWheel = Profiler.IsEnabled() && FCommandLine::HasFlag("KorvathProfileWheel");
+    bProfileWheel = Profiler.IsEnabled() && Switches.Profiling.bProfileWheel;
 
     AKorvathEnvironment* Environment = FindOrSpawnEnvironment();
     SceneController = Environment;
@@ -239,9 +239,9 @@ void AKorvathVehicle::BeginPlay()
     BuildBodyCollision();
     ApplyMassPropertiesToChassis();
 
-    bRearSpotsOff = FCommandLine::HasFlag("KorvathRearSpotsOff");
-    bInstrumentsOff = FCommandLine::HasFlag("KorvathInstrumentsOff");
-    if (const std::optional<float> Glass = FCommandLine::Value<float>("KorvathGlassTransmission"))
+    bRearSpotsOff = Switches.Look.bRearSpotsOff;
+    bInstrumentsOff = Switches.Look.bInstrumentsOff;
+    if (const std::optional<float> Glass = Switches.Look.GlassTransmission)
     {
         SetGlassLightTransmission(*Glass);
     }
@@ -272,7 +272,7 @@ void AKorvathVehicle::BeginPlay()
         }
     }
 
-    if (const std::optional<std::int32_t> Quality = FCommandLine::Value<std::int32_t>("KorvathQuality"))
+    if (const std::optional<std::int32_t> Quality = Switches.Look.Quality)
     {
         ApplyQualityPreset(*Quality < 4 ? 3 : 4);
     }
@@ -282,14 +282,13 @@ void AKorvathVehicle::BeginPlay()
     CameraBasePose.DriverCameraRelative = DriverCamera->GetRelativeTransform();
     CameraBasePose.ArmLength = SpringArm->TargetArmLength;
 
-    bMotionDiagnostics = FCommandLine::HasFlag("KorvathMotionDiagnostics");
-    TestProfile = FCommandLine::Value("KorvathTest").value_or(std::string());
+    bMotionDiagnostics = Switches.Run.bMotionDiagnostics;
+    TestProfile = Switches.Run.Test.value_or(std::string());
     TestCriteria = TestProfile.empty() ? nullptr : FindKorvathProfileCriteria(TestProfile);
-    const float RequestedSeconds = FCommandLine::Value<float>("KorvathTestSeconds").value_or(18.0f);
+    const float RequestedSeconds = Switches.Run.TestSeconds.value_or(18.0f);
     TestSeconds = std::isfinite(RequestedSeconds) ? std::clamp(RequestedSeconds, 18.0f, 120.0f) : 18.0f;
 
-    if (const std::optional<std::int32_t> Checkpoint = FCommandLine::Value<std::int32_t>("KorvathCheckpoint");
-        Checkpoint && *Checkpoint >= 0)
+    if (const std::optional<std::int32_t> Checkpoint = Switches.Run.Checkpoint; Checkpoint && *Checkpoint >= 0)
     {
         RecoverAtPoint(*Checkpoint);
     }
@@ -298,20 +297,19 @@ void AKorvathVehicle::BeginPlay()
 
     if (Environment != nullptr)
     {
-        if (const std::optional<double> Hour = FCommandLine::Value<double>("KorvathHour"); Hour && *Hour >= 0.0)
+        if (const std::optional<double> Hour = Switches.Look.Hour; Hour && *Hour >= 0.0)
         {
             Environment->SetDayNightCycle(false);
             Environment->SetHour(*Hour);
         }
-        if (const std::optional<double> Minutes = FCommandLine::Value<double>("KorvathCycleMinutes");
-            Minutes && *Minutes > 0.0)
+        if (const std::optional<double> Minutes = Switches.Look.CycleMinutes; Minutes && *Minutes > 0.0)
         {
             Environment->SetDayMinutes(*Minutes);
             Environment->SetDayNightCycle(true);
         }
     }
 
-    if (FCommandLine::HasFlag("KorvathLightsOff"))
+    if (Switches.Look.bLightsOff)
     {
         SetHeadlights(false);
     }
@@ -325,7 +323,7 @@ void AKorvathVehicle::BeginPlay()
     SetUpObstacleTest();
     SetUpSelfTests();
 
-    if (FCommandLine::HasFlag("KorvathRawCamera"))
+    if (Switches.Camera.bRawCamera)
     {
         SpringArm->AttachToComponent(Chassis, FAttachmentTransformRules::KeepRelativeTransform);
         SpringArm->bRawCamera = true;
@@ -431,8 +429,8 @@ void AKorvathVehicle::PlaceAt(const FTransform& Transform)
 
 void AKorvathVehicle::PlaceAtSpawnSwitches()
 {
-    const std::optional<double> SpawnX = FCommandLine::Value<double>("KorvathSpawnX");
-    const std::optional<double> SpawnY = FCommandLine::Value<double>("KorvathSpawnY");
+    const std::optional<double> SpawnX = Switches.Run.SpawnX;
+    const std::optional<double> SpawnY = Switches.Run.SpawnY;
     AKorvathEnvironment* Environment = SceneController.Get();
     if (TestProfile.empty() || !SpawnX || !SpawnY || Environment == nullptr)
     {
@@ -457,7 +455,7 @@ void AKorvathVehicle::PlaceAtSpawnSwitches()
 
 void AKorvathVehicle::ApplyStartupCameraSwitches()
 {
-    if (FCommandLine::HasFlag("KorvathOverview"))
+    if (Switches.Camera.bOverview)
     {
         const FKorvathCourseLayout& Layout =
             SceneController.IsValid() ? SceneController->GetCourseLayout() : GetExhibitionLayout();
@@ -471,22 +469,21 @@ void AKorvathVehicle::ApplyStartupCameraSwitches()
     {
         return;
     }
-    if (FCommandLine::HasFlag("KorvathRearView"))
+    if (Switches.Camera.bRearView)
     {
         SpringArm->SetRelativeLocation(FVector(-40.0, 0.0, 30.0));
         SpringArm->TargetArmLength = 1200.0f;
         SpringArm->SetRelativeRotation(FRotator(-30.0, -28.0, 0.0));
     }
-    if (const std::optional<double> DetailYaw = FCommandLine::Value<double>("KorvathDetailYaw"))
+    if (const std::optional<double> DetailYaw = Switches.Camera.DetailYaw)
     {
         SpringArm->SetRelativeLocation(FVector(-25.0, 0.0, 5.0));
-        SpringArm->SetRelativeRotation(
-            FRotator(FCommandLine::Value<double>("KorvathDetailPitch").value_or(-12.0), *DetailYaw, 0.0));
-        SpringArm->TargetArmLength = FCommandLine::Value<float>("KorvathDetailDistance").value_or(620.0f);
+        SpringArm->SetRelativeRotation(FRotator(Switches.Camera.DetailPitch.value_or(-12.0), *DetailYaw, 0.0));
+        SpringArm->TargetArmLength = Switches.Camera.DetailDistance.value_or(620.0f);
     }
-    if (FCommandLine::HasFlag("KorvathCapture"))
+    if (Switches.Capture.bCapture)
     {
-        if (const std::optional<double> VisualYaw = FCommandLine::Value<double>("KorvathVisualYaw"))
+        if (const std::optional<double> VisualYaw = Switches.Camera.VisualYaw)
         {
             SetActorRotation(FRotator(0.0, *VisualYaw, 0.0), ETeleportType::TeleportPhysics);
         }
@@ -496,17 +493,16 @@ void AKorvathVehicle::ApplyStartupCameraSwitches()
             DriverCamera->SetActive(true);
             ChaseCamera->SetActive(false);
         };
-        if (FCommandLine::HasFlag("KorvathCaptureInterior"))
+        if (Switches.Capture.bCaptureInterior)
         {
             UseDriverView();
         }
-        if (const std::optional<double> InspectYaw = FCommandLine::Value<double>("KorvathInspectYaw"))
+        if (const std::optional<double> InspectYaw = Switches.Camera.InspectYaw)
         {
-            DriverCamera->SetRelativeLocation(FVector(FCommandLine::Value<double>("KorvathInspectX").value_or(-10.0),
-                                                      FCommandLine::Value<double>("KorvathInspectY").value_or(-36.0),
-                                                      FCommandLine::Value<double>("KorvathInspectZ").value_or(94.0)));
-            DriverCamera->SetRelativeRotation(
-                FRotator(FCommandLine::Value<double>("KorvathInspectPitch").value_or(-10.0), *InspectYaw, 0.0));
+            DriverCamera->SetRelativeLocation(FVector(Switches.Camera.InspectX.value_or(-10.0),
+                                                      Switches.Camera.InspectY.value_or(-36.0),
+                                                      Switches.Camera.InspectZ.value_or(94.0)));
+            DriverCamera->SetRelativeRotation(FRotator(Switches.Camera.InspectPitch.value_or(-10.0), *InspectYaw, 0.0));
             DriverCamera->SetFieldOfView(95.0f);
             UseDriverView();
         }
@@ -525,7 +521,7 @@ void AKorvathVehicle::ApplyTestProfileSetup()
             Model.Configuration.FourWheelDrive = true;
             Model.Configuration.LowRange = true;
         }
-        if (FCommandLine::HasFlag("KorvathDiffLocks"))
+        if (Switches.Run.bDiffLocks)
         {
             Model.Configuration.FrontLock = true;
             Model.Configuration.RearLock = true;
@@ -543,8 +539,8 @@ void AKorvathVehicle::ApplyTestProfileSetup()
     TestStartLocation[0] = Root.X;
     TestStartLocation[1] = Root.Y;
     ToggleTelemetryRecording();
-    if (const std::optional<std::string> Path = FCommandLine::Value("KorvathConfigurationPath");
-        Path && !Path->empty() && FCommandLine::HasFlag("KorvathSaveGlassConfiguration"))
+    if (const std::optional<std::string> Path = Switches.Run.ConfigurationPath;
+        Path && !Path->empty() && Switches.Run.bSaveGlassConfiguration)
     {
         SaveAllConfiguration();
     }
@@ -776,6 +772,9 @@ FKorvathDriverInput AKorvathVehicle::ScriptedControls(const FKorvathChassisState
     View.GamepadSteeringExponent = Model.Configuration.GamepadSteeringExponent;
     View.bEntrySpeedApplied = bEntrySpeedApplied;
     View.Layout = CourseSurface != nullptr ? CourseSurface->Layout : nullptr;
+    View.TargetSpeed = Switches.Run.TargetSpeed;
+    View.BrakeDemand = Switches.Run.BrakeDemand;
+    View.bFullSteer = Switches.Run.bFullSteer;
     return KorvathScriptedControls(View);
 }
 
@@ -882,7 +881,7 @@ void AKorvathVehicle::Tick(float DeltaSeconds)
         }
     }
 
-    if (bTest && FCommandLine::HasFlag("KorvathGlassSequence"))
+    if (bTest && Switches.Run.bGlassSequence)
     {
         static constexpr float Transmissions[4] = {1.0f, 0.0f, 0.25f, 0.5f};
         const int Step = std::min(static_cast<int>(std::floor(T / 3.0f)), 3);
@@ -947,7 +946,7 @@ void AKorvathVehicle::Tick(float DeltaSeconds)
     if (bTest)
     {
         TickCameraTests(T, Snapshot);
-        if (FCommandLine::HasFlag("KorvathPrecisionPass"))
+        if (Switches.Run.bPrecisionPass)
         {
             const FKorvathCourseLayout& Layout = CourseSurface != nullptr && CourseSurface->Layout != nullptr
                                                      ? *CourseSurface->Layout
@@ -1027,7 +1026,7 @@ void AKorvathVehicle::Tick(float DeltaSeconds)
 void AKorvathVehicle::TickProfilingLifecycle()
 {
     FKorvathPerformanceProfiler& Profiler = FKorvathPerformanceProfiler::Get();
-    if (!Profiler.IsEnabled() || !FCommandLine::HasFlag("KorvathProfileLifecycle"))
+    if (!Profiler.IsEnabled() || !Switches.Profiling.bProfileLifecycle)
     {
         return;
     }
@@ -1077,18 +1076,18 @@ void AKorvathVehicle::CheckStalledTest()
 
 void AKorvathVehicle::TickCameraTests(float T, FKorvathVehicleState& Snapshot)
 {
-    if (FCommandLine::HasFlag("KorvathCameraRecovery") && !bCameraRecoveryDone && T > 6.0f)
+    if (Switches.Camera.bCameraRecovery && !bCameraRecoveryDone && T > 6.0f)
     {
         bCameraRecoveryDone = true;
         RecoverAtPoint(17);
         CameraRecoveryDistance = (CameraPivot->GetComponentLocation() - GetCenterOfMassLocation()).Size() * 0.01;
         Snapshot = GetStateSnapshot();
     }
-    if (FCommandLine::HasFlag("KorvathCameraOrbit"))
+    if (Switches.Camera.bCameraOrbit)
     {
         SpringArm->SetRelativeRotation(FRotator(10.0 * std::sin(0.6 * T) - 18.0, 35.0 * std::sin(0.4 * T), 0.0));
     }
-    if (FCommandLine::HasFlag("KorvathStickyOrbit"))
+    if (Switches.Camera.bStickyOrbit)
     {
         const bool bInput = T >= 2.0f && T < 4.0f;
         OrbitCamera(bInput ? 0.55f : 0.0f, bInput ? 0.1f : 0.0f, GetWorld()->GetDeltaSeconds());
@@ -1107,12 +1106,12 @@ void AKorvathVehicle::TickCameraTests(float T, FKorvathVehicleState& Snapshot)
 
 void AKorvathVehicle::TickCapture(float T)
 {
-    if (bCaptureTaken || !FCommandLine::HasFlag("KorvathCapture"))
+    if (bCaptureTaken || !Switches.Capture.bCapture)
     {
         return;
     }
     bool bTrigger = false;
-    if (FCommandLine::HasFlag("KorvathCaptureRollover"))
+    if (Switches.Capture.bCaptureRollover)
     {
         const USceneComponent* Root = GetRootComponent();
         bTrigger = KorvathText::EqualsIgnoreCase(TestProfile, "ObstacleRollover") && Root != nullptr &&
@@ -1120,27 +1119,27 @@ void AKorvathVehicle::TickCapture(float T)
     }
     else
     {
-        bTrigger = T > FCommandLine::Value<float>("KorvathCaptureTime").value_or(4.0f);
+        bTrigger = T > Switches.Capture.CaptureTime.value_or(4.0f);
     }
     if (!bTrigger)
     {
         return;
     }
     bCaptureTaken = true;
-    if (FCommandLine::HasFlag("KorvathCaptureMenu"))
+    if (Switches.Capture.bCaptureMenu)
     {
         ToggleSettingsMenu();
     }
-    if (FCommandLine::HasFlag("KorvathCaptureInterior"))
+    if (Switches.Capture.bCaptureInterior)
     {
         bDriverView = true;
         DriverCamera->SetActive(true);
         ChaseCamera->SetActive(false);
     }
-    const char* Name = FCommandLine::HasFlag("KorvathCaptureMenu")       ? "Configuration"
-                       : FCommandLine::HasFlag("KorvathCaptureInterior") ? "Interior"
-                                                                         : "Vehicle";
-    const std::optional<std::string> RequestedPath = FCommandLine::Value("KorvathCapturePath");
+    const char* Name = Switches.Capture.bCaptureMenu       ? "Configuration"
+                       : Switches.Capture.bCaptureInterior ? "Interior"
+                                                           : "Vehicle";
+    const std::optional<std::string> RequestedPath = Switches.Capture.CapturePath;
     const std::string Path = RequestedPath && !RequestedPath->empty()
                                  ? *RequestedPath
                                  : FPaths::Combine(FPaths::SavedDir(), "Screenshots", std::string(Name) + ".png");

@@ -20,6 +20,7 @@
 #include "Drovane/Vehicle/KorvathAutomationControls.h"
 #include "Drovane/Vehicle/KorvathMotionMeasurement.h"
 #include "Drovane/Vehicle/KorvathTelemetryCsv.h"
+#include "Drovane/Vehicle/KorvathVehicleSwitches.h"
 #include "Drovane/Vehicle/SceneContact/KorvathGroundProbe.h"
 #include "Drovane/Vehicle/SceneContact/KorvathSceneGroundQueries.h"
 #include "Drovane/Vehicle/SceneContact/KorvathSceneQueryCounters.h"
@@ -203,6 +204,7 @@ public:
     std::int32_t PhysicsStepCount = 0;
 
     // ---- Game thread ----
+    FKorvathVehicleSwitches Switches; // read from the command line when play begins
     // The settings panel the player controller put on the game viewport for this vehicle while it possesses it.
     std::shared_ptr<SWidget> SettingsPanel;
     bool bSettingsMenuOpen = false;

@@ -11,7 +11,6 @@
 #include "Drovane/Vehicle/SceneContact/KorvathFacetSampler.h"
 #include "Drovane/Vehicle/SceneContact/KorvathSceneQueryFilter.h"
 #include "Drovane/Vehicle/SceneContact/KorvathWheelQueryBox.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/PlatformTime.h"
 #include "Engine/Physics/PhysicsBody.h"
 #include "Engine/Physics/PhysicsScene.h"
@@ -104,9 +103,9 @@ struct FSceneHookGuard
 
 void AKorvathVehicle::ReadSceneQuerySwitches()
 {
-    SceneQueryOptions.bVerify = FCommandLine::HasFlag("KorvathVerifySceneQueries");
-    SceneQueryOptions.bReference = FCommandLine::HasFlag("KorvathReferenceSceneQueries");
-    SceneQueryOptions.bVerifySweep = FCommandLine::HasFlag("KorvathVerifySceneSweep");
+    SceneQueryOptions.bVerify = Switches.SceneQueries.bVerifySceneQueries;
+    SceneQueryOptions.bReference = Switches.SceneQueries.bReferenceSceneQueries;
+    SceneQueryOptions.bVerifySweep = Switches.SceneQueries.bVerifySceneSweep;
 }
 
 FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathChassisState& ChassisState,

@@ -5,7 +5,6 @@
 #include "Drovane/Dynamics/Vehicle/KorvathMatrix3.h"
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
-#include "Engine/Core/CommandLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +33,7 @@ FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View)
     {
         const FKorvathPerformanceProfiler& Profiler = FKorvathPerformanceProfiler::Get();
         const bool bEntryConfigured = Profiler.IsEnabled() && Profiler.GetEntrySpeed() > 0.0f;
-        const double Requested = FCommandLine::Value<double>("KorvathTargetSpeed").value_or(2.0);
+        const double Requested = View.TargetSpeed.value_or(2.0);
         const double Target =
             std::max(0.5, std::min(std::isfinite(Requested) ? Requested : 2.0, bEntryConfigured ? 25.0 : 4.0));
         const double DriveEnd = View.TestSeconds - 6.0;
@@ -71,7 +70,7 @@ FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View)
     else if (EqualsIgnoreCase(Profile, "TailLights"))
     {
         Out.Handbrake = 1.0;
-        Out.Brake = KorvathClamp01(FCommandLine::Value<double>("KorvathBrakeDemand").value_or(0.0));
+        Out.Brake = KorvathClamp01(View.BrakeDemand.value_or(0.0));
     }
     else if (EqualsIgnoreCase(Profile, "TailCycle"))
     {
@@ -82,7 +81,7 @@ FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View)
     {
         Out.Brake = 1.0;
         Out.Handbrake = 1.0;
-        const double Amount = FCommandLine::HasFlag("KorvathFullSteer") ? 1.0 : 0.18;
+        const double Amount = View.bFullSteer ? 1.0 : 0.18;
         const double Raw = EqualsIgnoreCase(Profile, "SteeringLeft") ? -Amount : Amount;
         const double Exponent = View.GamepadSteeringExponent;
         Out.Steering = (T >= 2.0 && T < 10.0) ? std::copysign(std::pow(std::abs(Raw), Exponent), Raw) : 0.0;

@@ -6,6 +6,7 @@
 #include "Drovane/Dynamics/Vehicle/KorvathChassisState.h"
 #include "Drovane/Dynamics/Vehicle/KorvathDriverInput.h"
 
+#include <optional>
 #include <string_view>
 
 struct FKorvathPilotView
@@ -20,6 +21,9 @@ struct FKorvathPilotView
     double GamepadSteeringExponent = 1.0;         // the stick's response curve
     bool bEntrySpeedApplied = false;              // the profiler's entry speed was given to the body
     const FKorvathCourseLayout* Layout = nullptr; // the course the exhibition profiles follow; null: the exhibition
+    std::optional<double> TargetSpeed;            // m/s the exhibition profiles hold; empty: 2
+    std::optional<double> BrakeDemand;            // [0, 1] the tail-light profile brakes with; empty: 0
+    bool bFullSteer = false;                      // the steering profiles turn to full lock instead of 0.18
 };
 
 FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View);

@@ -1,0 +1,56 @@
+#include "Drovane/Vehicle/KorvathVehicleSwitches.h"
+
+#include "Engine/Core/CommandLine.h"
+
+FKorvathVehicleSwitches ReadKorvathVehicleSwitches()
+{
+    FKorvathVehicleSwitches S;
+    S.Profiling.bProfileWheel = FCommandLine::HasFlag("KorvathProfileWheel");
+    S.Look.bRearSpotsOff = FCommandLine::HasFlag("KorvathRearSpotsOff");
+    S.Look.bInstrumentsOff = FCommandLine::HasFlag("KorvathInstrumentsOff");
+    S.Look.GlassTransmission = FCommandLine::Value<float>("KorvathGlassTransmission");
+    S.Look.Quality = FCommandLine::Value<std::int32_t>("KorvathQuality");
+    S.Run.bMotionDiagnostics = FCommandLine::HasFlag("KorvathMotionDiagnostics");
+    S.Run.Test = FCommandLine::Value("KorvathTest");
+    S.Run.TestSeconds = FCommandLine::Value<float>("KorvathTestSeconds");
+    S.Run.Checkpoint = FCommandLine::Value<std::int32_t>("KorvathCheckpoint");
+    S.Look.Hour = FCommandLine::Value<double>("KorvathHour");
+    S.Look.CycleMinutes = FCommandLine::Value<double>("KorvathCycleMinutes");
+    S.Look.bLightsOff = FCommandLine::HasFlag("KorvathLightsOff");
+    S.Camera.bRawCamera = FCommandLine::HasFlag("KorvathRawCamera");
+    S.Run.SpawnX = FCommandLine::Value<double>("KorvathSpawnX");
+    S.Run.SpawnY = FCommandLine::Value<double>("KorvathSpawnY");
+    S.Camera.bOverview = FCommandLine::HasFlag("KorvathOverview");
+    S.Camera.bRearView = FCommandLine::HasFlag("KorvathRearView");
+    S.Camera.DetailYaw = FCommandLine::Value<double>("KorvathDetailYaw");
+    S.Camera.DetailPitch = FCommandLine::Value<double>("KorvathDetailPitch");
+    S.Camera.DetailDistance = FCommandLine::Value<float>("KorvathDetailDistance");
+    S.Capture.bCapture = FCommandLine::HasFlag("KorvathCapture");
+    S.Camera.VisualYaw = FCommandLine::Value<double>("KorvathVisualYaw");
+    S.Capture.bCaptureInterior = FCommandLine::HasFlag("KorvathCaptureInterior");
+    S.Camera.InspectYaw = FCommandLine::Value<double>("KorvathInspectYaw");
+    S.Camera.InspectX = FCommandLine::Value<double>("KorvathInspectX");
+    S.Camera.InspectY = FCommandLine::Value<double>("KorvathInspectY");
+    S.Camera.InspectZ = FCommandLine::Value<double>("KorvathInspectZ");
+    S.Camera.InspectPitch = FCommandLine::Value<double>("KorvathInspectPitch");
+    S.Run.bDiffLocks = FCommandLine::HasFlag("KorvathDiffLocks");
+    S.Run.ConfigurationPath = FCommandLine::Value("KorvathConfigurationPath");
+    S.Run.bSaveGlassConfiguration = FCommandLine::HasFlag("KorvathSaveGlassConfiguration");
+    S.Run.bGlassSequence = FCommandLine::HasFlag("KorvathGlassSequence");
+    S.Run.bPrecisionPass = FCommandLine::HasFlag("KorvathPrecisionPass");
+    S.Profiling.bProfileLifecycle = FCommandLine::HasFlag("KorvathProfileLifecycle");
+    S.Camera.bCameraRecovery = FCommandLine::HasFlag("KorvathCameraRecovery");
+    S.Camera.bCameraOrbit = FCommandLine::HasFlag("KorvathCameraOrbit");
+    S.Camera.bStickyOrbit = FCommandLine::HasFlag("KorvathStickyOrbit");
+    S.Capture.bCaptureRollover = FCommandLine::HasFlag("KorvathCaptureRollover");
+    S.Capture.CaptureTime = FCommandLine::Value<float>("KorvathCaptureTime");
+    S.Capture.bCaptureMenu = FCommandLine::HasFlag("KorvathCaptureMenu");
+    S.Capture.CapturePath = FCommandLine::Value("KorvathCapturePath");
+    S.SceneQueries.bVerifySceneQueries = FCommandLine::HasFlag("KorvathVerifySceneQueries");
+    S.SceneQueries.bReferenceSceneQueries = FCommandLine::HasFlag("KorvathReferenceSceneQueries");
+    S.SceneQueries.bVerifySceneSweep = FCommandLine::HasFlag("KorvathVerifySceneSweep");
+    S.Run.TargetSpeed = FCommandLine::Value<double>("KorvathTargetSpeed");
+    S.Run.BrakeDemand = FCommandLine::Value<double>("KorvathBrakeDemand");
+    S.Run.bFullSteer = FCommandLine::HasFlag("KorvathFullSteer");
+    return S;
+}
