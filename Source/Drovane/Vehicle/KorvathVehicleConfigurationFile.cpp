@@ -1,6 +1,7 @@
 #include "Drovane/Vehicle/KorvathVehicleConfigurationFile.h"
 
 #include "Drovane/Shared/KorvathTextMatch.h"
+#include "Drovane/Shared/Records/KorvathVehicleConfigurationFields.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
 #include "Engine/Core/Paths.h"
@@ -14,113 +15,6 @@
 namespace
 {
 using FConfiguration = FKorvathVehicleConfiguration;
-
-enum class EKeyKind
-{
-    Number,
-    Flag,
-    DrivenAxle, // TwoWheelDriveAxle: the text "Front" or "Rear"
-};
-
-struct FScalarKey
-{
-    const char* Key;
-    EKeyKind Kind;
-    double FConfiguration::*Number;
-    bool FConfiguration::*Flag;
-};
-
-constexpr FScalarKey NumberKey(const char* Key, double FConfiguration::*Field)
-{
-    return {Key, EKeyKind::Number, Field, nullptr};
-}
-
-constexpr FScalarKey FlagKey(const char* Key, bool FConfiguration::*Field)
-{
-    return {Key, EKeyKind::Flag, nullptr, Field};
-}
-
-// The scalar keys in the order the file is written. Reading follows the same order; it matters only in that the rear
-// suspension is seeded from the front values just before RearSpringRate.
-constexpr std::array<FScalarKey, 77> ScalarKeys = {
-    NumberKey("SprungMass", &FConfiguration::SprungMass),
-    NumberKey("UnsprungMass", &FConfiguration::UnsprungMass),
-    NumberKey("Wheelbase", &FConfiguration::Wheelbase),
-    NumberKey("Track", &FConfiguration::Track),
-    NumberKey("ComHeightOffset", &FConfiguration::ComHeightOffset),
-    NumberKey("Radius", &FConfiguration::Radius),
-    NumberKey("TireWidth", &FConfiguration::TireWidth),
-    NumberKey("WheelInertia", &FConfiguration::WheelInertia),
-    NumberKey("SpringRate", &FConfiguration::SpringRate),
-    NumberKey("CompressionDamping", &FConfiguration::CompressionDamping),
-    NumberKey("ReboundDamping", &FConfiguration::ReboundDamping),
-    NumberKey("RestLength", &FConfiguration::RestLength),
-    NumberKey("MaxCompression", &FConfiguration::MaxCompression),
-    NumberKey("MaxDroop", &FConfiguration::MaxDroop),
-    NumberKey("AntiRollRate", &FConfiguration::AntiRollRate),
-    NumberKey("TireStiffness", &FConfiguration::TireStiffness),
-    NumberKey("TireDamping", &FConfiguration::TireDamping),
-    NumberKey("LongitudinalStiffness", &FConfiguration::LongitudinalStiffness),
-    NumberKey("LateralStiffness", &FConfiguration::LateralStiffness),
-    NumberKey("RelaxationLength", &FConfiguration::RelaxationLength),
-    NumberKey("PeakTorque", &FConfiguration::PeakTorque),
-    NumberKey("EngineInertia", &FConfiguration::EngineInertia),
-    NumberKey("IdleRpm", &FConfiguration::IdleRpm),
-    NumberKey("MaxRpm", &FConfiguration::MaxRpm),
-    NumberKey("ReverseRatio", &FConfiguration::ReverseRatio),
-    NumberKey("FinalDrive", &FConfiguration::FinalDrive),
-    NumberKey("LowRangeRatio", &FConfiguration::LowRangeRatio),
-    NumberKey("Efficiency", &FConfiguration::Efficiency),
-    NumberKey("ClutchCapacity", &FConfiguration::ClutchCapacity),
-    NumberKey("MaxBrakeTorque", &FConfiguration::MaxBrakeTorque),
-    NumberKey("BrakeFrontFraction", &FConfiguration::BrakeFrontFraction),
-    NumberKey("DragArea", &FConfiguration::DragArea),
-    NumberKey("AmbientC", &FConfiguration::AmbientC),
-    NumberKey("SteeringDegrees", &FConfiguration::SteeringDegrees),
-    NumberKey("SteeringRate", &FConfiguration::SteeringRate),
-    NumberKey("DeadZone", &FConfiguration::DeadZone),
-    FlagKey("Automatic", &FConfiguration::Automatic),
-    FlagKey("AssistedClutch", &FConfiguration::AssistedClutch),
-    FlagKey("FourWheelDrive", &FConfiguration::FourWheelDrive),
-    FlagKey("LowRange", &FConfiguration::LowRange),
-    FlagKey("FrontLock", &FConfiguration::FrontLock),
-    FlagKey("RearLock", &FConfiguration::RearLock),
-    FlagKey("LimitedSlip", &FConfiguration::LimitedSlip),
-    FlagKey("Abs", &FConfiguration::Abs),
-    {"TwoWheelDriveAxle", EKeyKind::DrivenAxle, nullptr, nullptr},
-    NumberKey("SteeringResponseSeconds", &FConfiguration::SteeringResponseSeconds),
-    NumberKey("GamepadSteeringExponent", &FConfiguration::GamepadSteeringExponent),
-    NumberKey("BrakeApplySeconds", &FConfiguration::BrakeApplySeconds),
-    NumberKey("BrakeReleaseSeconds", &FConfiguration::BrakeReleaseSeconds),
-    NumberKey("BrakeHeatCapacity", &FConfiguration::BrakeHeatCapacity),
-    NumberKey("BrakeCooling", &FConfiguration::BrakeCooling),
-    NumberKey("BrakeFadeStart", &FConfiguration::BrakeFadeStart),
-    NumberKey("BrakeFadeEnd", &FConfiguration::BrakeFadeEnd),
-    NumberKey("HillHoldSeconds", &FConfiguration::HillHoldSeconds),
-    NumberKey("DescentSpeed", &FConfiguration::DescentSpeed),
-    FlagKey("Ebd", &FConfiguration::Ebd),
-    FlagKey("HillStartAssist", &FConfiguration::HillStartAssist),
-    FlagKey("HillDescent", &FConfiguration::HillDescent),
-    NumberKey("RearSpringRate", &FConfiguration::RearSpringRate),
-    NumberKey("RearCompressionDamping", &FConfiguration::RearCompressionDamping),
-    NumberKey("RearReboundDamping", &FConfiguration::RearReboundDamping),
-    NumberKey("RearRestLength", &FConfiguration::RearRestLength),
-    NumberKey("RearMaxCompression", &FConfiguration::RearMaxCompression),
-    NumberKey("RearMaxDroop", &FConfiguration::RearMaxDroop),
-    NumberKey("RearAntiRollRate", &FConfiguration::RearAntiRollRate),
-    NumberKey("FrontAxleRollInertia", &FConfiguration::FrontAxleRollInertia),
-    NumberKey("RearAxleRollInertia", &FConfiguration::RearAxleRollInertia),
-    NumberKey("FrontRadiusArmLength", &FConfiguration::FrontRadiusArmLength),
-    NumberKey("RearRadiusArmLength", &FConfiguration::RearRadiusArmLength),
-    NumberKey("DriverMass", &FConfiguration::DriverMass),
-    NumberKey("PassengerMass", &FConfiguration::PassengerMass),
-    NumberKey("CargoMass", &FConfiguration::CargoMass),
-    NumberKey("RoofMass", &FConfiguration::RoofMass),
-    NumberKey("FuelMass", &FConfiguration::FuelMass),
-    NumberKey("CargoOffsetY", &FConfiguration::CargoOffsetY),
-    FlagKey("FrontBarConnected", &FConfiguration::FrontBarConnected),
-    FlagKey("RearBarConnected", &FConfiguration::RearBarConnected),
-};
 
 void SeedRearSuspensionFromFront(FConfiguration& C)
 {
@@ -181,21 +75,25 @@ void ApplyVehicleConfigurationObject(const FJsonObject& Object, FKorvathVehicleF
     Contents.GlassLightTransmission = static_cast<float>(std::clamp(Glass, 0.0, 1.0));
 
     FConfiguration& C = Contents.Configuration;
-    for (const FScalarKey& Entry : ScalarKeys)
+    for (const FKorvathConfigurationField& Entry : KorvathConfigurationFields::All)
     {
+        if (Entry.Key == nullptr)
+        {
+            continue;
+        }
         if (Entry.Number == &FConfiguration::RearSpringRate)
         {
             SeedRearSuspensionFromFront(C);
         }
         switch (Entry.Kind)
         {
-        case EKeyKind::Number:
+        case EKorvathConfigurationFieldKind::Number:
             (void)Object.TryGetNumberField(Entry.Key, C.*Entry.Number);
             break;
-        case EKeyKind::Flag:
+        case EKorvathConfigurationFieldKind::Flag:
             (void)Object.TryGetBoolField(Entry.Key, C.*Entry.Flag);
             break;
-        case EKeyKind::DrivenAxle:
+        case EKorvathConfigurationFieldKind::DrivenAxle:
         {
             std::string Axle;
             (void)Object.TryGetStringField(Entry.Key, Axle);
@@ -213,17 +111,21 @@ FJsonObject BuildVehicleConfigurationObject(const FKorvathVehicleFileContents& C
 {
     const FConfiguration& C = Contents.Configuration;
     FJsonObject Object;
-    for (const FScalarKey& Entry : ScalarKeys)
+    for (const FKorvathConfigurationField& Entry : KorvathConfigurationFields::All)
     {
+        if (Entry.Key == nullptr)
+        {
+            continue;
+        }
         switch (Entry.Kind)
         {
-        case EKeyKind::Number:
+        case EKorvathConfigurationFieldKind::Number:
             Object.SetNumberField(Entry.Key, C.*Entry.Number);
             break;
-        case EKeyKind::Flag:
+        case EKorvathConfigurationFieldKind::Flag:
             Object.SetBoolField(Entry.Key, C.*Entry.Flag);
             break;
-        case EKeyKind::DrivenAxle:
+        case EKorvathConfigurationFieldKind::DrivenAxle:
             Object.SetStringField(Entry.Key, C.TwoWheelDriveAxle == 1 ? "Front" : "Rear");
             break;
         }
