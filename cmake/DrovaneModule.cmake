@@ -16,9 +16,11 @@ function(drovane_module Name)
 endfunction()
 
 # One GoogleTest program per test folder, linked against the libraries it exercises. Every program that reaches the
-# engine carries the saved-folder guard; NO_ENGINE marks the standard-library-only layers, which have no saved data.
+# engine carries the saved-folder guard, and every one that makes engine objects frees them all at its end;
+# NO_ENGINE marks the standard-library-only layers (no saved data, no objects), NO_OBJECTS the programs below the
+# object system.
 function(drovane_test Name)
-    cmake_parse_arguments(ARG "NO_ENGINE" "DIR" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "NO_ENGINE;NO_OBJECTS" "DIR" "LINK" ${ARGN})
     file(GLOB Sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
     if(NOT Sources)
         return()
@@ -30,6 +32,10 @@ function(drovane_test Name)
     if(NOT ARG_NO_ENGINE)
         target_sources(${Name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/SavedFolderGuard.cpp)
         target_link_libraries(${Name} PRIVATE EngineCore)
+        if(NOT ARG_NO_OBJECTS)
+            target_sources(${Name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/ObjectShutdown.cpp)
+            target_link_libraries(${Name} PRIVATE EngineObject)
+        endif()
     endif()
     gtest_discover_tests(${Name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -45,7 +45,9 @@ public:
         std::filesystem::remove_all(Saved, Error);
     }
 
-    void OnTestProgramEnd(const ::testing::UnitTest& /*UnitTest*/) override
+    // At the very end (the test framework deletes its listeners as the program exits), after anything the other
+    // listeners still do when the tests are over.
+    ~FSavedFolderGuard() override
     {
         if (!Root.empty())
         {

@@ -38,3 +38,16 @@ TEST(Texture2D, FindsStandInsByAssetPathWithTheirSizes)
     }
     EXPECT_EQ(UTexture2D::FindTexture("/Game/UI/T_Title")->GetAssetPathName(), "/Game/UI/T_Title.T_Title");
 }
+
+TEST(Texture2D, ATextureDestroyedIsMadeAnew)
+{
+    const char* const Path = "/Game/UI/T_Title.T_Title";
+    UTexture2D* First = UTexture2D::FindTexture(Path);
+    ASSERT_NE(First, nullptr);
+    First->MarkAsGarbage();
+    CollectGarbage();
+    const UTexture2D* Second = UTexture2D::FindTexture(Path);
+    ASSERT_TRUE(IsValid(Second));
+    EXPECT_EQ(Second->GetSizeX(), 900);
+    EXPECT_EQ(UTexture2D::FindTexture(Path), Second);
+}
