@@ -107,16 +107,6 @@ public:
         Offer.bWheelJobs = true;
         return Offer;
     }
-    FKorvathSurfaceSample SampleGround(std::int32_t, const FKorvathCourseVector&, double,
-                                       const FKorvathSurfaceSample& Base, bool) override
-    {
-        return Base;
-    }
-    void GatherContactTriangles(std::int32_t, const FKorvathCourseVector&, const FKorvathCourseVector&, double, double,
-                                std::vector<FKorvathContactTriangle>&) override
-    {
-    }
-    bool IsRegionUnsupported(std::int32_t) override { return false; }
     void RunWheelJobs(FKorvathWheelJobFunction Job, void* JobRecord) override { Pool.Run(Job, JobRecord); }
 
 private:

@@ -126,17 +126,6 @@ public:
         Offer.Counters = &Counters;
         return Offer;
     }
-    FKorvathSurfaceSample SampleGround(std::int32_t, const FKorvathCourseVector&, double,
-                                       const FKorvathSurfaceSample& Base, bool) override
-    {
-        return Base;
-    }
-    void GatherContactTriangles(std::int32_t, const FKorvathCourseVector&, const FKorvathCourseVector&, double, double,
-                                std::vector<FKorvathContactTriangle>&) override
-    {
-    }
-    bool IsRegionUnsupported(std::int32_t) override { return false; }
-    void RunWheelJobs(FKorvathWheelJobFunction, void*) override {}
 
 private:
     FKorvathMeshContactCounters& Counters;

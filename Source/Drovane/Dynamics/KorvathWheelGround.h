@@ -25,7 +25,8 @@ struct FKorvathWheelGroundOffer
 
 // Threads: the model makes every call on the thread that runs Step, one call at a time, also while wheel jobs run
 // on other threads (a job reads only the course surface and the triangles gathered before the jobs started). The
-// wheel index of a call is 0-3: front left, front right, rear left, rear right.
+// wheel index of a call is 0-3: front left, front right, rear left, rear right. A call answers as a ground with
+// nothing beyond the course would, so a ground overrides only the services its offer names.
 class IKorvathWheelGround
 {
 public:
@@ -36,19 +37,23 @@ public:
     // The ground at Point (m, world) under wheel WheelIndex, Base being the course's (or the test area's) answer
     // with tops at most HeightLimit (m); bCourseHit: the course's answer holds over a small square around the point.
     virtual FKorvathSurfaceSample SampleGround(std::int32_t WheelIndex, const FKorvathCourseVector& Point,
-                                               double HeightLimit, const FKorvathSurfaceSample& Base,
-                                               bool bCourseHit) = 0;
+                                               double HeightLimit, const FKorvathSurfaceSample& Base, bool bCourseHit)
+    {
+        return Base;
+    }
 
     // Appends the triangles for wheel WheelIndex at Center (m, world) spinning about Axis (world), tyre Radius and
     // Width (m).
     virtual void GatherContactTriangles(std::int32_t WheelIndex, const FKorvathCourseVector& Center,
                                         const FKorvathCourseVector& Axis, double Radius, double Width,
-                                        std::vector<FKorvathContactTriangle>& Triangles) = 0;
+                                        std::vector<FKorvathContactTriangle>& Triangles)
+    {
+    }
 
     // True: wheel WheelIndex stands where its triangles are incomplete, so its contact samples the ground instead.
-    virtual bool IsRegionUnsupported(std::int32_t WheelIndex) = 0;
+    virtual bool IsRegionUnsupported(std::int32_t WheelIndex) { return false; }
 
     // Runs Job(JobRecord, Wheel) for wheels 0-3, possibly on other threads, and returns when every job it started
     // has finished; a wheel it leaves is solved on the calling thread afterwards.
-    virtual void RunWheelJobs(FKorvathWheelJobFunction Job, void* JobRecord) = 0;
+    virtual void RunWheelJobs(FKorvathWheelJobFunction Job, void* JobRecord) {}
 };
