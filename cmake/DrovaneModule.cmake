@@ -15,9 +15,12 @@ function(drovane_module Name)
     endif()
 endfunction()
 
-# One GoogleTest program per test folder, linked against the libraries it exercises.
+# One GoogleTest program per test folder, linked against the libraries it exercises. Every program that reaches the
+# engine carries the saved-folder guard, and every one that makes engine objects frees them all at its end;
+# NO_ENGINE marks the standard-library-only layers (no saved data, no objects), NO_OBJECTS the programs below the
+# object system.
 function(drovane_test Name)
-    cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "NO_ENGINE;NO_OBJECTS" "DIR" "LINK" ${ARGN})
     # A folder of shared test helpers only has no program of its own.
     file(GLOB TestSources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
     if(NOT TestSources)
@@ -28,6 +31,14 @@ function(drovane_test Name)
     target_include_directories(${Name} PRIVATE ${PROJECT_SOURCE_DIR}/Source ${PROJECT_SOURCE_DIR}/Tests)
     target_link_libraries(${Name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${Name} PRIVATE DROVANE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/Tests/Fixtures")
+    if(NOT ARG_NO_ENGINE)
+        target_sources(${Name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/SavedFolderGuard.cpp)
+        target_link_libraries(${Name} PRIVATE EngineCore)
+        if(NOT ARG_NO_OBJECTS)
+            target_sources(${Name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support/ObjectShutdown.cpp)
+            target_link_libraries(${Name} PRIVATE EngineObject)
+        endif()
+    endif()
     gtest_discover_tests(${Name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

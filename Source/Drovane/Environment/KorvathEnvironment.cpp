@@ -7,6 +7,7 @@
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
 #include "Engine/Core/CommandLine.h"
+#include "Engine/Core/PlatformMemory.h"
 #include "Engine/Framework/Pawn.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Physics/PhysicalMaterial.h"
@@ -133,19 +134,23 @@ void AKorvathEnvironment::RebuildTrack()
 
 void AKorvathEnvironment::RebuildTrack(bool bWithDressing)
 {
+    // The old model and road are let go, and their pages given back, before the new ones are built, so that the
+    // two never add up; a destroyed part would keep its sections until the next garbage collection.
     TrackModel.reset();
-    (void)EnsureTrackModel();
-    GeneratedTrackId = GetTrackId();
     for (UProceduralMeshComponent* Part : TerrainParts)
     {
         if (Part != nullptr)
         {
+            Part->ClearAllMeshSections();
             Part->DestroyComponent();
         }
     }
     TerrainParts.clear();
     TerrainParts.shrink_to_fit();
     Road->ClearAllMeshSections();
+    FPlatformMemory::Trim();
+    (void)EnsureTrackModel();
+    GeneratedTrackId = GetTrackId();
     SetUpFloor();
     BuildRoadComponents();
     if (bWithDressing)

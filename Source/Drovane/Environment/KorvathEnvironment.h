@@ -94,8 +94,9 @@ public:
     // The track's file, or during a self-test the KorvathEnvironmentSettings= value.
     std::string GetEnvironmentSettingsPath() const;
     void LoadEnvironmentSettings();
-    // Writes the track's file through a temporary file; true when written. A file the last load refused is first
-    // kept beside it as "<name>.rejected", so the player's text is never replaced by defaults.
+    // Writes the track's file through a temporary file; true when written. A file a load refused is first kept
+    // beside it under the first free name of "<name>.rejected", "<name>.rejected.1", ..., so the player's text is
+    // never replaced by defaults.
     bool SaveEnvironmentSettings();
     void SetHour(float NewHour);
     void SetDayMinutes(float Minutes);
@@ -149,8 +150,6 @@ private:
     bool bCycle = false;
     bool bNightLighting = false;
     std::string EnvironmentLoadStatus = "defaults";
-    // Set when the last load refused the file at the settings path: the next save moves it aside first.
-    bool bKeepRejectedFile = false;
 };
 
 // The number of named sections of a course model's layout: 23 on the exhibition circuit, 16 on the obstacle

@@ -3,6 +3,7 @@
 #include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Environment/KorvathEnvironmentSettings.h"
 #include "Drovane/Shared/KorvathLocalization.h"
+#include "Drovane/Shared/KorvathSettingsFile.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
@@ -47,18 +48,24 @@ void AKorvathEnvironment::LoadEnvironmentSettings()
     const std::string Path = GetEnvironmentSettingsPath();
     std::string Text;
     bool bLegacy = false;
-    const EFileReadStatus Read = FFileHelper::LoadFileToString(Text, Path);
+    // A file that is there but unread counts as refused, so the next save keeps it.
+    const EFileReadStatus Read = FKorvathSettingsFile::Load(Text, Path);
     if (Read == EFileReadStatus::Unreadable)
     {
         EnvironmentLoadStatus = KorvathEnvironmentLoadStatus::Unreadable;
-        bKeepRejectedFile = true;
+        return;
+    }
+    if (Read == EFileReadStatus::TooLarge)
+    {
+        EnvironmentLoadStatus = KorvathEnvironmentLoadStatus::Invalid;
+        EnvironmentStatusMessage = Localize("Archivo de ambiente inválido. Se usan los valores base.");
         return;
     }
     if (Read == EFileReadStatus::Missing)
     {
         const std::string LegacyPath = FPaths::Combine(FPaths::ConfigurationDir(), "Environment.json");
         if (!IsExhibitionTrack() || !KorvathText::EqualsIgnoreCase(Path, StandardSettingsPath(TrackId)) ||
-            FFileHelper::LoadFileToString(Text, LegacyPath) != EFileReadStatus::Ok)
+            FFileHelper::LoadFileToString(Text, LegacyPath, FKorvathSettingsFile::MaxBytes) != EFileReadStatus::Ok)
         {
             return;
         }
@@ -75,7 +82,10 @@ void AKorvathEnvironment::LoadEnvironmentSettings()
             EnvironmentStatusMessage = Localize("Archivo de ambiente inválido. Se usan los valores base.");
         }
         // The legacy file is never written over, so only a refused track file needs keeping.
-        bKeepRejectedFile = !bLegacy;
+        if (!bLegacy)
+        {
+            FKorvathSettingsFile::Refuse(Path);
+        }
         return;
     }
     Hour = Settings.Hour;
@@ -97,16 +107,7 @@ FKorvathEnvironmentSettings AKorvathEnvironment::GetCurrentSettings() const
 bool AKorvathEnvironment::SaveEnvironmentSettings()
 {
     const std::string Text = WriteEnvironmentSettings(GetCurrentSettings(), GetTrackId());
-    const std::string Path = GetEnvironmentSettingsPath();
-    const std::string Folder = FPaths::GetPath(Path);
-    bool bSaved = Folder.empty() || FPaths::MakeDirectoryTree(Folder);
-    if (bSaved && bKeepRejectedFile)
-    {
-        // The refused file may be a hand edit with one typo: it moves aside rather than being replaced.
-        bSaved = !FFileHelper::FileExists(Path) || FFileHelper::MoveFileReplacing(Path, Path + ".rejected");
-        bKeepRejectedFile = !bSaved;
-    }
-    bSaved = bSaved && FFileHelper::SaveAtomically(Text, Path, EFileEncoding::Utf8WithBom);
+    const bool bSaved = FKorvathSettingsFile::Save(Text, GetEnvironmentSettingsPath());
     EnvironmentStatusMessage =
         Localize(bSaved ? "Ambiente guardado. Se cargará al volver a abrir." : "No se pudo guardar el ambiente.");
     return bSaved;

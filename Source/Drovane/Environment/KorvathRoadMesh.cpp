@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace
@@ -88,41 +90,131 @@ bool IsFlippedGlassWall(const FRoadTriangle& Triangle, const FKorvathCourseLayou
     return (CentroidX - Frame.X) * Triangle.FaceNormal.X + (CentroidY - Frame.Y) * Triangle.FaceNormal.Y < 0.0;
 }
 
-void AppendTriangle(FProcMeshSection& Section, const FRoadTriangle& Triangle, bool bFlipped, bool bRockFieldWall)
+// One section under construction: its streams and the table that finds a vertex already in them. Corners equal in
+// every stream, bit for bit, share one vertex, so the section draws and collides exactly as with three vertices of
+// its own per triangle, at a third of the storage.
+class FRoadSectionBuilder
 {
-    const std::int32_t Base = static_cast<std::int32_t>(Section.Positions.size());
-    for (std::size_t K = 0; K < 3; ++K)
+public:
+    explicit FRoadSectionBuilder(std::size_t TriangleCount)
     {
-        const FKorvathCourseVector& V = Triangle.Corners[K];
-        const FVector N = ToEngine(Triangle.Normals[K]) * (bFlipped ? -1.0 : 1.0);
-        const bool bVerticalFace = bRockFieldWall && std::abs(N.Z) < 0.5;
-        const bool bAlongX = bVerticalFace && std::abs(N.X) > std::abs(N.Y);
-        FVector2D UV(V.X, V.Y);
-        if (bVerticalFace)
+        Section.Triangles.reserve(3 * TriangleCount);
+        std::size_t Slots = 16;
+        while (Slots < 3 * TriangleCount)
         {
-            UV = bAlongX ? FVector2D(V.Y, V.Z) : FVector2D(V.X, V.Z);
+            Slots *= 2;
         }
-        const FVector FromX(1.0 - N.X * N.X, -N.X * N.Y, -N.X * N.Z);
-        const FVector FromY(-N.Y * N.X, 1.0 - N.Y * N.Y, -N.Y * N.Z);
-        FVector Tangent = bAlongX ? FromY : FromX;
-        if (Tangent.SizeSquared() < 0.001)
-        {
-            Tangent = FromY;
-        }
-        FProcMeshTangent MeshTangent;
-        MeshTangent.bFlipTangentY = bVerticalFace && FVector::CrossProduct(N, Tangent).Z < 0.0;
-        const double TangentSquared = Tangent.SizeSquared();
-        MeshTangent.TangentX = TangentSquared > 1e-8 ? Tangent / std::sqrt(TangentSquared) : Tangent;
-
-        Section.Positions.push_back(ToEngine(V) * 100.0);
-        Section.Normals.push_back(N);
-        Section.UV0.push_back(UV);
-        Section.Tangents.push_back(MeshTangent);
+        Table.assign(Slots, 0);
     }
-    const std::int32_t Second = bFlipped ? Base + 1 : Base + 2;
-    const std::int32_t Third = bFlipped ? Base + 2 : Base + 1;
-    Section.Triangles.insert(Section.Triangles.end(), {Base, Second, Third});
-}
+
+    void AppendTriangle(const FRoadTriangle& Triangle, bool bFlipped, bool bRockFieldWall)
+    {
+        std::array<std::int32_t, 3> Corners{};
+        for (std::size_t K = 0; K < 3; ++K)
+        {
+            const FKorvathCourseVector& V = Triangle.Corners[K];
+            const FVector N = ToEngine(Triangle.Normals[K]) * (bFlipped ? -1.0 : 1.0);
+            const bool bVerticalFace = bRockFieldWall && std::abs(N.Z) < 0.5;
+            const bool bAlongX = bVerticalFace && std::abs(N.X) > std::abs(N.Y);
+            FVector2D UV(V.X, V.Y);
+            if (bVerticalFace)
+            {
+                UV = bAlongX ? FVector2D(V.Y, V.Z) : FVector2D(V.X, V.Z);
+            }
+            const FVector FromX(1.0 - N.X * N.X, -N.X * N.Y, -N.X * N.Z);
+            const FVector FromY(-N.Y * N.X, 1.0 - N.Y * N.Y, -N.Y * N.Z);
+            FVector Tangent = bAlongX ? FromY : FromX;
+            if (Tangent.SizeSquared() < 0.001)
+            {
+                Tangent = FromY;
+            }
+            FProcMeshTangent MeshTangent;
+            MeshTangent.bFlipTangentY = bVerticalFace && FVector::CrossProduct(N, Tangent).Z < 0.0;
+            const double TangentSquared = Tangent.SizeSquared();
+            MeshTangent.TangentX = TangentSquared > 1e-8 ? Tangent / std::sqrt(TangentSquared) : Tangent;
+            // A corner never shares a vertex with another corner of its own triangle, so that no triangle turns
+            // degenerate by its indices (the collision cook leaves those out).
+            Corners[K] = FindOrAdd(ToEngine(V) * 100.0, N, UV, MeshTangent, std::span(Corners.data(), K));
+        }
+        const std::int32_t Second = bFlipped ? Corners[1] : Corners[2];
+        const std::int32_t Third = bFlipped ? Corners[2] : Corners[1];
+        Section.Triangles.insert(Section.Triangles.end(), {Corners[0], Second, Third});
+    }
+
+    // The section with its vertices white, the table released.
+    FProcMeshSection Finish() &&
+    {
+        Table = {};
+        Section.Positions.shrink_to_fit();
+        Section.Normals.shrink_to_fit();
+        Section.UV0.shrink_to_fit();
+        Section.Tangents.shrink_to_fit();
+        Section.Colors.assign(Section.Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
+        return std::move(Section);
+    }
+
+private:
+    template <typename T> static void HashBits(std::uint64_t& Value, const T& Field)
+    {
+        static_assert(sizeof(T) % sizeof(std::uint64_t) == 0);
+        std::uint64_t Words[sizeof(T) / sizeof(std::uint64_t)];
+        std::memcpy(Words, &Field, sizeof(T));
+        for (std::uint64_t Word : Words)
+        {
+            Value = (Value ^ Word) * 1099511628211ull;
+        }
+    }
+
+    static bool SameBits(const FVector& A, const FVector& B) { return std::memcmp(&A, &B, sizeof(FVector)) == 0; }
+    static bool SameBits(const FVector2D& A, const FVector2D& B) { return std::memcmp(&A, &B, sizeof(FVector2D)) == 0; }
+    static bool SameBits(const FProcMeshTangent& A, const FProcMeshTangent& B)
+    {
+        return SameBits(A.TangentX, B.TangentX) && A.bFlipTangentY == B.bFlipTangentY;
+    }
+
+    std::int32_t FindOrAdd(const FVector& Position, const FVector& Normal, const FVector2D& UV,
+                           const FProcMeshTangent& Tangent, std::span<const std::int32_t> Excluded)
+    {
+        std::uint64_t Hash = 1469598103934665603ull;
+        HashBits(Hash, Position);
+        HashBits(Hash, Normal);
+        HashBits(Hash, UV);
+        HashBits(Hash, Tangent.TangentX);
+        Hash = (Hash ^ static_cast<std::uint64_t>(Tangent.bFlipTangentY)) * 1099511628211ull;
+        Hash ^= Hash >> 29;
+        std::size_t Slot = Hash & (Table.size() - 1);
+        for (; Table[Slot] != 0; Slot = (Slot + 1) & (Table.size() - 1))
+        {
+            const std::int32_t Index = static_cast<std::int32_t>(Table[Slot] - 1);
+            const auto I = static_cast<std::size_t>(Index);
+            if (SameBits(Section.Positions[I], Position) && SameBits(Section.Normals[I], Normal) &&
+                SameBits(Section.UV0[I], UV) && SameBits(Section.Tangents[I], Tangent))
+            {
+                if (std::find(Excluded.begin(), Excluded.end(), Index) != Excluded.end())
+                {
+                    return Add(Position, Normal, UV, Tangent);
+                }
+                return Index;
+            }
+        }
+        const std::int32_t Index = Add(Position, Normal, UV, Tangent);
+        Table[Slot] = static_cast<std::uint32_t>(Index) + 1;
+        return Index;
+    }
+
+    std::int32_t Add(const FVector& Position, const FVector& Normal, const FVector2D& UV,
+                     const FProcMeshTangent& Tangent)
+    {
+        Section.Positions.push_back(Position);
+        Section.Normals.push_back(Normal);
+        Section.UV0.push_back(UV);
+        Section.Tangents.push_back(Tangent);
+        return static_cast<std::int32_t>(Section.Positions.size() - 1);
+    }
+
+    FProcMeshSection Section;
+    std::vector<std::uint32_t> Table; // vertex index + 1 by hash slot, 0 for an empty slot; open addressing
+};
 } // namespace
 
 bool IsStageTwoSurface(const FKorvathCenterlinePoint& Point, std::int32_t SurfaceKind)
@@ -300,31 +392,26 @@ void BuildRoadComponent(const FRoadBuildInput& Input, std::int32_t C, FKorvathRo
         SectionOf.push_back(static_cast<std::uint32_t>(Section));
     }
 
-    std::vector<FProcMeshSection> Meshes(Keys.size());
-    for (std::size_t S = 0; S < Keys.size(); ++S)
+    std::vector<FRoadSectionBuilder> Builders;
+    Builders.reserve(Keys.size());
+    for (std::size_t Count : Counts)
     {
-        FProcMeshSection& Mesh = Meshes[S];
-        Mesh.Positions.reserve(3 * Counts[S]);
-        Mesh.Normals.reserve(3 * Counts[S]);
-        Mesh.UV0.reserve(3 * Counts[S]);
-        Mesh.Tangents.reserve(3 * Counts[S]);
-        Mesh.Triangles.reserve(3 * Counts[S]);
+        Builders.emplace_back(Count);
     }
     for (std::int32_t I = Begin; I < End; ++I)
     {
         const FRoadTriangle Triangle =
             Input.WithTriangle(I, [](const auto& Model, bool bSide) { return MakeRoadTriangle(Model, bSide); });
         const std::size_t Segment = Input.SegmentOf(Triangle.Segment);
-        AppendTriangle(Meshes[SectionOf[static_cast<std::size_t>(I - Begin)]], Triangle,
-                       IsFlippedGlassWall(Triangle, *Input.Layout, *Input.Points, Segment),
-                       IsRockFieldWall(Triangle.SurfaceKind, Input.PointOf(Segment), Input.bObstacle));
+        Builders[SectionOf[static_cast<std::size_t>(I - Begin)]].AppendTriangle(
+            Triangle, IsFlippedGlassWall(Triangle, *Input.Layout, *Input.Points, Segment),
+            IsRockFieldWall(Triangle.SurfaceKind, Input.PointOf(Segment), Input.bObstacle));
     }
     Component.resize(Keys.size());
     for (std::size_t S = 0; S < Keys.size(); ++S)
     {
-        Meshes[S].Colors.assign(Meshes[S].Positions.size(), FLinearColor(1.0f, 1.0f, 1.0f, 1.0f));
         Component[S].MaterialPath = GetMaterialPath(Keys[S]);
-        Component[S].Mesh = FPreparedMeshSection::Prepare(std::move(Meshes[S]), true);
+        Component[S].Mesh = FPreparedMeshSection::Prepare(std::move(Builders[S]).Finish(), true);
     }
 }
 } // namespace

@@ -12,7 +12,8 @@
 
 // One mesh section of a road component: the triangles of one material. Mesh holds positions in cm (world: the
 // environment sits at the origin), unit normals, UV0 in m, tangents and white vertex colours, all parallel, and
-// index triples with three fresh vertices per triangle, with its collision cooked.
+// index triples, with its collision cooked. Corners equal bit for bit in every stream share a vertex, except two
+// corners of one triangle, which keep vertices of their own.
 struct FKorvathRoadMeshSection
 {
     std::string MaterialPath; // full object path, "/Game/Materials/M_X.M_X"

@@ -1,6 +1,7 @@
 #include "Drovane/Hud/KorvathHudSettings.h"
 
 #include "Drovane/Shared/KorvathLocalization.h"
+#include "Drovane/Shared/KorvathSettingsFile.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
 #include "Engine/Core/Json.h"
@@ -32,8 +33,9 @@ std::string GetHudSettingsPath()
 FKorvathHudSettings LoadHudSettings()
 {
     FKorvathHudSettings Settings;
+    const std::string Path = GetHudSettingsPath();
     std::string Text;
-    if (FFileHelper::LoadFileToString(Text, GetHudSettingsPath()) != EFileReadStatus::Ok)
+    if (FKorvathSettingsFile::Load(Text, Path) != EFileReadStatus::Ok)
     {
         return Settings;
     }
@@ -43,6 +45,7 @@ FKorvathHudSettings LoadHudSettings()
     if (!Root || !Root->TryGetNumberField("schemaVersion", Version) || Version != 1.0 ||
         !Root->TryGetObjectField("panels", Panels))
     {
+        FKorvathSettingsFile::Refuse(Path);
         return Settings;
     }
     for (std::uint8_t Panel = 0; Panel < KorvathHudPanelCount; ++Panel)
@@ -78,21 +81,7 @@ void SaveHudSettings(FKorvathHudSettings& Settings)
     Root.SetObjectField("panels", std::move(Panels));
     const std::string Text = FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(Root)) + "\r\n";
 
-    const std::string Path = GetHudSettingsPath();
-    const std::string TempPath = Path + ".tmp";
-    const std::string Folder = FPaths::GetPath(Path);
-    if (!Folder.empty())
-    {
-        // A folder that cannot be made shows up as a failed write just below.
-        (void)FPaths::MakeDirectoryTree(Folder);
-    }
-    const bool bWritten = FFileHelper::SaveStringToFile(Text, TempPath, EFileEncoding::Utf8WithBom);
-    const bool bMoved = bWritten && FFileHelper::MoveFileReplacing(TempPath, Path);
-    Settings.bSaveFailed = !bMoved;
-    if (Settings.bSaveFailed)
-    {
-        (void)FFileHelper::DeleteFile(TempPath);
-    }
+    Settings.bSaveFailed = !FKorvathSettingsFile::Save(Text, GetHudSettingsPath());
 }
 
 bool IsHudPanelEnabled(std::uint8_t Panel)

@@ -35,14 +35,16 @@ struct FKorvathHudSettings
 std::string GetHudSettingsPath();
 
 // A new record from the file at GetHudSettingsPath(): defaults when the file is missing, unreadable, not JSON or not
-// "schemaVersion" 1; a missing "thrust" switch follows "motion".
+// "schemaVersion" 1; a missing "thrust" switch follows "motion". A file that is there but refused is kept by the next
+// save (FKorvathSettingsFile).
 FKorvathHudSettings LoadHudSettings();
 
 // The process-wide record, loaded on the first call; never reloaded.
 FKorvathHudSettings& GetHudSettings();
 
-// Writes Settings through Hud.json.tmp moved over Hud.json and records the outcome in Settings.bSaveFailed; the
-// switches in memory stay as they are either way.
+// Writes Settings through a temporary file of a name unique to this save, renamed over Hud.json after a refused file
+// there was kept under a free ".rejected" name, and records the outcome in Settings.bSaveFailed; the switches in
+// memory stay as they are either way.
 void SaveHudSettings(FKorvathHudSettings& Settings);
 
 // False for an index of 8 or more.

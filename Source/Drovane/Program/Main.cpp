@@ -7,6 +7,7 @@
 #include "Engine/Audio/AudioModule.h"
 #include "Engine/Core/ExitRequest.h"
 #include "Engine/Input/InputModule.h"
+#include "Engine/Object/Object.h"
 #include "Engine/Render/RenderModule.h"
 #include "Engine/Slate/SlateModule.h"
 
@@ -37,5 +38,7 @@ int main(int Argc, char** Argv)
     FRenderModule::Get().Shutdown();
     FInputModule::Shutdown();
     FAudioModule::Shutdown();
+    // Last, once no module holds an object any more: the loaded assets and whatever else is left go with the run.
+    DestroyAllObjects();
     return ExitCode;
 }

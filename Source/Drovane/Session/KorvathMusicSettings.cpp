@@ -1,7 +1,7 @@
 #include "Drovane/Session/KorvathMusicSettings.h"
 
+#include "Drovane/Shared/KorvathSettingsFile.h"
 #include "Engine/Core/FileHelper.h"
-#include "Engine/Core/Guid.h"
 #include "Engine/Core/Json.h"
 #include "Engine/Core/Paths.h"
 
@@ -19,13 +19,13 @@ std::string GetMusicSettingsPath()
     return FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ConfigurationDir(), "Music.json"));
 }
 
-void ReadMusicSettings(std::string_view Text, FKorvathMusicSettings& InOutSettings)
+bool ReadMusicSettings(std::string_view Text, FKorvathMusicSettings& InOutSettings)
 {
     const std::optional<FJsonObject> Object = FJson::ParseObject(Text);
     double Version = 0.0;
     if (!Object.has_value() || !Object->TryGetNumberField("schemaVersion", Version) || Version != SchemaVersion)
     {
-        return;
+        return false;
     }
     double Volume = 0.0;
     if (Object->TryGetNumberField("volume", Volume) && std::isfinite(Volume))
@@ -37,14 +37,15 @@ void ReadMusicSettings(std::string_view Text, FKorvathMusicSettings& InOutSettin
     {
         InOutSettings.bMuted = bMuted;
     }
+    return true;
 }
 
 void LoadMusicSettingsFile(std::string_view Path, FKorvathMusicSettings& InOutSettings)
 {
     std::string Text;
-    if (FFileHelper::LoadFileToString(Text, Path) == EFileReadStatus::Ok)
+    if (FKorvathSettingsFile::Load(Text, Path) == EFileReadStatus::Ok && !ReadMusicSettings(Text, InOutSettings))
     {
-        ReadMusicSettings(Text, InOutSettings);
+        FKorvathSettingsFile::Refuse(Path);
     }
 }
 
@@ -59,15 +60,5 @@ std::string WriteMusicSettingsText(const FKorvathMusicSettings& Settings)
 
 bool SaveMusicSettingsFile(const FKorvathMusicSettings& Settings, std::string_view Path)
 {
-    const std::string Target(Path);
-    const std::string TempPath = Target + "." + FGuid::NewGuid().ToString(EGuidFormats::Digits) + ".tmp";
-    const bool bSaved =
-        FPaths::MakeDirectoryTree(FPaths::GetPath(Target)) &&
-        FFileHelper::SaveStringToFile(WriteMusicSettingsText(Settings), TempPath, EFileEncoding::Utf8WithBom) &&
-        FFileHelper::MoveFileReplacing(TempPath, Target);
-    if (!bSaved)
-    {
-        (void)FFileHelper::DeleteFile(TempPath);
-    }
-    return bSaved;
+    return FKorvathSettingsFile::Save(WriteMusicSettingsText(Settings), Path);
 }

@@ -1,6 +1,7 @@
 #include "Drovane/Shared/KorvathLocalization.h"
 
 #include "Drovane/Shared/KorvathLocalizationCatalog.h"
+#include "Drovane/Shared/KorvathSettingsFile.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
 #include "Engine/Core/Paths.h"
@@ -136,7 +137,7 @@ FKorvathLanguageSetting ReadLanguageSetting(std::string_view SettingsPath, const
     FKorvathLanguageSetting Setting;
 
     std::string Text;
-    switch (FFileHelper::LoadFileToString(Text, SettingsPath))
+    switch (FKorvathSettingsFile::Load(Text, SettingsPath))
     {
     case EFileReadStatus::Ok:
     {
@@ -152,10 +153,14 @@ FKorvathLanguageSetting ReadLanguageSetting(std::string_view SettingsPath, const
         }
         else
         {
+            FKorvathSettingsFile::Refuse(SettingsPath);
             Setting.LoadStatus = "invalid-default-en-US";
         }
         break;
     }
+    case EFileReadStatus::TooLarge:
+        Setting.LoadStatus = "invalid-default-en-US";
+        break;
     case EFileReadStatus::Unreadable:
         Setting.LoadStatus = "unreadable-default-en-US";
         break;
@@ -207,10 +212,7 @@ bool SaveLanguage(std::string_view Code)
     const std::string Text = FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(Root), ETrailingLineEnd::Ensure);
 
     // The temporary-then-rename write removes its temporary file itself when it fails.
-    const std::string Path = GetLanguageSettingsPath();
-    const std::string Folder = FPaths::GetPath(Path);
-    const bool bSaved = (Folder.empty() || FPaths::MakeDirectoryTree(Folder)) &&
-                        FFileHelper::SaveAtomically(Text, Path, EFileEncoding::Utf8WithBom);
+    const bool bSaved = FKorvathSettingsFile::Save(Text, GetLanguageSettingsPath());
     bLanguageSaveFailed.store(!bSaved);
     return bSaved;
 }

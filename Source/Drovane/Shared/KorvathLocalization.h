@@ -37,7 +37,8 @@ struct FKorvathLanguageSetting
 };
 
 // Reads the setting file at SettingsPath and then applies a KorvathLanguage= value when one is given. Changes no
-// state; LoadLanguage applies its answer.
+// state of the language (LoadLanguage applies its answer); a file it refuses is recorded for the next save to keep
+// (FKorvathSettingsFile).
 FKorvathLanguageSetting ReadLanguageSetting(std::string_view SettingsPath, const std::optional<std::string>& Switch);
 
 // Selects the language from the settings file and the command line. Runs once per process (module start-up);

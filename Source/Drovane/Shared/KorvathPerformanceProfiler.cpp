@@ -469,18 +469,28 @@ bool FKorvathPerformanceProfiler::WriteReport(bool bRequestExit)
     }
     bReportWritten = true;
 
+    // Each file is written whole through a temporary file and a rename, so a failed write leaves no half a trace.
     const std::string Folder = FPaths::GetPath(OutputPath);
     const bool bFolderReady = Folder.empty() || FPaths::MakeDirectoryTree(Folder);
-    const bool bCsvSaved =
-        bFolderReady && FFileHelper::SaveStringToFile(BuildCsv(), OutputPath + ".csv", EFileEncoding::Utf8WithBom);
+    const std::string CsvPath = OutputPath + ".csv";
+    const std::string JsonPath = OutputPath + ".json";
+    const bool bCsvSaved = bFolderReady && FFileHelper::SaveAtomically(BuildCsv(), CsvPath, EFileEncoding::Utf8WithBom);
     const std::string Summary = FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(BuildSummary(bCsvSaved)));
-    const bool bJsonSaved =
-        bFolderReady && FFileHelper::SaveStringToFile(Summary, OutputPath + ".json", EFileEncoding::Utf8WithBom);
+    const bool bJsonSaved = bFolderReady && FFileHelper::SaveAtomically(Summary, JsonPath, EFileEncoding::Utf8WithBom);
 
     const bool bSaved = bCsvSaved && bJsonSaved;
     if (bRequestExit)
     {
-        FExitRequest::RequestExit(bSaved ? 0 : 1, false);
+        std::string Reason;
+        if (!bFolderReady)
+        {
+            Reason = "The profiler could not create the folder " + Folder + ".";
+        }
+        else if (!bSaved)
+        {
+            Reason = "The profiler could not write " + (bCsvSaved ? JsonPath : CsvPath) + ".";
+        }
+        FExitRequest::RequestExit(bSaved ? 0 : 1, false, Reason);
     }
     return bSaved;
 }

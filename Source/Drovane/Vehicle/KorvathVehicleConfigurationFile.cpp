@@ -1,5 +1,6 @@
 #include "Drovane/Vehicle/KorvathVehicleConfigurationFile.h"
 
+#include "Drovane/Shared/KorvathSettingsFile.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
 #include "Drovane/Shared/Records/KorvathVehicleConfigurationFields.h"
 #include "Engine/Core/CommandLine.h"
@@ -146,13 +147,20 @@ std::string WriteVehicleConfigurationText(const FKorvathVehicleFileContents& Con
 EKorvathVehicleFileLoad LoadVehicleConfigurationFile(std::string_view Path, FKorvathVehicleFileContents& Contents)
 {
     std::string Text;
-    if (FFileHelper::LoadFileToString(Text, Path) != EFileReadStatus::Ok)
+    switch (FKorvathSettingsFile::Load(Text, Path))
     {
+    case EFileReadStatus::Ok:
+        break;
+    case EFileReadStatus::Missing:
+    case EFileReadStatus::Unreadable:
         return EKorvathVehicleFileLoad::NotRead;
+    case EFileReadStatus::TooLarge:
+        return EKorvathVehicleFileLoad::Invalid;
     }
     const std::optional<FJsonObject> Object = FJson::ParseObject(Text);
     if (!Object)
     {
+        FKorvathSettingsFile::Refuse(Path);
         return EKorvathVehicleFileLoad::Invalid;
     }
     ApplyVehicleConfigurationObject(*Object, Contents);
@@ -162,7 +170,5 @@ EKorvathVehicleFileLoad LoadVehicleConfigurationFile(std::string_view Path, FKor
 
 bool SaveVehicleConfigurationFile(std::string_view Path, const FKorvathVehicleFileContents& Contents)
 {
-    const std::string Folder = FPaths::GetPath(Path);
-    return (Folder.empty() || FPaths::MakeDirectoryTree(Folder)) &&
-           FFileHelper::SaveAtomically(WriteVehicleConfigurationText(Contents), Path, EFileEncoding::Utf8WithBom);
+    return FKorvathSettingsFile::Save(WriteVehicleConfigurationText(Contents), Path);
 }

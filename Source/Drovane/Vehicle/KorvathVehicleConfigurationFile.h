@@ -46,14 +46,16 @@ std::string WriteVehicleConfigurationText(const FKorvathVehicleFileContents& Con
 enum class EKorvathVehicleFileLoad
 {
     NotRead, // missing or unreadable: nothing changed
-    Invalid, // not JSON, or not an object: nothing changed
+    Invalid, // not JSON, not an object or longer than a settings file can be: nothing changed
     Loaded,  // applied and sanitised
 };
 
 // Reads the file at Path into Contents (see ApplyVehicleConfigurationObject), then sanitises the configuration.
-// Contents is changed only when the result is Loaded.
+// Contents is changed only when the result is Loaded. A file that is there but not Loaded is kept by the next save
+// (FKorvathSettingsFile).
 EKorvathVehicleFileLoad LoadVehicleConfigurationFile(std::string_view Path, FKorvathVehicleFileContents& Contents);
 
-// Creates the folder with its missing parents and replaces the file through a temporary file, so a failed write
-// leaves the previous file whole. True when the new file is in place.
+// Creates the folder with its missing parents, keeps a refused file under a free ".rejected" name and replaces the
+// file through a temporary file, so a failed write leaves the previous file whole. True when the new file is in
+// place.
 bool SaveVehicleConfigurationFile(std::string_view Path, const FKorvathVehicleFileContents& Contents);

@@ -1,7 +1,8 @@
 // The wheel-contact part of the physics step: each wheel's box is searched for scene bodies, whose solids become
-// contact triangles; the model steps with the scene hooks installed for that one step (scene ground rays,
-// triangle lists, reactions on the touched bodies, the parallel wheel executor); then the chassis ground probe and
-// the optional self-check of the ray shortcut run. Also the contact diagnostics of the end-of-run report.
+// contact triangles; the model steps over the scene as its wheel ground for that one step (scene ground rays,
+// triangle lists, the parallel wheel executor) and the reactions it returns are applied to the touched bodies;
+// then the chassis ground probe and the optional self-check of the ray shortcut run. Also the contact diagnostics
+// of the end-of-run report.
 #include "Drovane/Vehicle/KorvathVehicle.h"
 
 #include "Drovane/Course/KorvathCourseSurfaceIndex.h"
@@ -10,6 +11,7 @@
 #include "Drovane/Vehicle/SceneContact/KorvathContactBatch.h"
 #include "Drovane/Vehicle/SceneContact/KorvathFacetSampler.h"
 #include "Drovane/Vehicle/SceneContact/KorvathSceneQueryFilter.h"
+#include "Drovane/Vehicle/SceneContact/KorvathSceneWheelGround.h"
 #include "Drovane/Vehicle/SceneContact/KorvathWheelQueryBox.h"
 #include "Engine/Core/PlatformTime.h"
 #include "Engine/Physics/PhysicsBody.h"
@@ -51,9 +53,9 @@ std::array<double, 12> ToTimingBlock(const FKorvathMeshContactCounters& C)
 }
 
 // The body of a contact source, when it is one the solver moves (dynamic or asleep).
-FPhysicsBody* SimulatedSource(const FKorvathSurfacePatch& Patch)
+FPhysicsBody* SimulatedSource(const void* Source)
 {
-    FPhysicsBody* Body = const_cast<FPhysicsBody*>(static_cast<const FPhysicsBody*>(Patch.Sample.Source));
+    FPhysicsBody* Body = const_cast<FPhysicsBody*>(static_cast<const FPhysicsBody*>(Source));
     if (Body == nullptr || Body->GetParticleType() != EParticleType::Rigid)
     {
         return nullptr;
@@ -83,21 +85,49 @@ FKorvathSurfaceSample MakeBodySample(const FPhysicsBody& Body, std::int32_t Shap
     return Sample;
 }
 
-// Empties the model's scene hooks however the step ends, so that no hook outlives the step data it refers to.
-struct FSceneHookGuard
+// Pushes a simulated body by one contact's reaction (N at a point, and N m), waking it when the push counts.
+void ApplyBodyReaction(const FKorvathBodyReaction& Reaction)
 {
-    FKorvathVehicleModel& Model;
-    ~FSceneHookGuard()
+    FPhysicsBody* Body = SimulatedSource(Reaction.Body);
+    if (Body == nullptr)
     {
-        Model.GroundSampleFilter = nullptr;
-        Model.GroundSampleOverride = nullptr;
-        Model.WheelContactTriangles = nullptr;
-        Model.IsWheelRegionUnsupported = nullptr;
-        Model.ApplyReactionForce = nullptr;
-        Model.ApplyReactionTorque = nullptr;
-        Model.ParallelWheelExecutor = nullptr;
-        Model.ContactStatsSink = nullptr;
+        return;
     }
+    const FKorvathCourseVector& Force = Reaction.Force;
+    if (Body->GetObjectState() == EObjectStateType::Sleeping && Dot(Force, Force) > 1.0)
+    {
+        Body->SetObjectState(EObjectStateType::Dynamic);
+    }
+    const double Scale = 100.0 * Body->GetInvM();
+    Body->AddAcceleration(FVector(Force.X * Scale, Force.Y * Scale, Force.Z * Scale));
+    const FVector C = Body->GetCenterOfMassWorld();
+    const FKorvathCourseVector Lever = Reaction.Point - FKorvathCourseVector{C.X * 0.01, C.Y * 0.01, C.Z * 0.01};
+    const FKorvathCourseVector Moment = Cross(Lever, Force);
+    Body->AddTorque(FVector(Moment.X * 1e4, Moment.Y * 1e4, Moment.Z * 1e4));
+
+    const FKorvathCourseVector& Torque = Reaction.Torque;
+    if (Body->GetObjectState() == EObjectStateType::Sleeping && Length(Torque) > 1e-6)
+    {
+        Body->SetObjectState(EObjectStateType::Dynamic);
+    }
+    Body->AddTorque(FVector(Torque.X * 1e4, Torque.Y * 1e4, Torque.Z * 1e4));
+}
+
+// Only counts the contact solvers' work, for a step that makes no scene queries.
+class FCountingGround final : public IKorvathWheelGround
+{
+public:
+    explicit FCountingGround(FKorvathMeshContactCounters& InCounters) : Counters(InCounters) {}
+
+    FKorvathWheelGroundOffer GetOffer() const override
+    {
+        FKorvathWheelGroundOffer Offer;
+        Offer.Counters = &Counters;
+        return Offer;
+    }
+
+private:
+    FKorvathMeshContactCounters& Counters;
 };
 } // namespace
 
@@ -114,15 +144,14 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
     FKorvathPerformanceProfiler& Profiler = FKorvathPerformanceProfiler::Get();
     const bool bProfiling = Profiler.IsEnabled();
     FKorvathMeshContactCounters Timing;
-    FSceneHookGuard Guard{Model};
-    Model.ContactStatsSink = bProfiling ? &Timing : nullptr;
-    Model.ParallelWheelExecutor = nullptr;
     GroundProbe = FKorvathGroundProbe();
 
     FPhysicsBody* Chassis = ChassisPhysicsHandle.load(std::memory_order_acquire);
     if (Profiler.GetOptions().bNoSceneQueries || Chassis == nullptr)
     {
-        const FKorvathForceTorque Result = Model.Step(DeltaTime, ChassisState, Controls);
+        FCountingGround Counting(Timing);
+        const FKorvathForceTorque Result =
+            Model.Step(DeltaTime, ChassisState, Controls, bProfiling ? &Counting : nullptr).Chassis;
         if (bProfiling)
         {
             Profiler.AddSolidContactTimings(ToTimingBlock(Timing));
@@ -139,8 +168,8 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
     const FKorvathCourseSurface* Course = CourseSurface.get();
     const FKorvathVehicleConfiguration& Configuration = Model.Configuration;
     std::array<FKorvathWheelQueryBox, 4> Boxes;
-    FKorvathSceneGroundQueries Ground(Scene, RayFilter, Course, Boxes, Model.CurrentWheelIndex, Configuration.Radius,
-                                      SceneQueryOptions, SceneQueryCounters);
+    FKorvathSceneGroundQueries Ground(Scene, RayFilter, Course, Boxes, Configuration.Radius, SceneQueryOptions,
+                                      SceneQueryCounters);
     std::vector<FPhysicsQueryHit>& Hits = WheelBoxHits;
     Hits.reserve(128);
     bool bAnyUnsupported = false;
@@ -199,62 +228,18 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
         Timing.SceneCollectMilliseconds += (FPlatformTime::Seconds() - QueryStart) * 1000.0;
     }
 
-    Model.GroundSampleFilter =
-        [&Ground](const FKorvathCourseVector& Point, double Limit, const FKorvathSurfaceSample& Base)
-    { return Ground.QuerySceneGround(Point, Limit, Base, false); };
-    Model.GroundSampleOverride =
-        [&Ground](const FKorvathCourseVector& Point, double Limit, const FKorvathSurfaceSample& Base, bool bHit)
-    { return Ground.QuerySceneGround(Point, Limit, Base, bHit); };
-    Model.WheelContactTriangles = [&Boxes, this](const FKorvathCourseVector&, const FKorvathCourseVector&, double,
-                                                 double, std::vector<FKorvathContactTriangle>& Out)
-    {
-        const FKorvathWheelQueryBox& Box = Boxes[static_cast<std::size_t>(std::clamp(Model.CurrentWheelIndex, 0, 3))];
-        Out.insert(Out.end(), Box.Triangles.begin(), Box.Triangles.end());
-    };
-    Model.IsWheelRegionUnsupported = [&Boxes](std::int32_t WheelIndex)
-    { return Boxes[static_cast<std::size_t>(std::clamp(WheelIndex, 0, 3))].bUnsupportedGeometry; };
-    Model.ApplyReactionForce =
-        [](const FKorvathSurfacePatch& Patch, const FKorvathCourseVector& Force, const FKorvathCourseVector& Point)
-    {
-        FPhysicsBody* Body = SimulatedSource(Patch);
-        if (Body == nullptr)
-        {
-            return;
-        }
-        if (Body->GetObjectState() == EObjectStateType::Sleeping && Dot(Force, Force) > 1.0)
-        {
-            Body->SetObjectState(EObjectStateType::Dynamic);
-        }
-        const double Scale = 100.0 * Body->GetInvM();
-        Body->AddAcceleration(FVector(Force.X * Scale, Force.Y * Scale, Force.Z * Scale));
-        const FVector C = Body->GetCenterOfMassWorld();
-        const FKorvathCourseVector Lever = Point - FKorvathCourseVector{C.X * 0.01, C.Y * 0.01, C.Z * 0.01};
-        const FKorvathCourseVector Torque = Cross(Lever, Force);
-        Body->AddTorque(FVector(Torque.X * 1e4, Torque.Y * 1e4, Torque.Z * 1e4));
-    };
-    Model.ApplyReactionTorque = [](const FKorvathSurfacePatch& Patch, const FKorvathCourseVector& Torque)
-    {
-        FPhysicsBody* Body = SimulatedSource(Patch);
-        if (Body == nullptr)
-        {
-            return;
-        }
-        if (Body->GetObjectState() == EObjectStateType::Sleeping && Length(Torque) > 1e-6)
-        {
-            Body->SetObjectState(EObjectStateType::Dynamic);
-        }
-        Body->AddTorque(FVector(Torque.X * 1e4, Torque.Y * 1e4, Torque.Z * 1e4));
-    };
-
+    FKorvathSceneWheelGround WheelGround(Ground, Boxes, bProfiling ? &Timing : nullptr);
     if (MayRunParallelWheelContacts(Course != nullptr && Course == Model.World, FTaskPool::IsThreadingEnabled(),
                                     FPlatformCores::NumberOfCores(), FTaskPool::GetNumWorkerThreads(), bAnyUnsupported))
     {
-        const bool bCounting = bProfiling || !TestProfile.empty();
-        Model.ParallelWheelExecutor = [bCounting](FKorvathWheelJobFunction Job, void* Record)
-        { RunWheelContactBatch(Job, Record, bCounting); };
+        WheelGround.OfferWheelJobs(bProfiling || !TestProfile.empty());
     }
 
-    const FKorvathForceTorque Result = Model.Step(DeltaTime, ChassisState, Controls);
+    const FKorvathVehicleStepResult Step = Model.Step(DeltaTime, ChassisState, Controls, &WheelGround);
+    for (const FKorvathBodyReaction& Reaction : Step.Reactions)
+    {
+        ApplyBodyReaction(Reaction);
+    }
 
     if (AutoRoll.bActive || AutoRoll.IsRunning() || bAutoRollStartRequested)
     {
@@ -283,7 +268,9 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
 
     if (SceneQueryOptions.bVerifySweep && SceneQueryOptions.bVerify && Course != nullptr)
     {
-        Ground.RunVerificationSweep(VerificationFilter, Model.GroundSampleFilter);
+        Ground.RunVerificationSweep(VerificationFilter, [&Ground](const FKorvathCourseVector& Point, double Limit,
+                                                                  const FKorvathSurfaceSample& Base)
+                                    { return Ground.QuerySceneGround(Point, Limit, Base, false, -1); });
     }
 
     Profiler.AddSceneQueryCounts(Ground.GetStepRays(), Ground.GetStepSkipped(), Ground.GetStepRegionQueries());
@@ -291,7 +278,7 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
     {
         Profiler.AddSolidContactTimings(ToTimingBlock(Timing));
     }
-    return Result;
+    return Step.Chassis;
 }
 
 void AKorvathVehicle::BuildWheelContactDiagnostics(FJsonObject& Report, bool& bPass) const

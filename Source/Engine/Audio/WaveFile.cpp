@@ -3,8 +3,11 @@
 #include "Engine/Core/FileHelper.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -76,21 +79,30 @@ std::int16_t FloatToPcm16(float Sample)
     return static_cast<std::int16_t>(std::lrint(Clamped * 32767.0f));
 }
 
-std::optional<FWaveData> ParseWaveFile(std::string_view Text)
+namespace
 {
-    const auto* Bytes = reinterpret_cast<const unsigned char*>(Text.data());
-    const std::size_t Size = Text.size();
-    if (Size < 12 || std::memcmp(Bytes, "RIFF", 4) != 0 || std::memcmp(Bytes + 8, "WAVE", 4) != 0)
-    {
-        return std::nullopt;
-    }
+// Where a wave's samples lie in its file's bytes and how to read them.
+struct FWaveLayout
+{
     std::uint16_t Format = 0;
     std::uint16_t Channels = 0;
     std::uint32_t Rate = 0;
     std::uint16_t Bits = 0;
-    bool bHaveFormat = false;
+    std::size_t DataOffset = 0; // bytes from the start of the file
+    std::size_t Frames = 0;
     bool bLooping = false;
-    std::optional<FWaveData> Result;
+};
+
+// Walks the chunks of a file's bytes; nullopt for what ParseWaveFile refuses.
+std::optional<FWaveLayout> ReadWaveLayout(const unsigned char* Bytes, std::size_t Size)
+{
+    if (Size < 12 || std::memcmp(Bytes, "RIFF", 4) != 0 || std::memcmp(Bytes + 8, "WAVE", 4) != 0)
+    {
+        return std::nullopt;
+    }
+    FWaveLayout Layout; // the latest format and sampler chunks' fields
+    bool bHaveFormat = false;
+    std::optional<FWaveLayout> Data;
     std::size_t Offset = 12;
     while (Offset + 8 <= Size)
     {
@@ -103,56 +115,83 @@ std::optional<FWaveData> ParseWaveFile(std::string_view Text)
             {
                 return std::nullopt;
             }
-            Format = ReadU16(Body);
-            Channels = ReadU16(Body + 2);
-            Rate = ReadU32(Body + 4);
-            Bits = ReadU16(Body + 14);
-            if (Format == FormatExtensible && ChunkSize >= 40 && Available >= 40)
+            Layout.Format = ReadU16(Body);
+            Layout.Channels = ReadU16(Body + 2);
+            Layout.Rate = ReadU32(Body + 4);
+            Layout.Bits = ReadU16(Body + 14);
+            if (Layout.Format == FormatExtensible && ChunkSize >= 40 && Available >= 40)
             {
                 // The sub-format GUID starts with the plain format tag.
-                Format = ReadU16(Body + 24);
+                Layout.Format = ReadU16(Body + 24);
             }
             bHaveFormat = true;
         }
         else if (std::memcmp(Bytes + Offset, "smpl", 4) == 0)
         {
             // The loop count is the eighth 32-bit field of the sampler chunk.
-            bLooping = ChunkSize >= 36 && Available >= 36 && ReadU32(Body + 28) > 0;
+            Layout.bLooping = ChunkSize >= 36 && Available >= 36 && ReadU32(Body + 28) > 0;
         }
-        else if (Result.has_value())
+        else if (Data)
         {
             // Chunks after the data are read only for the sampler chunk.
         }
         else if (std::memcmp(Bytes + Offset, "data", 4) == 0)
         {
-            const bool bSupported = (Format == FormatPcm && (Bits == 8 || Bits == 16 || Bits == 24 || Bits == 32)) ||
-                                    (Format == FormatFloat && Bits == 32);
-            if (!bHaveFormat || !bSupported || !IsValidLayout(Channels, Rate))
+            const std::uint16_t Bits = Layout.Bits;
+            const bool bSupported =
+                (Layout.Format == FormatPcm && (Bits == 8 || Bits == 16 || Bits == 24 || Bits == 32)) ||
+                (Layout.Format == FormatFloat && Bits == 32);
+            if (!bHaveFormat || !bSupported || !IsValidLayout(Layout.Channels, Layout.Rate))
             {
                 return std::nullopt;
             }
-            const std::size_t BytesPerFrame = static_cast<std::size_t>(Channels) * (Bits / 8);
-            const std::size_t DataBytes = std::min<std::size_t>(ChunkSize, Available);
-            const std::size_t Frames = DataBytes / BytesPerFrame;
-            FWaveData Wave;
-            Wave.NumChannels = Channels;
-            Wave.SampleRate = static_cast<std::int32_t>(Rate);
-            Wave.Pcm.resize(Frames * Channels);
-            const std::size_t BytesPerSample = Bits / 8;
-            for (std::size_t Index = 0; Index < Wave.Pcm.size(); ++Index)
-            {
-                Wave.Pcm[Index] = DecodeSample(Body + Index * BytesPerSample, Format, Bits);
-            }
-            Result = std::move(Wave);
+            const std::size_t BytesPerFrame = static_cast<std::size_t>(Layout.Channels) * (Bits / 8);
+            Data = Layout;
+            Data->DataOffset = Offset + 8;
+            Data->Frames = std::min<std::size_t>(ChunkSize, Available) / BytesPerFrame;
         }
         // Chunks are padded to an even size.
         Offset += 8 + static_cast<std::size_t>(ChunkSize) + (ChunkSize & 1u);
     }
-    if (Result)
+    if (Data)
     {
-        Result->bLooping = bLooping;
+        Data->bLooping = Layout.bLooping;
     }
-    return Result;
+    return Data;
+}
+
+FWaveData MakeWave(const FWaveLayout& Layout)
+{
+    FWaveData Wave;
+    Wave.NumChannels = Layout.Channels;
+    Wave.SampleRate = static_cast<std::int32_t>(Layout.Rate);
+    Wave.bLooping = Layout.bLooping;
+    return Wave;
+}
+
+void DecodeSamples(const unsigned char* Bytes, const FWaveLayout& Layout, FWaveData& Wave)
+{
+    Wave.Pcm.resize(Layout.Frames * Layout.Channels);
+    const std::size_t BytesPerSample = Layout.Bits / 8;
+    const unsigned char* Data = Bytes + Layout.DataOffset;
+    for (std::size_t Index = 0; Index < Wave.Pcm.size(); ++Index)
+    {
+        Wave.Pcm[Index] = DecodeSample(Data + Index * BytesPerSample, Layout.Format, Layout.Bits);
+    }
+}
+} // namespace
+
+std::optional<FWaveData> ParseWaveFile(std::string_view Text)
+{
+    const auto* Bytes = reinterpret_cast<const unsigned char*>(Text.data());
+    const std::optional<FWaveLayout> Layout = ReadWaveLayout(Bytes, Text.size());
+    if (!Layout)
+    {
+        return std::nullopt;
+    }
+    FWaveData Wave = MakeWave(*Layout);
+    DecodeSamples(Bytes, *Layout, Wave);
+    return Wave;
 }
 
 std::string EncodeWaveFile(const FWaveData& Wave)
@@ -210,12 +249,43 @@ std::string EncodeWaveFile(const FWaveData& Wave)
 
 std::optional<FWaveData> LoadWaveFile(std::string_view Path)
 {
-    std::string Bytes;
-    if (FFileHelper::LoadFileToString(Bytes, Path) != EFileReadStatus::Ok)
+    // The file is read into a sample buffer: a 16-bit wave (the common case, and the soundtracks') is then decoded
+    // in place by moving its samples to the front, so a long wave is never held twice.
+    std::error_code Error;
+    const std::filesystem::path File(Path);
+    if (!std::filesystem::is_regular_file(File, Error))
     {
         return std::nullopt;
     }
-    return ParseWaveFile(Bytes);
+    const std::uintmax_t Size = std::filesystem::file_size(File, Error);
+    std::ifstream Stream(File, std::ios::binary);
+    if (Error || !Stream)
+    {
+        return std::nullopt;
+    }
+    std::vector<std::int16_t> Buffer((static_cast<std::size_t>(Size) + 1) / 2);
+    auto* Bytes = reinterpret_cast<unsigned char*>(Buffer.data());
+    if (!Stream.read(reinterpret_cast<char*>(Bytes), static_cast<std::streamsize>(Size)) ||
+        static_cast<std::uintmax_t>(Stream.gcount()) != Size)
+    {
+        return std::nullopt;
+    }
+    const std::optional<FWaveLayout> Layout = ReadWaveLayout(Bytes, static_cast<std::size_t>(Size));
+    if (!Layout)
+    {
+        return std::nullopt;
+    }
+    FWaveData Wave = MakeWave(*Layout);
+    if (Layout->Format == FormatPcm && Layout->Bits == 16 && std::endian::native == std::endian::little)
+    {
+        const std::size_t Samples = Layout->Frames * Layout->Channels;
+        std::memmove(Buffer.data(), Bytes + Layout->DataOffset, Samples * sizeof(std::int16_t));
+        Buffer.resize(Samples);
+        Wave.Pcm = std::move(Buffer);
+        return Wave;
+    }
+    DecodeSamples(Bytes, *Layout, Wave);
+    return Wave;
 }
 
 bool SaveWaveFile(std::string_view Path, const FWaveData& Wave)

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,10 +112,11 @@ std::string WriteTemporaryNextTo(const std::string& Path, std::string_view Text,
     return {};
 }
 
-bool ReadAll(int Descriptor, std::string& Out)
+// Stops once Out holds more than Limit bytes.
+bool ReadAll(int Descriptor, std::string& Out, std::size_t Limit)
 {
     char Buffer[65536];
-    for (;;)
+    while (Out.size() <= Limit)
     {
         const ssize_t Count = ::read(Descriptor, Buffer, sizeof(Buffer));
         if (Count == 0)
@@ -129,9 +133,11 @@ bool ReadAll(int Descriptor, std::string& Out)
         }
         Out.append(Buffer, static_cast<std::size_t>(Count));
     }
+    return true;
 }
 // The file's bytes as they are, byte-order mark included.
-EFileReadStatus ReadFileRaw(std::string& OutBytes, const std::string& Path)
+EFileReadStatus ReadFileRaw(std::string& OutBytes, const std::string& Path,
+                            std::size_t MaxBytes = std::numeric_limits<std::size_t>::max())
 {
     FFileDescriptor File(::open(Path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!File.IsValid())
@@ -143,22 +149,31 @@ EFileReadStatus ReadFileRaw(std::string& OutBytes, const std::string& Path)
     {
         return EFileReadStatus::Unreadable;
     }
+    if (static_cast<std::uint64_t>(Status.st_size) > MaxBytes)
+    {
+        return EFileReadStatus::TooLarge;
+    }
     std::string Bytes;
     Bytes.reserve(static_cast<std::size_t>(Status.st_size));
-    if (!ReadAll(File.Get(), Bytes))
+    if (!ReadAll(File.Get(), Bytes, MaxBytes))
     {
         return EFileReadStatus::Unreadable;
+    }
+    if (Bytes.size() > MaxBytes)
+    {
+        // The file grew while it was read.
+        return EFileReadStatus::TooLarge;
     }
     OutBytes = std::move(Bytes);
     return EFileReadStatus::Ok;
 }
 } // namespace
 
-EFileReadStatus FFileHelper::LoadFileToString(std::string& OutText, std::string_view Path)
+EFileReadStatus FFileHelper::LoadFileToString(std::string& OutText, std::string_view Path, std::size_t MaxBytes)
 {
     OutText.clear();
     std::string Text;
-    const EFileReadStatus Status = ReadFileRaw(Text, ToPath(Path));
+    const EFileReadStatus Status = ReadFileRaw(Text, ToPath(Path), MaxBytes);
     if (Status != EFileReadStatus::Ok)
     {
         return Status;
@@ -229,6 +244,51 @@ bool FFileHelper::MoveFileReplacing(std::string_view From, std::string_view To)
         return false;
     }
     return ::unlink(Source.c_str()) == 0;
+}
+
+bool FFileHelper::MoveAsideNumbered(std::string_view Path, std::string_view Suffix, int Names)
+{
+    const std::string Source = ToPath(Path);
+    struct stat Status = {};
+    if (::lstat(Source.c_str(), &Status) != 0)
+    {
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    if (S_ISDIR(Status.st_mode))
+    {
+        return false;
+    }
+    const std::string Base = Source + std::string(Suffix);
+    for (int Index = 0; Index < Names; ++Index)
+    {
+        const std::string Candidate = Index == 0 ? Base : Base + "." + std::to_string(Index);
+        if (::renameat2(AT_FDCWD, Source.c_str(), AT_FDCWD, Candidate.c_str(), RENAME_NOREPLACE) == 0)
+        {
+            SyncFolderOf(Candidate);
+            return true;
+        }
+        if (errno == EEXIST)
+        {
+            continue;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        {
+            return false;
+        }
+        // A file system without the no-replace rename: a free name is taken as it is found.
+        struct stat Existing = {};
+        if (::lstat(Candidate.c_str(), &Existing) == 0)
+        {
+            continue;
+        }
+        if (::rename(Source.c_str(), Candidate.c_str()) == 0)
+        {
+            SyncFolderOf(Candidate);
+            return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 bool FFileHelper::DeleteFile(std::string_view Path)

@@ -3,6 +3,8 @@
 // operation returns a result the caller must look at.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@ enum class EFileReadStatus
     Ok,         // the whole file was read
     Missing,    // no file (or no folder) at that path
     Unreadable, // something is there but could not be read: a folder, no permission, an I/O error
+    TooLarge,   // a file longer than the reader's limit: nothing of it was read
 };
 
 enum class EFileEncoding
@@ -29,7 +32,10 @@ struct FFileHelper
 {
     // Reads the whole file into OutText as bytes, dropping a leading UTF-8 byte-order mark. The text is not
     // validated as UTF-8. OutText is cleared unless the result is Ok.
-    [[nodiscard]] static EFileReadStatus LoadFileToString(std::string& OutText, std::string_view Path);
+    // A file of more than MaxBytes bytes (byte-order mark included) is not read at all and gives TooLarge.
+    [[nodiscard]] static EFileReadStatus
+    LoadFileToString(std::string& OutText, std::string_view Path,
+                     std::size_t MaxBytes = std::numeric_limits<std::size_t>::max());
 
     // Writes the text in place (creating or truncating the file; the folder must exist). True when every byte
     // reached the file and it was closed without error. A failure can leave a partial file: use SaveAtomically for
@@ -47,6 +53,12 @@ struct FFileHelper
     // copy-then-rename across file systems), and flushes the target's folder. True when the source is gone and
     // the target holds its content. The target's folder must exist.
     [[nodiscard]] static bool MoveFileReplacing(std::string_view From, std::string_view To);
+
+    // Moves the file at Path to the first free name of Path + Suffix, Path + Suffix + ".1", Path + Suffix + ".2", ...
+    // up to Names names in all, never replacing a file found there (not even one another process creates at the same
+    // moment), and flushes the folder. True when no file is left at Path, also when there was none; false when every
+    // name is taken or the move failed, and the file then stays where it was.
+    [[nodiscard]] static bool MoveAsideNumbered(std::string_view Path, std::string_view Suffix, int Names);
 
     // Removes a file, read-only ones included. True when no file is there afterwards (a missing file is success);
     // false for a folder or when the removal was refused.

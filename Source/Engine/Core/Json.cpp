@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -102,49 +104,6 @@ bool ReadInt32(const FDocument& Document, std::int32_t& OutValue)
     else
     {
         OutValue = static_cast<std::int32_t>(Wide);
-    }
-    return true;
-}
-
-// Nesting depth of the text's arrays and objects, counted outside strings; stops early past the limit.
-bool NestingWithin(std::string_view Text, int Limit)
-{
-    int Depth = 0;
-    bool bInString = false;
-    bool bEscaped = false;
-    for (const char C : Text)
-    {
-        if (bInString)
-        {
-            if (bEscaped)
-            {
-                bEscaped = false;
-            }
-            else if (C == '\\')
-            {
-                bEscaped = true;
-            }
-            else if (C == '"')
-            {
-                bInString = false;
-            }
-            continue;
-        }
-        if (C == '"')
-        {
-            bInString = true;
-        }
-        else if (C == '[' || C == '{')
-        {
-            if (++Depth > Limit)
-            {
-                return false;
-            }
-        }
-        else if (C == ']' || C == '}')
-        {
-            --Depth;
-        }
     }
     return true;
 }
@@ -546,24 +505,152 @@ std::optional<FJsonObject> FJsonObject::FromDocument(nlohmann::ordered_json InDo
 
 namespace
 {
+// Builds the document from the parser's events in one pass. A member joins its object at the end, and a repeated key
+// gives its value to the member where the key first stood. Objects beyond a few members find their keys through a
+// hash index, so the whole text parses in time linear in its length (the ordered object alone looks keys up one by
+// one, which made a long object quadratic).
+class FDocumentBuilder
+{
+public:
+    bool null() { return Place(FDocument(nullptr)); }
+    bool boolean(bool Value) { return Place(FDocument(Value)); }
+    bool number_integer(std::int64_t Value) { return Place(FDocument(Value)); }
+    bool number_unsigned(std::uint64_t Value) { return Place(FDocument(Value)); }
+    bool number_float(double Value, const std::string& /*Token*/) { return Place(FDocument(Value)); }
+    bool string(std::string& Value) { return Place(FDocument(std::move(Value))); }
+    bool binary(FDocument::binary_t& /*Value*/) { return false; }
+    bool start_object(std::size_t /*Count*/) { return Open(FDocument::object()); }
+    bool start_array(std::size_t /*Count*/) { return Open(FDocument::array()); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(std::string& Key);
+    bool parse_error(std::size_t /*Position*/, const std::string& /*Token*/,
+                     const nlohmann::detail::exception& /*Error*/)
+    {
+        return false;
+    }
+
+    FDocument TakeRoot() { return std::move(Root); }
+
+private:
+    // Member count from which an object's keys are found through its index rather than by a scan.
+    static constexpr std::size_t IndexedMembers = 16;
+
+    struct FOpenContainer
+    {
+        FDocument* Container = nullptr;
+        // Where the value after the last key goes (objects only).
+        FDocument* Slot = nullptr;
+        // Key -> member position; filled once the object reaches IndexedMembers.
+        std::unordered_map<std::string, std::size_t> Positions;
+    };
+
+    // The place for the next value: the open array's new element, the open object's pending member or the root.
+    FDocument* Target()
+    {
+        if (Stack.empty())
+        {
+            return &Root;
+        }
+        FOpenContainer& Top = Stack.back();
+        if (Top.Container->is_array())
+        {
+            FDocument::array_t& Elements = *Top.Container->get_ptr<FDocument::array_t*>();
+            Elements.emplace_back();
+            return &Elements.back();
+        }
+        return Top.Slot;
+    }
+
+    bool Place(FDocument Value)
+    {
+        *Target() = std::move(Value);
+        return true;
+    }
+
+    bool Open(FDocument Empty)
+    {
+        if (Stack.size() >= static_cast<std::size_t>(FJson::MaxDepth))
+        {
+            return false;
+        }
+        FDocument* Container = Target();
+        *Container = std::move(Empty);
+        Stack.push_back(FOpenContainer{Container, nullptr, {}});
+        return true;
+    }
+
+    bool Close()
+    {
+        Stack.pop_back();
+        return true;
+    }
+
+    FDocument Root;
+    // The containers being filled, outermost first. Each points into its parent, which does not change while a child
+    // is open.
+    std::vector<FOpenContainer> Stack;
+};
+
+bool FDocumentBuilder::key(std::string& Key)
+{
+    FOpenContainer& Top = Stack.back();
+    FDocument::object_t::Container& Members = *Top.Container->get_ptr<FDocument::object_t*>();
+    if (Top.Positions.empty() && Members.size() < IndexedMembers)
+    {
+        for (auto& Member : Members)
+        {
+            if (Member.first == Key)
+            {
+                Top.Slot = &Member.second;
+                return true;
+            }
+        }
+    }
+    else
+    {
+        if (Top.Positions.empty())
+        {
+            Top.Positions.reserve(Members.size() * 2);
+            for (std::size_t Position = 0; Position < Members.size(); ++Position)
+            {
+                Top.Positions.emplace(Members[Position].first, Position);
+            }
+        }
+        const auto [Found, bAdded] = Top.Positions.try_emplace(Key, Members.size());
+        if (!bAdded)
+        {
+            Top.Slot = &Members[Found->second].second;
+            return true;
+        }
+    }
+    // The ordered object is a vector of members underneath: appending to it skips its own key scan.
+    Members.emplace_back(std::move(Key), nullptr);
+    Top.Slot = &Members.back().second;
+    return true;
+}
+
 std::optional<FDocument> ParseDocument(std::string_view Text)
 {
-    if (!NestingWithin(Text, FJson::MaxDepth))
+    // The parser takes a NUL byte for the end of the text; no JSON text holds one (not even inside a string), so a
+    // NUL would otherwise hide whatever follows it.
+    if (Text.find('\0') != std::string_view::npos)
     {
         return std::nullopt;
     }
     try
     {
-        FDocument Document = FDocument::parse(Text.begin(), Text.end(), nullptr, false, false);
-        if (Document.is_discarded())
+        FDocumentBuilder Builder;
+        if (!FDocument::sax_parse(Text.begin(), Text.end(), &Builder, FDocument::input_format_t::json, true, false))
         {
             return std::nullopt;
         }
-        return Document;
+        return Builder.TakeRoot();
     }
     catch (...)
     {
-        // The parser runs with its exceptions off; this only keeps an allocation failure inside the module.
+        // The parser reports its errors through the builder; this only keeps an allocation failure inside the
+        // module.
         return std::nullopt;
     }
 }

@@ -127,9 +127,10 @@ struct FJson
 {
     static constexpr int MaxDepth = 256;
 
-    // Parses a whole text (a leading byte-order mark is allowed, trailing blanks too). Nullopt for anything that is
-    // not exactly one valid JSON value, and for arrays and objects nested deeper than MaxDepth (such a text is no
-    // settings file, and deep values would exhaust the stack when copied).
+    // Parses a whole text (a leading byte-order mark is allowed, trailing blanks too) in time linear in its length.
+    // Nullopt for anything that is not exactly one valid JSON value (a NUL byte anywhere included), and for arrays
+    // and objects nested deeper than MaxDepth (such a text is no settings file, and deep values would exhaust the
+    // stack when copied). A key that repeats in an object gives its last value to the member where it first stood.
     static std::optional<FJsonValue> Parse(std::string_view Text);
     // As Parse, and also nullopt when the value is not an object.
     static std::optional<FJsonObject> ParseObject(std::string_view Text);

@@ -3,6 +3,7 @@
 #include "Engine/Core/CommandLine.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace
@@ -33,6 +34,9 @@ std::string ExecutableDir()
     }
     return Executable.parent_path().string();
 }
+
+std::mutex DefaultSavedDirMutex;
+std::string DefaultSavedDirOverride; // guarded by DefaultSavedDirMutex; empty: the project's Saved folder
 
 std::string FindProjectDir()
 {
@@ -84,7 +88,26 @@ std::string FPaths::SavedDir()
     {
         return ConvertRelativePathToFull(*Override);
     }
+    return DefaultSavedDir();
+}
+
+std::string FPaths::DefaultSavedDir()
+{
+    {
+        std::lock_guard Lock(DefaultSavedDirMutex);
+        if (!DefaultSavedDirOverride.empty())
+        {
+            return DefaultSavedDirOverride;
+        }
+    }
     return Combine(ProjectDir(), "Saved");
+}
+
+void FPaths::SetDefaultSavedDir(std::string_view Path)
+{
+    std::string Full = Path.empty() ? std::string() : WithoutTrailingSlash(ConvertRelativePathToFull(Path));
+    std::lock_guard Lock(DefaultSavedDirMutex);
+    DefaultSavedDirOverride = std::move(Full);
 }
 
 std::string FPaths::ConfigurationDir()

@@ -13,9 +13,16 @@ struct FPaths
     static std::string ProjectDir();
 
     // The saved-data root: the -SavedDir=PATH switch when its value is not empty (made absolute against the working
-    // folder), else ProjectDir()/Saved. Read from the command line on every call, so a later FCommandLine::Set is
+    // folder), else DefaultSavedDir(). Read from the command line on every call, so a later FCommandLine::Set is
     // seen. Nothing is created.
     static std::string SavedDir();
+
+    // The saved-data root without the switch: ProjectDir()/Saved unless SetDefaultSavedDir named another folder.
+    static std::string DefaultSavedDir();
+    // Makes Path (made absolute against the working folder) the root used without the switch; an empty Path restores
+    // ProjectDir()/Saved. For programs that must never touch the project's own saved data: the test programs point it
+    // at a temporary folder of their own. Any thread.
+    static void SetDefaultSavedDir(std::string_view Path);
 
     // SavedDir()/Configuration: the user's settings files.
     static std::string ConfigurationDir();

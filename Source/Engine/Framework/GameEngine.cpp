@@ -1,5 +1,6 @@
 #include "Engine/Framework/GameEngine.h"
 
+#include "Engine/Core/PlatformMemory.h"
 #include "Engine/Framework/GameInstance.h"
 #include "Engine/Framework/GameModeBase.h"
 #include "Engine/Framework/MapRegistry.h"
@@ -59,6 +60,7 @@ bool UGameEngine::Start(const UClass* GameInstanceClass, std::string_view StartM
     {
         return false;
     }
+    FPlatformMemory::SetUpAllocator();
     GameInstance = NewObject<UGameInstance>(
         this, GameInstanceClass != nullptr ? GameInstanceClass : UGameInstance::StaticClass(), "GameInstance");
     if (GameInstance == nullptr)

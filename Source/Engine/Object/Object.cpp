@@ -229,6 +229,42 @@ void CollectGarbage()
     }
 }
 
+void DestroyAllObjects()
+{
+    FRegistryState& Registry = State();
+    // A BeginDestroy may make objects of its own; they are taken in the next round.
+    while (Registry.LiveCount > 0)
+    {
+        std::vector<const FSlot*> Outermost;
+        for (const FSlot& Slot : Registry.Slots)
+        {
+            if (Slot.Object != nullptr && Slot.Object->GetOuter() == nullptr)
+            {
+                Outermost.push_back(&Slot);
+            }
+        }
+        std::sort(Outermost.begin(), Outermost.end(),
+                  [](const FSlot* A, const FSlot* B) { return A->CreationNumber > B->CreationNumber; });
+        if (Outermost.empty())
+        {
+            break;
+        }
+        std::vector<UObject*> Roots;
+        Roots.reserve(Outermost.size());
+        for (const FSlot* Slot : Outermost)
+        {
+            Roots.push_back(Slot->Object);
+        }
+        for (UObject* Root : Roots)
+        {
+            // An earlier root's destruction may have taken this one with it (its memory stays until collected).
+            Root->MarkAsGarbage();
+        }
+        CollectGarbage();
+    }
+    CollectGarbage();
+}
+
 UObject* FObjectRegistry::Resolve(std::int32_t SlotIndex, std::uint32_t Serial)
 {
     FRegistryState& Registry = State();

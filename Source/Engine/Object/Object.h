@@ -102,6 +102,12 @@ UObject* FindObjectInOuter(const UObject* Outer, std::string_view Name);
 // end of each frame, when no code holds raw pointers to destroyed objects any more.
 void CollectGarbage();
 
+// Destroys every object still alive, outermost objects newest first (each with its inner objects), and frees them
+// with everything pending: the end of a program, so that the objects made for the process's lifetime (loaded
+// materials and textures, sound waves) go with it rather than being left for the system to reclaim. Objects made
+// afterwards are ordinary objects again.
+void DestroyAllObjects();
+
 template <typename T> T* UObject::GetTypedOuter() const
 {
     for (UObject* Current = Outer; Current != nullptr; Current = Current->Outer)

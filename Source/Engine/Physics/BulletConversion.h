@@ -54,11 +54,11 @@ inline btTransform ToBulletTransform(const FQuat& Rotation, const FVector& Trans
     return btTransform(ToBulletQuat(Rotation.GetNormalized()), ToBulletPosition(Translation));
 }
 
-// The solver's copy of one cooked triangle mesh: vertices in metres, 32-bit indices and the tree over them.
+// The solver's side of one cooked triangle mesh: the vertices in metres and the tree over them. The triangles are
+// the index buffer of the geometry that owns this record, read in place.
 struct FBulletTriangleMesh
 {
     std::vector<btScalar> VerticesMetres; // x, y, z per vertex
-    std::vector<int> Indices;
     std::unique_ptr<btTriangleIndexVertexArray> Arrays;
     std::unique_ptr<btBvhTriangleMeshShape> Shape;
 };

@@ -21,7 +21,7 @@ struct FBulletTriangleMesh;
 
 struct FTriangleMeshGeometry
 {
-    std::vector<FFloatVertex> Vertices; // cm
+    std::vector<FFloatVertex> Vertices; // cm; the distinct positions the triangles use
     FBox LocalBounds;                   // cm, of Vertices
     // Three indices per triangle; exactly one buffer is filled (16 bits when every index fits).
     bool bLargeIndices = false;
@@ -34,6 +34,7 @@ struct FTriangleMeshGeometry
 };
 
 // Cooks a mesh from Positions (cm) and Indices (triples). Triangles with an index out of range or with repeated
-// corners are left out. nullptr when no triangle is left or a used position is not finite.
+// corner indices are left out; positions equal as floats become one vertex. nullptr when no triangle is left or a
+// used position is not finite.
 std::shared_ptr<const FTriangleMeshGeometry> BuildTriangleMesh(std::span<const FVector> Positions,
                                                                std::span<const std::int32_t> Indices);

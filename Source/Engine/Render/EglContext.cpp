@@ -96,7 +96,8 @@ void FEglContext::Destroy()
         {
             eglDestroyContext(Display, Context);
         }
-        eglTerminate(Display);
+        // The display stays initialised for the process: terminating it unloads the driver, which would be loaded
+        // again for the next context and leaves behind memory of its own that nothing can free any more.
     }
     Context = nullptr;
     Display = nullptr;

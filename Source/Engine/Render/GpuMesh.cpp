@@ -12,6 +12,75 @@ namespace
 {
 constexpr int VertexFloats = 10;   // position 3, normal 3, colour 4
 constexpr int InstanceFloats = 17; // matrix rows 16, custom data 1
+
+// The staging of an upload, shared by every mesh: uploads run on the GL thread one at a time, and a mesh keeps
+// nothing of its streams once its buffers hold them, so the scratch is as large as the largest upload, not the
+// sum of all meshes.
+struct FUploadScratch
+{
+    std::vector<float> Staging;
+    std::vector<std::uint32_t> Indices;
+    std::vector<float> Welded;
+    std::vector<std::uint32_t> Table;
+    std::vector<std::uint32_t> Remap;
+};
+
+FUploadScratch& GetUploadScratch()
+{
+    static FUploadScratch Scratch;
+    return Scratch;
+}
+
+// Merges the equal vertices of Scratch.Staging that Scratch.Indices uses and renumbers the indices to match.
+void WeldVertices(FUploadScratch& Scratch)
+{
+    // Vertices are the same when all their floats have the same bits, so the shaded result of a merged vertex is
+    // exactly that of each copy; merging lets the vertex stage shade a vertex shared by neighbouring triangles
+    // once. Vertices no triangle uses are dropped on the way.
+    const std::size_t SourceCount = Scratch.Staging.size() / VertexFloats;
+    std::size_t Slots = 16;
+    while (Slots < SourceCount * 2)
+    {
+        Slots *= 2;
+    }
+    Scratch.Table.assign(Slots, 0);       // welded index + 1, 0 for an empty slot
+    Scratch.Remap.assign(SourceCount, 0); // welded index + 1 of each source vertex, 0 until it is met
+    Scratch.Welded.clear();
+    const auto Hash = [](const float* Vertex)
+    {
+        std::uint64_t Value = 1469598103934665603ull;
+        for (int Index = 0; Index < VertexFloats; ++Index)
+        {
+            std::uint32_t Bits = 0;
+            std::memcpy(&Bits, &Vertex[Index], sizeof(Bits));
+            Value = (Value ^ Bits) * 1099511628211ull;
+        }
+        return Value ^ (Value >> 29);
+    };
+    for (std::uint32_t& Index : Scratch.Indices)
+    {
+        std::uint32_t& Welded = Scratch.Remap[Index];
+        if (Welded == 0)
+        {
+            const float* Vertex = &Scratch.Staging[static_cast<std::size_t>(Index) * VertexFloats];
+            std::size_t Slot = Hash(Vertex) & (Slots - 1);
+            while (Scratch.Table[Slot] != 0 &&
+                   std::memcmp(&Scratch.Welded[static_cast<std::size_t>(Scratch.Table[Slot] - 1) * VertexFloats],
+                               Vertex, VertexFloats * sizeof(float)) != 0)
+            {
+                Slot = (Slot + 1) & (Slots - 1);
+            }
+            if (Scratch.Table[Slot] == 0)
+            {
+                Scratch.Welded.insert(Scratch.Welded.end(), Vertex, Vertex + VertexFloats);
+                Scratch.Table[Slot] = static_cast<std::uint32_t>(Scratch.Welded.size() / VertexFloats);
+            }
+            Welded = Scratch.Table[Slot];
+        }
+        Index = Welded - 1;
+    }
+    Scratch.Staging.swap(Scratch.Welded);
+}
 } // namespace
 
 FGpuMesh::~FGpuMesh()
@@ -23,6 +92,9 @@ void FGpuMesh::Upload(std::span<const FVector> Positions, std::span<const FVecto
                       std::span<const FLinearColor> Colors, std::span<const std::int32_t> Indices)
 {
     const auto Count = static_cast<std::int32_t>(Positions.size());
+    FUploadScratch& Scratch = GetUploadScratch();
+    std::vector<float>& Staging = Scratch.Staging;
+    std::vector<std::uint32_t>& IndexStaging = Scratch.Indices;
     Staging.resize(Positions.size() * VertexFloats);
     for (std::size_t Index = 0; Index < Positions.size(); ++Index)
     {
@@ -55,8 +127,8 @@ void FGpuMesh::Upload(std::span<const FVector> Positions, std::span<const FVecto
         IndexStaging.insert(IndexStaging.end(), {static_cast<std::uint32_t>(A), static_cast<std::uint32_t>(B),
                                                  static_cast<std::uint32_t>(C)});
     }
-    WeldVertices();
-    BuildChunks();
+    WeldVertices(Scratch);
+    BuildChunks(Staging, IndexStaging);
 
     if (VertexArray == 0)
     {
@@ -98,57 +170,7 @@ void FGpuMesh::Upload(std::span<const FVector> Positions, std::span<const FVecto
     IndexCount = static_cast<std::int32_t>(IndexStaging.size());
 }
 
-void FGpuMesh::WeldVertices()
-{
-    // Vertices are the same when all their floats have the same bits, so the shaded result of a merged vertex is
-    // exactly that of each copy; merging lets the vertex stage shade a vertex shared by neighbouring triangles
-    // once. Vertices no triangle uses are dropped on the way.
-    const std::size_t SourceCount = Staging.size() / VertexFloats;
-    std::size_t Slots = 16;
-    while (Slots < SourceCount * 2)
-    {
-        Slots *= 2;
-    }
-    WeldTable.assign(Slots, 0);       // welded index + 1, 0 for an empty slot
-    WeldRemap.assign(SourceCount, 0); // welded index + 1 of each source vertex, 0 until it is met
-    WeldedStaging.clear();
-    const auto Hash = [](const float* Vertex)
-    {
-        std::uint64_t Value = 1469598103934665603ull;
-        for (int Index = 0; Index < VertexFloats; ++Index)
-        {
-            std::uint32_t Bits = 0;
-            std::memcpy(&Bits, &Vertex[Index], sizeof(Bits));
-            Value = (Value ^ Bits) * 1099511628211ull;
-        }
-        return Value ^ (Value >> 29);
-    };
-    for (std::uint32_t& Index : IndexStaging)
-    {
-        std::uint32_t& Welded = WeldRemap[Index];
-        if (Welded == 0)
-        {
-            const float* Vertex = &Staging[static_cast<std::size_t>(Index) * VertexFloats];
-            std::size_t Slot = Hash(Vertex) & (Slots - 1);
-            while (WeldTable[Slot] != 0 &&
-                   std::memcmp(&WeldedStaging[static_cast<std::size_t>(WeldTable[Slot] - 1) * VertexFloats], Vertex,
-                               VertexFloats * sizeof(float)) != 0)
-            {
-                Slot = (Slot + 1) & (Slots - 1);
-            }
-            if (WeldTable[Slot] == 0)
-            {
-                WeldedStaging.insert(WeldedStaging.end(), Vertex, Vertex + VertexFloats);
-                WeldTable[Slot] = static_cast<std::uint32_t>(WeldedStaging.size() / VertexFloats);
-            }
-            Welded = WeldTable[Slot];
-        }
-        Index = Welded - 1;
-    }
-    Staging.swap(WeldedStaging);
-}
-
-void FGpuMesh::BuildChunks()
+void FGpuMesh::BuildChunks(const std::vector<float>& Staging, const std::vector<std::uint32_t>& IndexStaging)
 {
     Chunks.clear();
     Bounds = FBox();
@@ -180,6 +202,7 @@ void FGpuMesh::UploadInstances(std::span<const FTransform> Transforms, std::span
     {
         return;
     }
+    std::vector<float>& Staging = GetUploadScratch().Staging;
     Staging.resize(Transforms.size() * InstanceFloats);
     for (std::size_t Index = 0; Index < Transforms.size(); ++Index)
     {

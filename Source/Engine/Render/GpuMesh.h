@@ -57,9 +57,8 @@ public:
     void Release();
 
 private:
-    // Merges equal vertices of Staging that IndexStaging uses and renumbers IndexStaging to match.
-    void WeldVertices();
-    void BuildChunks();
+    // The chunks and bounds of the welded streams about to be uploaded.
+    void BuildChunks(const std::vector<float>& Staging, const std::vector<std::uint32_t>& IndexStaging);
 
     unsigned VertexArray = 0;
     unsigned VertexBuffer = 0;
@@ -72,9 +71,4 @@ private:
     std::uint32_t AllocationCount = 0;
     std::vector<FChunk> Chunks;
     FBox Bounds;
-    std::vector<float> Staging;
-    std::vector<std::uint32_t> IndexStaging;
-    std::vector<float> WeldedStaging;
-    std::vector<std::uint32_t> WeldTable;
-    std::vector<std::uint32_t> WeldRemap;
 };

@@ -1,5 +1,6 @@
 #include "Engine/Scene/Material.h"
 
+#include "Engine/Object/WeakObjectPtr.h"
 #include "Engine/Physics/PhysicalMaterial.h"
 
 #include <map>
@@ -12,16 +13,24 @@ UMaterial* UMaterial::Load(std::string_view Path)
     {
         return nullptr;
     }
-    static std::map<std::string, UMaterial*> Loaded; // by normalised path; the assets live for the process
-    UMaterial*& Slot = Loaded[FContentManifest::NormalizeAssetPath(Path)];
-    if (Slot == nullptr)
+    // By normalised path. Weak: the assets live until the program ends and destroys every object, and a later load
+    // makes them anew.
+    static std::map<std::string, TWeakObjectPtr<UMaterial>> Loaded;
+    TWeakObjectPtr<UMaterial>& Slot = Loaded[FContentManifest::NormalizeAssetPath(Path)];
+    if (UMaterial* Held = Slot.Get())
     {
-        Slot = NewObject<UMaterial>(nullptr, Record->Path);
-        Slot->Record = *Record;
-        Slot->PhysicalMaterial = NewObject<UPhysicalMaterial>(Slot, "PhysicalMaterial");
-        Slot->PhysicalMaterial->Friction = Record->PhysicalFriction;
+        return Held;
     }
-    return Slot;
+    UMaterial* Material = NewObject<UMaterial>(nullptr, Record->Path);
+    if (Material == nullptr)
+    {
+        return nullptr;
+    }
+    Material->Record = *Record;
+    Material->PhysicalMaterial = NewObject<UPhysicalMaterial>(Material, "PhysicalMaterial");
+    Material->PhysicalMaterial->Friction = Record->PhysicalFriction;
+    Slot = Material;
+    return Material;
 }
 
 bool UMaterial::GetScalarParameterValue(std::string_view Name, float& OutValue) const

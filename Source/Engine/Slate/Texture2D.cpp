@@ -1,5 +1,6 @@
 #include "Engine/Slate/Texture2D.h"
 
+#include "Engine/Object/WeakObjectPtr.h"
 #include "Engine/Render/TextRasterizer.h"
 
 #include <algorithm>
@@ -144,7 +145,8 @@ std::string_view PackagePath(std::string_view AssetPath)
 
 UTexture2D* UTexture2D::FindTexture(std::string_view AssetPath)
 {
-    static std::map<std::string, UTexture2D*, std::less<>> Loaded;
+    // Weak: the textures go with every other object when the program ends, and a later call makes them anew.
+    static std::map<std::string, TWeakObjectPtr<UTexture2D>, std::less<>> Loaded;
     const std::string_view Package = PackagePath(AssetPath);
     const auto& Images = StandIns();
     const auto Image =
@@ -154,9 +156,9 @@ UTexture2D* UTexture2D::FindTexture(std::string_view AssetPath)
         return nullptr;
     }
     auto Found = Loaded.find(Package);
-    if (Found != Loaded.end() && IsValid(Found->second))
+    if (Found != Loaded.end() && Found->second.IsValid())
     {
-        return Found->second;
+        return Found->second.Get();
     }
     const std::string LastName(Package.substr(Package.rfind('/') + 1));
     UTexture2D* Texture = NewObject<UTexture2D>(nullptr, "Texture_" + LastName);

@@ -134,14 +134,17 @@ void FTaskPool::Run(std::int32_t Num, std::int32_t MinBatchSize, void (*Body)(vo
     HelperCount.store(std::min<std::int32_t>(GetNumWorkers(), Runs - 1), std::memory_order_relaxed);
     NextIndex.store(0, std::memory_order_relaxed);
     Claimed.store(0, std::memory_order_relaxed);
+    LoopHelpers.store(0, std::memory_order_relaxed);
 
     // Opening the loop publishes the fields above to every worker that sees the odd generation.
     const std::uint32_t Open = Generation.fetch_add(1) + 1;
     // Sleeping workers are woken only as many as the loop can use beyond those that helped with the last one and
     // still poll. A poller that gives up at this moment finds the generation changed when it waits, so it joins.
     const std::int32_t Missing = HelperCount.load(std::memory_order_relaxed) - Pollers.load();
+    std::int32_t WakeRequest = 0;
     if (Missing > 0 && Sleepers.load() > 0)
     {
+        WakeRequest = Missing;
         FutexWake(Generation, Missing);
     }
 
@@ -162,7 +165,30 @@ void FTaskPool::Run(std::int32_t Num, std::int32_t MinBatchSize, void (*Body)(vo
             std::this_thread::yield();
         }
     }
+    // Every helper counted itself before it left, and no worker joins a closed loop.
+    const std::int32_t Helped = LoopHelpers.load(std::memory_order_relaxed);
+    RecordLoops.store(RecordLoops.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    RecordHelpers.store(RecordHelpers.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(Helped),
+                        std::memory_order_relaxed);
+    RecordWakeRequests.store(RecordWakeRequests.load(std::memory_order_relaxed) +
+                                 static_cast<std::uint64_t>(WakeRequest),
+                             std::memory_order_relaxed);
+    RecordMostHelpers.store(std::max(RecordMostHelpers.load(std::memory_order_relaxed), Helped),
+                            std::memory_order_relaxed);
+    RecordMostWakeRequests.store(std::max(RecordMostWakeRequests.load(std::memory_order_relaxed), WakeRequest),
+                                 std::memory_order_relaxed);
     bBusy.store(false, std::memory_order_release);
+}
+
+FTaskPoolRecord FTaskPool::GetRecord() const
+{
+    FTaskPoolRecord Record;
+    Record.Loops = RecordLoops.load(std::memory_order_relaxed);
+    Record.Helpers = RecordHelpers.load(std::memory_order_relaxed);
+    Record.WakeRequests = RecordWakeRequests.load(std::memory_order_relaxed);
+    Record.MostHelpers = RecordMostHelpers.load(std::memory_order_relaxed);
+    Record.MostWakeRequests = RecordMostWakeRequests.load(std::memory_order_relaxed);
+    return Record;
 }
 
 void FTaskPool::RunIndices()
@@ -252,6 +278,7 @@ void FTaskPool::WorkerLoop()
         Active.fetch_add(1);
         if (Generation.load() == Current)
         {
+            LoopHelpers.fetch_add(1, std::memory_order_relaxed);
             RunIndices();
         }
         Active.fetch_sub(1, std::memory_order_release);

@@ -13,6 +13,18 @@ enum class EParallelForFlags : std::uint32_t
     ForceSingleThread = 1,
 };
 
+// What the loops opened to a pool's workers asked of them, summed since the pool started. A loop of R runs of
+// indices lets at most min(workers, R - 1) workers help and asks the kernel to wake at most that many sleepers,
+// whatever the scheduling; the record shows what the pool did within those limits.
+struct FTaskPoolRecord
+{
+    std::uint64_t Loops = 0;           // loops opened to the workers; those run on the caller alone are not counted
+    std::uint64_t Helpers = 0;         // workers that ran indices, summed over the loops
+    std::uint64_t WakeRequests = 0;    // sleeping workers the loops' owners asked the kernel to wake
+    std::int32_t MostHelpers = 0;      // the most workers that ran indices of one loop
+    std::int32_t MostWakeRequests = 0; // the most sleepers one loop's owner asked to wake
+};
+
 // A fixed set of ordinary threads (so thread_local destructors run when they end) that wait for one parallel loop
 // at a time. Between loops a worker that helped with the last one spins for a short while before it sleeps, so
 // that a loop following closely on the last one is picked up without a kernel round trip; the others sleep.
@@ -39,6 +51,9 @@ public:
 
     std::int32_t GetNumWorkers() const { return static_cast<std::int32_t>(Workers.size()); }
 
+    // The record so far; complete up to the last loop that returned before this call.
+    FTaskPoolRecord GetRecord() const;
+
     // Calls Body(Context, Index) exactly once for every Index in [0, Num) and returns when all calls have
     // finished; their writes are visible to the caller afterwards. Indices are handed out in runs of MinBatchSize
     // (at least 1). The caller runs indices too. While another loop occupies the pool (another thread's, or the
@@ -63,6 +78,8 @@ private:
     std::atomic<std::int32_t> Pollers{0};
     // Helper places taken in the open loop; a worker that finds none left stays out.
     std::atomic<std::int32_t> Claimed{0};
+    // Workers that have run indices of the open loop; read by its owner once none is active any more.
+    std::atomic<std::int32_t> LoopHelpers{0};
     // Held by the thread that owns the pool's single loop slot.
     alignas(64) std::atomic<bool> bBusy{false};
     std::atomic<bool> bStopping{false};
@@ -75,6 +92,13 @@ private:
     std::atomic<std::int32_t> LoopNum{0};
     std::atomic<std::int32_t> HelperCount{0}; // workers that may help with the open loop
     std::int32_t LoopBatch = 1;
+
+    // Written by the owner of the loop slot after its loop has closed; atomic so that any thread may read them.
+    alignas(64) std::atomic<std::uint64_t> RecordLoops{0};
+    std::atomic<std::uint64_t> RecordHelpers{0};
+    std::atomic<std::uint64_t> RecordWakeRequests{0};
+    std::atomic<std::int32_t> RecordMostHelpers{0};
+    std::atomic<std::int32_t> RecordMostWakeRequests{0};
 
     std::vector<std::thread> Workers;
 };

@@ -14,12 +14,13 @@ public:
     // The chassis reference point starts at Position (world, m), level, heading along +x, at rest.
     explicit FKorvathChassisIntegrator(const FKorvathCourseVector& Position) { Chassis.Position = Position; }
 
-    // One step of Dt seconds: the model step, then semi-implicit Euler of the body about its centre of mass,
-    // with the inertia tensor's diagonal (the default vehicle's principal axes are the body axes).
-    FKorvathForceTorque Advance(FKorvathVehicleModel& Model, double Dt, const FKorvathDriverInput& Input)
+    // One step of Dt seconds over Ground (may be null): the model step, then semi-implicit Euler of the body about
+    // its centre of mass, with the inertia tensor's diagonal (the default vehicle's principal axes are the body axes).
+    FKorvathForceTorque Advance(FKorvathVehicleModel& Model, double Dt, const FKorvathDriverInput& Input,
+                                IKorvathWheelGround* Ground = nullptr)
     {
         using namespace KorvathMath;
-        const FKorvathForceTorque Load = Model.Step(Dt, Chassis, Input);
+        const FKorvathForceTorque Load = Model.Step(Dt, Chassis, Input, Ground).Chassis;
         const FKorvathMassProperties& M = Model.MassProperties;
         const FKorvathCourseVector Gravity = {0.0, 0.0, -9.81 * M.MassKg};
         const FKorvathCourseVector Acceleration = (Load.Force + Gravity) * (1.0 / M.MassKg);

@@ -260,25 +260,42 @@ TEST_F(KorvathEnvironmentSettingsFile, RefusedFileIsKeptAsideBeforeTheFirstSave)
     struct FCase
     {
         const char* Name;
-        const char* Text;
+        std::string Text;
+        const char* Status;
     };
-    const FCase Cases[] = {{"invalid", "{\"Hour\": 6,"}, {"other track", R"({"Hour": 6, "TrackId": "exhibition"})"}};
+    const FCase Cases[] = {
+        {"invalid", "{\"Hour\": 6,", "invalid-defaults"},
+        {"other track", R"({"Hour": 6, "TrackId": "exhibition"})", "wrong-track-defaults"},
+        {"over the size limit", R"({"Hour": 6, "TrackId": "basic-test", "Pad": ")" + std::string(5u << 20, ' ') + "\"}",
+         "invalid-defaults"},
+    };
+    const std::string Path = TrackFile("basic-test");
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Name);
         std::filesystem::remove_all(SavedDir + "/Configuration");
-        const std::string Path = TrackFile("basic-test");
         WriteBytes(Path, Case.Text);
         AKorvathEnvironment* Environment = Open(BasicTest);
         Environment->LoadEnvironmentSettings();
+        EXPECT_EQ(Environment->GetEnvironmentLoadStatus(), Case.Status);
+        EXPECT_EQ(Environment->GetHour(), 15.0f);
+        EXPECT_TRUE(ReadBytes(Path) == Case.Text) << "loading leaves the file as it was";
         ASSERT_TRUE(Environment->SaveEnvironmentSettings());
-        EXPECT_EQ(ReadBytes(Path + ".rejected"), Case.Text) << "the player's text survives";
+        EXPECT_TRUE(ReadBytes(Path + ".rejected") == Case.Text) << "the player's text survives";
         ASSERT_TRUE(Environment->SaveEnvironmentSettings());
-        EXPECT_EQ(ReadBytes(Path + ".rejected"), Case.Text) << "a later save leaves the kept file alone";
+        EXPECT_TRUE(ReadBytes(Path + ".rejected") == Case.Text) << "a later save leaves the kept file alone";
         Environment = Open(BasicTest);
         Environment->LoadEnvironmentSettings();
         EXPECT_EQ(Environment->GetEnvironmentLoadStatus(), "loaded-v2") << "the saved file is ours";
     }
+
+    // A later refusal takes the next free name, so the copy the player has not looked at yet stays.
+    WriteBytes(Path, "[6]");
+    AKorvathEnvironment* Environment = Open(BasicTest);
+    Environment->LoadEnvironmentSettings();
+    ASSERT_TRUE(Environment->SaveEnvironmentSettings());
+    EXPECT_TRUE(ReadBytes(Path + ".rejected") == Cases[2].Text);
+    EXPECT_EQ(ReadBytes(Path + ".rejected.1"), "[6]");
 }
 
 TEST_F(KorvathEnvironmentSettingsFile, UnreadableFileKeepsDefaultsAndIsNotWrittenOver)

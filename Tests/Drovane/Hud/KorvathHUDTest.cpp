@@ -24,14 +24,15 @@ class KorvathHUDTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FCommandLine::Set("KorvathLocalizationDiagnostics KorvathHudSettings=" + Scratch.Path("Hud.json") +
-                          " KorvathLanguageSettings=" + Scratch.Path("Language.json"));
+        FCommandLine::Set("KorvathLocalizationDiagnostics " + OwnFiles());
         SetSwitches({true, true, true, true, true, true, true, true});
         Canvas = NewObject<UCanvas>();
         Hud = NewObject<AKorvathHUD>();
     }
     void TearDown() override
     {
+        // A test may have replaced the command line: the restoring saves go to this test's files all the same.
+        FCommandLine::Set(OwnFiles());
         SetSwitches({true, true, true, true, true, true, true, true});
         (void)SaveLanguage("en-US");
         FCommandLine::Set("");
@@ -69,6 +70,13 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // The switches that keep every file this test writes in its scratch folder.
+    std::string OwnFiles() const
+    {
+        return "-SavedDir=" + Scratch.Path("Saved") + " KorvathHudSettings=" + Scratch.Path("Hud.json") +
+               " KorvathLanguageSettings=" + Scratch.Path("Language.json");
     }
 
     bool Drew(const std::string& Text) const
@@ -236,7 +244,7 @@ TEST_F(KorvathHUDTest, DrawnTextsAreListedOnlyWithTheDiagnosticsSwitch)
     ASSERT_TRUE(Hud->BuildDrawnTextsJson().TryGetArrayField("texts", Texts));
     EXPECT_EQ(Texts.size(), Hud->DrawnTexts.size());
 
-    FCommandLine::Set("KorvathHudSettings=" + Scratch.Path("Hud.json"));
+    FCommandLine::Set(OwnFiles());
     Draw(FKorvathHudFrame());
     EXPECT_TRUE(Hud->DrawnTexts.empty());
     ASSERT_TRUE(Hud->BuildDrawnTextsJson().TryGetArrayField("texts", Texts));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace
@@ -50,17 +51,21 @@ TEST_F(KorvathHudSettingsTest, LoadKeepsDefaultsForInvalidFilesAndMigratesThrust
     struct FCase
     {
         const char* Name;
-        const char* Content; // nullptr: no file
+        std::optional<std::string> Content; // nullopt: no file
         FPanels Expected;
+        bool bKept = false; // refused whole: the next save keeps it as Hud.json.rejected
     };
     const FCase Cases[] = {
-        {"no file", nullptr, AllOn},
-        {"not JSON", "{\"schemaVersion\": 1, \"panels\": {", AllOn},
+        {"no file", std::nullopt, AllOn},
+        {"not JSON", "{\"schemaVersion\": 1, \"panels\": {", AllOn, true},
         {"newer schema", R"({"schemaVersion": 2, "panels": {"exhibition": false, "driving": false, "brakes": false,
             "tires": false, "motion": false, "rcs": false, "controls": false, "thrust": false}})",
-         AllOn},
-        {"no schema", R"({"panels": {"driving": false}})", AllOn},
-        {"no panels", R"({"schemaVersion": 1})", AllOn},
+         AllOn, true},
+        {"no schema", R"({"panels": {"driving": false}})", AllOn, true},
+        {"no panels", R"({"schemaVersion": 1})", AllOn, true},
+        {"over the size limit",
+         R"({"schemaVersion": 1, "panels": {"driving": false}, "pad": ")" + std::string(5u << 20, ' ') + "\"}", AllOn,
+         true},
         {"motion off carries thrust",
          R"({"schemaVersion": 1, "panels": {"motion": false}})",
          {true, true, true, true, false, true, true, false}},
@@ -74,20 +79,27 @@ TEST_F(KorvathHudSettingsTest, LoadKeepsDefaultsForInvalidFilesAndMigratesThrust
          R"({"schemaVersion": 1, "panels": {"exhibition": false, "driving": true, "brakes": false,
             "tires": true, "motion": true, "rcs": false, "controls": false, "thrust": false}})",
          {false, true, false, true, true, false, false, false}},
-        {"wrong types stay on", R"({"schemaVersion": 1, "panels": {"brakes": 0, "rcs": null}})", AllOn},
+        {"wrong types stay on", R"({"schemaVersion": 1, "panels": {"brakes": 0, "rcs": null}})", AllOn, false},
     };
     const std::string Path = Scratch.Path("Hud.json");
     PointAt(Path);
     for (const FCase& Case : Cases)
     {
         std::filesystem::remove(Path);
-        if (Case.Content != nullptr)
+        std::filesystem::remove(Path + ".rejected");
+        if (Case.Content)
         {
-            FScratchDirectory::WriteBytes(Path, Case.Content);
+            FScratchDirectory::WriteBytes(Path, *Case.Content);
         }
-        const FKorvathHudSettings Settings = LoadHudSettings();
+        FKorvathHudSettings Settings = LoadHudSettings();
         EXPECT_EQ(PanelsOf(Settings), Case.Expected) << Case.Name;
         EXPECT_FALSE(Settings.bSaveFailed) << Case.Name;
+        EXPECT_TRUE(!Case.Content || FScratchDirectory::ReadBytes(Path) == *Case.Content) << Case.Name;
+
+        SaveHudSettings(Settings);
+        EXPECT_FALSE(Settings.bSaveFailed) << Case.Name;
+        EXPECT_EQ(std::filesystem::exists(Path + ".rejected"), Case.bKept) << Case.Name;
+        EXPECT_TRUE(!Case.bKept || FScratchDirectory::ReadBytes(Path + ".rejected") == *Case.Content) << Case.Name;
     }
 }
 
@@ -109,7 +121,8 @@ TEST_F(KorvathHudSettingsTest, EveryChangeRewritesTheWholeFileWithEightKeys)
                                                   "\t\t\"thrust\": true\r\n"
                                                   "\t}\r\n"
                                                   "}\r\n");
-    EXPECT_FALSE(std::filesystem::exists(Path + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch.Path("Configuration")), {}), 1)
+        << "no temporary file is left beside the file";
     EXPECT_FALSE(IsHudPanelEnabled(static_cast<std::uint8_t>(EKorvathHudPanel::Motion)));
     EXPECT_TRUE(IsHudPanelEnabled(static_cast<std::uint8_t>(EKorvathHudPanel::Thrust)));
 
@@ -141,7 +154,8 @@ TEST_F(KorvathHudSettingsTest, FailedSaveKeepsTheSwitchesForTheSessionAndSaysSo)
     EXPECT_FALSE(IsHudPanelEnabled(static_cast<std::uint8_t>(EKorvathHudPanel::Controls)));
     EXPECT_EQ(GetHudSaveStatusText(),
               Localize("No se pudo guardar el HUD. Los cambios se aplican sólo en esta sesión."));
-    EXPECT_FALSE(std::filesystem::exists(Blocked + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch.Path()), {}), 2)
+        << "nothing is left beside the blocker and the earlier settings folder";
 
     // The next save that succeeds clears the failure and writes the switch kept in memory.
     PointAt(Scratch.Path("Hud.json"));

@@ -62,19 +62,22 @@ TEST_F(KorvathMusicSettings, LoadTakesOnlyValidValuesFromAVersionOneObject)
         std::optional<std::string> Text; // nullopt: no file
         float Volume;
         bool bMuted;
+        bool bKept; // refused whole: the next save keeps it as Music.json.rejected
     };
     const FCase Cases[] = {
-        {"missing file", std::nullopt, 1.0f, false},
-        {"not JSON", "{\"schemaVersion\": 1,", 1.0f, false},
-        {"an array", "[{\"schemaVersion\": 1, \"volume\": 0.3}]", 1.0f, false},
-        {"newer schema", R"({"schemaVersion": 2, "volume": 0.3, "muted": true})", 1.0f, false},
-        {"no schema", R"({"volume": 0.3, "muted": true})", 1.0f, false},
-        {"schema as text", R"({"schemaVersion": "1", "volume": 0.3})", 0.3f, false},
-        {"below range", R"({"schemaVersion": 1, "volume": -3})", 0.0f, false},
-        {"above range", R"({"schemaVersion": 1, "volume": 1.5})", 1.0f, false},
-        {"volume not a number", R"({"schemaVersion": 1, "volume": "loud", "muted": true})", 1.0f, true},
-        {"mute not a bool", R"({"schemaVersion": 1, "volume": 0.4, "muted": "yes"})", 0.4f, false},
-        {"empty object", "{}", 1.0f, false},
+        {"missing file", std::nullopt, 1.0f, false, false},
+        {"not JSON", "{\"schemaVersion\": 1,", 1.0f, false, true},
+        {"an array", "[{\"schemaVersion\": 1, \"volume\": 0.3}]", 1.0f, false, true},
+        {"newer schema", R"({"schemaVersion": 2, "volume": 0.3, "muted": true})", 1.0f, false, true},
+        {"no schema", R"({"volume": 0.3, "muted": true})", 1.0f, false, true},
+        {"schema as text", R"({"schemaVersion": "1", "volume": 0.3})", 0.3f, false, false},
+        {"below range", R"({"schemaVersion": 1, "volume": -3})", 0.0f, false, false},
+        {"above range", R"({"schemaVersion": 1, "volume": 1.5})", 1.0f, false, false},
+        {"volume not a number", R"({"schemaVersion": 1, "volume": "loud", "muted": true})", 1.0f, true, false},
+        {"mute not a bool", R"({"schemaVersion": 1, "volume": 0.4, "muted": "yes"})", 0.4f, false, false},
+        {"empty object", "{}", 1.0f, false, true},
+        {"over the size limit", R"({"schemaVersion": 1, "volume": 0.3, "pad": ")" + std::string(5u << 20, ' ') + "\"}",
+         1.0f, false, true},
     };
     const std::string Path = GetMusicSettingsPath();
     ASSERT_EQ(Path, (Folder / "Saved/Configuration/Music.json").string());
@@ -91,6 +94,11 @@ TEST_F(KorvathMusicSettings, LoadTakesOnlyValidValuesFromAVersionOneObject)
         LoadMusicSettingsFile(Path, Settings);
         EXPECT_FLOAT_EQ(Settings.Volume, Case.Volume);
         EXPECT_EQ(Settings.bMuted, Case.bMuted);
+        EXPECT_TRUE(!Case.Text || ReadBytes(Path) == *Case.Text) << "loading leaves the file as it was";
+
+        ASSERT_TRUE(SaveMusicSettingsFile(Settings, Path));
+        EXPECT_EQ(std::filesystem::exists(Path + ".rejected"), Case.bKept);
+        EXPECT_TRUE(!Case.bKept || ReadBytes(Path + ".rejected") == *Case.Text);
     }
 
     FKorvathMusicSettings FromBom;

@@ -185,6 +185,16 @@ TEST(KorvathLocalization, LanguageFileAndSwitchGiveTheirStatus)
     FScratchDirectory Scratch;
     std::filesystem::create_directory(Scratch.Path("Language.json"));
     const std::string Directory = Scratch.Path("Language.json");
+    // Valid settings either way: one padded to 100,000 members, one whose padding takes it past the size limit.
+    std::string PaddedText = "{\"schemaVersion\": 1, \"language\": \"es\"";
+    for (int Member = 0; Member < 100000; ++Member)
+    {
+        PaddedText += ", \"m" + std::to_string(Member) + "\": " + std::to_string(Member);
+    }
+    FScratchDirectory::WriteBytes(Scratch.Path("Padded.json"), PaddedText + "}");
+    const std::string OversizedText =
+        "{\"schemaVersion\": 1, \"language\": \"es\", \"padding\": \"" + std::string(5u << 20, ' ') + "\"}";
+    FScratchDirectory::WriteBytes(Scratch.Path("Oversized.json"), OversizedText);
 
     const struct
     {
@@ -210,6 +220,8 @@ TEST(KorvathLocalization, LanguageFileAndSwitchGiveTheirStatus)
         {"unsupported code in file", LanguageFixtures + "UnsupportedCode.json", std::nullopt, "en-US",
          "invalid-default-en-US"},
         {"directory in place of the file", Directory, std::nullopt, "en-US", "unreadable-default-en-US"},
+        {"padded to 100,000 members", Scratch.Path("Padded.json"), std::nullopt, "es", "loaded"},
+        {"over the size limit", Scratch.Path("Oversized.json"), std::nullopt, "en-US", "invalid-default-en-US"},
         {"switch over schema version 2", LanguageFixtures + "SchemaVersion2.json", "es", "es", "command-line"},
         {"switch over a loaded file", LanguageFixtures + "Spanish.json", "en", "en-US", "command-line"},
         {"switch without a file", Scratch.Path("Absent.json"), "ES_ar", "es", "command-line"},
@@ -223,6 +235,28 @@ TEST(KorvathLocalization, LanguageFileAndSwitchGiveTheirStatus)
         EXPECT_EQ(Setting.Code, Case.Code) << Case.Name;
         EXPECT_EQ(Setting.LoadStatus, Case.Status) << Case.Name;
     }
+    EXPECT_TRUE(FScratchDirectory::ReadBytes(Scratch.Path("Oversized.json")) == OversizedText) << "left untouched";
+}
+
+TEST(KorvathLocalization, SaveKeepsEachRefusedFileBeforeReplacingIt)
+{
+    FScratchDirectory Saved;
+    FCommandLine::Set("-SavedDir=" + Saved.Path());
+    const std::string Path = GetLanguageSettingsPath();
+    std::filesystem::create_directories(Saved.Path("Configuration"));
+    const char* const Edits[] = {"{\"schemaVersion\": 1, \"language\": \"fr\"}", "{\"schemaVersion\": 1,"};
+    for (const char* Edit : Edits)
+    {
+        FScratchDirectory::WriteBytes(Path, Edit);
+        EXPECT_EQ(ReadLanguageSetting(Path, std::nullopt).LoadStatus, "invalid-default-en-US") << Edit;
+        ASSERT_TRUE(SaveLanguage("es")) << Edit;
+        EXPECT_EQ(ReadLanguageSetting(Path, std::nullopt).LoadStatus, "loaded") << Edit;
+    }
+    EXPECT_EQ(FScratchDirectory::ReadBytes(Path + ".rejected"), Edits[0]);
+    EXPECT_EQ(FScratchDirectory::ReadBytes(Path + ".rejected.1"), Edits[1]);
+    ASSERT_TRUE(SaveLanguage("en"));
+    EXPECT_FALSE(std::filesystem::exists(Path + ".rejected.2")) << "a file that was accepted is replaced";
+    FCommandLine::Set("");
 }
 
 TEST(KorvathLocalization, LoadLanguageReadsTheSavedFolderOnceOnly)

@@ -347,7 +347,47 @@ TEST_F(KorvathPerformanceProfilerTest, UnwritableOutputEndsTheRunWithFailure)
     EXPECT_TRUE(Profiler.IsReportWritten());
     EXPECT_TRUE(FExitRequest::IsExitRequested());
     EXPECT_EQ(FExitRequest::GetExitCode(), 1);
+    EXPECT_EQ(FExitRequest::GetReason(),
+              "The profiler could not create the folder " + Scratch.Path("Blocker/Profiles") + ".");
     EXPECT_FALSE(std::filesystem::exists(Scratch.Path("Blocker/Profiles")));
+}
+
+TEST_F(KorvathPerformanceProfilerTest, AFailedFileWriteNamesTheFileAndLeavesNoPartOfIt)
+{
+    const struct
+    {
+        const char* Blocked; // a folder stands where this output file goes, and the exit reason names it
+        bool bCsvWritten;
+    } Cases[] = {
+        {"Run.csv", false},
+        {"Run.json", true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Blocked);
+        FExitRequest::Reset();
+        const std::string Folder = Scratch.Path(std::string("Out-") + Case.Blocked);
+        std::filesystem::create_directories(Folder + "/" + Case.Blocked + "/Inside");
+        FCommandLine::Set("KorvathProfile=" + Folder + "/Run KorvathProfileSeconds=20");
+        Clock.Now = 100.0;
+        FKorvathPerformanceProfiler Profiler;
+        Profiler.InitFromCommandLine();
+        Clock.Now = 130.0;
+        Profiler.BeginFrame(0.016f);
+        Profiler.EndFrame(0, 0, FVector(), nullptr);
+
+        ASSERT_TRUE(Profiler.IsReportWritten());
+        EXPECT_EQ(FExitRequest::GetExitCode(), 1);
+        EXPECT_EQ(FExitRequest::GetReason(), "The profiler could not write " + Folder + "/" + Case.Blocked + ".");
+        EXPECT_EQ(std::filesystem::is_regular_file(Folder + "/Run.csv"), Case.bCsvWritten);
+        EXPECT_TRUE(std::filesystem::is_directory(Folder + "/" + Case.Blocked + "/Inside"));
+        std::vector<std::string> Names;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+        {
+            Names.push_back(Entry.path().filename().string());
+        }
+        EXPECT_EQ(Names.size(), 2u) << "no temporary file is left beside the outputs";
+    }
 }
 
 TEST_F(KorvathPerformanceProfilerTest, ASecondStartKeepsTheRecording)

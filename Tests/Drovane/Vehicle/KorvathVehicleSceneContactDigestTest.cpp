@@ -1,6 +1,6 @@
 // Pins the vehicle's whole model state after every frame of the scripted exhibition drive with the scene contact
-// active (wheel boxes searched, scene rays and their shortcut, hooks installed), with the wheel contacts as
-// parallel jobs and with threading off. A change to the step's speed must leave the digest as it is.
+// active (wheel boxes searched, scene rays and their shortcut, the scene as the wheel ground), with the wheel contacts
+// as parallel jobs and with threading off. A change to the step's speed must leave the digest as it is.
 #include "KorvathVehicleTestWorld.h"
 
 #include "Drovane/Dynamics/VehicleStateDigest.h"

@@ -199,6 +199,50 @@ TEST_F(KorvathVehicleSettingsFiles, InvalidVehicleJsonKeepsTheConfigurationAndSa
     EXPECT_LE(Car->StatusMessageSeconds, 5.0f);
 }
 
+TEST_F(KorvathVehicleSettingsFiles, RefusedVehicleJsonSurvivesSaveAllAsANumberedCopy)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::string Text;
+    };
+    // The second is valid JSON: only its length has it refused.
+    const FCase Cases[] = {
+        {"unparsable", "{\"SprungMass\": 2000,"},
+        {"over the size limit", "{\"SprungMass\": 2000, \"Padding\": \"" + std::string(5u << 20, 'x') + "\"}"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        StopEngine();
+        const std::string Configuration = TestSavedDir() + "/Configuration";
+        std::filesystem::remove_all(TestSavedDir());
+        std::filesystem::create_directories(Configuration);
+        const std::string Path = Configuration + "/Vehicle.json";
+        // A copy from an earlier refusal that the player has not looked at yet.
+        ASSERT_TRUE(FFileHelper::SaveStringToFile("older copy", Path + ".rejected", EFileEncoding::Utf8));
+        ASSERT_TRUE(FFileHelper::SaveStringToFile(Case.Text, Path, EFileEncoding::Utf8));
+
+        StartOn(KorvathMaps::Exhibition);
+        RunFrames(1);
+        AKorvathVehicle* Car = Vehicle();
+        ASSERT_NE(Car, nullptr);
+        EXPECT_EQ(Car->StatusMessage, Localize("Configuración inválida; se usan los valores base."));
+        EXPECT_TRUE(Car->GetConfigurationSnapshot() == FKorvathVehicleConfiguration());
+        EXPECT_TRUE(ReadBytes(Path) == Case.Text) << "the load leaves the refused file as it was";
+
+        Car->SaveAllConfiguration();
+        FKorvathVehicleFileContents Saved;
+        EXPECT_EQ(LoadVehicleConfigurationFile(Path, Saved), EKorvathVehicleFileLoad::Loaded);
+        EXPECT_EQ(ReadBytes(Path + ".rejected"), "older copy");
+        EXPECT_TRUE(ReadBytes(Path + ".rejected.1") == Case.Text) << "the player's text survives the save";
+
+        Car->SaveAllConfiguration();
+        EXPECT_FALSE(std::filesystem::exists(Path + ".rejected.2")) << "a file of our own is not kept";
+        EXPECT_TRUE(ReadBytes(Path + ".rejected.1") == Case.Text);
+    }
+}
+
 TEST_F(KorvathVehicleSettingsFiles, VehicleJsonIsLoadedAtStartAndSaveAllSaysWhatItSaved)
 {
     const std::string Folder = PrepareFolder();

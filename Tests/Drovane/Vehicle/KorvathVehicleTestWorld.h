@@ -31,13 +31,19 @@ protected:
         std::filesystem::remove_all(SavedDir, Ignored);
     }
 
+    // The saved-data folder StartOn uses, for files a test puts there before the engine starts.
+    static std::string TestSavedDir()
+    {
+        return (std::filesystem::temp_directory_path() /
+                ("drovane-vehicle-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+            .string();
+    }
+
     // Starts the engine on Map with the extra switches on the command line.
     void StartOn(std::string_view Map, const std::string& Switches = {})
     {
-        SavedDir =
-            (std::filesystem::temp_directory_path() / ("drovane-vehicle-" + std::to_string(::getpid()) + "-" +
-                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                .string();
+        SavedDir = TestSavedDir();
         std::filesystem::create_directories(SavedDir);
         FCommandLine::Set("-FixedFrameRate=60 -SavedDir=" + SavedDir + " " + Switches);
         FExitRequest::Reset();

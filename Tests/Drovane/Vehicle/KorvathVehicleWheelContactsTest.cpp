@@ -36,6 +36,37 @@ void AddSceneBody(AKorvathVehicle& Car, std::shared_ptr<const FImplicitObject> G
 }
 } // namespace
 
+// A heavy movable slab, asleep and weightless, slid under a standing wheel so that the tyre presses on it: the
+// step's push back on the slab wakes it and moves it down.
+TEST_F(KorvathVehicleTestWorld, AWheelPushesTheMovableBodyItStandsOn)
+{
+    StartOn(KorvathMaps::Exhibition);
+    AKorvathVehicle* Car = Vehicle();
+    ASSERT_NE(Car, nullptr);
+    RunFrames(60);
+    const FKorvathWheelState Wheel = Car->GetStateSnapshot().Wheels[0];
+    ASSERT_TRUE(Wheel.bInContact);
+    FPhysicsShape Shape;
+    Shape.Geometry = FImplicitObject::MakeBox(FVector(-40, -40, -1), FVector(40, 40, 1));
+    FPhysicsBodySettings Settings;
+    Settings.Type = EParticleType::Rigid;
+    Settings.bStartAwake = false;
+    Settings.bEnableGravity = false;
+    FPhysicsMassProperties Mass;
+    Mass.Mass = 5000.0;
+    Mass.PrincipalInertia = FVector(5e6, 5e6, 1e7);
+    Settings.MassProperties = Mass;
+    // The slab's top 1 cm above the wheel's contact point.
+    Settings.Transform =
+        FTransform(FVector(Wheel.ContactPoint.X * 100.0, Wheel.ContactPoint.Y * 100.0, Wheel.ContactPoint.Z * 100.0));
+    FPhysicsBody* Slab = Car->Chassis->GetPhysicsBody()->GetScene().CreateBody(Settings, {Shape});
+    ASSERT_NE(Slab, nullptr);
+    ASSERT_EQ(Slab->GetObjectState(), EObjectStateType::Sleeping);
+    RunFrames(3);
+    EXPECT_EQ(Slab->GetObjectState(), EObjectStateType::Dynamic);
+    EXPECT_LT(Slab->GetV().Z, 0.0);
+}
+
 // A scripted drive with the shortcut checked against real rays, on every query and on 32 extra course samples
 // per step: the shortcut never changes an answer, and the report stays passed.
 TEST_F(KorvathVehicleTestWorld, VerifiedDriveFindsNoShortcutDifferences)

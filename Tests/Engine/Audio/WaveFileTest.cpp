@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace
@@ -165,4 +166,66 @@ TEST(WaveFile, FloatSamplesConvertWithClampAndRounding)
     {
         EXPECT_EQ(FloatToPcm16(Case.Sample), Case.Expected) << Case.Sample;
     }
+}
+
+// Loading a file gives what parsing its bytes gives, for every format and for what is refused; a 16-bit wave is
+// decoded in the buffer the file was read into, so it never holds more than the file's size.
+TEST(WaveFile, LoadingAFileReadsWhatParsingItsBytesReads)
+{
+    FWaveData Looping;
+    Looping.NumChannels = 2;
+    Looping.SampleRate = 44100;
+    Looping.Pcm = {1, -2, 300, -32768, 32767, 0};
+    Looping.bLooping = true;
+    std::string FormatAfterData = MakeWave(1, 1, 8000, 16, std::string("\x01\x00\x02\x01", 4));
+    FormatAfterData += "fmt ";
+    PutU32(FormatAfterData, 16);
+    PutU16(FormatAfterData, 1);
+    PutU16(FormatAfterData, 2);
+    PutU32(FormatAfterData, 8000);
+    PutU32(FormatAfterData, 8000);
+    PutU16(FormatAfterData, 2);
+    PutU16(FormatAfterData, 8);
+    struct FCase
+    {
+        const char* Name;
+        std::string File;
+    };
+    const FCase Cases[] = {
+        {"16-bit with a sampler chunk", EncodeWaveFile(Looping)},
+        {"16-bit after an odd chunk", MakeWave(1, 1, 8000, 16, std::string("\x01\x00\xFF\x7F", 4), true)},
+        {"16-bit cut at the last whole frame", MakeWave(1, 2, 8000, 16, std::string("\x01\x00\x02\x00\x03", 5))},
+        {"a format chunk after the data", FormatAfterData},
+        {"8-bit", MakeWave(1, 1, 8000, 8, std::string("\x80\xFF\x00", 3))},
+        {"24-bit", MakeWave(1, 1, 8000, 24, std::string("\x11\x34\x12\xFF\xFF\xFF", 6))},
+        {"empty", ""},
+        {"no channels", MakeWave(1, 0, 8000, 16, "ab")},
+    };
+    const std::filesystem::path Folder =
+        std::filesystem::temp_directory_path() / ("WaveFileLoadTest_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Folder);
+    for (const FCase& Case : Cases)
+    {
+        const std::filesystem::path Path = Folder / "Case.wav";
+        {
+            std::ofstream(Path, std::ios::binary | std::ios::trunc) << Case.File;
+        }
+        const std::optional<FWaveData> Parsed = ParseWaveFile(Case.File);
+        const std::optional<FWaveData> Loaded = LoadWaveFile(Path.string());
+        ASSERT_EQ(Loaded.has_value(), Parsed.has_value()) << Case.Name;
+        if (!Parsed)
+        {
+            continue;
+        }
+        EXPECT_EQ(Loaded->NumChannels, Parsed->NumChannels) << Case.Name;
+        EXPECT_EQ(Loaded->SampleRate, Parsed->SampleRate) << Case.Name;
+        EXPECT_EQ(Loaded->bLooping, Parsed->bLooping) << Case.Name;
+        EXPECT_EQ(Loaded->Pcm, Parsed->Pcm) << Case.Name;
+        EXPECT_LE(Loaded->Pcm.capacity() * sizeof(std::int16_t), Case.File.size() + 1) << Case.Name;
+    }
+    EXPECT_EQ(ParseWaveFile(FormatAfterData)->Pcm, (std::vector<std::int16_t>{1, 0x0102}))
+        << "the samples are read in the format in force at the data chunk";
+    EXPECT_FALSE(LoadWaveFile((Folder / "Missing.wav").string()).has_value());
+    EXPECT_FALSE(LoadWaveFile(Folder.string()).has_value()) << "a folder is not a file";
+    std::filesystem::remove_all(Folder);
 }

@@ -95,6 +95,67 @@ TEST(FileHelper, LoadTellsMissingFromUnreadable)
     }
 }
 
+TEST(FileHelper, LoadRefusesAFileLongerThanTheLimitUnread)
+{
+    FScopedTemporaryFolder Folder;
+    ASSERT_TRUE(FFileHelper::SaveStringToFile("12345678", Folder / "eight.txt", EFileEncoding::Utf8));
+    ASSERT_TRUE(FFileHelper::SaveStringToFile("12345", Folder / "marked.txt", EFileEncoding::Utf8WithBom));
+    struct FCase
+    {
+        const char* Name;
+        std::size_t Limit; // bytes, the mark included
+        EFileReadStatus Status;
+        std::string Text;
+    };
+    const FCase Cases[] = {
+        {"eight.txt", 8, EFileReadStatus::Ok, "12345678"}, {"eight.txt", 7, EFileReadStatus::TooLarge, ""},
+        {"marked.txt", 8, EFileReadStatus::Ok, "12345"},   {"marked.txt", 7, EFileReadStatus::TooLarge, ""},
+        {"absent.txt", 0, EFileReadStatus::Missing, ""},
+    };
+    for (const FCase& Case : Cases)
+    {
+        std::string Text = "stale";
+        EXPECT_EQ(FFileHelper::LoadFileToString(Text, Folder / Case.Name, Case.Limit), Case.Status)
+            << Case.Name << " " << Case.Limit;
+        EXPECT_EQ(Text, Case.Text) << Case.Name << " " << Case.Limit;
+    }
+    EXPECT_EQ(RawBytes(Folder / "eight.txt"), "12345678");
+}
+
+TEST(FileHelper, MoveAsideTakesTheFirstFreeNameAndNeverReplaces)
+{
+    FScopedTemporaryFolder Folder;
+    const std::string Path = Folder / "Vehicle.json";
+    EXPECT_TRUE(FFileHelper::MoveAsideNumbered(Path, ".rejected", 3)) << "nothing to move is success";
+
+    const char* const Texts[] = {"first", "second", "third"};
+    for (const char* Text : Texts)
+    {
+        ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, Path, EFileEncoding::Utf8));
+        EXPECT_TRUE(FFileHelper::MoveAsideNumbered(Path, ".rejected", 3)) << Text;
+        EXPECT_FALSE(std::filesystem::exists(Path)) << Text;
+    }
+    EXPECT_EQ(RawBytes(Path + ".rejected"), "first");
+    EXPECT_EQ(RawBytes(Path + ".rejected.1"), "second");
+    EXPECT_EQ(RawBytes(Path + ".rejected.2"), "third");
+
+    // Every name is taken: the file stays where it is and no copy changes.
+    ASSERT_TRUE(FFileHelper::SaveStringToFile("fourth", Path, EFileEncoding::Utf8));
+    EXPECT_FALSE(FFileHelper::MoveAsideNumbered(Path, ".rejected", 3));
+    EXPECT_EQ(RawBytes(Path), "fourth");
+    EXPECT_EQ(RawBytes(Path + ".rejected"), "first");
+    EXPECT_EQ(Entries(Folder.Get()), (std::vector<std::string>{"Vehicle.json", "Vehicle.json.rejected",
+                                                               "Vehicle.json.rejected.1", "Vehicle.json.rejected.2"}));
+
+    // A freed name is used again; a folder is never moved.
+    std::filesystem::remove(Path + ".rejected.1");
+    EXPECT_TRUE(FFileHelper::MoveAsideNumbered(Path, ".rejected", 3));
+    EXPECT_EQ(RawBytes(Path + ".rejected.1"), "fourth");
+    std::filesystem::create_directory(Path);
+    EXPECT_FALSE(FFileHelper::MoveAsideNumbered(Path, ".rejected", 5));
+    EXPECT_TRUE(std::filesystem::is_directory(Path));
+}
+
 TEST(FileHelper, WritersPutTheMarkOnlyWhenAsked)
 {
     FScopedTemporaryFolder Folder;

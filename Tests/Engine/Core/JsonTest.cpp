@@ -252,6 +252,17 @@ TEST(Json, ParseRefusesAnythingButOneValue)
 {
     const std::string Deep = std::string(FJson::MaxDepth + 1, '[') + std::string(FJson::MaxDepth + 1, ']');
     const std::string DeepEnough = std::string(FJson::MaxDepth, '[') + std::string(FJson::MaxDepth, ']');
+    const auto NestedObjects = [](int Depth)
+    {
+        std::string Text;
+        for (int Level = 0; Level < Depth; ++Level)
+        {
+            Text += "{\"a\": ";
+        }
+        return Text + "1" + std::string(static_cast<std::size_t>(Depth), '}');
+    };
+    const std::string DeepObjects = NestedObjects(FJson::MaxDepth + 1);
+    const std::string DeepEnoughObjects = NestedObjects(FJson::MaxDepth);
     struct FCase
     {
         std::string Text;
@@ -278,6 +289,12 @@ TEST(Json, ParseRefusesAnythingButOneValue)
         {"{\"a\": 1} // note", false, false},
         {Deep, false, false},
         {DeepEnough, true, false},
+        {DeepObjects, false, false},
+        {DeepEnoughObjects, true, true},
+        // A NUL byte ends the text for the underlying parser; no JSON text holds one, wherever it stands.
+        {std::string("123\0", 4), false, false},
+        {std::string("{\"a\": 1}\0{\"b\": 2", 16), false, false},
+        {std::string("{\"a\": \"x\0y\"}", 12), false, false},
     };
     for (const FCase& Case : Cases)
     {
@@ -285,6 +302,50 @@ TEST(Json, ParseRefusesAnythingButOneValue)
         EXPECT_EQ(FJson::Parse(Case.Text).has_value(), Case.bValue) << Shown;
         EXPECT_EQ(FJson::ParseObject(Case.Text).has_value(), Case.bObject) << Shown;
     }
+}
+
+TEST(Json, LongObjectsParseWholeAndRepeatedKeysStayWhereTheyFirstStood)
+{
+    // Members k0 ... k99999 with a nested value every thousand, then k0 and k50000 once more.
+    constexpr int Members = 100000;
+    std::string Text = "{";
+    for (int Index = 0; Index < Members; ++Index)
+    {
+        Text += (Index == 0 ? "\"k" : ", \"k") + std::to_string(Index) + "\": ";
+        Text +=
+            Index % 1000 == 7 ? "{\"list\": [1, {\"deep\": " + std::to_string(Index) + "}]}" : std::to_string(Index);
+    }
+    Text += ", \"k0\": \"again\", \"k50000\": true}";
+
+    const std::optional<FJsonObject> Parsed = FJson::ParseObject(Text);
+    ASSERT_TRUE(Parsed.has_value());
+    EXPECT_EQ(Parsed->Num(), static_cast<std::size_t>(Members));
+    const std::vector<std::string> Keys = Parsed->GetKeys();
+    EXPECT_EQ(Keys.front(), "k0");
+    EXPECT_EQ(Keys[50000], "k50000");
+    EXPECT_EQ(Keys.back(), "k99999");
+    std::string Again;
+    EXPECT_TRUE(Parsed->TryGetStringField("k0", Again));
+    EXPECT_EQ(Again, "again");
+    bool bRepeated = false;
+    EXPECT_TRUE(Parsed->TryGetBoolField("k50000", bRepeated));
+    EXPECT_TRUE(bRepeated);
+    FJsonObject Nested;
+    std::vector<FJsonValue> List;
+    FJsonObject Deep;
+    std::int32_t DeepValue = 0;
+    ASSERT_TRUE(Parsed->TryGetObjectField("k99007", Nested));
+    ASSERT_TRUE(Nested.TryGetArrayField("list", List));
+    ASSERT_EQ(List.size(), 2u);
+    ASSERT_TRUE(List[1].TryGetObject(Deep));
+    EXPECT_TRUE(Deep.TryGetInt32Field("deep", DeepValue));
+    EXPECT_EQ(DeepValue, 99007);
+
+    // A short object repeats a key the same way.
+    const std::optional<FJsonObject> Short = FJson::ParseObject(R"({"a": 1, "b": 2, "a": 3})");
+    ASSERT_TRUE(Short.has_value());
+    EXPECT_EQ(Short->GetKeys(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(FJson::Write(*Short), "{\r\n\t\"a\": 3,\r\n\t\"b\": 2\r\n}");
 }
 
 TEST(Json, NonFiniteNumbersBecomeNull)

@@ -86,7 +86,15 @@ TEST_F(Paths, SavedDirFollowsTheSwitch)
 {
     const std::string Project = FPaths::ProjectDir();
     EXPECT_TRUE(FFileHelper::DirectoryExists(FPaths::Combine(Project, "Content"))) << Project;
+    // The test programs' own default (see the next test) is set aside here and restored below.
+    const std::string Guarded = FPaths::DefaultSavedDir();
+    FPaths::SetDefaultSavedDir("");
+    EXPECT_EQ(FPaths::DefaultSavedDir(), Project + "/Saved");
     EXPECT_EQ(FPaths::SavedDir(), Project + "/Saved");
+    FPaths::SetDefaultSavedDir("/tmp/drovane-default/");
+    EXPECT_EQ(FPaths::SavedDir(), "/tmp/drovane-default");
+    FPaths::SetDefaultSavedDir(Guarded);
+    EXPECT_EQ(FPaths::SavedDir(), Guarded);
 
     FCommandLine::Set("-SavedDir=/tmp/drovane-run/");
     EXPECT_EQ(FPaths::SavedDir(), "/tmp/drovane-run");
@@ -96,7 +104,19 @@ TEST_F(Paths, SavedDirFollowsTheSwitch)
     EXPECT_EQ(FPaths::SavedDir(), (std::filesystem::current_path() / "relative/saved").string());
 
     FCommandLine::Set("SavedDir=");
-    EXPECT_EQ(FPaths::SavedDir(), Project + "/Saved");
+    EXPECT_EQ(FPaths::SavedDir(), Guarded);
+}
+
+TEST_F(Paths, TestProgramsNeverReachTheProjectsSavedFolder)
+{
+    // Every test program starts with a default saved-data folder of its own, outside the checkout, so a test that
+    // forgets -SavedDir= cannot overwrite a developer's settings (and fails for writing there).
+    const std::string Default = FPaths::DefaultSavedDir();
+    const std::string Temporary = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(Default.rfind(Temporary, 0), 0u) << Default;
+    EXPECT_EQ(Default.rfind(FPaths::ProjectDir() + "/", 0), std::string::npos) << Default;
+    EXPECT_EQ(FPaths::SavedDir(), Default);
+    EXPECT_FALSE(std::filesystem::exists(Default)) << "nothing has been written there";
 }
 
 TEST_F(Paths, MakeDirectoryTreeCreatesMissingParents)

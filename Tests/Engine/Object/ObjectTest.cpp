@@ -159,6 +159,30 @@ TEST_F(ObjectFixture, DestroyGoesInnermostFirstAndFreesAtCollection)
     EXPECT_EQ(FObjectRegistry::NumPendingFree(), 0);
 }
 
+TEST_F(ObjectFixture, DestroyAllTakesEveryObjectNewestRootFirstAndFreesThem)
+{
+    UTestThing* Older = NewObject<UTestThing>(nullptr, "Older");
+    NewObject<UTestThing>(Older, "OlderInner");
+    UTestThing* Newer = NewObject<UTestThing>(nullptr, "Newer");
+    NewObject<UTestThing>(Newer, "NewerInner");
+    UTestThing* Pending = NewObject<UTestThing>(nullptr, "Pending");
+    Pending->MarkAsGarbage();
+    const TWeakObjectPtr<UTestThing> Weak(Older);
+    GDestroyLog.clear();
+
+    DestroyAllObjects();
+    EXPECT_EQ(GDestroyLog, (std::vector<std::string>{"Newer", "NewerInner", "Older", "OlderInner"}));
+    EXPECT_EQ(FObjectRegistry::NumLiveObjects(), 0);
+    EXPECT_EQ(FObjectRegistry::NumPendingFree(), 0);
+    EXPECT_EQ(GFreed, 5) << "the object already destroyed is freed too";
+    EXPECT_TRUE(Weak.IsStale());
+
+    // The object system goes on as before: the name is free again.
+    UTestThing* Again = NewObject<UTestThing>(nullptr, "Older");
+    ASSERT_NE(Again, nullptr);
+    EXPECT_EQ(FObjectRegistry::NumLiveObjects(), 1);
+}
+
 TEST_F(ObjectFixture, IterationByClassSeesLiveObjectsInCreationOrder)
 {
     UTestThing* Plain = NewObject<UTestThing>(nullptr, "Plain");

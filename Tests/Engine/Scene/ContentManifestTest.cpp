@@ -96,3 +96,21 @@ TEST(ContentManifest, MalformedManifestIsRefusedAndKeepsTheOldContents)
         EXPECT_NE(Manifest.FindMaterial("/Game/Materials/M_A.M_A"), nullptr) << Case.Name;
     }
 }
+
+// A loaded material lives until something destroys it (the program's end destroys every object); a load after that
+// makes it anew instead of handing back the freed one.
+TEST(ContentManifest, AMaterialDestroyedIsLoadedAnew)
+{
+    const char* const Path = "/Game/Materials/M_Glass.M_Glass";
+    UMaterial* First = UMaterial::Load(Path);
+    ASSERT_NE(First, nullptr);
+    First->MarkAsGarbage();
+    CollectGarbage();
+    UMaterial* Second = UMaterial::Load(Path);
+    ASSERT_TRUE(IsValid(Second));
+    EXPECT_EQ(Second->GetPathName(), Path);
+    EXPECT_EQ(UMaterial::Load(Path), Second);
+    float Transmission = 0.0f;
+    EXPECT_TRUE(Second->GetScalarParameterValue("GlassLightTransmission", Transmission));
+    EXPECT_EQ(Transmission, 0.5f);
+}

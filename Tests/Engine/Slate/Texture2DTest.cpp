@@ -92,3 +92,16 @@ TEST(Texture2D, TitleCardShowsTheGameNameInItsMiddleBand)
     EXPECT_GT(LastInk - FirstInk, (TitlePlate::Right - TitlePlate::Left) / 2) << "the name spans the plate";
     EXPECT_NEAR((FirstInk + LastInk) / 2.0, (TitlePlate::Left + TitlePlate::Right) / 2.0, 30.0) << "centred";
 }
+
+TEST(Texture2D, ATextureDestroyedIsMadeAnew)
+{
+    const char* const Path = "/Game/UI/T_Title.T_Title";
+    UTexture2D* First = UTexture2D::FindTexture(Path);
+    ASSERT_NE(First, nullptr);
+    First->MarkAsGarbage();
+    CollectGarbage();
+    const UTexture2D* Second = UTexture2D::FindTexture(Path);
+    ASSERT_TRUE(IsValid(Second));
+    EXPECT_EQ(Second->GetSizeX(), 900);
+    EXPECT_EQ(UTexture2D::FindTexture(Path), Second);
+}

@@ -4,19 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <set>
-#include <string_view>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -49,45 +43,6 @@ void ExpectEachIndexOnce(const FIndexLog& Log, std::int32_t Num, const char* Cas
         ASSERT_EQ(Log.Values[static_cast<std::size_t>(Index)], Index * 3 + 1) << CaseName << " index " << Index;
     }
 }
-// The threads of this process, each read in a few microseconds: how many are running or waiting for a processor.
-class FRunningThreadCounter
-{
-public:
-    FRunningThreadCounter()
-    {
-        for (const std::filesystem::directory_entry& Task : std::filesystem::directory_iterator("/proc/self/task"))
-        {
-            const int File = open((Task.path() / "stat").c_str(), O_RDONLY);
-            if (File >= 0)
-            {
-                Files.push_back(File);
-            }
-        }
-    }
-    ~FRunningThreadCounter()
-    {
-        for (const int File : Files)
-        {
-            close(File);
-        }
-    }
-    std::int32_t Count() const
-    {
-        std::int32_t Running = 0;
-        for (const int File : Files)
-        {
-            char Buffer[512];
-            const ssize_t Size = pread(File, Buffer, sizeof(Buffer) - 1, 0);
-            const std::string_view Line(Buffer, Size > 0 ? static_cast<std::size_t>(Size) : 0);
-            const std::size_t NameEnd = Line.rfind(')');
-            Running += NameEnd != std::string_view::npos && NameEnd + 2 < Line.size() && Line[NameEnd + 2] == 'R';
-        }
-        return Running;
-    }
-
-private:
-    std::vector<int> Files;
-};
 } // namespace
 
 TEST(ParallelFor, RunsEveryIndexExactlyOnce)
@@ -204,36 +159,61 @@ TEST(ParallelFor, SingleThreadSwitchRunsOnTheCallerInOrder)
     EXPECT_EQ(FTaskPool::GetNumWorkerThreads(), FTaskPool::DefaultWorkerCount());
 }
 
-TEST(ParallelFor, WorkersThatAFourIndexLoopDoesNotNeedSleep)
+TEST(ParallelFor, ALoopWakesAndLetsHelpNoMoreWorkersThanItsRunsNeed)
 {
-    // Four-index loops of a few microseconds each, back to back on a large pool: between loops only the three
-    // workers that helped poll for the next one and the rest sleep, so they never crowd the cores that the owner
-    // runs on. Were every idle worker to poll, all thirteen threads would be running.
-    FTaskPool Pool(12);
-    double Results[4] = {};
-    auto Body = [&Results](std::int32_t Index)
+    // A loop of R runs of indices has work for R - 1 workers besides its caller: however the system schedules the
+    // threads, no loop may let more of them help or wake more sleepers, so that the workers a small loop does not
+    // need stay asleep. Loops that run on the caller alone open nothing to the workers.
+    struct FCase
     {
-        for (int Step = 0; Step < 2000; ++Step)
-        {
-            Results[Index] += std::sqrt(Index + Step + 1.0);
-        }
+        const char* Name;
+        std::int32_t Workers;
+        std::int32_t Num;
+        std::int32_t MinBatch;
+        std::int32_t Repeats;
+        bool bOpened;        // the loops are opened to the workers
+        std::int32_t Needed; // the workers a loop may use
     };
-    using FBodyType = decltype(Body);
-    const FRunningThreadCounter Threads;
-    std::vector<std::int32_t> RunningCounts;
-    for (int Sample = 0; Sample < 15; ++Sample)
+    const FCase Cases[] = {
+        {"four indices on twelve workers", 12, 4, 1, 1500, true, 3},
+        {"two indices on twelve workers", 12, 2, 1, 500, true, 1},
+        {"forty indices in runs of ten", 12, 40, 10, 500, true, 3},
+        {"a batch larger than the range", 12, 10, 64, 100, true, 0},
+        {"no workers", 0, 4, 1, 100, false, 0},
+        {"more runs than workers", 3, 64, 1, 300, true, 3},
+        {"a single index", 12, 1, 1, 100, false, 0},
+    };
+    for (const FCase& Case : Cases)
     {
-        for (int Repeat = 0; Repeat < 100; ++Repeat)
+        FTaskPool Pool(Case.Workers);
+        double Results[64] = {};
+        auto Body = [&Results](std::int32_t Index)
+        {
+            for (int Step = 0; Step < 500; ++Step)
+            {
+                Results[Index] += std::sqrt(Index + Step + 1.0);
+            }
+        };
+        using FBodyType = decltype(Body);
+        for (std::int32_t Repeat = 0; Repeat < Case.Repeats; ++Repeat)
         {
             Pool.Run(
-                4, 1, [](void* Context, std::int32_t Index) { (*static_cast<FBodyType*>(Context))(Index); }, &Body);
+                Case.Num, Case.MinBatch,
+                [](void* Context, std::int32_t Index) { (*static_cast<FBodyType*>(Context))(Index); }, &Body);
         }
-        RunningCounts.push_back(Threads.Count());
+        Pool.Run(
+            4, 1, [](void* Context, std::int32_t Index) { (*static_cast<FBodyType*>(Context))(Index); }, &Body,
+            EParallelForFlags::ForceSingleThread);
+        const FTaskPoolRecord Record = Pool.GetRecord();
+        const std::uint64_t Loops = Case.bOpened ? static_cast<std::uint64_t>(Case.Repeats) : 0;
+        const std::uint64_t Limit = Loops * static_cast<std::uint64_t>(Case.Needed);
+        EXPECT_EQ(Record.Loops, Loops) << Case.Name;
+        EXPECT_LE(Record.MostHelpers, Case.Needed) << Case.Name;
+        EXPECT_LE(Record.MostWakeRequests, Case.Needed) << Case.Name;
+        EXPECT_LE(Record.Helpers, Limit) << Case.Name;
+        EXPECT_LE(Record.WakeRequests, Limit) << Case.Name;
+        EXPECT_GT(Results[Case.Num - 1], 0.0) << Case.Name;
     }
-    std::sort(RunningCounts.begin(), RunningCounts.end());
-    // The caller and three pollers, with room for workers that a busy machine has woken but not yet run.
-    EXPECT_LE(RunningCounts[RunningCounts.size() / 2], 8);
-    EXPECT_GT(Results[3], 0.0);
 }
 
 TEST(PlatformCores, HyperthreadsOfOneCoreCountOnce)

@@ -30,9 +30,10 @@ constexpr double ModelStepRideHeight = 0.925; // m, chassis reference point abov
 
 // The chassis moves at Speed (m/s) along Heading (rad) from Start for Span metres, then starts over. On a course
 // it rises and falls with the road under it (the heights are found before the measured loop); on the test ground
-// it keeps the height of Start. 200 unmeasured steps settle the model first.
+// it keeps the height of Start. Every step is given WheelGround (may be null). 200 unmeasured steps settle the model
+// first.
 inline void RunModelSteps(benchmark::State& Bench, FKorvathVehicleModel& Model, const FKorvathCourseVector& Start,
-                          double Heading, double Speed, double Span)
+                          double Heading, double Speed, double Span, IKorvathWheelGround* WheelGround = nullptr)
 {
     FKorvathChassisState Chassis;
     Chassis.Position = Start + FKorvathCourseVector{0.0, 0.0, ModelStepRideHeight};
@@ -45,7 +46,7 @@ inline void RunModelSteps(benchmark::State& Bench, FKorvathVehicleModel& Model, 
     Input.Brake = Speed > 0.0 ? 0.0 : 1.0;
     for (int Warm = 0; Warm < 200; ++Warm)
     {
-        Model.Step(ModelStepSeconds, Chassis, Input);
+        Model.Step(ModelStepSeconds, Chassis, Input, WheelGround);
     }
     // One position per step of a pass, so that the loop itself samples nothing.
     std::vector<FKorvathCourseVector> Positions;
@@ -71,7 +72,7 @@ inline void RunModelSteps(benchmark::State& Bench, FKorvathVehicleModel& Model, 
     std::size_t Index = 0;
     for (auto _ : Bench)
     {
-        benchmark::DoNotOptimize(Model.Step(ModelStepSeconds, Chassis, Input));
+        benchmark::DoNotOptimize(Model.Step(ModelStepSeconds, Chassis, Input, WheelGround));
         Index = Index + 1 == Positions.size() ? 0 : Index + 1;
         Chassis.Position = Positions[Index];
     }

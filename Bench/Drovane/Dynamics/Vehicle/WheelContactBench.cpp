@@ -6,6 +6,7 @@
 #include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Dynamics/ContactDispatch/KorvathWheelContactJob.h"
 #include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
+#include "Drovane/Dynamics/WheelContact/KorvathWheelGround.h"
 
 #include "ModelStepRun.h"
 
@@ -94,18 +95,34 @@ private:
     std::atomic<bool> bStop{false};
 };
 
+// A wheel ground that offers nothing but running the wheel jobs on the pool.
+class FPoolGround final : public IKorvathWheelGround
+{
+public:
+    explicit FPoolGround(FSpinningWheelPool& InPool) : Pool(InPool) {}
+
+    FKorvathWheelGroundOffer GetOffer() const override
+    {
+        FKorvathWheelGroundOffer Offer;
+        Offer.bWheelJobs = true;
+        return Offer;
+    }
+    void RunWheelJobs(FKorvathWheelJobFunction Job, void* JobRecord) override { Pool.Run(Job, JobRecord); }
+
+private:
+    FSpinningWheelPool& Pool;
+};
+
 void RunStep(benchmark::State& Bench, double Speed, double Span, bool bParallel)
 {
     const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetExhibitionLayout()).front();
     const double Heading = Point.YawDegrees * 3.141592653589793 / 180.0;
     FSpinningWheelPool Pool;
+    FPoolGround Ground(Pool);
     FKorvathVehicleModel Model;
     Model.World = &ExhibitionSurface();
-    if (bParallel)
-    {
-        Model.ParallelWheelExecutor = [&Pool](FKorvathWheelJobFunction Job, void* Record) { Pool.Run(Job, Record); };
-    }
-    RunModelSteps(Bench, Model, FKorvathCourseVector{Point.X, Point.Y, Point.Z}, Heading, Speed, Span);
+    RunModelSteps(Bench, Model, FKorvathCourseVector{Point.X, Point.Y, Point.Z}, Heading, Speed, Span,
+                  bParallel ? &Ground : nullptr);
 }
 
 void StandingSerial(benchmark::State& Bench)

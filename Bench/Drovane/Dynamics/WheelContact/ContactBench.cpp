@@ -1,5 +1,4 @@
 // Cost of one wheel contact against sampled ground and of the tyre column quadrature in both processor builds.
-#include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
 #include "Drovane/Dynamics/WheelContact/KorvathGroundSampling.h"
 #include "Drovane/Dynamics/WheelContact/KorvathHeightFieldContact.h"
 #include "Drovane/Dynamics/WheelContact/KorvathPatchQuadrature.h"
@@ -17,9 +16,9 @@ void HeightFieldContact(benchmark::State& State, double X, double Y, double Heig
                         const FKorvathCourseVector& WheelAxis = {0.0, 1.0, 0.0})
 {
     GetTyreProfileTable();
-    FKorvathVehicleModel Model;
     double HeightLimit = 1e100;
-    const FKorvathGroundSampleContext Context{&Model, &HeightLimit, nullptr};
+    FKorvathGroundSampleContext Context;
+    Context.HeightLimit = &HeightLimit;
     FKorvathWheelContactResult Result;
     for (auto _ : State)
     {
@@ -38,9 +37,9 @@ void BM_HeightFieldContactFlat(benchmark::State& State)
 // the sampler's share from the contact's own work.
 void BM_GroundSamplesOfOneFootprint(benchmark::State& State)
 {
-    FKorvathVehicleModel Model;
     double HeightLimit = 1e100;
-    const FKorvathGroundSampleContext Context{&Model, &HeightLimit, nullptr};
+    FKorvathGroundSampleContext Context;
+    Context.HeightLimit = &HeightLimit;
     for (auto _ : State)
     {
         benchmark::DoNotOptimize(SampleGround(Context, {100.0, 0.0, 0.4}));

@@ -1,7 +1,7 @@
 // Cost of one physics step of the vehicle (AsyncPhysicsTickActor) rolling on the exhibition course with the scene
-// contact active (wheel boxes searched, scene rays and their shortcut, hooks installed), with the four wheel
-// contacts solved serially (threading off) and as parallel jobs: once with the world paused (the chassis held where
-// the drive left it, so the same step repeats) and once while the world steps and the vehicle keeps driving.
+// contact active (wheel boxes searched, scene rays and their shortcut, the scene as the wheel ground), with the four
+// wheel contacts solved serially (threading off) and as parallel jobs: once with the world paused (the chassis held
+// where the drive left it, so the same step repeats) and once while the world steps and the vehicle keeps driving.
 #include "Drovane/KorvathMaps.h"
 #include "Drovane/Session/KorvathSession.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"

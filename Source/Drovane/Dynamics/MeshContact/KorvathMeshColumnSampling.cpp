@@ -941,8 +941,6 @@ private:
         }
         const auto SameRow = [](const FKorvathContactTriangle& A, const FKorvathContactTriangle& B)
         { return A.Owner == B.Owner && A.TriangleIndex == B.TriangleIndex; };
-        const auto SameBytes = [](const FKorvathContactTriangle& A, const FKorvathContactTriangle& B)
-        { return std::memcmp(static_cast<const void*>(&A), static_cast<const void*>(&B), sizeof A) == 0; };
         // The shorter list walked in order, each of its triangles found at or after the last one's partner.
         std::vector<std::uint32_t>& Inputs = Cache.OverlapInputs;
         Inputs.assign(Theirs.size(), Unpaired);
@@ -957,7 +955,7 @@ private:
             {
                 ++Along;
             }
-            if (Along == Long || !SameBytes(A, bOwnShorter ? Theirs[Along] : Own[Along]))
+            if (Along == Long || !HaveSameFields(A, bOwnShorter ? Theirs[Along] : Own[Along]))
             {
                 return false;
             }

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <emmintrin.h>
 #include <span>
 
@@ -406,11 +405,9 @@ namespace
 // Stamps for TrianglesContent, unique in the process so that sets of any records may be told apart.
 std::atomic<std::uint64_t> LastTrianglesContent{0};
 
-bool SameBytes(const std::vector<FKorvathContactTriangle>& Held, std::span<const FKorvathContactTriangle> Triangles)
+bool SameFields(const std::vector<FKorvathContactTriangle>& Held, std::span<const FKorvathContactTriangle> Triangles)
 {
-    return Held.size() == Triangles.size() &&
-           (Triangles.empty() || std::memcmp(static_cast<const void*>(Held.data()),
-                                             static_cast<const void*>(Triangles.data()), Triangles.size_bytes()) == 0);
+    return Held.size() == Triangles.size() && std::equal(Held.begin(), Held.end(), Triangles.begin(), HaveSameFields);
 }
 
 // Previous: the set just moved into the history, or null.
@@ -428,10 +425,10 @@ void Rebuild(FKorvathMeshContactCache& Cache, const FKorvathMeshContactQuery& Qu
                                Previous->Triangles.size() == Query.Triangles.size();
     const std::span<const FKorvathContactTriangle> Source =
         bStampVouches ? std::span<const FKorvathContactTriangle>(Previous->Triangles) : Query.Triangles;
-    const bool bPreviousHeld = bStampVouches || (Previous != nullptr && SameBytes(Previous->Triangles, Source));
+    const bool bPreviousHeld = bStampVouches || (Previous != nullptr && SameFields(Previous->Triangles, Source));
     const bool bTrianglesHeld =
         (bPreviousHeld && Previous->TrianglesContent != 0 && Cache.TrianglesContent == Previous->TrianglesContent) ||
-        SameBytes(Cache.Triangles, Source);
+        SameFields(Cache.Triangles, Source);
     if (!bTrianglesHeld)
     {
         Cache.Triangles.assign(Source.begin(), Source.end());

@@ -6,19 +6,26 @@
 #include "Drovane/Dynamics/RegionContact/KorvathRegionGeometry.h"
 #include "Drovane/Dynamics/WheelContact/KorvathSplitTimer.h"
 
-#include <cstring>
-
 namespace
 {
 // CombinedTriangles still hold the bound region's triangles, unchanged since they were assembled (the region's
-// stamp says so), followed by Extra byte for byte: the very triangles their stamp names.
+// stamp says so), followed by Extra field for field: the very triangles their stamp names.
 bool HoldsCombination(const FKorvathRegionContactContext& Context, std::span<const FKorvathContactTriangle> Extra)
 {
     const std::size_t Held = Context.BoundRegion.Triangles.size();
-    return Context.CombinedRegionStamp != 0 && Context.CombinedRegionStamp == Context.BoundRegion.TrianglesStamp &&
-           Context.CombinedTriangles.size() == Held + Extra.size() &&
-           std::memcmp(static_cast<const void*>(Context.CombinedTriangles.data() + Held),
-                       static_cast<const void*>(Extra.data()), Extra.size_bytes()) == 0;
+    if (Context.CombinedRegionStamp == 0 || Context.CombinedRegionStamp != Context.BoundRegion.TrianglesStamp ||
+        Context.CombinedTriangles.size() != Held + Extra.size())
+    {
+        return false;
+    }
+    for (std::size_t Index = 0; Index < Extra.size(); ++Index)
+    {
+        if (!HaveSameFields(Context.CombinedTriangles[Held + Index], Extra[Index]))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 } // namespace
 

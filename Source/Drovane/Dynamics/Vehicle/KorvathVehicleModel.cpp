@@ -14,6 +14,7 @@
 #include "Drovane/Dynamics/WheelContact/KorvathHeightFieldContact.h"
 #include "Drovane/Dynamics/WheelContact/KorvathTyreProfileTable.h"
 #include "Drovane/Dynamics/WheelContact/KorvathWheelContactResult.h"
+#include "Drovane/Dynamics/WheelContact/KorvathWheelGround.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ struct FKorvathVehicleModel::FSubstepScratch
     FKorvathWheelContactJobContext Jobs;            // the parallel contact phase's record
     FKorvathWheelContactResult Contact;             // the contact of a wheel solved on the substep's thread
     std::vector<FKorvathContactTriangle> Triangles; // the triangles gathered for such a wheel
+    std::vector<FKorvathBodyReaction> Reactions;    // the step's pushes on touched bodies, in the order made
 };
 
 FKorvathAxleSettings GetAxleSettings(const FKorvathVehicleModel& Model, std::int32_t AxleIndex)
@@ -154,7 +156,6 @@ void FKorvathVehicleModel::Reset()
     bHasPreviousVelocities = false;
     FilteredLinearAcceleration = {};
     FilteredAngularAcceleration = {};
-    CurrentWheelIndex = -1;
     for (std::shared_ptr<FKorvathRegionContactContext>& Context : RegionContexts)
     {
         Context.reset();
@@ -241,8 +242,8 @@ EKorvathConfigurationRefusal FKorvathVehicleModel::ApplyConfiguration(FKorvathVe
     return E::Applied;
 }
 
-FKorvathForceTorque FKorvathVehicleModel::Step(double Dt, const FKorvathChassisState& Chassis,
-                                               const FKorvathDriverInput& Input)
+FKorvathVehicleStepResult FKorvathVehicleModel::Step(double Dt, const FKorvathChassisState& Chassis,
+                                                     const FKorvathDriverInput& Input, IKorvathWheelGround* Ground)
 {
     if (!std::isfinite(Dt) || Dt <= 0.0 || Dt > MaxStepSeconds)
     {
@@ -293,6 +294,13 @@ FKorvathForceTorque FKorvathVehicleModel::Step(double Dt, const FKorvathChassisS
     PreviousAngularVelocity = Chassis.AngularVelocity;
     bHasPreviousVelocities = true;
 
+    if (!Scratch || Scratch.use_count() != 1)
+    {
+        Scratch = std::make_shared<FSubstepScratch>();
+    }
+    Scratch->Reactions.clear();
+    const FKorvathWheelGroundOffer Offer = Ground != nullptr ? Ground->GetOffer() : FKorvathWheelGroundOffer();
+
     const int Count = std::max(3, static_cast<int>(std::ceil(Dt * SubstepsPerSecond)));
     SubstepWeight = 1.0 / Count;
     FKorvathForceTorque Sum;
@@ -301,13 +309,12 @@ FKorvathForceTorque FKorvathVehicleModel::Step(double Dt, const FKorvathChassisS
     {
         FKorvathChassisState Slice = Chassis;
         Slice.Position = Chassis.Position + Chassis.LinearVelocity * (I * Dt / Count);
-        const FKorvathForceTorque Part =
-            Substep(Dt / Count, Poses, Slice, Clamped, FilteredLinearAcceleration, FilteredAngularAcceleration);
+        const FKorvathForceTorque Part = Substep(Dt / Count, Poses, Slice, Clamped, FilteredLinearAcceleration,
+                                                 FilteredAngularAcceleration, Ground, Offer);
         Sum.Force = Sum.Force + Part.Force * SubstepWeight;
         Sum.Torque = Sum.Torque + Part.Torque * SubstepWeight;
     }
     ++State.StepCount;
-    CurrentWheelIndex = -1;
 
     if (!std::isfinite(Length(Sum.Force)) || !std::isfinite(Length(Sum.Torque)))
     {
@@ -322,13 +329,14 @@ FKorvathForceTorque FKorvathVehicleModel::Step(double Dt, const FKorvathChassisS
         State.bEngineRunning = false;
         return {};
     }
-    return Sum;
+    return {Sum, Scratch->Reactions};
 }
 
 FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& Poses,
                                                   const FKorvathChassisState& Chassis, const FKorvathDriverInput& Input,
                                                   const FKorvathCourseVector& LinearAcceleration,
-                                                  const FKorvathCourseVector& AngularAcceleration)
+                                                  const FKorvathCourseVector& AngularAcceleration,
+                                                  IKorvathWheelGround* Ground, const FKorvathWheelGroundOffer& Offer)
 {
     const FKorvathVehicleConfiguration& C = Configuration;
     const FKorvathMatrix3& Rot = Chassis.Rotation;
@@ -358,15 +366,13 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
         P.Axis = ToOuter(Rot, Pose.Axes.Rows[1] * Cs - Pose.Axes.Rows[0] * Sn);
         return P;
     };
-    const auto UsesTriangles = [&](int I) { return !IsWheelRegionUnsupported || !IsWheelRegionUnsupported(I); };
+    const auto UsesTriangles = [&](int I) { return Ground == nullptr || !Ground->IsRegionUnsupported(I); };
+    const bool bGathers = Ground != nullptr && Offer.bTriangles;
+    FKorvathMeshContactCounters* const Counters = Offer.Counters;
     FKorvathWheelPlacement Placements[4];
     for (int I = 0; I < 4; ++I)
     {
         Placements[I] = PlaceWheel(I);
-    }
-    if (!Scratch || Scratch.use_count() != 1)
-    {
-        Scratch = std::make_shared<FSubstepScratch>();
     }
     FSubstepScratch& Store = *Scratch;
     ResetWheelContactResult(Store.Contact);
@@ -377,7 +383,6 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
     FKorvathTireOutput Tires[4];
     auto FinishWheel = [&](int I)
     {
-        CurrentWheelIndex = I;
         const int A = I / 2;
         const double Side = I % 2 == 0 ? -1.0 : 1.0;
         const FKorvathAxleLinkage& Pose = Poses.Current[A];
@@ -414,7 +419,7 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
 
         FKorvathWheelContactJobSlot* Slot = Jobs != nullptr ? &Jobs->Slots[static_cast<std::size_t>(I)] : nullptr;
         const bool bTriangles =
-            (World != nullptr || WheelContactTriangles) && (Slot != nullptr ? Slot->bEligible : UsesTriangles(I));
+            (World != nullptr || bGathers) && (Slot != nullptr ? Slot->bEligible : UsesTriangles(I));
         FKorvathWheelContactResult& Serial = Store.Contact;
         const FKorvathWheelContactResult* Solved = &Serial;
         if (Slot != nullptr && Slot->bDone.load(std::memory_order_acquire))
@@ -428,10 +433,10 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
             {
                 Triangles = Slot->Triangles;
             }
-            else if (WheelContactTriangles)
+            else if (bGathers)
             {
                 Store.Triangles.clear();
-                WheelContactTriangles(W.WorldPosition, Axis, C.Radius, C.TireWidth, Store.Triangles);
+                Ground->GatherContactTriangles(I, W.WorldPosition, Axis, C.Radius, C.TireWidth, Store.Triangles);
                 Triangles = Store.Triangles;
             }
             if (World != nullptr)
@@ -442,7 +447,7 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
                     Region = std::make_shared<FKorvathRegionContactContext>();
                 }
                 SolveWheelContact(*Region, Serial, World, W.WorldPosition, Axis, C.Radius, C.TireWidth, Triangles,
-                                  ContactStatsSink);
+                                  Counters);
             }
             else
             {
@@ -457,24 +462,27 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
                 Base.RollingResistance = 0.014;
                 Base.Normal = {0.0, 0.0, 1.0};
                 SolveWheelMeshContact(Serial, W.WorldPosition, Axis, C.Radius, C.TireWidth, Base, Triangles, 0.04,
-                                      MeshCache.get(), ContactStatsSink, nullptr, nullptr);
+                                      MeshCache.get(), Counters, nullptr, nullptr);
             }
         }
         else
         {
             FKorvathSurfaceSampleCache SampleCache;
-            FKorvathGroundSampleContext Ground;
-            Ground.Model = this;
-            Ground.HeightLimit = &HeightLimit;
-            Ground.Cache = &SampleCache;
-            SolveWheelHeightFieldContact(Serial, W.WorldPosition, Axis, C.Radius, C.TireWidth, Ground);
+            FKorvathGroundSampleContext Sampling;
+            Sampling.World = World;
+            Sampling.Ground = Offer.bSamples ? Ground : nullptr;
+            Sampling.WheelIndex = I;
+            Sampling.HeightLimit = &HeightLimit;
+            Sampling.Cache = &SampleCache;
+            SolveWheelHeightFieldContact(Serial, W.WorldPosition, Axis, C.Radius, C.TireWidth, Sampling);
         }
         const FKorvathWheelContactResult& Contact = *Solved;
 
         Tires[I] = StepWheel(H, C, State, I, Contact, K, World != nullptr);
         Out.Torque = Out.Torque + Tires[I].ReactionTorque;
 
-        if (Contact.Depth > 0.0 && (ApplyReactionForce || ApplyReactionTorque))
+        // Only a ground can give a patch a source; the course and the test area give none.
+        if (Contact.Depth > 0.0 && Ground != nullptr)
         {
             const double Scale = -W.Load / std::max(Contact.DepthGradientLength, 1e-9);
             const FKorvathCourseVector Planar =
@@ -485,30 +493,23 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
                 {
                     continue;
                 }
-                if (ApplyReactionForce)
-                {
-                    ApplyReactionForce(Patch, (Patch.Force * Scale - Planar * Patch.Share) * SubstepWeight,
-                                       Patch.Centroid);
-                }
-                if (ApplyReactionTorque)
-                {
-                    const FKorvathCourseVector Lever = Contact.ContactPoint - Patch.Centroid;
-                    ApplyReactionTorque(Patch,
-                                        (Patch.Moment * Scale - Cross(Lever, Planar) * Patch.Share) * SubstepWeight);
-                }
+                const FKorvathCourseVector Lever = Contact.ContactPoint - Patch.Centroid;
+                Store.Reactions.push_back(
+                    {Patch.Sample.Source, (Patch.Force * Scale - Planar * Patch.Share) * SubstepWeight, Patch.Centroid,
+                     (Patch.Moment * Scale - Cross(Lever, Planar) * Patch.Share) * SubstepWeight});
             }
         }
     };
 
     // Parallel contact phase: all four wheels as jobs, or none; a context that was built but not run still
     // carries each wheel's eligibility and gathered triangles to the serial dispatch below.
-    if (ParallelWheelExecutor && World != nullptr && PrepareWheelContactJobs())
+    if (Ground != nullptr && Offer.bWheelJobs && World != nullptr && PrepareWheelContactJobs())
     {
         Jobs = &Store.Jobs;
         Jobs->World = World;
         Jobs->Radius = C.Radius;
         Jobs->TireWidth = C.TireWidth;
-        Jobs->bCollectStats = ContactStatsSink != nullptr;
+        Jobs->bCollectStats = Counters != nullptr;
         Jobs->bResultsReady = false;
         Jobs->FollowedUp = 0;
         bool bRunnable = true;
@@ -525,11 +526,10 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
             Slot.Stats = FKorvathMeshContactCounters();
             Slot.ExceptionFlags = 0;
             Slot.JobMxcsr = 0;
-            CurrentWheelIndex = I;
             Slot.bEligible = UsesTriangles(I);
-            if (Slot.bEligible && WheelContactTriangles)
+            if (Slot.bEligible && bGathers)
             {
-                WheelContactTriangles(Slot.Centre, Slot.Axis, C.Radius, C.TireWidth, Slot.Triangles);
+                Ground->GatherContactTriangles(I, Slot.Centre, Slot.Axis, C.Radius, C.TireWidth, Slot.Triangles);
             }
             bRunnable = bRunnable && Slot.bEligible;
         }
@@ -553,7 +553,9 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
             { (*static_cast<decltype(FinishWheel)*>(Owner))(Wheel); };
             Jobs->FollowUpOwner = &FinishWheel;
             Jobs->FollowedUp = 0;
-            RunWheelContactJobs(*Jobs, ParallelWheelExecutor, ContactStatsSink);
+            RunWheelContactJobs(
+                *Jobs, [Ground](FKorvathWheelJobFunction Job, void* Record) { Ground->RunWheelJobs(Job, Record); },
+                Counters);
             Jobs->FollowUp = nullptr;
             Jobs->FollowUpOwner = nullptr;
         }

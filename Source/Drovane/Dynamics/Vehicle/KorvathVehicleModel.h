@@ -1,29 +1,27 @@
 // The vehicle's own physics without engine types: it turns the chassis kinematics, the driver controls
-// and the ground into the force and torque that move the chassis body, integrating the drive line, the
-// wheels and both solid axles in fixed substeps. Owned by value by the vehicle actor.
+// and the ground into the force and torque that move the chassis body and the pushes on the bodies the wheels
+// stand on, integrating the drive line, the wheels and both solid axles in fixed substeps. Owned by value by the
+// vehicle actor.
 #pragma once
 
-#include "Drovane/Course/KorvathSurfaceSample.h"
-#include "Drovane/Dynamics/ContactDispatch/KorvathWheelContactJob.h"
 #include "Drovane/Dynamics/MeshContact/KorvathMeshContactCache.h"
-#include "Drovane/Dynamics/MeshContact/KorvathMeshContactCounters.h"
 #include "Drovane/Dynamics/RegionContact/KorvathRegionContactContext.h"
 #include "Drovane/Dynamics/Vehicle/KorvathAxleSettings.h"
+#include "Drovane/Dynamics/Vehicle/KorvathBodyReaction.h"
 #include "Drovane/Dynamics/Vehicle/KorvathChassisState.h"
 #include "Drovane/Dynamics/Vehicle/KorvathDriverInput.h"
 #include "Drovane/Dynamics/Vehicle/KorvathMassProperties.h"
 #include "Drovane/Dynamics/Vehicle/KorvathVehicleState.h"
-#include "Drovane/Dynamics/WheelContact/KorvathContactTriangle.h"
 #include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <vector>
+#include <span>
 
 struct FKorvathAxlePoses;
 struct FKorvathCourseSurface;
-struct FKorvathSurfacePatch;
+struct FKorvathWheelGroundOffer;
+class IKorvathWheelGround;
 
 // Why ApplyConfiguration refused a candidate; the caller shows the matching message.
 enum class EKorvathConfigurationRefusal : std::int32_t
@@ -33,6 +31,16 @@ enum class EKorvathConfigurationRefusal : std::int32_t
     ReleaseThrottle = 2, // the throttle must be released
     NeutralOrClutch = 3, // neutral, clutch pedal down, or (automatic) the brake held
     WheelsSlipping = 4,  // the wheels to be coupled turn at different speeds
+};
+
+// What one step hands back to the owner.
+struct FKorvathVehicleStepResult
+{
+    FKorvathForceTorque Chassis; // for the chassis body
+    // The pushes on the bodies the wheels stood on, in the order the substeps made them (wheel by wheel, patch by
+    // patch), for the owner to apply in this order; valid until the model steps again. Empty for a refused or
+    // faulted step.
+    std::span<const FKorvathBodyReaction> Reactions;
 };
 
 // No lock of its own: every caller holds the vehicle lock around each call and around copying State or
@@ -46,28 +54,6 @@ struct FKorvathVehicleModel
     // at is rebuilt while a step (its contact jobs included) runs; a replaced surface is noticed by its new
     // triangle index on the next contact call.
     const FKorvathCourseSurface* World = nullptr;
-
-    // Hooks the vehicle actor installs for one physics step; an empty hook is skipped. The two sample
-    // hooks may be called from several worker threads at once.
-    std::function<FKorvathSurfaceSample(const FKorvathCourseVector& Point, double HeightLimit,
-                                        const FKorvathSurfaceSample& Base)>
-        GroundSampleFilter;
-    std::function<FKorvathSurfaceSample(const FKorvathCourseVector& Point, double HeightLimit,
-                                        const FKorvathSurfaceSample& Base, bool bHit)>
-        GroundSampleOverride; // consulted before the filter, which it then replaces
-    std::function<void(const FKorvathCourseVector& Center, const FKorvathCourseVector& Axis, double Radius,
-                       double Width, std::vector<FKorvathContactTriangle>& Triangles)>
-        WheelContactTriangles; // appends the triangles gathered for the wheel CurrentWheelIndex
-    std::function<bool(std::int32_t WheelIndex)> IsWheelRegionUnsupported; // true: that wheel samples the ground
-    FKorvathMeshContactCounters* ContactStatsSink = nullptr; // caller-owned; the contact solvers add into it
-    // Runs Job for wheels 0..3, possibly on worker threads, and returns when every started job is done.
-    FKorvathWheelJobExecutor ParallelWheelExecutor;
-    std::int32_t CurrentWheelIndex = -1; // wheel whose contact is being prepared; -1 between steps
-    std::function<void(const FKorvathSurfacePatch& Patch, const FKorvathCourseVector& Force,
-                       const FKorvathCourseVector& Point)>
-        ApplyReactionForce; // N, world: reaction of a contact on the touched body
-    std::function<void(const FKorvathSurfacePatch& Patch, const FKorvathCourseVector& Torque)>
-        ApplyReactionTorque; // N m, world
 
     FKorvathCourseVector PreviousLinearVelocity;      // m/s, chassis, previous step
     FKorvathCourseVector PreviousAngularVelocity;     // rad/s
@@ -97,11 +83,13 @@ struct FKorvathVehicleModel
     // the state's mass and centre of gravity.
     void RefreshMassProperties();
 
-    // Advances the model by Dt seconds, (0, 0.025], and returns the force and torque for the chassis body.
-    // A refused step length is counted in RejectedStepCount; a non-finite result resets the model, stops the
-    // engine and is counted in NumericalFaultCount, keeping the simulated time. Both return zero. The input's
-    // one-shot fields are the caller's to clear.
-    FKorvathForceTorque Step(double Dt, const FKorvathChassisState& Chassis, const FKorvathDriverInput& Input);
+    // Advances the model by Dt seconds, (0, 0.025], over the bound course (or the test area) and what Ground
+    // offers beyond it for this step (null: nothing); Ground is not kept. A refused step length is counted in
+    // RejectedStepCount; a non-finite result resets the model, stops the engine and is counted in
+    // NumericalFaultCount, keeping the simulated time. Both return zero and no reactions. The input's one-shot
+    // fields are the caller's to clear.
+    FKorvathVehicleStepResult Step(double Dt, const FKorvathChassisState& Chassis, const FKorvathDriverInput& Input,
+                                   IKorvathWheelGround* Ground = nullptr);
 
 private:
     // Storage the substeps reuse so that, once warm, a substep allocates and clears no contact storage anew.
@@ -111,7 +99,8 @@ private:
 
     FKorvathForceTorque Substep(double H, FKorvathAxlePoses& Poses, const FKorvathChassisState& Chassis,
                                 const FKorvathDriverInput& Input, const FKorvathCourseVector& LinearAcceleration,
-                                const FKorvathCourseVector& AngularAcceleration);
+                                const FKorvathCourseVector& AngularAcceleration, IKorvathWheelGround* Ground,
+                                const FKorvathWheelGroundOffer& Offer);
 };
 
 // True when Candidate differs from Current in anything but the live drive-mode settings.

@@ -1,7 +1,7 @@
 #include "Drovane/Dynamics/WheelContact/KorvathGroundSampling.h"
 
 #include "Drovane/Course/KorvathSurfaceQueries.h"
-#include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
+#include "Drovane/Dynamics/WheelContact/KorvathWheelGround.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,8 +221,7 @@ FKorvathSurfaceSample SampleTestArea(double X, double Y)
 bool SampleUniformGround(const FKorvathGroundSampleContext& Context, double MinX, double MaxX, double MinY, double MaxY,
                          FKorvathSurfaceSample& Sample)
 {
-    const FKorvathVehicleModel& Model = *Context.Model;
-    if (Model.World || Model.GroundSampleOverride || Model.GroundSampleFilter)
+    if (Context.World != nullptr || Context.Ground != nullptr)
     {
         return false;
     }
@@ -266,21 +265,15 @@ double TestAreaHeight(double X, double Y)
 
 FKorvathSurfaceSample SampleGround(const FKorvathGroundSampleContext& Context, const FKorvathCourseVector& Point)
 {
-    const FKorvathVehicleModel& Model = *Context.Model;
     const double HeightLimit = Context.HeightLimit ? *Context.HeightLimit : 1e100;
     bool bHit = false;
     // One named result on every path, so that the common case returns it without a copy.
-    FKorvathSurfaceSample Sample =
-        Model.World ? SampleCourseSurface(*Model.World, Point.X, Point.Y, HeightLimit,
-                                          Model.GroundSampleOverride ? &bHit : nullptr, Context.Cache)
-                    : SampleTestArea(Point.X, Point.Y);
-    if (Model.GroundSampleOverride)
+    FKorvathSurfaceSample Sample = Context.World ? SampleCourseSurface(*Context.World, Point.X, Point.Y, HeightLimit,
+                                                                       Context.Ground ? &bHit : nullptr, Context.Cache)
+                                                 : SampleTestArea(Point.X, Point.Y);
+    if (Context.Ground)
     {
-        Sample = Model.GroundSampleOverride(Point, HeightLimit, Sample, bHit);
-    }
-    else if (Model.GroundSampleFilter)
-    {
-        Sample = Model.GroundSampleFilter(Point, HeightLimit, Sample);
+        Sample = Context.Ground->SampleGround(Context.WheelIndex, Point, HeightLimit, Sample, bHit);
     }
     return Sample;
 }

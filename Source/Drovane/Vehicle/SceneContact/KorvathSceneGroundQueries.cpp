@@ -59,12 +59,14 @@ double GetSceneShapeFriction(const FPhysicsBody& Body, std::int32_t ShapeIndex)
     return std::isfinite(Friction) ? std::clamp(Friction, 0.0, 3.0) : KorvathSceneBodyFriction;
 }
 
-FKorvathSceneGroundQueries::FKorvathSceneGroundQueries(
-    const FPhysicsScene& InScene, const IPhysicsQueryFilter& InRayFilter, const FKorvathCourseSurface* InCourse,
-    std::array<FKorvathWheelQueryBox, 4>& InBoxes, const std::int32_t& InCurrentWheelIndex, double InRadius,
-    const FKorvathSceneQueryOptions& InOptions, FKorvathSceneQueryCounters& InCounters)
-    : Scene(InScene), RayFilter(InRayFilter), Course(InCourse), Boxes(InBoxes), CurrentWheelIndex(InCurrentWheelIndex),
-      Radius(InRadius), Options(InOptions), Counters(InCounters)
+FKorvathSceneGroundQueries::FKorvathSceneGroundQueries(const FPhysicsScene& InScene,
+                                                       const IPhysicsQueryFilter& InRayFilter,
+                                                       const FKorvathCourseSurface* InCourse,
+                                                       std::array<FKorvathWheelQueryBox, 4>& InBoxes, double InRadius,
+                                                       const FKorvathSceneQueryOptions& InOptions,
+                                                       FKorvathSceneQueryCounters& InCounters)
+    : Scene(InScene), RayFilter(InRayFilter), Course(InCourse), Boxes(InBoxes), Radius(InRadius), Options(InOptions),
+      Counters(InCounters)
 {
 }
 
@@ -112,7 +114,8 @@ FKorvathSurfaceSample FKorvathSceneGroundQueries::CastGroundRay(const FKorvathCo
 }
 
 FKorvathSurfaceSample FKorvathSceneGroundQueries::QuerySceneGround(const FKorvathCourseVector& Point, double Top,
-                                                                   const FKorvathSurfaceSample& Sample, bool bCourseHit)
+                                                                   const FKorvathSurfaceSample& Sample, bool bCourseHit,
+                                                                   std::int32_t WheelIndex)
 {
     const double Floor = std::max(Point.Z - 1.5 * Radius, Sample.Height);
     if (Top <= Floor + 0.001)
@@ -123,7 +126,7 @@ FKorvathSurfaceSample FKorvathSceneGroundQueries::QuerySceneGround(const FKorvat
     {
         constexpr std::size_t None = 4;
         std::size_t Taken = None;
-        const std::int32_t First = std::max(CurrentWheelIndex, 0);
+        const std::int32_t First = std::max(WheelIndex, 0);
         for (std::int32_t Step = 0; Step < 4 && Taken == None; ++Step)
         {
             const std::size_t Index = static_cast<std::size_t>((First + Step) % 4);
@@ -196,7 +199,7 @@ FKorvathSurfaceSample FKorvathSceneGroundQueries::SampleTrackSurface(double X, d
 void FKorvathSceneGroundQueries::RunVerificationSweep(const IPhysicsQueryFilter& VerificationFilter,
                                                       const FGroundFilter& Filter)
 {
-    // Without the hook or without course triangles there is nothing to check against.
+    // Without a filter or without course triangles there is nothing to check against.
     if (Course == nullptr || Course->TopTriangles.empty() || !Filter)
     {
         return;

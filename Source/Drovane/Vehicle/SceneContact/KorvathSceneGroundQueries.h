@@ -41,24 +41,27 @@ public:
     using FGroundFilter = std::function<FKorvathSurfaceSample(const FKorvathCourseVector& Point, double HeightLimit,
                                                               const FKorvathSurfaceSample& Base)>;
 
-    // Course may be null (off-course). Boxes and CurrentWheelIndex are read at each query; Counters are the
-    // actor's lifetime counters, to which this step's counts are added as they happen. Radius is the tyre's (m).
+    // Course may be null (off-course). Boxes are read at each query; Counters are the actor's lifetime counters, to
+    // which this step's counts are added as they happen. Radius is the tyre's (m).
     FKorvathSceneGroundQueries(const FPhysicsScene& Scene, const IPhysicsQueryFilter& RayFilter,
                                const FKorvathCourseSurface* Course, std::array<FKorvathWheelQueryBox, 4>& Boxes,
-                               const std::int32_t& CurrentWheelIndex, double Radius,
-                               const FKorvathSceneQueryOptions& Options, FKorvathSceneQueryCounters& Counters);
+                               double Radius, const FKorvathSceneQueryOptions& Options,
+                               FKorvathSceneQueryCounters& Counters);
 
     // The ground for a sample point (m) with tops at most Top (m), Sample being the course's answer there;
-    // bCourseHit says that answer holds over a small square around the point.
+    // bCourseHit says that answer holds over a small square around the point. The shortcut looks for a box holding
+    // the point from the box of wheel WheelIndex on (from box 0 for a negative index), the likeliest to hold it.
     FKorvathSurfaceSample QuerySceneGround(const FKorvathCourseVector& Point, double Top,
-                                           const FKorvathSurfaceSample& Sample, bool bCourseHit);
+                                           const FKorvathSurfaceSample& Sample, bool bCourseHit,
+                                           std::int32_t WheelIndex);
     // Sample replaced by the scene body a downward ray meets above it, if any.
     FKorvathSurfaceSample CastGroundRay(const FKorvathCourseVector& Point, double Top,
                                         const FKorvathSurfaceSample& Sample) const;
     // The course (or flat default ground) under (X, Y) improved by one scene ray; for the chassis ground probe.
     FKorvathSurfaceSample SampleTrackSurface(double X, double Y, double Top);
-    // 32 course points checked against the shortcut through Filter (the model's ground filter hook); box 0 is
-    // borrowed for a 2 cm column and restored afterwards. Does nothing without a course or with an empty one.
+    // 32 course points checked against the shortcut through Filter (the scene's ground query without the course
+    // hit flag); box 0 is borrowed for a 2 cm column and restored afterwards. Does nothing without a course, with
+    // an empty one or without a filter.
     void RunVerificationSweep(const IPhysicsQueryFilter& VerificationFilter, const FGroundFilter& Filter);
 
     // Counts one box overlap run against the scene.
@@ -77,7 +80,6 @@ private:
     const IPhysicsQueryFilter& RayFilter;
     const FKorvathCourseSurface* Course;
     std::array<FKorvathWheelQueryBox, 4>& Boxes;
-    const std::int32_t& CurrentWheelIndex;
     double Radius;
     FKorvathSceneQueryOptions Options;
     FKorvathSceneQueryCounters& Counters;

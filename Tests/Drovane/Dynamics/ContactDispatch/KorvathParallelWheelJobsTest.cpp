@@ -1,5 +1,6 @@
 #include "Drovane/Dynamics/ContactDispatch/KorvathWheelContactJob.h"
 
+#include "Drovane/Dynamics/FakeWheelGround.h"
 #include "Drovane/Dynamics/KorvathChassisIntegrator.h"
 #include "Drovane/Dynamics/RegionTestSupport.h"
 
@@ -124,12 +125,15 @@ private:
     bool bStop = false;
 };
 
-// A drive on the basic course's road from just before a stretch over bends, steering back and forth.
+// A drive on the basic course's road from just before a stretch over bends, steering back and forth, over a wheel
+// ground that gathers no triangles and counts what it is asked.
 struct FDrive
 {
     FKorvathVehicleModel Model;
     FKorvathChassisIntegrator Body;
     FKorvathMeshContactCounters Stats;
+    FFakeWheelGround Ground;
+    int Gathered = 0;
 
     FDrive() : Body(Start())
     {
@@ -138,7 +142,9 @@ struct FDrive
         Body.Chassis.Rotation.Rows[1] = {-Frame.Tangent.Y, Frame.Tangent.X, 0.0};
         Body.Chassis.LinearVelocity = Body.Chassis.Rotation.Rows[0] * 6.0;
         Model.World = &RegionTest::BasicCourse();
-        Model.ContactStatsSink = &Stats;
+        Ground.Counters = &Stats;
+        Ground.Triangles = [this](std::int32_t, const FKorvathCourseVector&, const FKorvathCourseVector&, double,
+                                  double, std::vector<FKorvathContactTriangle>&) { ++Gathered; };
     }
 
     static FKorvathCenterlineFrame StartFrame()
@@ -158,7 +164,7 @@ struct FDrive
         FKorvathDriverInput Input;
         Input.Throttle = 0.4;
         Input.Steering = 0.6 * std::sin(Step * 0.05);
-        return Body.Advance(Model, Dt, Input);
+        return Body.Advance(Model, Dt, Input, &Ground);
     }
 };
 
@@ -208,17 +214,17 @@ struct FPathCounts
 };
 
 // Runs Steps steps of a serial drive and of one through Executor side by side, comparing after every step; the
-// exception flags each step leaves must match too.
+// exception flags each step leaves must match too. Both grounds must be asked the same, and only on this thread.
 FPathCounts DriveSideBySide(const FKorvathWheelJobExecutor& Executor, int Steps, const std::string& Name,
-                            const std::function<void(FKorvathVehicleModel&)>& Setup = {})
+                            const std::function<void(FKorvathVehicleModel&, FFakeWheelGround&)>& Setup = {})
 {
     FDrive Serial;
     FDrive Parallel;
-    Parallel.Model.ParallelWheelExecutor = Executor;
+    Parallel.Ground.Jobs = Executor;
     if (Setup)
     {
-        Setup(Serial.Model);
-        Setup(Parallel.Model);
+        Setup(Serial.Model, Serial.Ground);
+        Setup(Parallel.Model, Parallel.Ground);
     }
     for (int Step = 0; Step < Steps; ++Step)
     {
@@ -239,6 +245,9 @@ FPathCounts DriveSideBySide(const FKorvathWheelJobExecutor& Executor, int Steps,
     }
     EXPECT_GT(Serial.Stats.Calls, 0u) << Name;
     EXPECT_EQ(Parallel.Model.State.NumericalFaultCount, 0u) << Name;
+    EXPECT_GT(Parallel.Gathered, 0) << Name;
+    EXPECT_EQ(Parallel.Gathered, Serial.Gathered) << Name;
+    EXPECT_EQ(Parallel.Ground.OffThreadCalls.load(), 0) << Name;
     FPathCounts Counts;
     for (const std::shared_ptr<FKorvathRegionContactContext>& Region : Parallel.Model.RegionContexts)
     {
@@ -282,20 +291,20 @@ TEST(KorvathParallelWheelJobs, AnyFailedPreconditionMakesTheWholeSubstepSerial)
     struct FCase
     {
         const char* Name;
-        std::function<void(FKorvathVehicleModel&)> Setup;
+        std::function<void(FKorvathVehicleModel&, FFakeWheelGround&)> Setup;
     };
     std::shared_ptr<FKorvathRegionContactContext> Extra;
     const FCase Cases[] = {
         {"one wheel in an unsupported region",
-         [](FKorvathVehicleModel& M) { M.IsWheelRegionUnsupported = [](std::int32_t I) { return I == 3; }; }},
+         [](FKorvathVehicleModel&, FFakeWheelGround& G) { G.Unsupported = [](std::int32_t I) { return I == 3; }; }},
         {"a region context with another owner",
-         [&](FKorvathVehicleModel& M)
+         [&](FKorvathVehicleModel& M, FFakeWheelGround&)
          {
              M.RegionContexts[1] = std::make_shared<FKorvathRegionContactContext>();
              Extra = M.RegionContexts[1];
          }},
         {"two wheels sharing a region context",
-         [](FKorvathVehicleModel& M)
+         [](FKorvathVehicleModel& M, FFakeWheelGround&)
          {
              M.RegionContexts[0] = std::make_shared<FKorvathRegionContactContext>();
              M.RegionContexts[2] = M.RegionContexts[0];

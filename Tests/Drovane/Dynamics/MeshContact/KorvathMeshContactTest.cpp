@@ -1,5 +1,6 @@
 #include "Drovane/Dynamics/MeshContact/KorvathMeshContact.h"
 
+#include "Drovane/Dynamics/FakeWheelGround.h"
 #include "Drovane/Dynamics/MeshContactTestSupport.h"
 #include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
 #include "Drovane/Dynamics/WheelContact/KorvathGroundSampling.h"
@@ -409,9 +410,9 @@ TEST(KorvathMeshContact, AgreesWithTheHeightFieldContactOnFlatGround)
                            {"static", 0.4, {0.0, 1.0, 0.0}},
                            {"steered and cambered", 0.39, {0.3, 0.95, 0.08}},
                            {"beyond the cap", 0.25, {0.0, 1.0, 0.0}}};
-    FKorvathVehicleModel Model;
     double HeightLimit = 1e100;
-    const FKorvathGroundSampleContext Context{&Model, &HeightLimit, nullptr};
+    FKorvathGroundSampleContext Context;
+    Context.HeightLimit = &HeightLimit;
     const std::vector<FKorvathContactTriangle> Ground = FlatGrid(100.0, 0.0, 6, 0.5, 0.0);
     for (const FCase& Case : Cases)
     {
@@ -548,10 +549,11 @@ TEST(KorvathMeshContact, VehicleModelUsesGatheredTrianglesWithoutACourse)
 {
     FKorvathVehicleModel Model;
     FKorvathMeshContactCounters Counters;
-    Model.ContactStatsSink = &Counters;
+    FFakeWheelGround Ground;
+    Ground.Counters = &Counters;
     int Gathered = 0;
-    Model.WheelContactTriangles = [&](const FKorvathCourseVector& Center, const FKorvathCourseVector&, double, double,
-                                      std::vector<FKorvathContactTriangle>& Out)
+    Ground.Triangles = [&](std::int32_t, const FKorvathCourseVector& Center, const FKorvathCourseVector&, double,
+                           double, std::vector<FKorvathContactTriangle>& Out)
     {
         ++Gathered;
         AddSquare(Out, Center.X - 1.0, Center.Y - 1.0, 2.0, 0.0);
@@ -559,7 +561,7 @@ TEST(KorvathMeshContact, VehicleModelUsesGatheredTrianglesWithoutACourse)
     FKorvathChassisState Chassis;
     Chassis.Position = {0.0, 0.0, 0.925};
     FKorvathDriverInput Input;
-    const FKorvathForceTorque Out = Model.Step(0.005, Chassis, Input);
+    const FKorvathForceTorque Out = Model.Step(0.005, Chassis, Input, &Ground).Chassis;
     EXPECT_GT(Gathered, 0);
     EXPECT_EQ(Counters.Calls, static_cast<std::uint64_t>(Gathered));
     EXPECT_EQ(Counters.TerrainFacets, 2u * static_cast<std::uint64_t>(Gathered));

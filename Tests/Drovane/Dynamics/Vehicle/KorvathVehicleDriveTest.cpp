@@ -5,6 +5,7 @@
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Course/KorvathSurfaceQueries.h"
+#include "Drovane/Dynamics/FakeWheelGround.h"
 #include "Drovane/Dynamics/KorvathChassisIntegrator.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +187,7 @@ TEST(VehicleDrive, HillHoldKeepsTheCarOnTheSlope)
 // Bound to a course surface the wheels stand on the course's ground, whether their contact is solved against the
 // course triangles or, for wheels in unsupported regions, from ground samples: the settled loads carry the weight,
 // each contact lies on the course height under its wheel with the course's surface kind, and only sampling
-// wheels ask the override hook, with the course query's hit flag.
+// wheels ask the wheel ground, with the course query's hit flag.
 TEST(VehicleDrive, StandsOnABoundCourse)
 {
     FKorvathCourseSurface Surface;
@@ -198,15 +199,16 @@ TEST(VehicleDrive, StandsOnABoundCourse)
         FKorvathVehicleModel Model;
         Model.World = &Surface;
         int Hits = 0;
-        Model.GroundSampleOverride =
-            [&](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool bHit)
+        FFakeWheelGround Wheels;
+        Wheels.Sample =
+            [&](std::int32_t, const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool bHit)
         {
             Hits += bHit ? 1 : 0;
             return Base;
         };
         if (bSampled)
         {
-            Model.IsWheelRegionUnsupported = [](std::int32_t) { return true; };
+            Wheels.Unsupported = [](std::int32_t) { return true; };
         }
         const double Yaw = Point.YawDegrees * Pi / 180.0;
         FKorvathChassisIntegrator Body({Point.X, Point.Y, Point.Z + 1.0});
@@ -216,7 +218,7 @@ TEST(VehicleDrive, StandsOnABoundCourse)
         Input.Brake = 1.0;
         for (int Step = 0; Step < 400; ++Step)
         {
-            Body.Advance(Model, Dt, Input);
+            Body.Advance(Model, Dt, Input, &Wheels);
         }
         EXPECT_EQ(Hits > 0, bSampled) << Name;
         const double Weight = CarriedWeight(Model);

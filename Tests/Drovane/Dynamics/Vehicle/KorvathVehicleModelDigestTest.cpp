@@ -4,6 +4,7 @@
 // the wheel contacts solved serially and as parallel jobs. A change to the model's speed must leave the digest as
 // it is; a change to the course's geometry moves the course digest, and then both are pinned anew.
 #include "Drovane/Dynamics/ExhibitionCourseSurface.h"
+#include "Drovane/Dynamics/FakeWheelGround.h"
 #include "Drovane/Dynamics/KorvathChassisIntegrator.h"
 #include "Drovane/Dynamics/VehicleStateDigest.h"
 
@@ -72,20 +73,26 @@ FStart StartAt(std::size_t PointIndex)
     return Start;
 }
 
-void Prepare(FKorvathVehicleModel& Model, bool bParallel)
+// A model on the exhibition course, and the wheel ground of a parallel drive: nothing but the job runner.
+struct FPrepared
 {
-    Model.World = &ExhibitionCourseSurface();
-    if (bParallel)
+    FKorvathVehicleModel Model;
+    FFakeWheelGround Threads;
+    IKorvathWheelGround* Ground = nullptr;
+
+    explicit FPrepared(bool bParallel)
     {
-        Model.ParallelWheelExecutor = RunOnThreads;
+        Model.World = &ExhibitionCourseSurface();
+        Threads.Jobs = RunOnThreads;
+        Ground = bParallel ? &Threads : nullptr;
     }
-}
+};
 
 // Throttle and a slow weave from the first recovery point, free under the integrator.
 void FreeDrive(FDigest& D, bool bParallel)
 {
-    FKorvathVehicleModel Model;
-    Prepare(Model, bParallel);
+    FPrepared Prepared(bParallel);
+    FKorvathVehicleModel& Model = Prepared.Model;
     const FStart Start = StartAt(0);
     FKorvathChassisIntegrator Body(Start.Position);
     Body.Chassis.Rotation = Start.Rotation;
@@ -95,7 +102,7 @@ void FreeDrive(FDigest& D, bool bParallel)
         FKorvathDriverInput Input;
         Input.Throttle = 0.35;
         Input.Steering = 0.4 * std::sin(Step * 0.03);
-        const FKorvathForceTorque Load = Body.Advance(Model, Dt, Input);
+        const FKorvathForceTorque Load = Body.Advance(Model, Dt, Input, Prepared.Ground);
         AddStep(D, Model, Load);
         D.Add(Body.Chassis.Position);
     }
@@ -106,8 +113,8 @@ void FreeDrive(FDigest& D, bool bParallel)
 // Brake held at the second recovery point until the body settles.
 void StandingRun(FDigest& D, bool bParallel)
 {
-    FKorvathVehicleModel Model;
-    Prepare(Model, bParallel);
+    FPrepared Prepared(bParallel);
+    FKorvathVehicleModel& Model = Prepared.Model;
     const FStart Start = StartAt(1);
     FKorvathChassisIntegrator Body(Start.Position);
     Body.Chassis.Rotation = Start.Rotation;
@@ -115,7 +122,7 @@ void StandingRun(FDigest& D, bool bParallel)
     {
         FKorvathDriverInput Input;
         Input.Brake = 1.0;
-        const FKorvathForceTorque Load = Body.Advance(Model, Dt, Input);
+        const FKorvathForceTorque Load = Body.Advance(Model, Dt, Input, Prepared.Ground);
         AddStep(D, Model, Load);
     }
     EXPECT_EQ(Model.State.NumericalFaultCount, 0u);
@@ -125,8 +132,8 @@ void StandingRun(FDigest& D, bool bParallel)
 // start, eight times over, short enough for the regions of the start to come back from the histories.
 void CarriedLoops(FDigest& D, bool bParallel)
 {
-    FKorvathVehicleModel Model;
-    Prepare(Model, bParallel);
+    FPrepared Prepared(bParallel);
+    FKorvathVehicleModel& Model = Prepared.Model;
     const FStart Start = StartAt(0);
     FKorvathChassisState Chassis;
     Chassis.Rotation = Start.Rotation;
@@ -139,7 +146,7 @@ void CarriedLoops(FDigest& D, bool bParallel)
         {
             Chassis.Position = Start.Position - FKorvathCourseVector{0.0, 0.0, 0.025} +
                                Chassis.LinearVelocity * (Dt * static_cast<double>(Step));
-            AddStep(D, Model, Model.Step(Dt, Chassis, Input));
+            AddStep(D, Model, Model.Step(Dt, Chassis, Input, Prepared.Ground).Chassis);
         }
     }
     EXPECT_EQ(Model.State.NumericalFaultCount, 0u);

@@ -1,6 +1,6 @@
 #include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
 
-#include "Drovane/Dynamics/WheelContact/KorvathSurfacePatch.h"
+#include "Drovane/Dynamics/FakeWheelGround.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,7 @@ TEST(VehicleModel, StepLengthValidationAndSubsteps)
     for (const FCase& Case : Cases)
     {
         FKorvathVehicleModel Model;
-        const FKorvathForceTorque Out = Model.Step(Case.Dt, Airborne(), FKorvathDriverInput());
+        const FKorvathForceTorque Out = Model.Step(Case.Dt, Airborne(), FKorvathDriverInput()).Chassis;
         if (Case.Substeps == 0)
         {
             EXPECT_EQ(Model.State.RejectedStepCount, 1u) << Case.Name;
@@ -178,7 +178,6 @@ TEST(VehicleModel, StepLengthValidationAndSubsteps)
         EXPECT_EQ(Model.State.StepCount, 1u) << Case.Name;
         EXPECT_DOUBLE_EQ(Model.SubstepWeight, 1.0 / Case.Substeps) << Case.Name;
         EXPECT_NEAR(Model.State.SimulatedTime, Case.Dt, 1e-15) << Case.Name;
-        EXPECT_EQ(Model.CurrentWheelIndex, -1) << Case.Name;
     }
 }
 
@@ -195,7 +194,7 @@ TEST(VehicleModel, NumericalFaultResetsAndIsCountedApart)
     Model.Step(0.03, Standing(), Input);
     Model.State.Gear = 3;
     const double Time = Model.State.SimulatedTime;
-    const FKorvathForceTorque Out = Model.Step(0.005, Airborne({NaN, 0.0, 0.0}), Input);
+    const FKorvathForceTorque Out = Model.Step(0.005, Airborne({NaN, 0.0, 0.0}), Input).Chassis;
     EXPECT_EQ(Out.Force, (FKorvathCourseVector{}));
     EXPECT_EQ(Out.Torque, (FKorvathCourseVector{}));
     EXPECT_EQ(Model.State.NumericalFaultCount, 1u);
@@ -208,7 +207,7 @@ TEST(VehicleModel, NumericalFaultResetsAndIsCountedApart)
 
     // The model is healthy again: a restart request and an ordinary step.
     Input.bStartEngine = true;
-    const FKorvathForceTorque Next = Model.Step(0.005, Standing(), Input);
+    const FKorvathForceTorque Next = Model.Step(0.005, Standing(), Input).Chassis;
     EXPECT_TRUE(std::isfinite(Length(Next.Force)));
     EXPECT_TRUE(Model.State.bEngineRunning);
     EXPECT_EQ(Model.State.NumericalFaultCount, 1u);
@@ -333,34 +332,54 @@ TEST(VehicleModel, AerodynamicDrag)
 {
     FKorvathVehicleModel Still;
     FKorvathVehicleModel Moving;
-    const FKorvathForceTorque Base = Still.Step(0.005, Airborne(), FKorvathDriverInput());
-    const FKorvathForceTorque Drag = Moving.Step(0.005, Airborne({20.0, 0.0, 0.0}), FKorvathDriverInput());
+    const FKorvathForceTorque Base = Still.Step(0.005, Airborne(), FKorvathDriverInput()).Chassis;
+    const FKorvathForceTorque Drag = Moving.Step(0.005, Airborne({20.0, 0.0, 0.0}), FKorvathDriverInput()).Chassis;
     EXPECT_NEAR(Drag.Force.X - Base.Force.X, -232.75, 1e-9);
     EXPECT_NEAR(Drag.Force.Y - Base.Force.Y, 0.0, 1e-9);
     EXPECT_NEAR(Drag.Force.Z - Base.Force.Z, 0.0, 1e-9);
 }
 
-// With no course and no hooks every wheel samples the built-in ground; the sample hooks see every sample
-// and can move the ground.
-TEST(VehicleModel, SampleHooksReachTheWheels)
+// With no course every wheel samples the built-in ground; a wheel ground that samples sees every sample, told the
+// wheel whose contact asks (wheel by wheel in every substep, each at points under its own tyre), and can move the
+// ground.
+TEST(VehicleModel, TheWheelGroundSeesEverySampleOfEachWheel)
 {
     FKorvathVehicleModel Model;
-    int Samples = 0;
-    Model.GroundSampleFilter = [&](const FKorvathCourseVector&, double Limit, const FKorvathSurfaceSample& Base)
+    FFakeWheelGround Ground;
+    std::vector<std::int32_t> Wheels;
+    std::vector<FKorvathCourseVector> Points;
+    Ground.Sample = [&](std::int32_t Wheel, const FKorvathCourseVector& Point, double Limit,
+                        const FKorvathSurfaceSample& Base, bool bHit)
     {
-        ++Samples;
+        Wheels.push_back(Wheel);
+        Points.push_back(Point);
         EXPECT_LT(Limit, 1.0);
+        EXPECT_FALSE(bHit);
         FKorvathSurfaceSample Lowered = Base;
         Lowered.Height -= 1.0;
         return Lowered;
     };
-    Model.Step(0.005, Standing(), FKorvathDriverInput());
-    EXPECT_GT(Samples, 4 * 4);
+    Model.Step(0.005, Standing(), FKorvathDriverInput(), &Ground);
+    EXPECT_GT(Wheels.size(), 4u * 4u);
+    int Runs = 0;
+    for (std::size_t K = 0; K < Wheels.size(); ++K)
+    {
+        if (K == 0 || Wheels[K] != Wheels[K - 1])
+        {
+            EXPECT_EQ(Wheels[K], Runs % 4) << "sample " << K;
+            ++Runs;
+        }
+        const FKorvathCourseVector& Under = Model.State.Wheels[static_cast<std::size_t>(Wheels[K])].WorldPosition;
+        EXPECT_LT(std::hypot(Points[K].X - Under.X, Points[K].Y - Under.Y),
+                  Model.Configuration.Radius + Model.Configuration.TireWidth)
+            << "sample " << K;
+    }
+    EXPECT_EQ(Runs, 4 * 4) << "four substeps of four wheels";
     for (const FKorvathWheelState& W : Model.State.Wheels)
     {
         EXPECT_FALSE(W.bInContact);
     }
-    Model.GroundSampleFilter = nullptr;
+    EXPECT_EQ(Ground.OffThreadCalls.load(), 0);
     Model.Step(0.005, Standing(), FKorvathDriverInput());
     for (const FKorvathWheelState& W : Model.State.Wheels)
     {
@@ -369,35 +388,32 @@ TEST(VehicleModel, SampleHooksReachTheWheels)
     }
 }
 
-// Ground that belongs to a movable body: the reaction hooks hand the body the tyre loads back, weighted so that
-// the substeps of one step add up to one step's push, and the wheels report the body contact.
-TEST(VehicleModel, ReactionHooksPushTheBodyBack)
+// Ground that belongs to a movable body: the step returns the tyre loads as pushes on that body, one per patch in
+// wheel order, weighted so that the substeps of one step add up to one step's push, and the wheels report the body
+// contact. A step that faults returns none.
+TEST(VehicleModel, ReactionsPushTheBodyBack)
 {
     static const int Body = 0;
     FKorvathVehicleModel Model;
-    Model.GroundSampleOverride = [](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool)
+    FFakeWheelGround Ground;
+    Ground.Sample = [](std::int32_t, const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool)
     {
         FKorvathSurfaceSample S = Base;
         S.Source = &Body;
         return S;
     };
-    FKorvathCourseVector Pushed;
-    FKorvathCourseVector Twisted;
-    int Calls = 0;
-    Model.ApplyReactionForce =
-        [&](const FKorvathSurfacePatch& Patch, const FKorvathCourseVector& Force, const FKorvathCourseVector&)
-    {
-        EXPECT_EQ(Patch.Sample.Source, &Body);
-        Pushed = Pushed + Force;
-        ++Calls;
-    };
-    Model.ApplyReactionTorque = [&](const FKorvathSurfacePatch&, const FKorvathCourseVector& Torque)
-    { Twisted = Twisted + Torque; };
+    FKorvathVehicleStepResult Result;
     for (int Step = 0; Step < 40; ++Step)
     {
-        Pushed = Twisted = {};
-        Calls = 0;
-        Model.Step(0.005, Standing(), FKorvathDriverInput());
+        Result = Model.Step(0.005, Standing(), FKorvathDriverInput(), &Ground);
+    }
+    FKorvathCourseVector Pushed;
+    FKorvathCourseVector Twisted;
+    for (const FKorvathBodyReaction& Reaction : Result.Reactions)
+    {
+        EXPECT_EQ(Reaction.Body, &Body);
+        Pushed = Pushed + Reaction.Force;
+        Twisted = Twisted + Reaction.Torque;
     }
     double Loads = 0.0;
     for (const FKorvathWheelState& W : Model.State.Wheels)
@@ -406,9 +422,21 @@ TEST(VehicleModel, ReactionHooksPushTheBodyBack)
         EXPECT_NEAR(W.BodyContactForce, W.Load, 0.01 * W.Load);
         Loads += W.Load;
     }
-    EXPECT_EQ(Calls, 4 * 4);
+    ASSERT_EQ(Result.Reactions.size(), 4u * 4u);
+    for (std::size_t K = 0; K < Result.Reactions.size(); ++K)
+    {
+        // One patch per wheel and substep: each substep's four pushes sit under wheels 0, 1, 2, 3 in turn.
+        const FKorvathCourseVector& Under = Model.State.Wheels[K % 4].WorldPosition;
+        EXPECT_LT(std::hypot(Result.Reactions[K].Point.X - Under.X, Result.Reactions[K].Point.Y - Under.Y), 0.1)
+            << "push " << K;
+    }
     EXPECT_GT(Loads, 15000.0);
     // The last substep's loads stand for the step's within the settling's drift.
     EXPECT_NEAR(Pushed.Z, -Loads, 0.03 * Loads);
     EXPECT_TRUE(std::isfinite(Length(Twisted)));
+
+    FKorvathChassisState Spinning = Standing();
+    Spinning.AngularVelocity = {NaN, 0.0, 0.0};
+    EXPECT_TRUE(Model.Step(0.005, Spinning, FKorvathDriverInput(), &Ground).Reactions.empty());
+    EXPECT_EQ(Model.State.NumericalFaultCount, 1u);
 }

@@ -1,6 +1,11 @@
 #include "Drovane/Dynamics/WheelContact/KorvathGroundSampling.h"
 
-#include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
+#include "Drovane/Dynamics/FakeWheelGround.h"
+
+#include "Drovane/Course/KorvathCourseLayout.h"
+#include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Course/KorvathRecoveryPoint.h"
+#include "Drovane/Course/KorvathSurfaceQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +17,11 @@
 
 namespace
 {
-FKorvathSurfaceSample SampleAt(const FKorvathVehicleModel& Model, double X, double Y)
+// The built-in test area, without a wheel ground.
+FKorvathSurfaceSample SampleAt(double X, double Y)
 {
     const double Limit = 1e9;
     FKorvathGroundSampleContext Context;
-    Context.Model = &Model;
     Context.HeightLimit = &Limit;
     return SampleGround(Context, {X, Y, 1.0});
 }
@@ -24,7 +29,6 @@ FKorvathSurfaceSample SampleAt(const FKorvathVehicleModel& Model, double X, doub
 
 TEST(GroundSampling, TestAreaZonesGiveTheirMaterial)
 {
-    const FKorvathVehicleModel Model;
     struct FCase
     {
         const char* Name;
@@ -42,7 +46,7 @@ TEST(GroundSampling, TestAreaZonesGiveTheirMaterial)
     };
     for (const FCase& Case : Cases)
     {
-        const FKorvathSurfaceSample S = SampleAt(Model, Case.X, Case.Y);
+        const FKorvathSurfaceSample S = SampleAt(Case.X, Case.Y);
         EXPECT_DOUBLE_EQ(S.Height, Case.Height) << Case.Name;
         EXPECT_DOUBLE_EQ(S.Friction, Case.Friction) << Case.Name;
         EXPECT_DOUBLE_EQ(S.RollingResistance, Case.Rolling) << Case.Name;
@@ -80,37 +84,60 @@ TEST(GroundSampling, ReliefHeightsAndBounds)
 
 TEST(GroundSampling, SlopeNormalFollowsRidge)
 {
-    const FKorvathVehicleModel Model;
-    const FKorvathSurfaceSample S = SampleAt(Model, 30.2, -14.2);
+    const FKorvathSurfaceSample S = SampleAt(30.2, -14.2);
     // Ridge flank rises 0.15 per metre in x.
     EXPECT_NEAR(S.Normal.X, -0.15 / std::sqrt(1.0 + 0.15 * 0.15), 1e-9);
     EXPECT_NEAR(S.Normal.Y, 0.0, 1e-9);
     EXPECT_NEAR(S.Height, 10.2 * 0.15, 1e-9);
 }
 
-TEST(GroundSampling, OverrideReplacesFilter)
+// A wheel ground is told the wheel, the point, the height limit and the hit flag of the course query under it, and
+// its answer replaces the course's or the test area's.
+TEST(GroundSampling, TheWheelGroundAnswersInPlaceOfTheBase)
 {
-    FKorvathVehicleModel Model;
-    int FilterCalls = 0;
-    Model.GroundSampleFilter = [&](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base)
+    FKorvathCourseSurface Course;
+    BuildCourseSurface(Course, GetBasicTestLayout());
+    const FKorvathRecoveryPoint& Point = GetCourseRecoveryPoints(GetBasicTestLayout()).front();
+    struct FCase
     {
-        ++FilterCalls;
-        FKorvathSurfaceSample S = Base;
-        S.Height += 1.0;
-        return S;
+        const char* Name;
+        const FKorvathCourseSurface* World;
+        FKorvathCourseVector At;
+        double Limit;
     };
-    EXPECT_DOUBLE_EQ(SampleAt(Model, 100.0, 0.0).Height, 1.0);
-    EXPECT_EQ(FilterCalls, 1);
-
-    Model.GroundSampleOverride =
-        [](const FKorvathCourseVector& Point, double Limit, const FKorvathSurfaceSample& Base, bool bHit)
+    const FCase Cases[] = {
+        {"test area", nullptr, {100.0, 0.0, 0.4}, 0.5},
+        {"course", &Course, {Point.X, Point.Y, Point.Z + 0.4}, Point.Z + 0.5},
+    };
+    for (const FCase& Case : Cases)
     {
-        FKorvathSurfaceSample S = Base;
-        S.Height = bHit ? -1.0 : Point.Z + Limit * 0.0 + 2.0;
-        return S;
-    };
-    EXPECT_DOUBLE_EQ(SampleAt(Model, 100.0, 0.0).Height, 3.0);
-    EXPECT_EQ(FilterCalls, 1);
+        bool bCourseHit = false;
+        const FKorvathSurfaceSample Base =
+            Case.World ? SampleCourseSurface(*Case.World, Case.At.X, Case.At.Y, Case.Limit, &bCourseHit)
+                       : SampleAt(Case.At.X, Case.At.Y);
+        FFakeWheelGround Ground;
+        int Calls = 0;
+        Ground.Sample = [&](std::int32_t Wheel, const FKorvathCourseVector& At, double Limit,
+                            const FKorvathSurfaceSample& Given, bool bHit)
+        {
+            ++Calls;
+            EXPECT_EQ(Wheel, 2) << Case.Name;
+            EXPECT_EQ(At, Case.At) << Case.Name;
+            EXPECT_EQ(Limit, Case.Limit) << Case.Name;
+            EXPECT_EQ(Given.Height, Base.Height) << Case.Name;
+            EXPECT_EQ(bHit, bCourseHit) << Case.Name;
+            FKorvathSurfaceSample Raised = Given;
+            Raised.Height += 1.0;
+            return Raised;
+        };
+        FKorvathGroundSampleContext Context;
+        Context.World = Case.World;
+        Context.Ground = &Ground;
+        Context.WheelIndex = 2;
+        Context.HeightLimit = &Case.Limit;
+        EXPECT_DOUBLE_EQ(SampleGround(Context, Case.At).Height, Base.Height + 1.0) << Case.Name;
+        EXPECT_EQ(Calls, 1) << Case.Name;
+    }
 }
 
 namespace
@@ -131,9 +158,9 @@ bool SameBits(const FKorvathSurfaceSample& A, const FKorvathSurfaceSample& B)
 // material border or the area's edge must not be proven uniform.
 TEST(GroundSampling, UniformBoxesAgreeWithEverySampleInThem)
 {
-    FKorvathVehicleModel Model;
     const double Limit = 1e9;
-    const FKorvathGroundSampleContext Context{&Model, &Limit, nullptr};
+    FKorvathGroundSampleContext Context;
+    Context.HeightLimit = &Limit;
     struct FCase
     {
         const char* Name;
@@ -180,22 +207,23 @@ TEST(GroundSampling, UniformBoxesAgreeWithEverySampleInThem)
         }
     }
 
-    // Hooks may answer anything, and a course surface is not the test area.
+    // A wheel ground may answer anything, and a course surface is not the test area.
     FKorvathSurfaceSample Ignored;
-    Model.GroundSampleFilter = [](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base)
-    { return Base; };
-    EXPECT_FALSE(SampleUniformGround(Context, 99.56, 100.44, -0.12, 0.12, Ignored));
-    Model.GroundSampleFilter = nullptr;
-    Model.GroundSampleOverride = [](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base, bool)
-    { return Base; };
-    EXPECT_FALSE(SampleUniformGround(Context, 99.56, 100.44, -0.12, 0.12, Ignored));
+    FFakeWheelGround Ground;
+    FKorvathGroundSampleContext WithGround = Context;
+    WithGround.Ground = &Ground;
+    EXPECT_FALSE(SampleUniformGround(WithGround, 99.56, 100.44, -0.12, 0.12, Ignored));
+    FKorvathCourseSurface Course;
+    BuildCourseSurface(Course, GetBasicTestLayout());
+    FKorvathGroundSampleContext OnCourse = Context;
+    OnCourse.World = &Course;
+    EXPECT_FALSE(SampleUniformGround(OnCourse, 99.56, 100.44, -0.12, 0.12, Ignored));
 }
 
 // Samples decide flat ground from the cells around the point; height and normal must still be, bit for bit, the
 // central differences of the test-area height, on cell corners and edges, near the relief and the area's edge.
 TEST(GroundSampling, NormalIsTheStencilOfTheTestAreaHeight)
 {
-    const FKorvathVehicleModel Model;
     const double Origins[][2] = {{100.0, 0.0}, {-15.0, 20.0}, {80.0, -8.0}, {75.0, 14.0}, {149.5, 64.5}, {-45.5, 7.5}};
     int Compared = 0;
     for (const auto& Origin : Origins)
@@ -214,7 +242,7 @@ TEST(GroundSampling, NormalIsTheStencilOfTheTestAreaHeight)
                 const double Gx = TestAreaHeight(X + 0.001, Y) - TestAreaHeight(X - 0.001, Y);
                 const double Gy = TestAreaHeight(X, Y + 0.001) - TestAreaHeight(X, Y - 0.001);
                 const double D = std::max(std::sqrt(1.0 + 250000.0 * (Gx * Gx + Gy * Gy)), 1e-12);
-                const FKorvathSurfaceSample S = SampleAt(Model, X, Y);
+                const FKorvathSurfaceSample S = SampleAt(X, Y);
                 const double Got[] = {S.Height, S.Normal.X, S.Normal.Y, S.Normal.Z};
                 const double Plain[] = {Height, -500.0 * Gx / D, -500.0 * Gy / D, 1.0 / D};
                 for (int Index = 0; Index < 4; ++Index)

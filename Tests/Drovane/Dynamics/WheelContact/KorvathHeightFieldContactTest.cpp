@@ -1,6 +1,7 @@
 #include "Drovane/Dynamics/WheelContact/KorvathHeightFieldContact.h"
 
-#include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
+#include "Drovane/Dynamics/FakeWheelGround.h"
+
 #include "Drovane/Dynamics/WheelContact/KorvathGroundSampling.h"
 #include "Drovane/Dynamics/WheelContact/KorvathPatchQuadrature.h"
 #include "Drovane/Dynamics/WheelContact/KorvathTyreProfileTable.h"
@@ -21,18 +22,24 @@ namespace
 constexpr double Radius = 0.435;
 constexpr double Width = 0.265;
 
-// A model on the built-in test ground, or on analytic ground given through the sample override.
+// The built-in test ground, or analytic ground given through a wheel ground that answers every sample.
 struct FGround
 {
-    FKorvathVehicleModel Model;
+    FFakeWheelGround Wheel;
     double HeightLimit = 1e100;
 
-    FKorvathGroundSampleContext Context() const { return {&Model, &HeightLimit, nullptr}; }
+    FKorvathGroundSampleContext Context()
+    {
+        FKorvathGroundSampleContext Out;
+        Out.Ground = Wheel.Sample ? &Wheel : nullptr;
+        Out.HeightLimit = &HeightLimit;
+        return Out;
+    }
 
     void UseGround(std::function<FKorvathSurfaceSample(double X, double Y)> Sample)
     {
-        Model.GroundSampleOverride = [Sample](const FKorvathCourseVector& Point, double, const FKorvathSurfaceSample&,
-                                              bool) { return Sample(Point.X, Point.Y); };
+        Wheel.Sample = [Sample](std::int32_t, const FKorvathCourseVector& Point, double, const FKorvathSurfaceSample&,
+                                bool) { return Sample(Point.X, Point.Y); };
     }
 
     FKorvathWheelContactResult Solve(const FKorvathCourseVector& Center, FKorvathCourseVector Axis = {0.0, 1.0, 0.0})
@@ -429,14 +436,14 @@ std::vector<double> Flatten(const FKorvathWheelContactResult& R)
 }
 } // namespace
 
-// On the test ground the solve may decide from one node where the ground is proven uniform; an identity filter
-// forces every node to be sampled, and both must agree bit for bit, on and off flat ground.
+// On the test ground the solve may decide from one node where the ground is proven uniform; an identity wheel
+// ground forces every node to be sampled, and both must agree bit for bit, on and off flat ground.
 TEST(KorvathHeightFieldContact, UniformGroundShortcutMatchesSamplingEveryNode)
 {
     FGround Shortcut;
     FGround EveryNode;
-    EveryNode.Model.GroundSampleFilter = [](const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base)
-    { return Base; };
+    EveryNode.Wheel.Sample = [](std::int32_t, const FKorvathCourseVector&, double, const FKorvathSurfaceSample& Base,
+                                bool) { return Base; };
     struct FCase
     {
         const char* Name;

@@ -3,6 +3,7 @@
 #include "Drovane/Course/KorvathCourseLayout.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Course/KorvathRecoveryPoint.h"
+#include "Drovane/Dynamics/FakeWheelGround.h"
 #include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
 
 #include <gtest/gtest.h>
@@ -140,8 +141,8 @@ TEST(KorvathContactBatch, SerialAndParallelStepsAgree)
     const double Yaw = Point.YawDegrees * 3.14159265358979323846 / 180.0;
 
     std::array<FKorvathVehicleModel, 2> Models;
-    Models[1].ParallelWheelExecutor = [](FKorvathWheelJobFunction Job, void* Record)
-    { RunWheelContactBatch(Job, Record, true); };
+    FFakeWheelGround Batch;
+    Batch.Jobs = [](FKorvathWheelJobFunction Job, void* Record) { RunWheelContactBatch(Job, Record, true); };
     const FKorvathContactBatchCounters Before = ReadWheelContactBatchCounters();
     for (FKorvathVehicleModel& Model : Models)
     {
@@ -158,8 +159,8 @@ TEST(KorvathContactBatch, SerialAndParallelStepsAgree)
     Input.Throttle = 0.3;
     for (int Step = 0; Step < 60; ++Step)
     {
-        const FKorvathForceTorque Serial = Models[0].Step(0.005, Chassis, Input);
-        const FKorvathForceTorque Parallel = Models[1].Step(0.005, Chassis, Input);
+        const FKorvathForceTorque Serial = Models[0].Step(0.005, Chassis, Input).Chassis;
+        const FKorvathForceTorque Parallel = Models[1].Step(0.005, Chassis, Input, &Batch).Chassis;
         ASSERT_EQ(Serial.Force, Parallel.Force) << "step " << Step;
         ASSERT_EQ(Serial.Torque, Parallel.Torque) << "step " << Step;
         Chassis.Position = Chassis.Position + Chassis.LinearVelocity * 0.005;

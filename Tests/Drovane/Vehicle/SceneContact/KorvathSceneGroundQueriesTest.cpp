@@ -82,9 +82,8 @@ TEST(KorvathSceneGroundQueries, GroundRayTakesOnlyTopsWellAboveTheSample)
 
     const FKorvathSceneQueryFilter Filter(nullptr, nullptr, 0, false);
     std::array<FKorvathWheelQueryBox, 4> Boxes;
-    const std::int32_t Wheel = -1;
     FKorvathSceneQueryCounters Counters;
-    FKorvathSceneGroundQueries Queries(Scene, Filter, nullptr, Boxes, Wheel, TyreRadius, {}, Counters);
+    FKorvathSceneGroundQueries Queries(Scene, Filter, nullptr, Boxes, TyreRadius, {}, Counters);
 
     FKorvathSurfaceSample Course;
     Course.Friction = 1.0;
@@ -121,7 +120,7 @@ TEST(KorvathSceneGroundQueries, GroundRayTakesOnlyTopsWellAboveTheSample)
 }
 
 // The ray shortcut: a wheel box that found no bodies answers a query inside it from the course alone, found from
-// whichever wheel is current by walking the boxes; the reference switch, a box that saw bodies, a top below the
+// the asking wheel's box by walking the boxes; the reference switch, a box that saw bodies, a top below the
 // box's threshold or a point outside every box cast the ray instead. With verification on, a skipped query that a
 // ray would have answered differently counts as a comparison failure.
 TEST(KorvathSceneGroundQueries, ShortcutSkipsRaysOnlyWhereABoxProvedTheSceneEmpty)
@@ -140,8 +139,8 @@ TEST(KorvathSceneGroundQueries, ShortcutSkipsRaysOnlyWhereABoxProvedTheSceneEmpt
         bool bReference;
         bool bVerify;
         bool bSceneHits;
-        bool bCrateUnseen; // a body stands at the point that the box did not report
-        std::int32_t CurrentWheel;
+        bool bCrateUnseen;  // a body stands at the point that the box did not report
+        std::int32_t Wheel; // whose box the search starts from
         int BoxSlot;
         double Top;       // m above the ground
         double Threshold; // m above the ground: the box's threshold for tops
@@ -176,10 +175,10 @@ TEST(KorvathSceneGroundQueries, ShortcutSkipsRaysOnlyWhereABoxProvedTheSceneEmpt
         Options.bReference = Case.bReference;
         Options.bVerify = Case.bVerify;
         FKorvathSceneQueryCounters Counters;
-        FKorvathSceneGroundQueries Queries(Scene, Filter, &Course, Boxes, Case.CurrentWheel, TyreRadius, Options,
-                                           Counters);
+        FKorvathSceneGroundQueries Queries(Scene, Filter, &Course, Boxes, TyreRadius, Options, Counters);
         const FKorvathCourseVector Where = At + Case.Offset;
-        const FKorvathSurfaceSample Out = Queries.QuerySceneGround(Where, Ground + Case.Top, CourseSample, false);
+        const FKorvathSurfaceSample Out =
+            Queries.QuerySceneGround(Where, Ground + Case.Top, CourseSample, false, Case.Wheel);
         EXPECT_EQ(Counters.Rays, Case.Rays) << Case.Name;
         EXPECT_EQ(Counters.Skipped, Case.Skipped) << Case.Name;
         EXPECT_EQ(Counters.Compared, Case.bVerify ? Case.Skipped : 0u) << Case.Name;
@@ -193,15 +192,14 @@ TEST(KorvathSceneGroundQueries, ShortcutSkipsRaysOnlyWhereABoxProvedTheSceneEmpt
     }
 }
 
-// The self-check sweep: 32 samples per call over the course triangles, each through the model's ground filter,
-// with wheel box 0 restored afterwards; an empty course or a missing hook does nothing (and never throws).
+// The self-check sweep: 32 samples per call over the course triangles, each through the scene's ground query,
+// with wheel box 0 restored afterwards; an empty course or a missing filter does nothing (and never throws).
 TEST(KorvathSceneGroundQueries, VerificationSweepChecksTheShortcutAndRestoresBoxZero)
 {
     FPhysicsScene Scene;
     const FKorvathSceneQueryFilter Filter(nullptr, nullptr, 0, false);
     const FKorvathCourseSurface& Course = BasicCourse();
     const FKorvathCourseSurface Empty;
-    const std::int32_t Wheel = -1;
     FKorvathSceneQueryOptions Options;
     Options.bVerify = true;
     Options.bVerifySweep = true;
@@ -212,13 +210,13 @@ TEST(KorvathSceneGroundQueries, VerificationSweepChecksTheShortcutAndRestoresBox
         Boxes[0].MinX = 123.0;
         Boxes[0].Triangles.resize(3);
         FKorvathSceneQueryCounters Counters;
-        FKorvathSceneGroundQueries Queries(Scene, Filter, Surface, Boxes, Wheel, TyreRadius, Options, Counters);
+        FKorvathSceneGroundQueries Queries(Scene, Filter, Surface, Boxes, TyreRadius, Options, Counters);
         int Calls = 0;
         const FKorvathSceneGroundQueries::FGroundFilter Hook =
             [&](const FKorvathCourseVector& Point, double Limit, const FKorvathSurfaceSample& Base)
         {
             ++Calls;
-            return Queries.QuerySceneGround(Point, Limit, Base, false);
+            return Queries.QuerySceneGround(Point, Limit, Base, false, -1);
         };
         EXPECT_NO_THROW(Queries.RunVerificationSweep(Filter, nullptr));
         EXPECT_NO_THROW(Queries.RunVerificationSweep(Filter, Hook));
@@ -248,9 +246,8 @@ TEST(KorvathSceneGroundQueries, TrackSurfaceProbeTakesSceneTopsOverTheGround)
     Lift->SetV(FVector(0, 0, 40));
     const FKorvathSceneQueryFilter Filter(nullptr, nullptr, 0, false);
     std::array<FKorvathWheelQueryBox, 4> Boxes;
-    const std::int32_t Wheel = -1;
     FKorvathSceneQueryCounters Counters;
-    FKorvathSceneGroundQueries Queries(Scene, Filter, nullptr, Boxes, Wheel, TyreRadius, {}, Counters);
+    FKorvathSceneGroundQueries Queries(Scene, Filter, nullptr, Boxes, TyreRadius, {}, Counters);
     struct FCase
     {
         const char* Name;
