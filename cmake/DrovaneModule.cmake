@@ -2,6 +2,9 @@
 # module never means editing a shared list; the link lines state the layering.
 function(drovane_module Name)
     cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
+    # Recorded for the layering check: the folder and the link line of every library.
+    string(REPLACE ";" "," Links "${ARG_LINK}")
+    set_property(GLOBAL APPEND PROPERTY DROVANE_MODULES "${Name}|${ARG_DIR}|${Links}")
     file(GLOB Sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
     if(Sources)
         add_library(${Name} STATIC ${Sources})
