@@ -569,7 +569,9 @@ void FSceneRenderer::CullItems(std::vector<FDrawItem>& Items, const FSceneView& 
             const FBox ChunkBounds =
                 Chunks.size() == 1 ? Bounds : Chunk.Bounds.TransformBy(Item.ComponentToRelativeWorld);
             FrameBounds.push_back(ChunkBounds);
-            if (Item.bInView && ViewVolume.Intersects(ChunkBounds))
+            const bool bChunkInView = Item.bInView && ViewVolume.Intersects(ChunkBounds);
+            FrameFlags.push_back(bChunkInView ? 1 : 0);
+            if (bChunkInView)
             {
                 AddRange(Item.ViewRangeCount, Chunk);
                 if (Lighting.bSunShadow)

@@ -136,5 +136,5 @@ private:
     // The frame's culling results, kept between frames for their storage.
     std::vector<FDrawRange> FrameRanges;
     std::vector<FBox> FrameBounds;
-    std::vector<std::uint8_t> FrameFlags; // per instance box in FrameBounds: 1 when the view sees it
+    std::vector<std::uint8_t> FrameFlags; // one per box in FrameBounds: 1 when the view sees it
 };

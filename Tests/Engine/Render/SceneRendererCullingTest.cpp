@@ -215,3 +215,32 @@ TEST_F(SceneRendererCulling, ProceduralSectionsAreUploadedOnlyWhenTheirGeometryC
         EXPECT_EQ(FRenderModule::Get().GetLastStatistics().MeshUploads, Step.Uploads) << Step.Name;
     }
 }
+
+// Instances drawn after meshes that were culled chunk by chunk keep their own visibility: the instance in view is
+// drawn and the ones beside the view are left out, whatever came before them.
+TEST_F(SceneRendererCulling, InstancesAfterChunkedMeshesKeepTheirOwnVisibility)
+{
+    // Sky light only: with no sun nothing is kept for a shadow map, so only the view decides.
+    World->SpawnActor<ASkyLight>();
+    AddGround(FVector(-300.0, -600.0, 0.0), FVector(1700.0, 600.0, 0.0), 40, 48);
+    AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_XSteel", FTransform(FVector(500.0, -200.0, 50.0)));
+    AActor* Row = World->SpawnActor<AActor>();
+    auto* Instanced = NewObject<UInstancedStaticMeshComponent>(Row, "Row");
+    Row->SetRootComponent(Instanced);
+    Instanced->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+    Instanced->SetStaticMesh(UStaticMesh::Find("/Engine/BasicShapes/Cube"));
+    FMaterialSlots::SetMaterial(Instanced, 0, UMaterial::Load("/Game/Materials/M_XOrange"));
+    Instanced->AddInstance(FTransform(FVector(500.0, 200.0, 50.0)));
+    for (int Index = 1; Index <= 40; ++Index)
+    {
+        Instanced->AddInstance(FTransform(FVector(500.0, 4000.0 + Index * 200.0, 50.0)));
+    }
+    Register(Instanced);
+    View.Origin = FVector(-300.0, 0.0, 150.0);
+    View.Rotation = FRotator(-10.0, 0.0, 0.0);
+    const FFrame Whole = DrawWith(false);
+    const FFrame Culled = DrawWith(true);
+    ASSERT_EQ(Culled.Image.Pixels.size(), Whole.Image.Pixels.size());
+    EXPECT_EQ(CountDifferentPixels(Culled.Image, Whole.Image), 0);
+    EXPECT_LT(Culled.Statistics.Primitives, Whole.Statistics.Primitives);
+}
