@@ -6,7 +6,6 @@
 #include "Drovane/Environment/KorvathRoadMesh.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/PlatformMemory.h"
 #include "Engine/Framework/Pawn.h"
 #include "Engine/Framework/World.h"
@@ -37,7 +36,7 @@ void PrepareRoadComponent(UProceduralMeshComponent* Component, USceneComponent* 
 }
 } // namespace
 
-AKorvathEnvironment::AKorvathEnvironment()
+AKorvathEnvironment::AKorvathEnvironment() : Switches(ReadKorvathEnvironmentSwitches())
 {
     PrimaryActorTick.bCanEverTick = true;
     Root = CreateDefaultSubobject<USceneComponent>("ExhibitionRoot");
@@ -225,15 +224,14 @@ void AKorvathEnvironment::BeginPlay()
     (void)EnsureTrackModel();
     LoadEnvironmentSettings();
     InitWeather();
-    if (const std::optional<double> StartHour = FCommandLine::Value<double>("KorvathHour");
-        StartHour && *StartHour >= 0.0)
+    if (const std::optional<double> StartHour = Switches.Hour; StartHour && *StartHour >= 0.0)
     {
         Hour = LimitEnvironmentHour(static_cast<float>(*StartHour));
         ApplyTimeOfDay();
         bCycle = false;
     }
     ApplyTimeOfDay();
-    if (FCommandLine::HasFlag("KorvathSaveEnvironment"))
+    if (Switches.bSaveEnvironment)
     {
         (void)SaveEnvironmentSettings();
     }

@@ -6,6 +6,7 @@
 
 #include "Drovane/Course/KorvathCenterlineFrame.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Environment/KorvathEnvironmentSwitches.h"
 #include "Drovane/Environment/KorvathSectorSign.h"
 #include "Drovane/Environment/KorvathWeatherSettings.h"
 #include "Engine/Core/Box.h"
@@ -91,7 +92,8 @@ public:
     std::shared_ptr<const FJsonObject> BuildMaterialPrecacheReport() const;
 
     // ---- Environment.json and time of day ----
-    // The track's file, or during a self-test the KorvathEnvironmentSettings= value.
+    // The track's file, or during a self-test the KorvathEnvironmentSettings= value (both as read when the actor was
+    // made).
     std::string GetEnvironmentSettingsPath() const;
     void LoadEnvironmentSettings();
     // Writes the track's file through a temporary file; true when written. A file a load refused is first kept
@@ -140,7 +142,8 @@ private:
     // The time of day, day length, cycle and weather as Environment.json holds them.
     FKorvathEnvironmentSettings GetCurrentSettings() const;
 
-    TWeakObjectPtr<APawn> PlayerVehicle; // the player's vehicle, the game's one pawn; found by Tick
+    FKorvathEnvironmentSwitches Switches; // read from the command line when the actor is made
+    TWeakObjectPtr<APawn> PlayerVehicle;  // the player's vehicle, the game's one pawn; found by Tick
     // Of GetTrackId's layout whenever EnsureTrackModel returned; immutable once built, shared with the vehicle.
     std::shared_ptr<const FKorvathCourseSurface> TrackModel;
 

@@ -5,7 +5,6 @@
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathSettingsFile.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
 #include "Engine/Core/Paths.h"
 
@@ -33,8 +32,8 @@ std::string StandardSettingsPath(std::string_view TrackId)
 
 std::string AKorvathEnvironment::GetEnvironmentSettingsPath() const
 {
-    const std::optional<std::string> Test = FCommandLine::Value("KorvathTest");
-    const std::optional<std::string> Override = FCommandLine::Value("KorvathEnvironmentSettings");
+    const std::optional<std::string>& Test = Switches.Test;
+    const std::optional<std::string>& Override = Switches.SettingsOverride;
     if (Test && !Test->empty() && Override && !Override->empty())
     {
         return *Override;

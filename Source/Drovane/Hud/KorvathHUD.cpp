@@ -31,7 +31,10 @@ bool Intersects(double Left, double Top, double Right, double Bottom, double Are
 }
 } // namespace
 
-AKorvathHUD::AKorvathHUD() : TextFont(FindHudFont()) {}
+AKorvathHUD::AKorvathHUD()
+    : TextFont(FindHudFont()), bCollectTexts(FCommandLine::HasFlag("KorvathLocalizationDiagnostics"))
+{
+}
 
 void AKorvathHUD::DrawHUD()
 {
@@ -75,7 +78,6 @@ void AKorvathHUD::DrawPanels(const FKorvathHudFrame& Frame)
 {
     Layout = FKorvathHudLayout::Make(Canvas->SizeX, Canvas->SizeY);
     DrawnTexts.clear();
-    bCollectTexts = FCommandLine::HasFlag("KorvathLocalizationDiagnostics");
 
     const bool bMenuClosed = !Frame.bSettingsMenuOpen;
     const bool bRcsInstalled = Frame.RcsSettings.Installed;

@@ -68,5 +68,5 @@ private:
     void CountMotionPanelPlacement(double Top);
 
     FKorvathHudLayout Layout;   // of the frame being drawn
-    bool bCollectTexts = false; // KorvathLocalizationDiagnostics, read at the start of each frame
+    bool bCollectTexts = false; // KorvathLocalizationDiagnostics, read once when the HUD is made
 };

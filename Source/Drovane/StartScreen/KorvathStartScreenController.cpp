@@ -5,7 +5,6 @@
 #include "Drovane/StartScreen/KorvathStartScreen.h"
 #include "Drovane/StartScreen/KorvathStartScreenCanvas.h"
 #include "Drovane/StartScreen/KorvathTrackSelection.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
 #include "Engine/Framework/GameplayStatics.h"
 #include "Engine/Framework/MapRegistry.h"
@@ -66,16 +65,6 @@ std::string FailedChecksReason(const std::vector<FKorvathSelectionInputCheck>& C
     }
     return "The track selector input test failed: " + Failed + ".";
 }
-
-bool HasSwitch(std::string_view Name)
-{
-    return FCommandLine::HasFlag(Name);
-}
-
-bool HasValue(std::string_view Name)
-{
-    return FCommandLine::Value(Name).has_value();
-}
 } // namespace
 
 AKorvathStartScreenController::AKorvathStartScreenController()
@@ -84,26 +73,26 @@ AKorvathStartScreenController::AKorvathStartScreenController()
     Title = UTexture2D::FindTexture("/Game/UI/T_Title.T_Title");
 }
 
-bool AKorvathStartScreenController::IsUnattendedBypassRun()
+bool AKorvathStartScreenController::IsUnattendedBypassRun() const
 {
-    return !HasSwitch("KorvathStartScreenFadeTest") && !HasSwitch("KorvathObstacleCourseTest") &&
-           (HasValue("KorvathTest=") || HasValue("KorvathProfile="));
+    return !Switches.bFadeTest && !Switches.bObstacleCourseTest &&
+           (Switches.Test.has_value() || Switches.Profile.has_value());
 }
 
 void AKorvathStartScreenController::BeginPlay()
 {
     APlayerController::BeginPlay();
     WelcomeStartTime = NotStarted;
-    EvidencePrefix = FCommandLine::Value("KorvathStartScreenReport=").value_or(std::string());
-    CapturePrefix = FCommandLine::Value("KorvathStartScreenCapture=").value_or(std::string());
-    bFadeTest = HasSwitch("KorvathStartScreenFadeTest");
-    bSelectionInputTest = HasSwitch("KorvathTrackSelectionInputTest");
+    Switches = ReadKorvathStartScreenSwitches();
+    EvidencePrefix = Switches.ReportPrefix.value_or(std::string());
+    CapturePrefix = Switches.CapturePrefix.value_or(std::string());
+    bFadeTest = Switches.bFadeTest;
+    bSelectionInputTest = Switches.bSelectionInputTest;
 
     UKorvathSession* Session = UKorvathSession::Get(this);
     const UWorld* World = GetWorld();
     if ((Session != nullptr && Session->TakeReturnToTrackSelection()) ||
-        (World != nullptr && World->HasOption("TrackSelection")) ||
-        (!bSelectionInputTest && HasSwitch("KorvathTrackSelectionTest")))
+        (World != nullptr && World->HasOption("TrackSelection")) || (!bSelectionInputTest && Switches.bSelectionTest))
     {
         ShowTrackSelection();
         return;
@@ -112,8 +101,8 @@ void AKorvathStartScreenController::BeginPlay()
     {
         Session->ResetCarriedSettings();
     }
-    if (!bFadeTest && !HasSwitch("KorvathObstacleCourseTest") &&
-        (HasSwitch("KorvathSkipIntro") || HasValue("KorvathTest=") || HasValue("KorvathProfile=")))
+    if (!bFadeTest && !Switches.bObstacleCourseTest &&
+        (Switches.bSkipIntro || Switches.Test.has_value() || Switches.Profile.has_value()))
     {
         bBypassIntro = true;
         WelcomeStartTime = StartScreenNow();
@@ -162,7 +151,7 @@ void AKorvathStartScreenController::PlayerTick(float DeltaSeconds)
         }
         if (SinceContinue > (bBypassIntro ? TravelDelay : FadeToSelector))
         {
-            if (bFadeTest && HasSwitch("KorvathStartScreenHoldTest"))
+            if (bFadeTest && Switches.bStartScreenHoldTest)
             {
                 // The hold ends a fade-test run once its last picture is taken, before any track loads.
                 FExitRequest::RequestExit(0);
@@ -196,7 +185,7 @@ void AKorvathStartScreenController::PlayerTick(float DeltaSeconds)
         RequestTimedScreenshot(false);
         bWelcomeCaptured = true;
     }
-    if (T > WelcomeHoldSeconds && HasSwitch("KorvathStartScreenHoldTest"))
+    if (T > WelcomeHoldSeconds && Switches.bStartScreenHoldTest)
     {
         FExitRequest::RequestExit(0);
     }
@@ -227,7 +216,7 @@ void AKorvathStartScreenController::TickSelector(double Now)
     const bool bHoldDue = bSelectionInputTest
                               ? bSelectionInputTestDone && Now - SelectionInputDoneTime > InputTestHoldSeconds
                               : SinceShown > SelectorHoldSeconds;
-    if (bHoldDue && HasSwitch("KorvathTrackSelectionHoldTest"))
+    if (bHoldDue && Switches.bSelectionHoldTest)
     {
         if (bSelectionInputTestPassed)
         {
@@ -454,8 +443,8 @@ void AKorvathStartScreenController::TravelToSelectedTrack()
 void AKorvathStartScreenController::ChooseTrackFromCommandLine()
 {
     SelectedTrackId = "exhibition";
-    const std::optional<std::string> ProfileTrack = FCommandLine::Value("KorvathProfileTrack=");
-    if (HasValue("KorvathProfile=") && ProfileTrack.has_value())
+    const std::optional<std::string>& ProfileTrack = Switches.ProfileTrack;
+    if (Switches.Profile.has_value() && ProfileTrack.has_value())
     {
         const FKorvathTrackDefinition* Track = FindTrackById(*ProfileTrack);
         if (!IsAvailable(Track))
@@ -466,8 +455,8 @@ void AKorvathStartScreenController::ChooseTrackFromCommandLine()
         }
         SelectedTrackId = Track->Id;
     }
-    const std::optional<std::string> TestTrack = FCommandLine::Value("KorvathTestTrack=");
-    if (HasValue("KorvathTest=") && TestTrack.has_value())
+    const std::optional<std::string>& TestTrack = Switches.TestTrack;
+    if (Switches.Test.has_value() && TestTrack.has_value())
     {
         const FKorvathTrackDefinition* Track = FindTrackById(*TestTrack);
         if (!IsAvailable(Track))

@@ -6,6 +6,7 @@
 
 #include "Drovane/Session/KorvathTrackSelectionScreen.h"
 #include "Drovane/StartScreen/KorvathSelectionInputCheck.h"
+#include "Drovane/StartScreen/KorvathStartScreenSwitches.h"
 #include "Engine/Framework/PlayerController.h"
 
 #include <cstdint>
@@ -93,8 +94,9 @@ public:
     std::int32_t FadeTestKeyCount = 0; // early presses sent by the fade test, 0..2
     std::int32_t RejectedInputCount = 0;
     std::string ContinueInputName;
-    std::string EvidencePrefix; // evidence files are written only when set
-    std::string CapturePrefix;  // screenshots are taken only when set
+    FKorvathStartScreenSwitches Switches; // read from the command line when play begins
+    std::string EvidencePrefix;           // evidence files are written only when set
+    std::string CapturePrefix;            // screenshots are taken only when set
 
     static constexpr double NotStarted = std::numeric_limits<double>::max();
 
@@ -112,5 +114,5 @@ private:
     // The timed screenshot of the welcome or the selector.
     void RequestTimedScreenshot(bool bSelector) const;
     // A KorvathTest= or KorvathProfile= run that skips the presentation: nobody is there to pick a track.
-    static bool IsUnattendedBypassRun();
+    bool IsUnattendedBypassRun() const;
 };

@@ -1,8 +1,8 @@
 #include "Drovane/Vehicle/KorvathSpringArm.h"
 
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"
+#include "Drovane/Vehicle/KorvathSpringArmSwitches.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/Paths.h"
 #include "Engine/Scene/CameraComponent.h"
 
@@ -45,12 +45,13 @@ void UKorvathSpringArm::ResetArmBlend()
 void UKorvathSpringArm::BeginPlay()
 {
     Super::BeginPlay();
-    bCameraDiagnostics = FCommandLine::HasFlag("KorvathCameraDiagnostics");
-    const float Seconds = FCommandLine::Value<float>("KorvathTestSeconds").value_or(18.0f);
+    const FKorvathSpringArmSwitches Switches = ReadKorvathSpringArmSwitches();
+    bCameraDiagnostics = Switches.bCameraDiagnostics;
+    const float Seconds = Switches.TestSeconds.value_or(18.0f);
     const float Window = std::isfinite(Seconds) ? std::min(std::max(Seconds, 18.0f), 120.0f) : 18.0f;
     DiagnosticSeconds = Window - 2.0f;
 
-    const std::optional<std::string> TracePath = FCommandLine::Value("KorvathCameraTrace");
+    const std::optional<std::string>& TracePath = Switches.CameraTrace;
     if (TracePath && !TracePath->empty())
     {
         TraceWriter.reset();

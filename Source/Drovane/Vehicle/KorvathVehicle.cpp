@@ -539,7 +539,7 @@ void AKorvathVehicle::ApplyTestProfileSetup()
     TestStartLocation[0] = Root.X;
     TestStartLocation[1] = Root.Y;
     ToggleTelemetryRecording();
-    if (const std::optional<std::string> Path = Switches.Run.ConfigurationPath;
+    if (const std::optional<std::string> Path = Switches.Files.ConfigurationPath;
         Path && !Path->empty() && Switches.Run.bSaveGlassConfiguration)
     {
         SaveAllConfiguration();

@@ -3,7 +3,6 @@
 #include "Drovane/Shared/KorvathSettingsFile.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
 #include "Drovane/Shared/Records/KorvathVehicleConfigurationFields.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
 #include "Engine/Core/Paths.h"
 
@@ -58,9 +57,8 @@ template <std::size_t N> std::vector<FJsonValue> NumberArray(const std::array<do
 }
 } // namespace
 
-FKorvathVehicleFileLocation GetVehicleConfigurationLocation()
+FKorvathVehicleFileLocation GetVehicleConfigurationLocation(const std::optional<std::string>& Requested)
 {
-    const std::optional<std::string> Requested = FCommandLine::Value("KorvathConfigurationPath");
     if (Requested && !Requested->empty())
     {
         return {*Requested, true};

@@ -5,6 +5,7 @@
 #include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
 #include "Engine/Core/Json.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,9 @@ struct FKorvathVehicleFileLocation
     bool bExplicit = false;
 };
 
-// KorvathConfigurationPath= when its value is not empty, else Configuration/Vehicle.json in the saved-data folder.
-FKorvathVehicleFileLocation GetVehicleConfigurationLocation();
+// Requested (the KorvathConfigurationPath= value) when it is not empty, else Configuration/Vehicle.json in the
+// saved-data folder.
+FKorvathVehicleFileLocation GetVehicleConfigurationLocation(const std::optional<std::string>& Requested);
 
 // Applies the members of a Vehicle.json object on top of Contents, field by field: a missing member or one of the
 // wrong type leaves its field as it was. The glass setting restarts from 0.5 before its member is read (and is

@@ -13,7 +13,6 @@
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"
 #include "Drovane/Vehicle/KorvathCameraPivot.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/PlatformTime.h"
 #include "Engine/Framework/PlayerController.h"
 #include "Engine/Input/Gamepads.h"
@@ -175,8 +174,8 @@ void AKorvathVehicle::UpdateDriverInput(float DeltaSeconds)
 
     // A headless run's virtual window counts as in front.
     const bool bInteractive = FInputSystem::Get().IsGameWindowForeground();
-    const bool bScripted = !TestProfile.empty() && !bProfiling && !FCommandLine::HasFlag("KorvathInteractiveWeather") &&
-                           !FCommandLine::HasFlag("KorvathInteractiveRcs");
+    const bool bScripted =
+        !TestProfile.empty() && !bProfiling && !Switches.Run.bInteractiveWeather && !Switches.Run.bInteractiveRcs;
 
     FKorvathDrivingProfile Profile = DrivingProfile;
     if (bScripted || bSettingsMenuOpen || bProfiling)

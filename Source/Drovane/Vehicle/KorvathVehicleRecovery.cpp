@@ -9,7 +9,6 @@
 #include "Drovane/Session/KorvathGraphicsSettings.h"
 #include "Drovane/Vehicle/KorvathCameraPivot.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Framework/HUD.h"
 #include "Engine/Framework/PlayerController.h"
 #include "Engine/Scene/BoxComponent.h"
@@ -125,8 +124,8 @@ void AKorvathVehicle::ResetInTestArea()
 
 void AKorvathVehicle::SetAutomationControls(bool bActive, double Throttle, double RcsThrust)
 {
-    if (!FCommandLine::HasFlag("KorvathMultiTrackTest") && !FCommandLine::HasFlag("KorvathObstacleCourseTest") &&
-        !FCommandLine::HasFlag("KorvathSoundtrackAudit"))
+    const FKorvathAutomationSwitches& Automation = Switches.Automation;
+    if (!Automation.bMultiTrackTest && !Automation.bObstacleCourseTest && !Automation.bSoundtrackAudit)
     {
         return;
     }
@@ -140,7 +139,7 @@ void AKorvathVehicle::SetAutomationControls(bool bActive, double Throttle, doubl
 void AKorvathVehicle::SetObstacleCourseControls(bool bActive, double Throttle, double Brake, double Steering,
                                                 double RcsThrust)
 {
-    if (!FCommandLine::HasFlag("KorvathObstacleCourseTest"))
+    if (!Switches.Automation.bObstacleCourseTest)
     {
         return;
     }
@@ -154,7 +153,7 @@ void AKorvathVehicle::SetObstacleCourseControls(bool bActive, double Throttle, d
 
 void AKorvathVehicle::PlaceForObstacleStage(std::int32_t RequestedView)
 {
-    if (!FCommandLine::HasFlag("KorvathObstacleCourseTest"))
+    if (!Switches.Automation.bObstacleCourseTest)
     {
         return;
     }

@@ -40,7 +40,7 @@ void AKorvathVehicle::SampleLatePoweredMotion(double SimulatedTime, const FVecto
 
 std::string AKorvathVehicle::GetValidationReportPath() const
 {
-    return GetKorvathRunReportPath(TestProfile);
+    return GetKorvathRunReportPath(TestProfile, Switches.Run.ReportPath);
 }
 
 void AKorvathVehicle::BuildValidationReport()

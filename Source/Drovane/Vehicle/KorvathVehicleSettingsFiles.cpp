@@ -4,7 +4,6 @@
 
 #include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Vehicle/KorvathVehicleConfigurationFile.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
 #include "Engine/Core/Guid.h"
 #include "Engine/Core/Paths.h"
@@ -22,17 +21,16 @@ constexpr std::string_view TelemetryWriteErrorMessage = "Error al escribir el re
 
 constexpr double DegreesToRadians = KorvathMath::Pi / 180.0;
 
-bool HasValue(std::string_view Switch)
+bool HasValue(const std::optional<std::string>& Value)
 {
-    const std::optional<std::string> Value = FCommandLine::Value(Switch);
     return Value && !Value->empty();
 }
 } // namespace
 
 void AKorvathVehicle::LoadVehicleConfiguration()
 {
-    const FKorvathVehicleFileLocation Location = GetVehicleConfigurationLocation();
-    if (!Location.bExplicit && FCommandLine::HasFlag("KorvathIgnoreVehicleConfiguration"))
+    const FKorvathVehicleFileLocation Location = GetVehicleConfigurationLocation(Switches.Files.ConfigurationPath);
+    if (!Location.bExplicit && Switches.Files.bIgnoreVehicleConfiguration)
     {
         return;
     }
@@ -59,7 +57,7 @@ void AKorvathVehicle::LoadVehicleConfiguration()
 
 void AKorvathVehicle::SaveAllConfiguration()
 {
-    const FKorvathVehicleFileLocation Location = GetVehicleConfigurationLocation();
+    const FKorvathVehicleFileLocation Location = GetVehicleConfigurationLocation(Switches.Files.ConfigurationPath);
     // With its own Vehicle.json path the run leaves the player's other settings files alone; those are then
     // reported as not saved rather than counted as saved.
     const bool bExplicit = Location.bExplicit;
@@ -82,8 +80,8 @@ void AKorvathVehicle::SaveAllConfiguration()
     {
         Save(bExplicit, [Environment] { return Environment->SaveEnvironmentSettings(); });
     }
-    Save(bExplicit && !HasValue("KorvathRcsConfigurationPath"), [this] { return SaveRcsConfiguration(); });
-    Save(bExplicit && !HasValue("KorvathRcsVisualConfigurationPath"), [this] { return SaveRcsAppearance(); });
+    Save(bExplicit && !HasValue(Switches.Files.RcsConfigurationPath), [this] { return SaveRcsConfiguration(); });
+    Save(bExplicit && !HasValue(Switches.Files.RcsVisualConfigurationPath), [this] { return SaveRcsAppearance(); });
 
     FKorvathVehicleFileContents Contents;
     Contents.Configuration = GetConfigurationSnapshot();

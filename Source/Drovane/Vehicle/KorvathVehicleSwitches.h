@@ -1,6 +1,7 @@
 // The vehicle's command-line switches, read once when it begins play into one record per part: the camera's
-// start-up views and camera tests, the screenshot capture, the scripted run, the profiler's extras, the look
-// (lamps, glass, quality, time of day) and the scene queries' checks. A value the line does not give is empty.
+// start-up views and camera tests, the screenshot capture, the scripted run, the audits that drive the vehicle from
+// outside, the settings files' paths, the profiler's extras, the look (lamps, glass, quality, time of day) and the
+// scene queries' checks. A value the line does not give is empty.
 #pragma once
 
 #include <cstdint>
@@ -38,20 +39,37 @@ struct FKorvathCaptureSwitches
 
 struct FKorvathRunSwitches
 {
-    bool bMotionDiagnostics = false;              // KorvathMotionDiagnostics
-    std::optional<std::string> Test;              // KorvathTest
-    std::optional<float> TestSeconds;             // KorvathTestSeconds, s of simulated time
-    std::optional<std::int32_t> Checkpoint;       // KorvathCheckpoint
-    std::optional<double> SpawnX;                 // KorvathSpawnX, m on the course
-    std::optional<double> SpawnY;                 // KorvathSpawnY, m on the course
-    bool bDiffLocks = false;                      // KorvathDiffLocks
-    std::optional<std::string> ConfigurationPath; // KorvathConfigurationPath
-    bool bSaveGlassConfiguration = false;         // KorvathSaveGlassConfiguration
-    bool bGlassSequence = false;                  // KorvathGlassSequence
-    bool bPrecisionPass = false;                  // KorvathPrecisionPass
-    std::optional<double> TargetSpeed;            // KorvathTargetSpeed, m/s
-    std::optional<double> BrakeDemand;            // KorvathBrakeDemand, [0, 1]
-    bool bFullSteer = false;                      // KorvathFullSteer
+    bool bMotionDiagnostics = false;        // KorvathMotionDiagnostics
+    std::optional<std::string> Test;        // KorvathTest
+    std::optional<float> TestSeconds;       // KorvathTestSeconds, s of simulated time
+    std::optional<std::int32_t> Checkpoint; // KorvathCheckpoint
+    std::optional<double> SpawnX;           // KorvathSpawnX, m on the course
+    std::optional<double> SpawnY;           // KorvathSpawnY, m on the course
+    bool bDiffLocks = false;                // KorvathDiffLocks
+    bool bSaveGlassConfiguration = false;   // KorvathSaveGlassConfiguration
+    bool bGlassSequence = false;            // KorvathGlassSequence
+    bool bPrecisionPass = false;            // KorvathPrecisionPass
+    std::optional<double> TargetSpeed;      // KorvathTargetSpeed, m/s
+    std::optional<double> BrakeDemand;      // KorvathBrakeDemand, [0, 1]
+    bool bFullSteer = false;                // KorvathFullSteer
+    bool bInteractiveWeather = false;       // KorvathInteractiveWeather
+    bool bInteractiveRcs = false;           // KorvathInteractiveRcs
+    std::optional<std::string> ReportPath;  // KorvathReport
+};
+
+struct FKorvathAutomationSwitches
+{
+    bool bMultiTrackTest = false;     // KorvathMultiTrackTest
+    bool bObstacleCourseTest = false; // KorvathObstacleCourseTest
+    bool bSoundtrackAudit = false;    // KorvathSoundtrackAudit
+};
+
+struct FKorvathSettingsFileSwitches
+{
+    std::optional<std::string> ConfigurationPath;          // KorvathConfigurationPath
+    bool bIgnoreVehicleConfiguration = false;              // KorvathIgnoreVehicleConfiguration
+    std::optional<std::string> RcsConfigurationPath;       // KorvathRcsConfigurationPath
+    std::optional<std::string> RcsVisualConfigurationPath; // KorvathRcsVisualConfigurationPath
 };
 
 struct FKorvathProfilingSwitches
@@ -83,6 +101,8 @@ struct FKorvathVehicleSwitches
     FKorvathCameraSwitches Camera;
     FKorvathCaptureSwitches Capture;
     FKorvathRunSwitches Run;
+    FKorvathAutomationSwitches Automation;
+    FKorvathSettingsFileSwitches Files;
     FKorvathProfilingSwitches Profiling;
     FKorvathLookSwitches Look;
     FKorvathSceneQueriesSwitches SceneQueries;

@@ -244,7 +244,12 @@ TEST_F(KorvathHUDTest, DrawnTextsAreListedOnlyWithTheDiagnosticsSwitch)
     ASSERT_TRUE(Hud->BuildDrawnTextsJson().TryGetArrayField("texts", Texts));
     EXPECT_EQ(Texts.size(), Hud->DrawnTexts.size());
 
+    // The switch is read once when the HUD is made: this HUD keeps collecting, one made without it collects nothing.
     FCommandLine::Set(OwnFiles());
+    Draw(FKorvathHudFrame());
+    EXPECT_FALSE(Hud->DrawnTexts.empty());
+    Hud->MarkAsGarbage();
+    Hud = NewObject<AKorvathHUD>();
     Draw(FKorvathHudFrame());
     EXPECT_TRUE(Hud->DrawnTexts.empty());
     ASSERT_TRUE(Hud->BuildDrawnTextsJson().TryGetArrayField("texts", Texts));

@@ -1,4 +1,5 @@
 #include "Drovane/Vehicle/KorvathVehicleConfigurationFile.h"
+#include "Drovane/Vehicle/KorvathVehicleSwitches.h"
 
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
@@ -290,7 +291,8 @@ TEST_F(KorvathVehicleConfigurationFile, ExplicitPathSwitchNamesTheFile)
     for (const FCase& Case : Cases)
     {
         FCommandLine::Set(Case.CommandLine);
-        const FKorvathVehicleFileLocation Location = GetVehicleConfigurationLocation();
+        const FKorvathVehicleFileLocation Location =
+            GetVehicleConfigurationLocation(ReadKorvathVehicleSwitches().Files.ConfigurationPath);
         EXPECT_EQ(Location.Path, Case.Path) << Case.Name;
         EXPECT_EQ(Location.bExplicit, Case.bExplicit) << Case.Name;
     }

@@ -1,7 +1,6 @@
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
 
 #include "Drovane/Vehicle/SelfTest/KorvathReportFile.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
 #include "Engine/Core/FileHelper.h"
 #include "Engine/Core/Paths.h"
@@ -50,10 +49,9 @@ std::string JoinFailures(const std::vector<std::string>& Failures)
 }
 } // namespace
 
-std::string GetKorvathRunReportPath(std::string_view Profile)
+std::string GetKorvathRunReportPath(std::string_view Profile, const std::optional<std::string>& Named)
 {
     // An empty value names no file: the report then goes where it goes without the switch.
-    const std::optional<std::string> Named = FCommandLine::Value("KorvathReport");
     return Named.has_value() && !Named->empty()
                ? *Named
                : FPaths::Combine(FPaths::SavedDir(), "Validation", SafeFileStem(std::string(Profile)) + ".json");

@@ -46,8 +46,9 @@ struct FKorvathRunReport
     bool bCompleted = false; // the simulated time reached the run's length
 };
 
-// Where the report of Profile goes: KorvathReport=FILE, or Saved/Validation/<profile>.json.
-std::string GetKorvathRunReportPath(std::string_view Profile);
+// Where the report of Profile goes: Named (the KorvathReport=FILE value) when it is not empty, or
+// Saved/Validation/<profile>.json.
+std::string GetKorvathRunReportPath(std::string_view Profile, const std::optional<std::string>& Named);
 
 // The report's fields and the criteria's verdict.
 FKorvathRunReport StartKorvathRunReport(const FKorvathRunRecord& Run);
