@@ -42,7 +42,13 @@ function(drovane_test Name)
             target_link_libraries(${Name} PRIVATE EngineObject)
         endif()
     endif()
-    gtest_discover_tests(${Name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # Under the sanitiser preset, what the system libraries keep for the process (and what the game's own child
+    # processes inherit) is matched by the preset's suppression file rather than reported as the game's leak.
+    set(TestEnvironment "")
+    if(DROVANE_LEAK_SUPPRESSIONS)
+        set(TestEnvironment ENVIRONMENT "LSAN_OPTIONS=suppressions=${DROVANE_LEAK_SUPPRESSIONS}")
+    endif()
+    gtest_discover_tests(${Name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${TestEnvironment})
 endfunction()
 
 # One Google Benchmark program per source file under Bench/.

@@ -61,9 +61,10 @@ void FPlatformWindow::Close()
 {
     if (Window != nullptr)
     {
+        // The video subsystem stays up for the process, as the off-screen EGL display does: quitting it closes the
+        // display connection, and the GL driver is then unloaded with allocations it still holds.
         SDL_DestroyWindow(Window);
         Window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 }
 
