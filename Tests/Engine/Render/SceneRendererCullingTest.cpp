@@ -61,6 +61,18 @@ protected:
         return Mesh;
     }
 
+    // An instanced component of orange cubes without collision, not yet registered: the caller adds the instances.
+    UInstancedStaticMeshComponent* AddOrangeCubeRow()
+    {
+        AActor* Row = World->SpawnActor<AActor>();
+        auto* Instanced = NewObject<UInstancedStaticMeshComponent>(Row, "Row");
+        Row->SetRootComponent(Instanced);
+        Instanced->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+        Instanced->SetStaticMesh(UStaticMesh::Find("/Engine/BasicShapes/Cube"));
+        FMaterialSlots::SetMaterial(Instanced, 0, UMaterial::Load("/Game/Materials/M_XOrange"));
+        return Instanced;
+    }
+
     struct FFrame
     {
         FRgbaImage Image;
@@ -116,12 +128,7 @@ TEST_F(SceneRendererCulling, CullingNeverChangesTheFrame)
             FTransform(FRotator(), FVector(-290.0, -12.0, 140.0), FVector(0.2, 0.1, 0.05)));
     AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_XSteel",
             FTransform(FRotator(), FVector(-600.0, -300.0, 600.0), FVector(0.5, 0.5, 12.0)));
-    AActor* Row = World->SpawnActor<AActor>();
-    auto* Instanced = NewObject<UInstancedStaticMeshComponent>(Row, "Row");
-    Row->SetRootComponent(Instanced);
-    Instanced->SetCollisionEnabled(ECollisionEnabled::NoCollision);
-    Instanced->SetStaticMesh(UStaticMesh::Find("/Engine/BasicShapes/Cube"));
-    FMaterialSlots::SetMaterial(Instanced, 0, UMaterial::Load("/Game/Materials/M_XOrange"));
+    UInstancedStaticMeshComponent* Instanced = AddOrangeCubeRow();
     for (int Index = -6; Index <= 6; ++Index)
     {
         Instanced->AddInstance(FTransform(FRotator(), FVector(800.0, Index * 500.0, 25.0), FVector(0.5)));
@@ -224,12 +231,7 @@ TEST_F(SceneRendererCulling, InstancesAfterChunkedMeshesKeepTheirOwnVisibility)
     World->SpawnActor<ASkyLight>();
     AddGround(FVector(-300.0, -600.0, 0.0), FVector(1700.0, 600.0, 0.0), 40, 48);
     AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_XSteel", FTransform(FVector(500.0, -200.0, 50.0)));
-    AActor* Row = World->SpawnActor<AActor>();
-    auto* Instanced = NewObject<UInstancedStaticMeshComponent>(Row, "Row");
-    Row->SetRootComponent(Instanced);
-    Instanced->SetCollisionEnabled(ECollisionEnabled::NoCollision);
-    Instanced->SetStaticMesh(UStaticMesh::Find("/Engine/BasicShapes/Cube"));
-    FMaterialSlots::SetMaterial(Instanced, 0, UMaterial::Load("/Game/Materials/M_XOrange"));
+    UInstancedStaticMeshComponent* Instanced = AddOrangeCubeRow();
     Instanced->AddInstance(FTransform(FVector(500.0, 200.0, 50.0)));
     for (int Index = 1; Index <= 40; ++Index)
     {
