@@ -10,6 +10,9 @@
 
 namespace
 {
+// Shown for a file that is refused for its contents or its size.
+constexpr std::string_view InvalidFileMessage = "Archivo de ambiente inválido. Se usan los valores base.";
+
 // The track id as a single path element: anything but letters, digits, '-' and '_' becomes '_', so that an id
 // from map data can never leave the Tracks folder.
 std::string TrackFolderName(std::string_view TrackId)
@@ -57,7 +60,7 @@ void AKorvathEnvironment::LoadEnvironmentSettings()
     if (Read == EFileReadStatus::TooLarge)
     {
         EnvironmentLoadStatus = KorvathEnvironmentLoadStatus::Invalid;
-        EnvironmentStatusMessage = Localize("Archivo de ambiente inválido. Se usan los valores base.");
+        EnvironmentStatusMessage = Localize(InvalidFileMessage);
         return;
     }
     if (Read == EFileReadStatus::Missing)
@@ -78,7 +81,7 @@ void AKorvathEnvironment::LoadEnvironmentSettings()
     {
         if (Status == KorvathEnvironmentLoadStatus::Invalid)
         {
-            EnvironmentStatusMessage = Localize("Archivo de ambiente inválido. Se usan los valores base.");
+            EnvironmentStatusMessage = Localize(InvalidFileMessage);
         }
         // The legacy file is never written over, so only a refused track file needs keeping.
         if (!bLegacy)

@@ -1,5 +1,6 @@
 #include "Drovane/Session/KorvathTrackCatalog.h"
 
+#include "Drovane/Shared/KorvathMapNames.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
 
 namespace
@@ -14,11 +15,11 @@ std::string_view AfterLastSlash(std::string_view Path)
 const std::vector<FKorvathTrackDefinition>& GetTrackCatalog()
 {
     static const std::vector<FKorvathTrackDefinition> Catalog = {
-        {"exhibition", "/Game/Maps/VehicleExhibition", "Circuito de exhibición",
+        {"exhibition", std::string(KorvathMaps::Exhibition), "Circuito de exhibición",
          "Obstáculos, puentes y pasos inferiores para explorar el vehículo y el RCS."},
-        {"obstacle-course", "/Game/Maps/ObstacleCourse", "Pista de obstáculos y RCS",
+        {"obstacle-course", std::string(KorvathMaps::ObstacleCourse), "Pista de obstáculos y RCS",
          "Curvas, pisos variados, obstáculos, cruces elevados y salto RCS de 10 m."},
-        {"basic-test", "/Game/Maps/BasicTestTrack", "Circuito de pruebas de velocidad",
+        {"basic-test", std::string(KorvathMaps::BasicTest), "Circuito de pruebas de velocidad",
          "Calzada ancha de tierra y asfalto con curvas peraltadas para probar velocidad y frenado."},
     };
     return Catalog;

@@ -6,6 +6,7 @@
 #include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Session/KorvathSession.h"
 #include "Drovane/Shared/KorvathLocalization.h"
+#include "Drovane/Shared/KorvathMapNames.h"
 #include "Drovane/Vehicle/KorvathVehicleStateEquality.h"
 #include "Engine/Framework/GameplayStatics.h"
 #include "Engine/Framework/InputMode.h"
@@ -180,7 +181,7 @@ void AKorvathVehicle::ReturnToMainScreen()
     {
         PlayerController->FlushPressedKeys();
     }
-    UGameplayStatics::OpenLevel(this, "/Game/Maps/MainScreen", true);
+    UGameplayStatics::OpenLevel(this, KorvathMaps::MainScreen, true);
 }
 
 std::string AKorvathVehicle::GetCurrentTrackId() const

@@ -8,12 +8,10 @@
 
 namespace
 {
-// The frame is drawn off-screen and copied into the window, so its own framebuffer needs colour only.
+// The frame is drawn off-screen and copied into the window, so its own framebuffer needs colour only; the
+// renderer asks for its context's version when it makes the context.
 void RequestGlAttributes()
 {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);

@@ -114,13 +114,15 @@ bool FRenderModule::EnsureContext()
     }
     std::unique_ptr<FEglContext> NewContext;
     std::unique_ptr<FWindowGlContext> NewWindowContext;
-    if (PresentWindow != nullptr && (SDL_GetWindowFlags(PresentWindow) & SDL_WINDOW_OPENGL) != 0)
+    if (PresentWindow != nullptr)
     {
         // A window that cannot carry the context still shows frames through the copy path.
         NewWindowContext = std::make_unique<FWindowGlContext>();
         if (!NewWindowContext->Create(PresentWindow))
         {
             NewWindowContext.reset();
+            // An accelerated window surface would be a GL renderer of SDL's own beside this module's EGL context.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
     }
     if (NewWindowContext == nullptr)
@@ -250,8 +252,6 @@ void FRenderModule::CopyToWindowSurface(const FRgbaImage& Image)
     {
         return;
     }
-    // An accelerated window surface would be a GL renderer of SDL's own beside this module's EGL context.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* WindowSurface = SDL_GetWindowSurface(PresentWindow);
     if (WindowSurface == nullptr)
     {

@@ -70,6 +70,9 @@ TEST_F(KorvathVehicleTestWorld, SpawnsAtRecoveryPointZeroAndSettlesOnItsWheels)
         EXPECT_NEAR(Car->GetActorLocation().Y, Point0.Y * 100.0, 1e-6);
         EXPECT_NEAR(Car->GetActorRotation().Yaw, Point0.YawDegrees, 1e-6);
         EXPECT_EQ(Car->GetStateSnapshot().Gear, 0);
+        // One course model in the process: the vehicle samples the environment's own.
+        ASSERT_TRUE(Car->SceneController.IsValid());
+        EXPECT_EQ(Car->CourseSurface.get(), &Car->SceneController->EnsureTrackModel());
 
         RunFrames(150);
         const double Height = Car->GetActorLocation().Z;

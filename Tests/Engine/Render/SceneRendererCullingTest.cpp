@@ -114,9 +114,7 @@ struct FViewCase
 TEST_F(SceneRendererCulling, CullingNeverChangesTheFrame)
 {
     // The light travels towards +X and +Y and down: a point at height h shadows the ground (0.87 h, 0.5 h) on.
-    ADirectionalLight* Sun = World->SpawnActor<ADirectionalLight>(FTransform(FRotator(-45.0, 30.0, 0.0)));
-    Sun->GetLightComponent()->SetIntensity(10.0f);
-    World->SpawnActor<ASkyLight>();
+    AddDaylight(0.0f);
     AddGround(FVector(-300.0, -600.0, 0.0), FVector(1700.0, 600.0, 0.0), 40, 48);
     AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_SceneBarrier", FTransform(FVector(500.0, 0.0, 50.0)));
     AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_XSafety", FTransform(FVector(450.0, -480.0, 50.0)));

@@ -6,6 +6,8 @@
 #include "Drovane/Dynamics/RegionContact/KorvathRegionGeometry.h"
 #include "Drovane/Dynamics/WheelContact/KorvathSplitTimer.h"
 
+#include <algorithm>
+
 namespace
 {
 // CombinedTriangles still hold the bound region's triangles, unchanged since they were assembled (the region's
@@ -18,14 +20,8 @@ bool HoldsCombination(const FKorvathRegionContactContext& Context, std::span<con
     {
         return false;
     }
-    for (std::size_t Index = 0; Index < Extra.size(); ++Index)
-    {
-        if (!HaveSameFields(Context.CombinedTriangles[Held + Index], Extra[Index]))
-        {
-            return false;
-        }
-    }
-    return true;
+    return std::equal(Extra.begin(), Extra.end(), Context.CombinedTriangles.begin() + static_cast<std::ptrdiff_t>(Held),
+                      HaveSameFields);
 }
 } // namespace
 

@@ -39,6 +39,10 @@ inline bool SameBits(const FKorvathCourseVector& A, const FKorvathCourseVector& 
 }
 } // namespace KorvathContactTriangleDetail
 
+// A field added to either record must join HaveSameFields below, or a cached set with other contents would match.
+static_assert(sizeof(FKorvathSurfaceSample) == 120 && sizeof(FKorvathContactTriangle) == 280,
+              "HaveSameFields lists every field of the contact triangle and its sample");
+
 // True when every field of A holds the same bits as in B: what a byte comparison would say if the record had no
 // padding, whose bytes are left unset by a copy (0.0 and -0.0 differ, a NaN matches its own copy).
 inline bool HaveSameFields(const FKorvathContactTriangle& A, const FKorvathContactTriangle& B)

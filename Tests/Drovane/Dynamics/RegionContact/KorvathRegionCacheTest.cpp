@@ -7,6 +7,7 @@
 #include "Drovane/Course/KorvathCourseLayout.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Dynamics/RegionContact/KorvathContactRegion.h"
+#include "Drovane/Dynamics/WheelContact/KorvathContactTriangle.h"
 
 #include <gtest/gtest.h>
 
@@ -280,12 +281,8 @@ TEST_F(FRegionCache, ARegionTakesANewRangeOnlyWhenItWouldBringBackTheSameTriangl
         ASSERT_TRUE(BindRegion(Region, &Course, From, &Within)) << Shift;
         FKorvathContactRegion Rebuilt;
         ASSERT_TRUE(BindRegion(Rebuilt, &Course, To, &Within)) << Shift;
-        bool bEqual = Region.Triangles.size() == Rebuilt.Triangles.size();
-        for (std::size_t I = 0; bEqual && I < Region.Triangles.size(); ++I)
-        {
-            bEqual = std::memcmp(static_cast<const void*>(&Region.Triangles[I]),
-                                 static_cast<const void*>(&Rebuilt.Triangles[I]), sizeof(FKorvathContactTriangle)) == 0;
-        }
+        const bool bEqual = std::equal(Region.Triangles.begin(), Region.Triangles.end(), Rebuilt.Triangles.begin(),
+                                       Rebuilt.Triangles.end(), HaveSameFields);
         const FKorvathContactTriangle* Array = Region.Triangles.data();
         EXPECT_EQ(RetargetRegion(Region, &Course, To, Within), bEqual) << Shift;
         EXPECT_EQ(Region.TileRange.MinX, bEqual ? To.MinX : From.MinX) << Shift;
