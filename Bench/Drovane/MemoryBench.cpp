@@ -7,6 +7,7 @@
 #include "Drovane/KorvathMaps.h"
 #include "Drovane/Session/KorvathSession.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"
+#include "Drovane/Vehicle/SelfTest/KorvathScriptedPilot.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Framework/GameEngine.h"
 #include "Engine/Framework/World.h"
@@ -66,16 +67,13 @@ void DriveSixtySeconds(benchmark::State& State, std::string_view Map, const FKor
         while (Car != nullptr && Car->GetStateSnapshot().SimulatedTime < 60.0)
         {
             const FVector Location = Car->GetActorLocation() * 0.01;
-            const FKorvathCourseVector Ahead = GetCenterlinePointAhead(Layout, Location.X, Location.Y, 3.0, Location.Z);
-            const FVector Offset(Ahead.X - Location.X, Ahead.Y - Location.Y, 0.0);
-            const double Lateral = FVector::DotProduct(Car->GetActorRightVector(), Offset);
+            const FVector Right = Car->GetActorRightVector();
             const FKorvathVehicleConfiguration Configuration = Car->GetConfigurationSnapshot();
-            const double Degrees =
-                std::atan(2.0 * Configuration.Wheelbase * Lateral / std::max(1.0, Offset.SizeSquared())) * 180.0 /
-                3.14159265358979;
             Car->AutomationControls.bActive = true;
             Car->AutomationControls.Throttle = 0.45;
-            Car->AutomationControls.Steering = std::clamp(Degrees / Configuration.SteeringDegrees, -1.0, 1.0);
+            Car->AutomationControls.Steering =
+                KorvathCenterlineSteering(Layout, {Location.X, Location.Y, Location.Z}, {Right.X, Right.Y, Right.Z},
+                                          Configuration.Wheelbase, Configuration.SteeringDegrees);
             Engine->Tick(1.0f / 60.0f);
             Engine->EndFrame();
         }

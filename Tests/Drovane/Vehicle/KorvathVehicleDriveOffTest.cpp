@@ -6,6 +6,7 @@
 #include "Drovane/Course/KorvathCourseLayout.h"
 #include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Vehicle/KorvathMotionSnapshot.h"
+#include "Drovane/Vehicle/SelfTest/KorvathScriptedPilot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,13 +54,11 @@ protected:
         if (bFollowRoad)
         {
             const FVector Location = Car.GetActorLocation() * 0.01;
-            const FKorvathCourseVector Ahead = GetCenterlinePointAhead(Layout, Location.X, Location.Y, 3.0, Location.Z);
-            const FVector Offset(Ahead.X - Location.X, Ahead.Y - Location.Y, Ahead.Z - Location.Z);
-            const double Lateral = FVector::DotProduct(Car.GetActorRightVector(), Offset);
-            const double Distance2 = std::max(1.0, Offset.X * Offset.X + Offset.Y * Offset.Y);
+            const FVector Right = Car.GetActorRightVector();
             const FKorvathVehicleConfiguration Configuration = Car.GetConfigurationSnapshot();
-            const double Degrees = std::atan(2.0 * Configuration.Wheelbase * Lateral / Distance2) * 180.0 / 3.14159265;
-            Steering = std::clamp(Degrees / Configuration.SteeringDegrees, -1.0, 1.0);
+            Steering =
+                KorvathCenterlineSteering(Layout, {Location.X, Location.Y, Location.Z}, {Right.X, Right.Y, Right.Z},
+                                          Configuration.Wheelbase, Configuration.SteeringDegrees);
         }
         Car.AutomationControls.bActive = true;
         Car.AutomationControls.Throttle = Throttle;

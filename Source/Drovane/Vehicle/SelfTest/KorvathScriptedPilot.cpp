@@ -46,15 +46,8 @@ FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View)
             Out.Brake = 1.0;
         }
         const FKorvathCourseLayout& Layout = View.Layout != nullptr ? *View.Layout : GetExhibitionLayout();
-        const FKorvathCourseVector& P = ChassisState.Position;
-        const FKorvathCourseVector Ahead = GetCenterlinePointAhead(Layout, P.X, P.Y, 3.0, P.Z);
-        const double Dx = Ahead.X - P.X;
-        const double Dy = Ahead.Y - P.Y;
-        const double D2 = std::max(1.0, Dx * Dx + Dy * Dy);
-        const FKorvathCourseVector& Right = ChassisState.Rotation.Rows[1];
-        const double Lateral = Right.X * Dx + Right.Y * Dy + Right.Z * (Ahead.Z - P.Z);
-        const double AngleDegrees = std::atan(2.0 * View.Wheelbase * Lateral / D2) * 180.0 / KorvathMath::Pi;
-        Out.Steering = std::clamp(AngleDegrees / View.SteeringDegrees, -1.0, 1.0);
+        Out.Steering = KorvathCenterlineSteering(Layout, ChassisState.Position, ChassisState.Rotation.Rows[1],
+                                                 View.Wheelbase, View.SteeringDegrees);
     }
     else if (EqualsIgnoreCase(Profile, "ExhibitionExit"))
     {
@@ -128,4 +121,17 @@ FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View)
         Out.Handbrake = 1.0;
     }
     return Out;
+}
+
+double KorvathCenterlineSteering(const FKorvathCourseLayout& Layout, const FKorvathCourseVector& Position,
+                                 const FKorvathCourseVector& Right, double Wheelbase, double SteeringDegrees)
+{
+    const FKorvathCourseVector& P = Position;
+    const FKorvathCourseVector Ahead = GetCenterlinePointAhead(Layout, P.X, P.Y, 3.0, P.Z);
+    const double Dx = Ahead.X - P.X;
+    const double Dy = Ahead.Y - P.Y;
+    const double D2 = std::max(1.0, Dx * Dx + Dy * Dy);
+    const double Lateral = Right.X * Dx + Right.Y * Dy + Right.Z * (Ahead.Z - P.Z);
+    const double AngleDegrees = std::atan(2.0 * Wheelbase * Lateral / D2) * 180.0 / KorvathMath::Pi;
+    return std::clamp(AngleDegrees / SteeringDegrees, -1.0, 1.0);
 }

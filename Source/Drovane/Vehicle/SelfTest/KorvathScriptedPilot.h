@@ -27,3 +27,8 @@ struct FKorvathPilotView
 };
 
 FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View);
+
+// The steering, [-1, 1], that aims a vehicle at Position (m) with body right axis Right at the centreline of Layout
+// 3 m ahead: the arc through that point for a wheelbase of Wheelbase (m), over a full lock of SteeringDegrees.
+double KorvathCenterlineSteering(const FKorvathCourseLayout& Layout, const FKorvathCourseVector& Position,
+                                 const FKorvathCourseVector& Right, double Wheelbase, double SteeringDegrees);
