@@ -291,7 +291,7 @@ void AKorvathHUD::DrawRcsPanel(const FKorvathHudFrame& Frame)
     DrawPanelText(Title, M + 16.0 * S, Y5 + 10.0 * S, 0.62, Accent);
     DrawPanelText(FormatHudText(Localize("AIRE %s / %s kg   %s bar"),
                                 {FormatHudNumber(Rcs.AirKg, 1), FormatHudNumber(Frame.RcsSettings.AirCapacityKg, 0),
-                                 FormatHudNumber(Rcs.TankPressureBar, 0)}),
+                                 FormatHudNumber(Rcs.PressureBar, 0)}),
                   M + 16.0 * S, Y5 + 44.0 * S, 0.54, Rcs.bReserve ? Warning : Primary);
 
     // Not clamped: air above the capacity shows as a bar longer than its track.

@@ -35,7 +35,7 @@ void FKorvathRcsSystem::Reset()
     State = FKorvathRcsState();
     State.AirKg = Settings.AirCapacityKg;
     State.EnergyKwh = Settings.EnergyCapacityKwh;
-    State.TankPressureBar = Settings.FullPressureBar;
+    State.PressureBar = Settings.FullPressureBar;
 }
 
 FKorvathForceTorque FKorvathRcsSystem::Step(double Dt, const FKorvathVehicleModel&, const FKorvathChassisState&,

@@ -141,19 +141,19 @@ void AppendRcsTelemetryColumns(std::string& Out, const FKorvathRcsTelemetryInput
     Column(Out, static_cast<int>(C.Left));
     Column(Out, static_cast<int>(C.Right));
     Column(Out, "%.9f", S.AirKg);
-    Column(Out, "%.6f", S.TankPressureBar);
+    Column(Out, "%.6f", S.PressureBar);
     Column(Out, "%.9f", S.EnergyKwh);
     Column(Out, "%.9f", S.ConsumedKg);
     Column(Out, "%.9f", S.RechargedKg);
     Column(Out, "%.9f", S.EnergyUsedKwh);
     Column(Out, "%.6f", S.ImpulseNs);
-    Column(Out, "%.6f", S.MassFlowKgps);
+    Column(Out, "%.6f", S.FlowKgS);
     Column(Out, S.bCharging ? 1 : 0);
     Column(Out, "%.6f", S.CompressorKw);
-    Column(Out, "%.3f", S.ForceZ);
-    Column(Out, "%.3f", S.Torque[0]);
-    Column(Out, "%.3f", S.Torque[1]);
-    Column(Out, "%.3f", S.Torque[2]);
+    Column(Out, "%.3f", S.ForceN[2]);
+    Column(Out, "%.3f", S.TorqueNm[0]);
+    Column(Out, "%.3f", S.TorqueNm[1]);
+    Column(Out, "%.3f", S.TorqueNm[2]);
     Column(Out, "%.6f", Inputs.VerticalSpeed);
     for (const double Force : S.NozzleForcesN)
     {

@@ -371,7 +371,7 @@ void AKorvathVehicle::RestoreCarriedSettings(const FKorvathCarriedVehicleSetting
         std::isfinite(Carried.RcsState.EnergyKwh) ? Carried.RcsState.EnergyKwh : Settings.EnergyCapacityKwh;
     Working.AirKg = std::clamp(Air, 0.0, Settings.AirCapacityKg);
     Working.EnergyKwh = std::clamp(Energy, 0.0, Settings.EnergyCapacityKwh);
-    Working.TankPressureBar = Settings.CutoffPressureBar + (Settings.FullPressureBar - Settings.CutoffPressureBar) *
+    Working.PressureBar = Settings.CutoffPressureBar + (Settings.FullPressureBar - Settings.CutoffPressureBar) *
                                                                Working.AirKg / Settings.AirCapacityKg;
     Working.ConsumedKg = Carried.RcsState.ConsumedKg;
     Working.RechargedKg = Carried.RcsState.RechargedKg;

@@ -39,6 +39,6 @@ FJsonObject AKorvathVehicle::BuildRcsReport() const
     Report.SetBoolField("installed", GetRcsSettings().Installed);
     Report.SetNumberField("airKg", State.AirKg);
     Report.SetNumberField("energyKwh", State.EnergyKwh);
-    Report.SetNumberField("pressureBar", State.TankPressureBar);
+    Report.SetNumberField("pressureBar", State.PressureBar);
     return Report;
 }

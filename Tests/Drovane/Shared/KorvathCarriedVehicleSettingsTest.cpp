@@ -13,10 +13,10 @@ TEST(KorvathCarriedVehicleSettings, DefaultsMatchEachRecordsOwnDefaults)
     // The carried resources start full for the default kit.
     EXPECT_EQ(Settings.RcsState.AirKg, Settings.RcsSettings.AirCapacityKg);
     EXPECT_EQ(Settings.RcsState.EnergyKwh, Settings.RcsSettings.EnergyCapacityKwh);
-    EXPECT_EQ(Settings.RcsState.TankPressureBar, Settings.RcsSettings.FullPressureBar);
+    EXPECT_EQ(Settings.RcsState.PressureBar, Settings.RcsSettings.FullPressureBar);
     EXPECT_EQ(Settings.RcsState.AirKg, 100.0);
     EXPECT_EQ(Settings.RcsState.EnergyKwh, 30.0);
-    EXPECT_EQ(Settings.RcsState.TankPressureBar, 300.0);
+    EXPECT_EQ(Settings.RcsState.PressureBar, 300.0);
     EXPECT_EQ(Settings.RcsState.PitchInertiaRatio, 1.0);
     EXPECT_FALSE(Settings.RcsSettings.Installed);
 
@@ -46,7 +46,7 @@ TEST(KorvathCarriedVehicleSettings, CopyCarriesEveryMember)
     Original.Configuration.Gears[5] = 0.7;
     Original.RcsSettings.Installed = true;
     Original.RcsState.NozzleValves[7] = 0.25;
-    Original.RcsState.Torque[2] = -3.0;
+    Original.RcsState.TorqueNm[2] = -3.0;
     Original.DrivingProfile.Axes[3].device = "volante-ñ";
     Original.DrivingProfile.FfbGain = 0.5;
     Original.RcsAppearance.Quality = 0.5f;

@@ -53,7 +53,7 @@ FKorvathTelemetryRowInputs MakeDistinctRow()
     In.SimulatedForceFeedback[2] = 0.25;
     In.Rcs.State.bArmed = true;
     In.Rcs.State.AirKg = 88.123456789;
-    In.Rcs.State.Torque = {1.0, 2.0, -3.5};
+    In.Rcs.State.TorqueNm = {1.0, 2.0, -3.5};
     In.Rcs.State.NozzleForcesN[7] = 777.0;
     In.Rcs.State.NozzleValves[3] = 0.125;
     In.Rcs.Command.Left = 1;

@@ -394,7 +394,7 @@ TEST_F(KorvathVehicleTestWorld, CarriedThrusterStateIsRestoredWithinTheTank)
         Carried.RcsState.AirKg = Case.AirKg;
         Carried.RcsState.EnergyKwh = 99.0;
         Carried.RcsState.ConsumedKg = 7.0;
-        Carried.RcsState.MassFlowKgps = 3.0;
+        Carried.RcsState.FlowKgS = 3.0;
         Carried.Configuration.CargoMass = 80.0;
         Session()->StoreCarriedSettings(Carried);
         Engine->OpenLevel(KorvathMaps::ObstacleCourse);
@@ -403,10 +403,10 @@ TEST_F(KorvathVehicleTestWorld, CarriedThrusterStateIsRestoredWithinTheTank)
         ASSERT_NE(Car, nullptr);
         const FKorvathRcsState State = Car->GetPublishedRcsState();
         EXPECT_EQ(State.AirKg, Case.ExpectedAirKg);
-        EXPECT_NEAR(State.TankPressureBar, Case.ExpectedPressureBar, 1e-9);
+        EXPECT_NEAR(State.PressureBar, Case.ExpectedPressureBar, 1e-9);
         EXPECT_EQ(State.EnergyKwh, 30.0);
         EXPECT_EQ(State.ConsumedKg, 7.0);
-        EXPECT_EQ(State.MassFlowKgps, 0.0);
+        EXPECT_EQ(State.FlowKgS, 0.0);
         const FKorvathVehicleConfiguration Configuration = Car->GetConfigurationSnapshot();
         EXPECT_EQ(Configuration.CargoMass, 80.0);
         EXPECT_EQ(Configuration.RcsAirMass, Case.ExpectedAirKg);

@@ -7,13 +7,13 @@ struct FKorvathRcsState
 {
     double AirKg = 100.0;             // kg of usable air in the tank
     double EnergyKwh = 30.0;          // kWh of compressor energy left
-    double TankPressureBar = 300.0;   // bar
+    double PressureBar = 300.0;       // bar
     double ConsumedKg = 0.0;          // kg expelled since the last reset
     double RechargedKg = 0.0;         // kg added since the last reset
     double EnergyUsedKwh = 0.0;       // kWh spent by the compressor since the last reset
     double ImpulseNs = 0.0;           // N s of thrust impulse since the last reset
     double SimulatedSeconds = 0.0;    // s, sum of the thruster sub-steps since the last reset
-    double MassFlowKgps = 0.0;        // kg/s of air in the last physics step
+    double FlowKgS = 0.0;             // kg/s of air in the last physics step
     double HoverCollective = 0.0;     // collective that would balance the weight; above 1 when hovering is impossible
     double CompressorKw = 0.0;        // kW of compressor electric power in the last sub-step
     double PitchReferenceRadSS = 0.0; // rad/s2
@@ -29,10 +29,8 @@ struct FKorvathRcsState
     std::array<double, 8> NozzleTargets = {}; // 0..1, valve targets
     std::array<double, 8> NozzleValves = {};  // 0..1, valve openings
     std::array<double, 8> NozzleForcesN = {}; // N per nozzle, averaged over the last physics step
-    double ForceX = 0.0;                      // N, total force in world axes, averaged over the last physics step
-    double ForceY = 0.0;                      // N
-    double ForceZ = 0.0;                      // N
-    std::array<double, 3> Torque = {};        // N m about the centre of mass in world axes (x, y, z)
+    std::array<double, 3> ForceN = {};        // N, total force in world axes, averaged over the last physics step
+    std::array<double, 3> TorqueNm = {};      // N m about the centre of mass in world axes, same average
 
     bool operator==(const FKorvathRcsState& Other) const = default;
 };
