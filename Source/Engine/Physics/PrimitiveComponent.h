@@ -91,6 +91,12 @@ public:
     // Drops and rebuilds the body (after a change of simulation or geometry kind).
     void RecreatePhysicsState();
 
+    // Stored for the components' reports only: there is no navigation system and the renderer traces no rays.
+    void SetCanEverAffectNavigation(bool bAffects) { bCanEverAffectNavigation = bAffects; }
+    bool CanEverAffectNavigation() const { return bCanEverAffectNavigation; }
+    void SetVisibleInRayTracing(bool bVisible) { bVisibleInRayTracing = bVisible; }
+    bool IsVisibleInRayTracing() const { return bVisibleInRayTracing; }
+
     // World-space bounds of the collision geometry (cm).
     FBox GetCollisionBounds() const;
 
@@ -124,6 +130,8 @@ private:
     void SyncFromBody();
 
     bool bGenerateOverlapEvents = true;
+    bool bCanEverAffectNavigation = true;
+    bool bVisibleInRayTracing = true;
     bool bSyncingFromPhysics = false;
     FVector BuiltScale = FVector::OneVector; // the scale the body's geometry was built with
 };
