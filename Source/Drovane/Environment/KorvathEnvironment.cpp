@@ -4,6 +4,7 @@
 #include "Drovane/Course/KorvathSurfaceSample.h"
 #include "Drovane/Environment/KorvathEnvironmentSettings.h"
 #include "Drovane/Environment/KorvathRoadMesh.h"
+#include "Drovane/SettingsPanel/Graphics/KorvathGraphicsSettings.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
 #include "Engine/Core/PlatformMemory.h"
@@ -220,7 +221,10 @@ void AKorvathEnvironment::BeginPlay()
 
     NumberSectorSigns();
     SetUpSceneLighting();
-    BuildSceneDetailDressing();
+    if (SceneDetailGroups.empty())
+    {
+        BuildSceneDetailDressing();
+    }
     (void)EnsureTrackModel();
     LoadEnvironmentSettings();
     InitWeather();
@@ -253,6 +257,10 @@ void AKorvathEnvironment::Tick(float DeltaSeconds)
         ApplyTimeOfDay();
     }
     TickWeather(DeltaSeconds);
+    if (const std::int32_t Level = FKorvathGraphicsSettings::GetSceneDetail(); Level != SceneDetailLevel)
+    {
+        SetSceneDetailLevel(Level);
+    }
     FollowSeconds += DeltaSeconds;
     if (FollowSeconds > 0.5f)
     {

@@ -22,8 +22,12 @@
 
 class APawn;
 struct FKorvathEnvironmentSettings;
+class UActorComponent;
 class UHierarchicalInstancedStaticMeshComponent;
+class UMaterialInterface;
+class UPrimitiveComponent;
 class UProceduralMeshComponent;
+class UStaticMesh;
 class UStaticMeshComponent;
 
 class AKorvathEnvironment : public AActor
@@ -43,6 +47,8 @@ public:
     std::vector<UProceduralMeshComponent*> TerrainParts;             // "CompactTrack_%d": segments 3i to 3i + 2 each
     std::vector<UProceduralMeshComponent*> PracticeRocks;            // rocks whose boxes are obstacles
     UHierarchicalInstancedStaticMeshComponent* FloorTiles = nullptr; // visible apron tiles, moved with the vehicle
+    std::vector<UActorComponent*> Dressing; // every component the dressing created, in creation order
+    std::vector<UHierarchicalInstancedStaticMeshComponent*> Instances; // the instanced dressing, in creation order
     std::string GeneratedTrackId; // id of the track whose road sections were last built
 
     // ---- Track identity and course model ----
@@ -114,6 +120,15 @@ public:
     void ApplyTimeOfDay();
     void BuildTrackDressing();
     void BuildSceneDetailDressing();
+    // Shows the dressing of a scene-detail level (limited to 0..2): the source pieces or their basic copies at 0
+    // or while the detail is unavailable, the detail groups from 1, their bolts and plates at 2; also the tower and
+    // apron materials of the level.
+    void SetSceneDetailLevel(std::int32_t Level);
+    // A collision-free group "SceneDetail_" + Name drawing Mesh with Material (the mesh's own first material for
+    // null), listed as basic, full-only or plain detail; nullptr when the name is taken.
+    UHierarchicalInstancedStaticMeshComponent* AddSceneDetailGroup(const std::string& Name, UStaticMesh* Mesh,
+                                                                   UMaterialInterface* Material, bool bFullOnly,
+                                                                   bool bBasic);
     void InitWeather();
     void TickWeather(float DeltaSeconds);
     void ApplyFogSettings();
@@ -129,6 +144,21 @@ public:
     double PrecacheMilliseconds = 0.0; // ms
 
     std::vector<FKorvathSectorSign> SectorSigns;
+
+    // ---- Scene-detail dressing ----
+    std::int32_t SceneDetailLevel = 2;  // 0..2, the level SetSceneDetailLevel last applied
+    bool bSceneDetailAvailable = false; // every detail mesh and boulder is present with render data
+    // The dressing pieces the detail draws over: hidden while it shows, never destroyed, since they collide.
+    std::vector<TWeakObjectPtr<UPrimitiveComponent>> ReplacedComponents;
+    std::vector<TWeakObjectPtr<UHierarchicalInstancedStaticMeshComponent>> SceneDetailGroups;      // levels 1 and 2
+    std::vector<TWeakObjectPtr<UHierarchicalInstancedStaticMeshComponent>> SceneDetailFullGroups;  // level 2 only
+    std::vector<TWeakObjectPtr<UHierarchicalInstancedStaticMeshComponent>> SceneDetailBasicGroups; // detail off
+    std::int32_t RenderGroupCount = 0;         // scene-detail components made by the last build
+    std::int32_t ReplacementInstanceCount = 0; // instances in detail groups and boulder groups
+    std::int32_t FastenerCount = 0;            // bolts of every kind
+    std::int32_t RockInstanceCount = 0;        // boulders
+    std::int32_t BeaconFastenerCount = 0;      // bolts on beacons
+    std::int32_t BeveledBeaconCount = 0;       // beacons recognised
 
 protected:
     void OnConstruction(const FTransform& Transform) override;
