@@ -165,6 +165,44 @@ std::vector<FVector> PrismPoints(int Sides, double Bottom, double Top, double Ph
     return Points;
 }
 
+// A bolt at its own size, not the cube's: a hexagonal head 10 cm across its corners and 4 cm high, slightly
+// chamfered, standing on its origin. The dressing places bolts by the point of the surface they sit on and scales
+// them by a few tenths.
+std::vector<FVector> BoltPoints()
+{
+    constexpr double Radius = 5.0; // cm, to the corners of the head
+    constexpr double Height = 4.0; // cm
+    std::vector<FVector> Points;
+    for (int Side = 0; Side < 6; ++Side)
+    {
+        const double Angle = 2.0 * std::numbers::pi * Side / 6.0;
+        Points.emplace_back(Radius * std::cos(Angle), Radius * std::sin(Angle), 0.0);
+        Points.emplace_back(0.8 * Radius * std::cos(Angle), 0.8 * Radius * std::sin(Angle), Height);
+    }
+    return Points;
+}
+
+// A road-stud base plate: a slab tapering a little towards its top, corners cut. Its top reaches (+-42, +-40), so
+// that the bolts the dressing sets at (+-37, +-30) of the cube's top stand on it.
+std::vector<FVector> BeaconBasePoints()
+{
+    std::vector<FVector> Points;
+    const auto AddOutline = [&Points](double X, double Y, double Cut, double Z)
+    {
+        for (double SignX : {-1.0, 1.0})
+        {
+            for (double SignY : {-1.0, 1.0})
+            {
+                Points.emplace_back(SignX * (X - Cut), SignY * Y, Z);
+                Points.emplace_back(SignX * X, SignY * (Y - Cut), Z);
+            }
+        }
+    };
+    AddOutline(Half, Half, 8.0, -Half);
+    AddOutline(42.0, 40.0, 2.0, Half);
+    return Points;
+}
+
 // A barrier block: the safety-barrier profile across Y, extruded along X.
 std::vector<FVector> BarrierPoints()
 {
@@ -283,15 +321,13 @@ std::vector<FGeneratedMesh> BuildAll()
          "M_SceneConcrete"},
         {Details("SM_DetailBeveledBox"), MakeHullMesh("SM_DetailBeveledBox", BeveledBoxPoints(Cube, 6.0)),
          "M_SceneSteel"},
-        {Details("SM_DetailBeaconBase"),
-         MakeHullMesh("SM_DetailBeaconBase", PrismPoints(8, Half, 0.7 * Half, std::numbers::pi / 8.0)),
-         "M_SceneSafety"},
+        {Details("SM_DetailBeaconBase"), MakeHullMesh("SM_DetailBeaconBase", BeaconBasePoints()), "M_SceneSafety"},
         {Details("SM_DetailBarrier"), MakeHullMesh("SM_DetailBarrier", BarrierPoints()), "M_SceneBarrier"},
         {Details("SM_DetailBeamX"), MakeHullMesh("SM_DetailBeamX", BeveledBoxPoints(Cube, 3.0)), "M_SceneSteel"},
         {Details("SM_DetailBeamY"), MakeHullMesh("SM_DetailBeamY", BeveledBoxPoints(Cube, 3.0)), "M_SceneSteel"},
         {Details("SM_DetailPost"), MakeHullMesh("SM_DetailPost", PrismPoints(8, Half, Half, std::numbers::pi / 8.0)),
          "M_SceneSignPost"},
-        {Details("SM_DetailBolt"), MakeHullMesh("SM_DetailBolt", PrismPoints(6, Half, Half, 0.0)), "M_SceneFastener"},
+        {Details("SM_DetailBolt"), MakeHullMesh("SM_DetailBolt", BoltPoints()), "M_SceneFastener"},
         {Details("SM_DetailBarrierBase"),
          MakeHullMesh("SM_DetailBarrierBase", PrismPoints(4, Half * std::numbers::sqrt2,
                                                           0.8 * Half * std::numbers::sqrt2, std::numbers::pi / 4.0)),

@@ -1,8 +1,8 @@
 // The stand-in meshes the game loads by path, built by code and registered with UStaticMesh: the course cube and
 // cylinder (/Game/Environment/Meshes), the eight detail meshes (/Game/Environment/Details) and the three boulders
-// (/Game/Environment/Details/Photogrammetry/Meshes). Each fits the 100 cm cube about its origin, is flat-shaded,
-// wound by the engine's rule (a triangle (a, b, c) faces the side (b - a) x (c - a) points away from) and carries
-// a convex collision element.
+// (/Game/Environment/Details/Photogrammetry/Meshes). Each fits the 100 cm cube about its origin, except the bolt,
+// which has its own small size and stands on its origin; each is flat-shaded, wound by the engine's rule (a
+// triangle (a, b, c) faces the side (b - a) x (c - a) points away from) and carries a convex collision element.
 #pragma once
 
 #include <string>

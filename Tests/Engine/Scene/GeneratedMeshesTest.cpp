@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 // Every generated mesh is found by its path (with or without the object suffix), has drawable render data and a
-// material of its own, fits the 100 cm cube and is wound by the engine's rule: seen from outside, (b - a) x (c - a)
-// points inward.
+// material of its own, fits the 100 cm cube (the bolt its own size) and is wound by the engine's rule: seen from
+// outside, (b - a) x (c - a) points inward.
 TEST(GeneratedMeshes, EveryPathLoadsValidOutwardFacingGeometry)
 {
     FGeneratedMeshes::RegisterAll();
@@ -20,8 +20,18 @@ TEST(GeneratedMeshes, EveryPathLoadsValidOutwardFacingGeometry)
         EXPECT_FALSE(Mesh->CollisionElements.empty()) << Path;
         EXPECT_NE(FGeneratedMeshes::GetDefaultMaterial(Mesh), nullptr) << Path;
         const FBox Bounds = Mesh->GetBoundingBox();
-        EXPECT_LE(Bounds.GetExtent().GetMax(), 50.0 + 1e-9) << Path;
-        EXPECT_GE(Bounds.GetExtent().GetMax(), 50.0 - 1e-9) << Path;
+        if (Path.find("SM_DetailBolt") != std::string::npos)
+        {
+            // The bolt keeps its own size, a head 10 cm across, standing on its origin.
+            EXPECT_NEAR(Bounds.Min.Z, 0.0, 1e-9) << Path;
+            EXPECT_NEAR(Bounds.Max.Z, 4.0, 1e-9) << Path;
+            EXPECT_NEAR(Bounds.GetExtent().X, 5.0, 1e-9) << Path;
+        }
+        else
+        {
+            EXPECT_LE(Bounds.GetExtent().GetMax(), 50.0 + 1e-9) << Path;
+            EXPECT_GE(Bounds.GetExtent().GetMax(), 50.0 - 1e-9) << Path;
+        }
 
         const FMeshRenderData& Data = Mesh->RenderData;
         const FVector Center = Bounds.GetCenter();
