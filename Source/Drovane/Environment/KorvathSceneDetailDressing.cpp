@@ -100,13 +100,14 @@ bool IsSceneDetailComponentName(std::string_view Name)
     return false;
 }
 
-// The sources whose pieces the detail replaces; the first three have basic copies that stand in for them at
-// level 0, so they stay hidden whatever the level.
+// The dressing components whose pieces the detail replaces.
 bool IsReplacedSource(std::string_view Name)
 {
     return IsOneOf(Name,
                    {"SteelFixtures", "FloodTowerFixtures", "ExhibitionBarriers", "WarningStripes", "BridgeGuardrails"});
 }
+
+// The replaced components whose basic copies stand in for them at level 0, so that they stay hidden at every level.
 bool HasBasicCopy(std::string_view Name)
 {
     return IsOneOf(Name, {"SteelFixtures", "ExhibitionBarriers", "WarningStripes"});
