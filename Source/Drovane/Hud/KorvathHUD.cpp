@@ -52,7 +52,7 @@ void AKorvathHUD::DrawHUD()
     FKorvathHudFrame Frame;
     Frame.State = Vehicle->GetStateSnapshot();
     Frame.Configuration = Vehicle->GetConfigurationSnapshot();
-    Frame.RcsState = Vehicle->GetPublishedRcsState();
+    Frame.RcsState = Vehicle->GetRcsState();
     Frame.RcsSettings = Vehicle->GetRcsSettings();
     Frame.Motion = Vehicle->GetMotionSnapshot();
     Frame.bSettingsMenuOpen = Vehicle->bSettingsMenuOpen;

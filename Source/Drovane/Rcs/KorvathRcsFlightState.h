@@ -4,6 +4,7 @@
 struct FKorvathRcsFlightState
 {
     bool Flying = false;
-    bool ToggleLatched = false; // the toggle acts again only once its buttons were released
-    bool Blocked = false;       // the last toggle was refused (collective or side input held)
+    // A toggle happened and the collective and side inputs have not been released since: no thrust meanwhile.
+    bool ToggleLatched = false;
+    bool Blocked = false; // the last toggle was refused (collective or side input held)
 };

@@ -5,12 +5,10 @@
 #include "Drovane/Dynamics/Vehicle/KorvathChassisState.h"
 #include "Drovane/Shared/Records/KorvathRcsSettings.h"
 #include "Drovane/Shared/Records/KorvathRcsState.h"
+#include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
 
 struct FKorvathRcsFlightCommand;
 struct FKorvathVehicleModel;
-
-// Clamps every setting to its range; a non-finite number takes its default.
-FKorvathRcsSettings SanitizeRcsSettings(const FKorvathRcsSettings& Settings);
 
 // No lock of its own: the vehicle lock guards it.
 struct FKorvathRcsSystem
@@ -18,12 +16,16 @@ struct FKorvathRcsSystem
     FKorvathRcsSettings Settings;
     FKorvathRcsState State;
 
-    // Sanitises the settings and refills the tank: air = capacity, energy = capacity, pressure = full.
+    // Sanitises the settings and starts a fresh state: a full tank and energy store at full pressure, a pitch
+    // inertia ratio of 1 and every other field zero.
     void Reset();
+    // Sanitises NewSettings in place and takes them. The resources are kept but capped to the new capacities (never
+    // refilled) and the pressure follows the air left; without the kit the nozzles and their outputs go to zero.
+    void ApplySettings(FKorvathRcsSettings& NewSettings);
     // Advances the kit by Dt seconds; the force (N) and torque (N m) it puts on the chassis, world axes.
     FKorvathForceTorque Step(double Dt, const FKorvathVehicleModel& Model, const FKorvathChassisState& Chassis,
                              const FKorvathRcsFlightCommand& Command, bool bGrounded);
     // Writes the equipment mass (dry mass plus the air below the cut-off pressure) and the air mass into the
-    // model's configuration; both 0 when the kit is not installed.
-    void WriteMassToConfiguration(FKorvathVehicleModel& Model) const;
+    // configuration; both 0 when the kit is not installed. Called on both threads, under the vehicle lock.
+    void WriteMassToConfiguration(FKorvathVehicleConfiguration& Configuration) const;
 };

@@ -362,7 +362,7 @@ void AKorvathVehicle::RestoreCarriedSettings(const FKorvathCarriedVehicleSetting
 
     FScopeLock Lock(VehicleLock);
     Model.Configuration = Carried.Configuration;
-    RcsSystem.Settings = SanitizeRcsSettings(Carried.RcsSettings);
+    RcsSystem.Settings = Carried.RcsSettings;
     RcsSystem.Reset();
     const FKorvathRcsSettings& Settings = RcsSystem.Settings;
     FKorvathRcsState& Working = RcsSystem.State;
@@ -372,12 +372,12 @@ void AKorvathVehicle::RestoreCarriedSettings(const FKorvathCarriedVehicleSetting
     Working.AirKg = std::clamp(Air, 0.0, Settings.AirCapacityKg);
     Working.EnergyKwh = std::clamp(Energy, 0.0, Settings.EnergyCapacityKwh);
     Working.PressureBar = Settings.CutoffPressureBar + (Settings.FullPressureBar - Settings.CutoffPressureBar) *
-                                                               Working.AirKg / Settings.AirCapacityKg;
+                                                           Working.AirKg / Settings.AirCapacityKg;
     Working.ConsumedKg = Carried.RcsState.ConsumedKg;
     Working.RechargedKg = Carried.RcsState.RechargedKg;
     Working.EnergyUsedKwh = Carried.RcsState.EnergyUsedKwh;
     Working.ImpulseNs = Carried.RcsState.ImpulseNs;
-    RcsSystem.WriteMassToConfiguration(Model);
+    RcsSystem.WriteMassToConfiguration(Model.Configuration);
     PublishedRcsState = Working;
 }
 
@@ -630,7 +630,7 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
         Controls.bDriveInhibited = true;
     }
 
-    RcsSystem.WriteMassToConfiguration(Model);
+    RcsSystem.WriteMassToConfiguration(Model.Configuration);
     const FKorvathForceTorque ModelForce = GatherWheelContactsAndStep(ChassisState, Dt, Controls);
 
     std::int32_t SupportedWheels = 0;
@@ -683,7 +683,7 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     Total.Torque = {ModelForce.Torque.X + RcsForce.Torque.X, ModelForce.Torque.Y + RcsForce.Torque.Y,
                     ModelForce.Torque.Z + RcsForce.Torque.Z};
 
-    RcsSystem.WriteMassToConfiguration(Model);
+    RcsSystem.WriteMassToConfiguration(Model.Configuration);
     PublishedRcsState = RcsSystem.State;
 
     if (RcsSystem.Settings.Installed)
@@ -837,7 +837,7 @@ FVector AKorvathVehicle::GetCenterOfMassLocation() const
     return Chassis->GetCenterOfMass();
 }
 
-FKorvathRcsState AKorvathVehicle::GetPublishedRcsState() const
+FKorvathRcsState AKorvathVehicle::GetRcsState() const
 {
     FScopeLock Lock(VehicleLock);
     return PublishedRcsState;

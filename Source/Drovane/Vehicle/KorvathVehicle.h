@@ -9,6 +9,7 @@
 #include "Drovane/Input/KorvathForceFeedback.h"
 #include "Drovane/Rcs/KorvathAutoRollState.h"
 #include "Drovane/Rcs/KorvathRcsFlightCommand.h"
+#include "Drovane/Rcs/KorvathRcsFlightControls.h"
 #include "Drovane/Rcs/KorvathRcsFlightState.h"
 #include "Drovane/Rcs/KorvathRcsSystem.h"
 #include "Drovane/Shared/Records/KorvathCarriedVehicleSettings.h"
@@ -80,8 +81,14 @@ public:
                                   FQuat& RotationOfMass) const;
     // World cm: the applied centre of mass with the thrusters installed, else the chassis body's own.
     FVector GetCenterOfMassLocation() const;
-    FKorvathRcsState GetPublishedRcsState() const;
+    // The published thruster state, as the last physics step left it.
+    FKorvathRcsState GetRcsState() const;
     FKorvathRcsSettings GetRcsSettings() const;
+    // The thruster kit's lines for the settings panel, in the current language.
+    std::string BuildRcsStatusText() const;
+    // The "rcs" object of the run reports: the settings as Rcs.json holds them, the state, the nozzles and the body's
+    // mass.
+    FJsonObject BuildRcsReport() const;
     // The motion measurement as the HUD and the audits read it.
     FKorvathMotionSnapshot GetMotionSnapshot() const;
 
@@ -99,6 +106,14 @@ public:
     bool SaveDrivingProfile();
     bool SaveRcsConfiguration();
     bool SaveRcsAppearance();
+    // The only way the running vehicle's thruster settings change; sanitises them first. A change of the kit, tank
+    // or power (Installed and the numbers from AirCapacityKg to EnergyCapacityKwh) is refused while the body moves
+    // (above 15 cm/s or 0.15 rad/s). A change of Installed or ModeButton disarms flight first. The tank keeps its
+    // air and energy, capped to the new capacities. Says the outcome in the status message; not saved.
+    bool ApplyRcsSettings(FKorvathRcsSettings Settings);
+    // The settings panel's flight button: toggles flight as the flight button of the controls would with the last
+    // frame's inputs, and says the outcome.
+    void ToggleRcsFlight();
     // With KorvathMotionDiagnostics: adds "motionTelemetry" to the report, writes the motion CSV beside it and ANDs
     // the section's verdict into bPassed; a failure is also said in Failures when given.
     void BuildMotionReport(FJsonObject& Report, bool& bPassed, std::vector<std::string>* Failures = nullptr);
@@ -169,6 +184,7 @@ public:
     FKorvathRcsSystem RcsSystem;               // both threads; lock
     FKorvathRcsState PublishedRcsState;        // lock
     FKorvathRcsFlightState RcsFlightState;     // game thread
+    FKorvathRcsFlightInput LastRcsFlightInput; // the last frame's raw flight input; game thread
     FKorvathRcsFlightCommand RcsFlightCommand; // game (input, pause), physics (automatic roll); lock
     double KeyboardRcsThrust = 0.0;            // [0, 1], game thread
     FKorvathAutoRollState AutoRoll;            // physics; lock
@@ -361,7 +377,6 @@ private:
     void BuildValidationReport();
     // KorvathReport= when given a path, else Validation/<profile>.json in the saved-data folder.
     std::string GetValidationReportPath() const;
-    FJsonObject BuildRcsReport() const;
 
     double RealTimeAtTestEnd = -1.0; // s of world real time when the test's duration passed; -1 before
     // Where the body stood (cm, x and y) when the late powered window of a driving profile began, and the largest

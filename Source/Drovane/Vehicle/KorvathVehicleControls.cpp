@@ -232,6 +232,7 @@ void AKorvathVehicle::UpdateDriverInput(float DeltaSeconds)
         KeyboardRcsThrust = 0.0;
     }
     const FKorvathRcsFlightInput FlightInput = BuildRcsFlightInput(Frame, Context, KeyboardRcsThrust, bWasFlying);
+    LastRcsFlightInput = FlightInput;
     FKorvathRcsFlightCommand FlightCommand =
         UpdateRcsFlightControls(RcsFlightState, RcsSettings.Installed, FlightInput);
     if (RcsFlightState.Blocked)

@@ -77,7 +77,7 @@ void AKorvathVehicle::FinishRecovery()
         AutoRoll = FKorvathAutoRollState();
         bAutoRollStartRequested = false;
         RcsSystem.Reset();
-        RcsSystem.WriteMassToConfiguration(Model);
+        RcsSystem.WriteMassToConfiguration(Model.Configuration);
         PublishedRcsState = RcsSystem.State;
         RcsFlightCommand = FKorvathRcsFlightCommand();
         // The teleport zeroes the body's velocity: differentiated across it, the last velocity before the jump

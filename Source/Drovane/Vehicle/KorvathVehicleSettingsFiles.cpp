@@ -165,7 +165,7 @@ void AKorvathVehicle::WriteTelemetryRow(const FKorvathVehicleState& Snapshot)
     Inputs.ForceFeedback[0] = ForceFeedback.FfbCommand;
     Inputs.ForceFeedback[1] = ForceFeedback.RumbleLow;
     Inputs.ForceFeedback[2] = ForceFeedback.RumbleHigh;
-    Inputs.Rcs.State = GetPublishedRcsState();
+    Inputs.Rcs.State = GetRcsState();
     {
         FScopeLock Lock(VehicleLock);
         Inputs.Rcs.Command = RcsFlightCommand;

@@ -401,7 +401,7 @@ TEST_F(KorvathVehicleTestWorld, CarriedThrusterStateIsRestoredWithinTheTank)
         RunFrames(1);
         AKorvathVehicle* Car = Vehicle();
         ASSERT_NE(Car, nullptr);
-        const FKorvathRcsState State = Car->GetPublishedRcsState();
+        const FKorvathRcsState State = Car->GetRcsState();
         EXPECT_EQ(State.AirKg, Case.ExpectedAirKg);
         EXPECT_NEAR(State.PressureBar, Case.ExpectedPressureBar, 1e-9);
         EXPECT_EQ(State.EnergyKwh, 30.0);
