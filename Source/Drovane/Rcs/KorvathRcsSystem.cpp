@@ -38,16 +38,6 @@ void FKorvathRcsSystem::Reset()
     State.PressureBar = Settings.FullPressureBar;
 }
 
-FKorvathForceTorque FKorvathRcsSystem::Step(double Dt, const FKorvathVehicleModel&, const FKorvathChassisState&,
-                                            const FKorvathRcsFlightCommand&, bool)
-{
-    if (std::isfinite(Dt) && Dt > 0.0)
-    {
-        State.SimulatedSeconds += Dt;
-    }
-    return {};
-}
-
 void FKorvathRcsSystem::WriteMassToConfiguration(FKorvathVehicleModel& Model) const
 {
     if (!Settings.Installed)
