@@ -77,3 +77,88 @@ TEST(KorvathRcsPitchAllocation, DefaultKitMatchesTheWorkedCases)
         EXPECT_LE(Sum(Result.Fractions), 4.0 * Case.Collective + 1e-9);
     }
 }
+
+TEST(KorvathRcsPitchAllocation, NoPitchGivesTheDirectSplitExactly)
+{
+    FKorvathRcsSettings Settings = FRcsTestKit::InstalledSettings();
+    FRcsTestKit Kit(Settings);
+    const FKorvathMassProperties Mass = Kit.Mass();
+    const FKorvathRcsNozzleLayout Layout = Kit.Layout();
+    struct FCase
+    {
+        double Collective, Roll, Pitch, Authority;
+    };
+    const FCase Cases[] = {{0.5, 0.0, 0.0, 1.0},
+                           {0.8, 0.4, 0.0, 1.0},
+                           {1.0, -1.0, 0.0, 2.0},
+                           {0.3, 1.0, 5e-10, 1.0},
+                           {0.7, -0.2, 0.6, 0.0}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(testing::Message() << "c " << Case.Collective << " r " << Case.Roll << " P " << Case.Pitch << " A "
+                                        << Case.Authority);
+        bool bSaturated = false;
+        const FKorvathRcsVerticalFractions Direct =
+            SolveRcsDirectSplit(Case.Collective, Case.Roll, 0.0, Mass, Layout, bSaturated);
+        const FKorvathRcsPitchAllocation Result =
+            SolveRcsPitchCompensated(Case.Collective, Case.Roll, Case.Pitch, Case.Authority, Mass, Layout);
+        EXPECT_EQ(Result.Fractions, Direct);
+        EXPECT_EQ(Result.Reference, 0.0);
+        EXPECT_EQ(Result.Requested, 0.0);
+        EXPECT_EQ(Result.Allocated, 0.0);
+        EXPECT_EQ(Result.RollError, 0.0);
+        EXPECT_FALSE(Result.bPitchLimited);
+        EXPECT_EQ(Result.bSaturated, bSaturated);
+    }
+}
+
+TEST(KorvathRcsPitchAllocation, OffCentreLoadKeepsTheRollAndGivesTheRequestedPitch)
+{
+    FRcsTestKit Kit;
+    Kit.Model.Configuration.CargoMass = 250.0;
+    Kit.Model.Configuration.CargoOffsetY = 0.35;
+    const FKorvathMassProperties Mass = Kit.Mass();
+    ASSERT_GT(Mass.CenterOfMass.Y, 0.01);
+    const FKorvathRcsNozzleLayout Layout = Kit.Layout();
+    for (const double Pitch : {-0.4, 0.3})
+    {
+        SCOPED_TRACE(Pitch);
+        const FKorvathRcsPitchAllocation Result = SolveRcsPitchCompensated(0.6, 0.2, Pitch, 1.0, Mass, Layout);
+        EXPECT_FALSE(Result.bPitchLimited);
+        EXPECT_GT(Result.Reference, 0.0);
+        EXPECT_NEAR(Result.Allocated, Result.Requested, 1e-9 * Result.Reference);
+        EXPECT_NEAR(Result.RollError, 0.0, 1e-9 * Result.Reference);
+        EXPECT_EQ(Result.Requested > 0.0, Pitch > 0.0);
+        // Positive pitch loads the rear pair.
+        EXPECT_EQ(Result.Fractions[2] > Result.Fractions[0], Pitch > 0.0);
+    }
+}
+
+TEST(KorvathRcsPitchAllocation, SingularInertiaFallsBackToTheRollOnlySplit)
+{
+    const FRcsTestKit Kit;
+    FKorvathMassProperties Mass = Kit.Mass();
+    Mass.InertiaTensor = FKorvathMassProperties::Zero();
+    const FKorvathRcsNozzleLayout Layout = Kit.Layout();
+    bool bSaturated = false;
+    const FKorvathRcsVerticalFractions Direct = SolveRcsDirectSplit(0.5, 0.3, 0.0, Mass, Layout, bSaturated);
+    const FKorvathRcsPitchAllocation Result = SolveRcsPitchCompensated(0.5, 0.3, 0.5, 1.0, Mass, Layout);
+    EXPECT_EQ(Result.Fractions, Direct);
+    EXPECT_TRUE(Result.bPitchLimited);
+    EXPECT_EQ(Result.Requested, 0.0);
+}
+
+TEST(KorvathRcsPitchAllocation, FullRollKeepsTheClosedSideClosed)
+{
+    const FRcsTestKit Kit;
+    for (const double Roll : {-1.0, 1.0})
+    {
+        SCOPED_TRACE(Roll);
+        const FKorvathRcsPitchAllocation Result =
+            SolveRcsPitchCompensated(0.5, Roll, 0.5, 1.0, Kit.Mass(), Kit.Layout());
+        const int Closed = Roll > 0.0 ? 1 : 0;
+        EXPECT_EQ(Result.Fractions[Closed], 0.0);
+        EXPECT_EQ(Result.Fractions[Closed + 2], 0.0);
+        EXPECT_GT(Result.Fractions[1 - Closed] + Result.Fractions[3 - Closed], 0.0);
+    }
+}
