@@ -13,6 +13,13 @@ constexpr int PlaneCount = 9;
 // A vertex may lie this far outside the region and still count (fractions and sums).
 constexpr double VertexTolerance = 1e-8;
 
+// The lower and upper bound of one nozzle never meet: a system holding both has two equal rows and no solution, so
+// it is not solved at all.
+bool BoundsOfOneNozzle(int First, int Second)
+{
+    return Second < PlaneCount - 1 && First / 2 == Second / 2;
+}
+
 void SetPlaneRow(const FKorvathRcsAllocationProblem& Problem, int Plane, std::array<double, 5>& Row)
 {
     if (Plane == PlaneCount - 1)
@@ -116,9 +123,17 @@ FKorvathRcsPitchRange FindRcsPitchRange(const FKorvathRcsAllocationProblem& Prob
         SetPlaneRow(Problem, First, System[1]);
         for (int Second = First + 1; Second < PlaneCount; ++Second)
         {
+            if (BoundsOfOneNozzle(First, Second))
+            {
+                continue;
+            }
             SetPlaneRow(Problem, Second, System[2]);
             for (int Third = Second + 1; Third < PlaneCount; ++Third)
             {
+                if (BoundsOfOneNozzle(Second, Third))
+                {
+                    continue;
+                }
                 SetPlaneRow(Problem, Third, System[3]);
                 if (SolveVertex(System, Problem, Vertex))
                 {
@@ -144,6 +159,10 @@ FKorvathRcsBestSplits FindRcsPitchAllocation(const FKorvathRcsAllocationProblem&
         SetPlaneRow(Problem, First, System[2]);
         for (int Second = First + 1; Second < PlaneCount; ++Second)
         {
+            if (BoundsOfOneNozzle(First, Second))
+            {
+                continue;
+            }
             SetPlaneRow(Problem, Second, System[3]);
             if (!SolveVertex(System, Problem, Vertex))
             {
