@@ -206,8 +206,9 @@ FKorvathForceTorque FKorvathRcsSystem::SubStep(double Tau, const FKorvathVehicle
         }
     }
 
-    // Valves: first-order lag toward the target; a valve told to close shuts at once. The force follows the mean
-    // opening over the sub-step.
+    // Valves: first-order lag toward the target; a valve told to close shuts at once, and so does one whose target
+    // is not a number (a non-finite body rate reaching the damping), so that the tank never takes it in. The force
+    // follows the mean opening over the sub-step.
     const double Decay = std::exp(-Tau / S.ValveSeconds);
     std::array<double, RcsNozzleCount> Forces;
     double RawThrust = 0.0;
@@ -216,8 +217,9 @@ FKorvathForceTorque FKorvathRcsSystem::SubStep(double Tau, const FKorvathVehicle
         const double Target = Targets[Nozzle];
         double& Valve = State.NozzleValves[Nozzle];
         double MeanOpening = 0.0;
-        if (Target <= 0.0)
+        if (!(Target > 0.0))
         {
+            Targets[Nozzle] = 0.0;
             Valve = 0.0;
         }
         else

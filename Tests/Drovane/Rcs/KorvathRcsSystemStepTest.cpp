@@ -364,3 +364,23 @@ TEST(KorvathRcsSystemStep, CentredStickDampsTheRollRate)
         }
     }
 }
+
+TEST(KorvathRcsSystemStep, NonFiniteBodyRatesNeverReachTheTank)
+{
+    FRcsTestKit Kit;
+    FKorvathChassisState Broken;
+    Broken.AngularVelocity = {std::nan(""), 0.0, 0.0};
+    Kit.Rcs.Step(0.025, Kit.Model, Broken, Flying(0.5), false);
+    const FKorvathRcsState& State = Kit.Rcs.State;
+    EXPECT_TRUE(std::isfinite(State.AirKg));
+    EXPECT_TRUE(std::isfinite(State.ConsumedKg));
+    EXPECT_TRUE(std::isfinite(State.PressureBar));
+    for (int Nozzle = 0; Nozzle < 8; ++Nozzle)
+    {
+        EXPECT_TRUE(std::isfinite(State.NozzleValves[Nozzle])) << Nozzle;
+        EXPECT_TRUE(std::isfinite(State.NozzleTargets[Nozzle])) << Nozzle;
+    }
+    // The next sound step flies as usual.
+    Kit.Rcs.Step(0.025, Kit.Model, FKorvathChassisState(), Flying(0.5), false);
+    EXPECT_GT(State.ForceN[2], 1000.0);
+}
