@@ -34,16 +34,6 @@ void FKorvathRcsSystem::ApplySettings(FKorvathRcsSettings& NewSettings)
     }
 }
 
-FKorvathForceTorque FKorvathRcsSystem::Step(double Dt, const FKorvathVehicleModel&, const FKorvathChassisState&,
-                                            const FKorvathRcsFlightCommand&, bool)
-{
-    if (std::isfinite(Dt) && Dt > 0.0)
-    {
-        State.SimulatedSeconds += Dt;
-    }
-    return {};
-}
-
 void FKorvathRcsSystem::WriteMassToConfiguration(FKorvathVehicleConfiguration& Configuration) const
 {
     Configuration.RcsEquipmentMass = Settings.Installed ? Settings.DryMassKg + Settings.GetResidualAirKg() : 0.0;

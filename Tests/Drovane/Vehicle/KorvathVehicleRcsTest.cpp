@@ -354,6 +354,11 @@ TEST_F(KorvathVehicleRcs, StaticRunReportsTheKitAndTelemetryCarriesItsAir)
     EXPECT_EQ(Number, 100.0);
     EXPECT_TRUE(Rcs.TryGetNumberField("physicsBodyMassKg", Number));
     EXPECT_NEAR(Number, 2037.142857, 1e-5);
+    // The thruster model's own figures for the default kit on the default vehicle, standing still.
+    EXPECT_TRUE(Rcs.TryGetNumberField("hoverCollective", Number));
+    EXPECT_NEAR(Number, 0.546, 5e-4);
+    EXPECT_TRUE(Rcs.TryGetNumberField("pitchInertiaRatio", Number));
+    EXPECT_NEAR(Number, 3.242, 5e-4);
     FJsonObject Settings;
     ASSERT_TRUE(Rcs.TryGetObjectField("settings", Settings));
     FKorvathRcsSettings Installed;
