@@ -49,11 +49,11 @@ struct FKorvathDirectInputManager::FImpl
     double ForceSign = 1.0; // +1, -1 or 0: multiplies every torque command
     std::string StatusText = Localize("Sin volante configurado");
 
-    FKorvathDirectInputDevice* FindDevice(const FKorvathAxisProfile& Axis) const
+    FKorvathDirectInputDevice* FindDevice(std::string_view ProfileDevice) const
     {
         for (const std::unique_ptr<FKorvathDirectInputDevice>& Device : Devices)
         {
-            if (IsSameDevice(Device->Info.Id, Axis.device))
+            if (IsSameDevice(Device->Info.Id, ProfileDevice))
             {
                 return Device.get();
             }
@@ -97,9 +97,7 @@ void FKorvathDirectInputManager::FImpl::Enumerate()
 
 void FKorvathDirectInputManager::FImpl::OpenDevice(const FJoystickInstance& Instance)
 {
-    FKorvathAxisProfile SameId;
-    SameId.device = Instance.Id;
-    if (Instance.Id.empty() || FindDevice(SameId) != nullptr)
+    if (Instance.Id.empty() || FindDevice(Instance.Id) != nullptr)
     {
         return;
     }
@@ -353,7 +351,7 @@ void FKorvathDirectInputManager::Update(void* Window, bool bInteractive, const F
             }
             I.bActive = bInteractive;
             I.ForceFeedbackDevice = nullptr;
-            SteeringDevice = I.FindDevice(Profile.Axes[SteeringChannel]);
+            SteeringDevice = I.FindDevice(Profile.Axes[SteeringChannel].device);
             for (const std::unique_ptr<FKorvathDirectInputDevice>& Device : I.Devices)
             {
                 I.UpdateDevice(*Device, bInteractive, Profile, bMenuOpen, SteeringDevice);
@@ -373,7 +371,7 @@ FKorvathDeviceChannels FKorvathDirectInputManager::ReadChannels(const FKorvathDr
     for (int Channel = 0; Channel < 4; ++Channel)
     {
         const FKorvathAxisProfile& Axis = Profile.Axes[static_cast<std::size_t>(Channel)];
-        const FKorvathDirectInputDevice* Device = Impl->FindDevice(Axis);
+        const FKorvathDirectInputDevice* Device = Impl->FindDevice(Axis.device);
         // The profile is sanitised, but an axis outside the eight is still never read.
         if (Device == nullptr || !IsAxisIndex(Axis.axis))
         {
@@ -382,7 +380,7 @@ FKorvathDeviceChannels FKorvathDirectInputManager::ReadChannels(const FKorvathDr
         Channels.Valid[Channel] = Device->Info.InUse && HasAxis(Device->Info.AxisMask, Axis.axis);
         Channels.Values[Channel] = Device->Info.Axes[static_cast<std::size_t>(Axis.axis)];
     }
-    const FKorvathDirectInputDevice* Steering = Impl->FindDevice(Profile.Axes[SteeringChannel]);
+    const FKorvathDirectInputDevice* Steering = Impl->FindDevice(Profile.Axes[SteeringChannel].device);
     if (Steering != nullptr && Steering->Info.InUse)
     {
         const auto Edge = [Steering](std::int32_t Button)
@@ -442,6 +440,6 @@ std::string FKorvathDirectInputManager::GetStatusText() const
 
 const FKorvathInputDeviceInfo* FKorvathDirectInputManager::FindDevice(const FKorvathAxisProfile& Axis) const
 {
-    const FKorvathDirectInputDevice* Device = Impl->FindDevice(Axis);
+    const FKorvathDirectInputDevice* Device = Impl->FindDevice(Axis.device);
     return Device != nullptr ? &Device->Info : nullptr;
 }
