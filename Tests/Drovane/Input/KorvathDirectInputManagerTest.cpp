@@ -194,6 +194,28 @@ TEST_F(KorvathDirectInputManagerFixture, EdgeCasesShowInTheDevicesCallLog)
                     !S.Manager->IsForceFeedbackActive() &&
                     S.Manager->GetStatusText() == Localize("Teclado / GameSir XInput");
          }},
+        {"a clutch pedal of its own is read with the menu open before the clutch is switched on",
+         [](FFakeJoystickBackend& F) { F.AddDevice(PedalDesc("P-2")); },
+         [](FScenario& S)
+         {
+             S.Profile.Axes[3].device = S.Fake.GetDevice(2).Id;
+             S.Profile.Axes[3].axis = 2;
+             S.Fake.GetDevice(2).RawAxes[2] = -2000;
+             S.Update();
+             if (S.Manager->ReadChannels(S.Profile).Valid[3])
+             {
+                 S.Fake.ClearCallLog(); // the later phase's lines then miss
+                 return;
+             }
+             S.Update(true, true);
+         },
+         {"2 Acquire"},
+         {},
+         [](FScenario& S)
+         {
+             const FKorvathDeviceChannels Channels = S.Manager->ReadChannels(S.Profile);
+             return Channels.Valid[3] && Channels.Values[3] == -2000.0;
+         }},
         {"the profile off with the menu closed reads nothing",
          nullptr,
          [](FScenario& S)
@@ -341,6 +363,7 @@ TEST_F(KorvathDirectInputManagerFixture, EdgeCasesShowInTheDevicesCallLog)
              S.Manager->SetSteeringTorque(0.5);
              if (S.Manager->IsForceFeedbackActive())
              {
+                 S.Fake.ClearCallLog(); // the later phase's lines then miss
                  return;
              }
              S.Fake.GetDevice(0).Desc.bFailSetForce = false;
@@ -360,6 +383,7 @@ TEST_F(KorvathDirectInputManagerFixture, EdgeCasesShowInTheDevicesCallLog)
              S.Update();
              if (S.Info(0).InUse || S.Fake.GetDevice(0).bHasEffect || S.Fake.GetDevice(0).AutoCenterValue != 1)
              {
+                 S.Fake.ClearCallLog(); // the later phase's lines then miss
                  return;
              }
              S.Fake.GetDevice(0).Desc.bFailPoll = false;
