@@ -4,7 +4,7 @@
 
 #include "Drovane/Dynamics/Vehicle/KorvathDriverInput.h"
 #include "Drovane/Input/KorvathControlFrame.h"
-#include "Drovane/Input/KorvathDirectInputManager.h"
+#include "Drovane/Input/KorvathInputDeviceInfo.h"
 #include "Drovane/Rcs/KorvathRcsFlightControls.h"
 #include "Drovane/Rcs/KorvathRcsFlightState.h"
 #include "Drovane/Shared/Records/KorvathDrivingProfile.h"

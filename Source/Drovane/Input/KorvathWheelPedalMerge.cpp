@@ -14,7 +14,7 @@ constexpr int ClutchChannel = 3;
 
 bool IsChannelUsable(const FKorvathDrivingProfile& Profile, const FKorvathDeviceChannels& Channels, int Channel)
 {
-    return Channels.bValid[Channel] && std::isfinite(Channels.Values[Channel]) &&
+    return Channels.Valid[Channel] && std::isfinite(Channels.Values[Channel]) &&
            IsAxisCalibrated(Profile.Axes[Channel], Channel == SteeringChannel);
 }
 
@@ -73,9 +73,9 @@ FKorvathWheelMergeResult MergeWheelPedalInput(const FKorvathDriverInput& PadInpu
     {
         Input.ClutchEngagement = 1.0 - MapChannel(Profile, Channels, ClutchChannel);
     }
-    if (Channels.bShiftUp != Channels.bShiftDown)
+    if (Channels.ShiftUpPressed != Channels.ShiftDownPressed)
     {
-        Input.GearRequest = Channels.bShiftUp ? 1 : -1;
+        Input.GearRequest = Channels.ShiftUpPressed ? 1 : -1;
     }
     return Result;
 }

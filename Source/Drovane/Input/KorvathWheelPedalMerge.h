@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Drovane/Dynamics/Vehicle/KorvathDriverInput.h"
-#include "Drovane/Input/KorvathDirectInputManager.h"
+#include "Drovane/Input/KorvathInputDeviceInfo.h"
 #include "Drovane/Shared/Records/KorvathDrivingProfile.h"
 
 struct FKorvathWheelMergeResult

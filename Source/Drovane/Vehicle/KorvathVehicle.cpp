@@ -22,6 +22,7 @@
 #include "Engine/Core/ThreadIdentity.h"
 #include "Engine/Framework/GameEngine.h"
 #include "Engine/Framework/World.h"
+#include "Engine/Input/InputSystem.h"
 #include "Engine/Physics/PhysicsBody.h"
 #include "Engine/Render/ScreenshotRequest.h"
 #include "Engine/Scene/BoxComponent.h"
@@ -152,11 +153,7 @@ AKorvathVehicle::AKorvathVehicle()
 
 AKorvathVehicle::~AKorvathVehicle()
 {
-    if (InputDeviceManager != nullptr)
-    {
-        InputDeviceManager->Destroy();
-        InputDeviceManager.reset();
-    }
+    InputDeviceManager.reset();
     CloseTelemetry();
 }
 
@@ -167,9 +164,7 @@ FVector AKorvathVehicle::GetVelocity() const
 
 void* AKorvathVehicle::GetGameWindowHandle()
 {
-    // The engine does not hand its window to game code, and headless runs have none: the device manager works
-    // without one.
-    return nullptr;
+    return FInputSystem::Get().GetGameWindowHandle();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -205,10 +200,7 @@ void AKorvathVehicle::BeginPlay()
         Model.State.Gear = 0;
     }
 
-    if (InputDeviceManager != nullptr)
-    {
-        InputDeviceManager->Destroy();
-    }
+    InputDeviceManager.reset();
     InputDeviceManager = std::make_unique<FKorvathDirectInputManager>();
     if (!Profiler.GetOptions().bNoDirectInput)
     {
@@ -550,11 +542,7 @@ void AKorvathVehicle::EndPlay(EEndPlayReason Reason)
 {
     CloseTelemetry();
     StopDeviceFeedback();
-    if (InputDeviceManager != nullptr)
-    {
-        InputDeviceManager->Destroy();
-        InputDeviceManager.reset();
-    }
+    InputDeviceManager.reset();
     ChassisPhysicsHandle.store(nullptr, std::memory_order_release);
     Super::EndPlay(Reason);
 }

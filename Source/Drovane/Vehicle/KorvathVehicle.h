@@ -7,6 +7,7 @@
 #include "Drovane/Dynamics/Vehicle/KorvathVehicleModel.h"
 #include "Drovane/Dynamics/Vehicle/KorvathVehicleState.h"
 #include "Drovane/Input/KorvathForceFeedback.h"
+#include "Drovane/Input/KorvathInputDeviceInfo.h"
 #include "Drovane/Rcs/KorvathAutoRollState.h"
 #include "Drovane/Rcs/KorvathRcsFlightCommand.h"
 #include "Drovane/Rcs/KorvathRcsFlightControls.h"
@@ -139,8 +140,17 @@ public:
                                  const FVector& ChassisLocalPoint) const;
     // World cm of the root component; zero without one.
     FVector GetChassisLocation() const;
+    // Stops the wheel's force and the pad's rumble and clears the force-feedback model's state.
     void StopDeviceFeedback();
+    // Sanitises and stores the profile after StopDeviceFeedback; the next frame's devices follow it.
     void ApplyDrivingProfile(const FKorvathDrivingProfile& Profile);
+    // Records this frame's reading of Channel (0 steering, 1 throttle, 2 brake, 3 clutch) as its Point (0 minimum,
+    // 1 centre, 2 maximum) and applies the profile; out-of-range arguments do nothing.
+    void CalibrateAxisPoint(std::int32_t Channel, std::int32_t Point);
+    // The device manager's descriptors; empty without a manager.
+    std::vector<FKorvathInputDeviceInfo> GetInputDevices() const;
+    // The devices' one-line status, localised.
+    std::string GetInputDeviceStatusText() const;
     void BodyHit(UPrimitiveComponent* HitComponent, AActor* OtherActor, UPrimitiveComponent* OtherComponent,
                  FVector NormalImpulse, const FHitResult& Hit);
     // Game thread: the chassis body's shapes against the wheel cores they should carry (shapeCount, cores, valid).
@@ -148,7 +158,7 @@ public:
     // Game thread: adds contactOptimization (batch and scene-query counters) to Report under the lock; clears bPass
     // when the verification found a difference.
     void BuildWheelContactDiagnostics(FJsonObject& Report, bool& bPass) const;
-    // The operating-system handle of the game window; null headless or without a viewport window.
+    // The handle the device manager binds wheels to: the game window's, or headless the virtual window's.
     static void* GetGameWindowHandle();
 
     // ---- Components ----

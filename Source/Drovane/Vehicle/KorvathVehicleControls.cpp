@@ -184,8 +184,7 @@ void AKorvathVehicle::UpdateDriverInput(float DeltaSeconds)
     }
     if (InputDeviceManager != nullptr && !Profiler.GetOptions().bNoDirectInput)
     {
-        InputDeviceManager->Update(GetGameWindowHandle(), DeltaSeconds, bInteractive && !bScripted, Profile,
-                                   bSettingsMenuOpen);
+        InputDeviceManager->Update(GetGameWindowHandle(), bInteractive && !bScripted, Profile, bSettingsMenuOpen);
         if (bProfiling)
         {
             FKorvathProfileDeviceFacts Facts;
@@ -445,7 +444,7 @@ void AKorvathVehicle::UpdateDriverInput(float DeltaSeconds)
                              bForceFeedbackDevice, std::isfinite(SteeringRate) ? SteeringRate : 0.0);
     if (InputDeviceManager != nullptr)
     {
-        InputDeviceManager->SetSteeringTorque(ForceFeedback.FfbCommand, 0.0, Profile);
+        InputDeviceManager->SetSteeringTorque(ForceFeedback.FfbCommand);
     }
     if (LastRumblePad >= 0 && LastRumblePad != GamepadIndex)
     {

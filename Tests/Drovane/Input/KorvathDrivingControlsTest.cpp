@@ -36,7 +36,7 @@ void AttachWheel(FKorvathDrivingContext& Context)
     for (int Channel = 0; Channel < 4; ++Channel)
     {
         Context.Channels.Values[Channel] = Readings[Channel];
-        Context.Channels.bValid[Channel] = true;
+        Context.Channels.Valid[Channel] = true;
     }
 }
 
@@ -146,7 +146,7 @@ TEST(KorvathDrivingControls, BindingsGiveThePublishedControls)
          [](FKorvathControlFrame&, FKorvathDrivingContext& Context)
          {
              AttachWheel(Context);
-             Context.Channels.bShiftUp = true;
+             Context.Channels.ShiftUpPressed = true;
          },
          0.4, 0.2, 0.5, 1.0, 1, false, true, false},
         {"flying cuts the drive and the gear request",
