@@ -72,6 +72,7 @@ void AKorvathVehicle::BuildValidationReport()
     Run.ReportPath = GetValidationReportPath();
 
     FKorvathRunReport Report = StartKorvathRunReport(Run);
+    WriteVisualAssemblyReport(Report.Report);
     BuildMotionReport(Report.Report, Report.bPassed, &Report.Failures);
     FinishKorvathRunReport(Report, Run);
 }
