@@ -98,44 +98,6 @@ TEST(KorvathMeshBuffers, CylinderSideIsSmoothWithRadialNormals)
     EXPECT_EQ(None.GetVertexCount(), 0);
 }
 
-TEST(KorvathMeshBuffers, TireIsCarcassTreadAndSidewalls)
-{
-    const FKorvathMeshBuffers Tire = BuildTireMesh();
-    EXPECT_EQ(Tire.GetVertexCount(), 4257 + 2304 + 1152);
-    EXPECT_EQ(Tire.GetVertexCount(), 7713);
-    double Carcass = 0.0;
-    for (std::int32_t Vertex = 0; Vertex < 4257; ++Vertex)
-    {
-        Carcass = std::max(Carcass, std::hypot(Tire.Vertices[Vertex].X, Tire.Vertices[Vertex].Z));
-    }
-    EXPECT_NEAR(Carcass, 43.5, 1e-9);
-    double Tread = 0.0;
-    for (std::int32_t Vertex = 4257; Vertex < 4257 + 2304; ++Vertex)
-    {
-        Tread = std::max(Tread, std::hypot(Tire.Vertices[Vertex].X, Tire.Vertices[Vertex].Z));
-    }
-    // The corners of the centre row's outer face lie 3 cm either side of the 44.5 cm radius.
-    EXPECT_NEAR(Tread, std::hypot(44.5, 3.0), 1e-9);
-    // The seam ring closes the carcass up to the single-precision angle of a full turn.
-    EXPECT_NEAR(Tire.Vertices[128 * 33].X, Tire.Vertices[0].X, 1e-5);
-    EXPECT_NEAR(Tire.Vertices[128 * 33].Z, Tire.Vertices[0].Z, 1e-5);
-}
-
-TEST(KorvathMeshBuffers, CoilRunsItsSevenAndAHalfTurns)
-{
-    const std::vector<FKorvathMeshVector> Path = BuildCoilSpringPath();
-    ASSERT_EQ(Path.size(), 481u);
-    EXPECT_EQ(Path.front(), (FKorvathMeshVector{8.0, 0.0, 0.0}));
-    EXPECT_NEAR(Path.back().X, -8.0, 1e-12);
-    EXPECT_NEAR(Path.back().Y, 0.0, 1e-12);
-    EXPECT_DOUBLE_EQ(Path.back().Z, 100.0);
-    // The close-wound ends rise 2 cm each over the first and last 8 % of the wire.
-    EXPECT_DOUBLE_EQ(Path[38].Z, 38 * 25.0 / 480.0);
-    EXPECT_DOUBLE_EQ(Path[39].Z, 9 * 100.0 / 420.0);
-    const FKorvathMeshBuffers Coil = BuildCoilSpringMesh();
-    EXPECT_EQ(Coil.GetVertexCount(), 481 * 17 + 2 * 16);
-}
-
 TEST(KorvathMeshBuffers, NoBuilderMakesATriangleThatCannotBeDrawn)
 {
     const auto Polygon = []

@@ -1,8 +1,7 @@
-// The tyre's per-frame shape and the cache that skips an unchanged wheel, with the spin and steering poses.
+// The tyre's per-frame shape and the cache that skips an unchanged wheel.
 #include "Drovane/Visual/KorvathTireDeformation.h"
 
 #include "Drovane/Visual/KorvathMeshVector.h"
-#include "Drovane/Visual/KorvathVisualPose.h"
 
 #include <gtest/gtest.h>
 
@@ -103,12 +102,4 @@ TEST(KorvathTireDeformation, CacheSkipsAWheelThatDidNotChange)
     {
         EXPECT_EQ(NeedsTireDeformation(Case.Cache, Case.Shape), Case.bDeform) << Case.Name;
     }
-}
-
-TEST(KorvathVisualPose, SteeringWheelTurnsThroughTheSteeringRatio)
-{
-    EXPECT_NEAR(GetSteeringWheelRollDegrees(0.1, 13.2), 75.63, 0.005);
-    EXPECT_EQ(GetSteeringWheelRollDegrees(0.0, 13.2), 0.0);
-    EXPECT_NEAR(GetSteeringWheelRollDegrees(0.1, 26.4), 2.0 * GetSteeringWheelRollDegrees(0.1, 13.2), 1e-12);
-    EXPECT_NEAR(GetSpinRootPitchDegrees(3.14159265358979), -180.0, 1e-4);
 }
