@@ -28,6 +28,8 @@
 #include "Drovane/Vehicle/SceneContact/KorvathSceneQueryCounters.h"
 #include "Drovane/Vehicle/SelfTest/KorvathProfileCriteria.h"
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
+#include "Drovane/Visual/KorvathMeshBuffers.h"
+#include "Drovane/Visual/KorvathTireDeformation.h"
 #include "Engine/Core/CriticalSection.h"
 #include "Engine/Core/Json.h"
 #include "Engine/Framework/Pawn.h"
@@ -53,12 +55,21 @@ class UKorvathEngineSound;
 class UKorvathSpringArm;
 class ULightComponent;
 class UMaterialInstanceDynamic;
+class UMaterialInterface;
 class UPhysicalMaterial;
 class UPrimitiveComponent;
+class UProceduralMeshComponent;
 class USceneComponent;
 class UStaticMesh;
 class UStaticMeshComponent;
 struct FHitResult;
+
+class AKorvathVehicle;
+
+// Poses a cylinder-shaped Component along A to B (cm, its parent's frame), Thickness cm across: its local Z runs
+// from A to B. Coincident points give no rotation and a zero length. Vehicle is not used.
+void PlaceCylinderBetween(const AKorvathVehicle* Vehicle, USceneComponent* Component, const FVector& A,
+                          const FVector& B, double Thickness);
 
 class AKorvathVehicle : public APawn
 {
@@ -161,6 +172,27 @@ public:
     // The handle the device manager binds wheels to: the game window's, or headless the virtual window's.
     static void* GetGameWindowHandle();
 
+    // ---- Visual assembly (game thread) ----
+    // A part under Parent (Chassis when null) at Location (cm), of full extent Size (cm) and Rotation: a glass pane
+    // for the glass material, a chamfered box for no Shape and every size above 2 cm, a smooth 64-sided cylinder for
+    // the cylinder shape, else the basic Shape (the cube for none). Collision off, registered, kept in BodyParts.
+    UPrimitiveComponent* AddAssemblyPart(std::string_view Name, const FVector& Location, const FVector& Size,
+                                         const FRotator& Rotation, const char* MaterialPath, USceneComponent* Parent,
+                                         UStaticMesh* Shape);
+    // A cylinder part: the cylinder shape, or a part made as if no shape were asked for when that shape is missing
+    // (a chamfered box above 2 cm on every axis, else a smooth cylinder).
+    UPrimitiveComponent* AddCylinderPart(std::string_view Name, const FVector& Location, const FVector& Size,
+                                         const FRotator& Rotation, const char* MaterialPath, USceneComponent* Parent);
+    // A part showing Mesh as it is; its bad triangles are counted in VisualTopologyFailures.
+    UProceduralMeshComponent* AddProceduralBodyPart(std::string_view Name, const FKorvathMeshBuffers& Mesh,
+                                                    const char* MaterialPath, USceneComponent* Parent);
+    // A cylinder part from A to B (cm, the parent's frame), Thickness cm across.
+    UPrimitiveComponent* AddCylinderPartBetween(std::string_view Name, const FVector& A, const FVector& B,
+                                                double Thickness, const char* MaterialPath, USceneComponent* Parent);
+    // Poses the moving parts from one copy of the configuration and the published state; the tick calls it every
+    // frame. DeltaSeconds is not used.
+    void UpdateVisualAssembly(float DeltaSeconds);
+
     // ---- Components ----
     UBoxComponent* Chassis = nullptr;
     UKorvathCameraPivot* CameraPivot = nullptr;
@@ -183,7 +215,7 @@ public:
     std::vector<UMaterialInstanceDynamic*> RearLampMaterials;
     std::vector<UMaterialInstanceDynamic*> RearHaloMaterials;
     std::vector<UMaterialInstanceDynamic*> InstrumentMaterials;
-    std::vector<UStaticMeshComponent*> GaugeNeedles;     // 0 speed, then engine speed
+    std::vector<UPrimitiveComponent*> GaugeNeedles;      // 0 speed, then engine speed
     TWeakObjectPtr<AKorvathEnvironment> SceneController; // checked before every use
 
     // ---- Shared with the physics step: every member below up to the physics bookkeeping is guarded by VehicleLock
@@ -312,6 +344,40 @@ public:
     std::int32_t PrecisionPassSamples = 0;
     bool bPrecisionPassLow = false;
     std::uint8_t GlassSequencePassed = 0; // bit per glass step
+
+    // The visual assembly, in creation order; later code addresses these by index. Entries are never null after a
+    // build, but a partial build may leave arrays shorter than the wheel count.
+    std::vector<UPrimitiveComponent*> BodyParts;        // every part made by the part factory
+    std::vector<USceneComponent*> WheelRoots;           // FL, FR, RL, RR at the wheel centres; not spinning
+    std::vector<USceneComponent*> SpinRoots;            // the spinning child of each wheel root
+    std::vector<UProceduralMeshComponent*> TireMeshes;  // one per wheel, on the wheel root
+    std::vector<USceneComponent*> AxleRoots;            // front, rear
+    std::vector<UPrimitiveComponent*> SuspensionLinks;  // 16 corner links (4 per corner), then 5 driveline links
+    std::vector<UPrimitiveComponent*> SuspensionMounts; // 4 lower-link mounts, then the 2 track-bar mounts
+    std::vector<UProceduralMeshComponent*> CoilSprings; // one per corner
+    std::vector<UPrimitiveComponent*> UpperSpringSeats; // one per corner
+    UMaterialInstanceDynamic* GlassMaterial = nullptr;  // the one instance every pane shares; made with the first
+    std::vector<UPrimitiveComponent*> GlassPanes;       // every glass part
+    // Per wheel, the tyre as built and its working copy (cm and unit normals, wheel-root frame).
+    std::vector<std::vector<FKorvathMeshVector>> TireBaseVertices;
+    std::vector<std::vector<FKorvathMeshVector>> TireBaseNormals;
+    std::vector<std::vector<FVector>> TireVertices;
+    std::vector<std::vector<FVector>> TireNormals;
+    FKorvathTireCache TireCaches[4]; // the shape each tyre was last given
+
+    // Consistency counters of the visual assembly for the end-of-run report; they only grow.
+    std::int32_t VisualTopologyFailures = 0; // undrawable triangles handed to the part factory
+    std::int32_t MechanicalSamples = 0;      // suspension poses made
+    std::int32_t MechanicalFailures = 0;     // of those, with an invalid link or a joint error above 0.02 cm
+    double MaximumJointErrorCm = 0.0;        // cm
+    double MaximumAxleRollDeg = 0.0;         // degrees, of an axle root
+    double MinimumSpringLengthCm = 1e9;      // cm, of a coil spring drawn
+    double MaximumSpringLengthCm = 0.0;      // cm
+    std::int32_t FrontLightingSamples = 0;   // front lamp and instrument checks in self-tests
+    std::int32_t FrontLightingFailures = 0;
+    std::int32_t RearLightSamples = 0; // rear lamp checks in self-tests
+    std::int32_t RearLightFailures = 0;
+    std::int32_t RearLightStatesSeen = 0; // bit (2 headlights + braking) per state seen
     // Diagnostics copied when the capture is taken.
     FJsonObject CapturedGlassReport;
     FJsonObject CapturedRcsReport;
@@ -366,7 +432,24 @@ private:
     void LoadRcsConfiguration();
     void LoadRcsAppearance();
     void BuildVisualAssembly();
-    void UpdateVisualAssembly(float DeltaSeconds);
+    // The part factory; bCylinderRequest tells a cylinder asked for from a box when the cylinder shape is missing.
+    UPrimitiveComponent* MakeAssemblyPart(std::string_view Name, const FVector& Location, const FVector& Size,
+                                          const FRotator& Rotation, const char* MaterialPath, USceneComponent* Parent,
+                                          UStaticMesh* Shape, bool bCylinderRequest);
+    void BuildWheelGroup(std::int32_t WheelIndex);
+    void BuildTire(std::int32_t WheelIndex);
+    void BuildAxles();
+    void BuildBodyModel();
+    void BuildAuxiliaryLights();
+    void RefitBodyToWheels(const FKorvathVehicleConfiguration& Configuration);
+    // The suspension posed from the copies the visual update took; counts the joint checks.
+    void UpdateSuspensionVisuals(const FKorvathVehicleConfiguration& Configuration, const FKorvathVehicleState& State);
+    // Self-tests only: whether the lamps show what the switches and the brake level ask for.
+    void CheckLampConsistency();
+    // A glass part takes the shared instance (made from Material on first use) and joins GlassPanes.
+    void JoinGlass(UPrimitiveComponent* Part, UMaterialInterface* Material);
+    // The visual-assembly keys of the end-of-run report.
+    void WriteVisualAssemblyReport(FJsonObject& Report) const;
     void CreateRcsVisuals();
     void TickRcsVisuals(float DeltaSeconds);
     void RefreshRcsVisualLayout();

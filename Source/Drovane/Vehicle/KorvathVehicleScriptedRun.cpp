@@ -73,6 +73,7 @@ void AKorvathVehicle::BuildValidationReport()
 
     FKorvathRunReport Report = StartKorvathRunReport(Run);
     Report.Report.SetObjectField("rcs", BuildRcsReport());
+    WriteVisualAssemblyReport(Report.Report);
     BuildMotionReport(Report.Report, Report.bPassed, &Report.Failures);
     FinishKorvathRunReport(Report, Run);
 }

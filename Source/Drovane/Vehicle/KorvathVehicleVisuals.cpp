@@ -1,226 +1,335 @@
-// The visible vehicle's lamps and gauges: headlights on the driver's switch, rear lamps for braking or with the
-// headlights, the instrument glow and needles, and the rear-lamp report. The procedural body, wheels and glass are
-// not assembled yet: the assembly builds no part, and its per-frame update only drives the lamps and gauges the
-// arrays hold.
+// The visible vehicle's assembly: the part factory every builder of it uses, and the build of the frame, drivetrain,
+// cockpit, gauges and steering wheel around the wheels and axles. Physics never sees these parts.
 #include "Drovane/Vehicle/KorvathVehicle.h"
 
-#include "Drovane/Course/KorvathSurfaceQueries.h"
-#include "Drovane/Environment/KorvathEnvironment.h"
-#include "Drovane/Vehicle/KorvathLampModes.h"
-#include "Engine/Framework/PlayerController.h"
+#include "Drovane/Vehicle/KorvathMeshSection.h"
+#include "Drovane/Visual/KorvathGlassPane.h"
+#include "Drovane/Visual/KorvathRunningGearMeshes.h"
 #include "Engine/Scene/BoxComponent.h"
-#include "Engine/Scene/LightComponent.h"
+#include "Engine/Scene/Material.h"
 #include "Engine/Scene/MaterialInstanceDynamic.h"
-#include "Engine/Scene/SpotLightComponent.h"
+#include "Engine/Scene/MaterialSlots.h"
+#include "Engine/Scene/ProceduralMeshComponent.h"
 #include "Engine/Scene/StaticMeshComponent.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <string_view>
 
 namespace
 {
-void SetScalarOnAll(const std::vector<UMaterialInstanceDynamic*>& Materials, std::string_view Name, float Value)
+constexpr std::string_view GlassPath = "/Game/Materials/M_Glass.M_Glass";
+constexpr const char* Steel = "/Game/Materials/M_VSteel.M_VSteel";
+constexpr const char* Satin = "/Game/Materials/M_VSatin.M_VSatin";
+constexpr const char* Leather = "/Game/Materials/M_VLeather.M_VLeather";
+constexpr const char* Trim = "/Game/Materials/M_Trim.M_Trim";
+constexpr const char* TailLamp = "/Game/Materials/M_TailLamp.M_TailLamp";
+
+double Radians(double Degrees)
 {
-    for (UMaterialInstanceDynamic* Material : Materials)
-    {
-        if (Material != nullptr)
-        {
-            Material->SetScalarParameterValue(Name, Value);
-        }
-    }
+    return Degrees * std::numbers::pi / 180.0;
 }
 
-// The unit cylinder (100 cm tall along its Z, 100 cm across) stretched between two points of its parent's frame.
-void PlaceCylinderBetween(UStaticMeshComponent* Mesh, const FVector& From, const FVector& To, double Thickness)
+bool IsGlassPath(const char* MaterialPath)
 {
-    const FVector Axis = To - From;
-    const double Length = Axis.Size();
-    if (Mesh == nullptr || !(Length > 1e-6))
-    {
-        return;
-    }
-    Mesh->SetRelativeLocation((From + To) * 0.5);
-    Mesh->SetRelativeRotation(FQuat::FindBetweenVectors(FVector(0.0, 0.0, 1.0), Axis * (1.0 / Length)));
-    Mesh->SetRelativeScale3D(FVector(Thickness * 0.01, Thickness * 0.01, Length * 0.01));
+    return MaterialPath != nullptr && std::string_view(MaterialPath) == GlassPath;
+}
+
+FKorvathMeshBuffers Torus(const FVector& Centre, double RingRadius, double TubeRadius, const FVector& Axis)
+{
+    FKorvathMeshBuffers Mesh;
+    Mesh.AppendTorus(ToMeshVector(Centre), RingRadius, TubeRadius, ToMeshVector(Axis), 128);
+    return Mesh;
 }
 } // namespace
 
-void AKorvathVehicle::BuildVisualAssembly()
+void PlaceCylinderBetween(const AKorvathVehicle*, USceneComponent* Component, const FVector& A, const FVector& B,
+                          double Thickness)
 {
-    UpdateVisualAssembly(0.0f);
-}
-
-void AKorvathVehicle::UpdateVisualAssembly(float)
-{
-    UpdateRearLampGlow();
-    UpdateInstruments();
-}
-
-void AKorvathVehicle::SetGlassLightTransmission(float Value)
-{
-    GlassLightTransmission = std::isfinite(Value) ? std::clamp(Value, 0.0f, 1.0f) : 0.5f;
-}
-
-FJsonObject AKorvathVehicle::BuildGlassReport() const
-{
-    FJsonObject Report;
-    Report.SetBoolField("parameterFound", false);
-    Report.SetIntegerField("assignedPanes", 0);
-    Report.SetNumberField("materialTransmission", GlassLightTransmission);
-    return Report;
-}
-
-void AKorvathVehicle::SetHeadlights(bool bOn)
-{
-    HeadlightsOn = bOn;
-    for (ULightComponent* Light : VehicleLights)
-    {
-        if (Light != nullptr)
-        {
-            Light->SetVisibility(bOn, true);
-        }
-    }
-    const float Glow = bOn ? 1.0f : 0.0f;
-    SetScalarOnAll(FrontLampMaterials, "HeadlightGlow", Glow);
-    SetScalarOnAll(FrontHaloMaterials, "HeadlightGlow", Glow);
-    UpdateRearLampGlow();
-}
-
-void AKorvathVehicle::UpdateRearLampGlow()
-{
-    {
-        FScopeLock Lock(VehicleLock);
-        RearLampBrakeLevel = BrakeLightLevel;
-    }
-    const EKorvathRearLampMode Mode = GetRearLampMode(RearLampBrakeLevel, HeadlightsOn);
-    if (static_cast<std::int32_t>(Mode) == RearLampMode)
+    if (Component == nullptr)
     {
         return;
     }
-    RearLampMode = static_cast<std::int32_t>(Mode);
-    const float Intensity = GetRearLightIntensity(Mode);
-    const bool bVisible = Mode != EKorvathRearLampMode::Off && !bRearSpotsOff;
-    for (ULightComponent* Light : RearLights)
+    const FVector Axis = B - A;
+    const FVector Direction = Axis.GetSafeNormal(1e-8);
+    Component->SetRelativeLocation((A + B) * 0.5);
+    Component->SetRelativeRotation(Direction.IsZero() ? FQuat::Identity
+                                                      : FQuat::FindBetweenNormals(FVector(0.0, 0.0, 1.0), Direction));
+    Component->SetRelativeScale3D(FVector(Thickness * 0.01, Thickness * 0.01, Axis.Size() * 0.01));
+}
+
+UPrimitiveComponent* AKorvathVehicle::AddAssemblyPart(std::string_view Name, const FVector& Location,
+                                                      const FVector& Size, const FRotator& Rotation,
+                                                      const char* MaterialPath, USceneComponent* Parent,
+                                                      UStaticMesh* Shape)
+{
+    return MakeAssemblyPart(Name, Location, Size, Rotation, MaterialPath, Parent, Shape,
+                            Shape != nullptr && Shape == CylinderMesh);
+}
+
+UPrimitiveComponent* AKorvathVehicle::AddCylinderPart(std::string_view Name, const FVector& Location,
+                                                      const FVector& Size, const FRotator& Rotation,
+                                                      const char* MaterialPath, USceneComponent* Parent)
+{
+    return MakeAssemblyPart(Name, Location, Size, Rotation, MaterialPath, Parent, CylinderMesh, true);
+}
+
+UPrimitiveComponent* AKorvathVehicle::MakeAssemblyPart(std::string_view Name, const FVector& Location,
+                                                       const FVector& Size, const FRotator& Rotation,
+                                                       const char* MaterialPath, USceneComponent* Parent,
+                                                       UStaticMesh* Shape, bool bCylinderRequest)
+{
+    const bool bGlass = IsGlassPath(MaterialPath);
+    FVector Scale = Size * 0.01;
+    UPrimitiveComponent* Part = nullptr;
+    if (bGlass)
     {
-        if (Light != nullptr)
+        auto* Pane = NewObject<UProceduralMeshComponent>(this, Name);
+        WriteMeshSection(*Pane, BuildGlassPane(ToMeshVector(Size), ToMeshVector(Location)));
+        Part = Pane;
+    }
+    else if (Shape == nullptr && std::min({Size.X, Size.Y, Size.Z}) > 2.0)
+    {
+        // Built at full size, so the part keeps scale 1.
+        auto* Box = NewObject<UProceduralMeshComponent>(this, Name);
+        FKorvathMeshBuffers Mesh;
+        AppendChamferedBox(Mesh, ToMeshVector(Size));
+        WriteMeshSection(*Box, Mesh);
+        Part = Box;
+        Scale = FVector(1.0, 1.0, 1.0);
+    }
+    else if (bCylinderRequest && (Shape == CylinderMesh || CylinderMesh == nullptr))
+    {
+        // The engine cylinder's dimensions with 64 sides.
+        auto* Cylinder = NewObject<UProceduralMeshComponent>(this, Name);
+        FKorvathMeshBuffers Mesh;
+        Mesh.AppendCylinder(50.0, 100.0, 64);
+        WriteMeshSection(*Cylinder, Mesh);
+        Part = Cylinder;
+    }
+    else
+    {
+        // Thin boxes stay plain cubes; without the cube asset they show nothing.
+        auto* Plain = NewObject<UStaticMeshComponent>(this, Name);
+        Plain->SetStaticMesh(Shape != nullptr ? Shape : CubeMesh);
+        Part = Plain;
+    }
+    Part->SetupAttachment(Parent != nullptr ? Parent : Chassis);
+    Part->SetRelativeLocation(Location);
+    Part->SetRelativeRotation(Rotation);
+    Part->SetRelativeScale3D(Scale);
+    Part->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+    if (MaterialPath != nullptr)
+    {
+        if (UMaterial* Material = UMaterial::Load(MaterialPath))
         {
-            Light->SetIntensity(Intensity);
-            Light->SetVisibility(bVisible, true);
+            if (bGlass)
+            {
+                JoinGlass(Part, Material);
+            }
+            else
+            {
+                FMaterialSlots::SetMaterial(Part, 0, Material);
+            }
         }
     }
-    SetScalarOnAll(RearLampMaterials, "RearGlow", GetRearGlow(Mode));
-    SetScalarOnAll(RearHaloMaterials, "RearGlow", GetRearGlow(Mode));
+    Part->RegisterComponent();
+    BodyParts.push_back(Part);
+    return Part;
 }
 
-void AKorvathVehicle::UpdateInstruments()
+UProceduralMeshComponent* AKorvathVehicle::AddProceduralBodyPart(std::string_view Name, const FKorvathMeshBuffers& Mesh,
+                                                                 const char* MaterialPath, USceneComponent* Parent)
 {
-    const FKorvathVehicleState Snapshot = GetStateSnapshot();
-    const std::int32_t GlowOn = Snapshot.bEngineRunning && !bInstrumentsOff ? 1 : 0;
-    if (GlowOn != InstrumentGlowOn)
+    auto* Part = NewObject<UProceduralMeshComponent>(this, Name);
+    Part->SetupAttachment(Parent != nullptr ? Parent : Chassis);
+    Part->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+    WriteMeshSection(*Part, Mesh);
+    if (MaterialPath != nullptr)
     {
-        InstrumentGlowOn = GlowOn;
-        SetScalarOnAll(InstrumentMaterials, "InstrumentGlow", static_cast<float>(GlowOn));
+        UMaterial* Material = UMaterial::Load(MaterialPath);
+        if (IsGlassPath(MaterialPath))
+        {
+            // A body pane keeps its shape and the shared instance even when the glass asset is missing: the
+            // instance then has only the transmission set on it.
+            JoinGlass(Part, Material);
+        }
+        else if (Material != nullptr)
+        {
+            FMaterialSlots::SetMaterial(Part, 0, Material);
+        }
     }
-    for (std::size_t Index = 0; Index < GaugeNeedles.size(); ++Index)
+    Part->RegisterComponent();
+    BodyParts.push_back(Part);
+    VisualTopologyFailures += CountTopologyFailures(Mesh);
+    return Part;
+}
+
+UPrimitiveComponent* AKorvathVehicle::AddCylinderPartBetween(std::string_view Name, const FVector& A, const FVector& B,
+                                                             double Thickness, const char* MaterialPath,
+                                                             USceneComponent* Parent)
+{
+    UPrimitiveComponent* Part = AddCylinderPart(Name, FVector(0.0, 0.0, 0.0), FVector(100.0, 100.0, 100.0),
+                                                FRotator(0.0, 0.0, 0.0), MaterialPath, Parent);
+    PlaceCylinderBetween(this, Part, A, B, Thickness);
+    return Part;
+}
+
+void AKorvathVehicle::BuildVisualAssembly()
+{
+    const FRotator None(0.0, 0.0, 0.0);
+    for (const int Side : {-1, 1})
     {
-        const std::int32_t Needle = static_cast<std::int32_t>(Index);
-        const double Angle = GetGaugeNeedleAngle(GetGaugeNeedleValue(Needle, Snapshot.Speed, Snapshot.EngineRpm));
-        const FVector Center(54.5, 18.0 * Needle - 45.0, 71.0);
-        const FVector Tip = Center + FVector(0.0, std::cos(Angle), std::sin(Angle)) * 4.5;
-        PlaceCylinderBetween(GaugeNeedles[Index], Center, Tip, 0.35);
+        const double S = Side;
+        AddAssemblyPart(FormatPartName("ChassisRail%d", Side), FVector(-5.0, 48.0 * S, -17.0),
+                        FVector(414.0, 9.0, 15.0), None, Steel, nullptr, nullptr);
+        for (const int X : {-174, -50, 60, 177})
+        {
+            AddAssemblyPart(FormatPartName("BodyMount%d_%d", Side, X), FVector(X, 60.0 * S, -5.0),
+                            FVector(12.0, 24.0, 9.0), None, Steel, nullptr, nullptr);
+        }
+        AddCylinderPartBetween(FormatPartName("FrontBumperMount%d", Side), FVector(196.0, 48.0 * S, -17.0),
+                               FVector(220.0, 48.0 * S, -1.0), 6.0, Steel, nullptr);
+        AddCylinderPartBetween(FormatPartName("RearBumperMount%d", Side), FVector(-201.0, 48.0 * S, -17.0),
+                               FVector(-229.0, 48.0 * S, -3.0), 6.0, Steel, nullptr);
     }
-}
-
-FVector AKorvathVehicle::GetChassisLocation() const
-{
-    const USceneComponent* Root = GetRootComponent();
-    return Root != nullptr ? Root->GetComponentLocation() : FVector::ZeroVector;
-}
-
-void AKorvathVehicle::BuildLampProjectionJson(std::vector<FJsonValue>& Lamps, const std::string& Kind,
-                                              std::int32_t Index, const FVector& ChassisLocalPoint) const
-{
-    const FVector World =
-        Chassis != nullptr ? Chassis->GetComponentTransform().TransformPosition(ChassisLocalPoint) : ChassisLocalPoint;
-    FVector2D Screen(0.0, 0.0);
-    const APlayerController* PlayerController = Cast<APlayerController>(GetController());
-    const bool bProjected =
-        PlayerController != nullptr && PlayerController->ProjectWorldLocationToScreen(World, Screen);
-    FJsonObject Entry;
-    Entry.SetStringField("kind", Kind);
-    Entry.SetIntegerField("index", Index);
-    Entry.SetBoolField("projected", bProjected);
-    Entry.SetNumberField("x", bProjected ? Screen.X : 0.0);
-    Entry.SetNumberField("y", bProjected ? Screen.Y : 0.0);
-    Lamps.push_back(FJsonValue::MakeObject(std::move(Entry)));
-}
-
-FJsonObject AKorvathVehicle::BuildLightDiagnostics() const
-{
-    FJsonObject Report;
-    Report.SetBoolField("headlights", HeadlightsOn);
-    Report.SetNumberField("serviceBrake", RearLampBrakeLevel);
-    Report.SetIntegerField("mode", RearLampMode);
-    Report.SetIntegerField("lightCount", static_cast<std::int64_t>(RearLights.size()));
-    Report.SetIntegerField("lensMaterialCount", static_cast<std::int64_t>(RearLampMaterials.size()));
-    Report.SetIntegerField("haloMaterialCount", static_cast<std::int64_t>(RearHaloMaterials.size()));
-    Report.SetBoolField("spotsDisabled", bRearSpotsOff);
-
-    const APlayerController* PlayerController = Cast<APlayerController>(GetController());
-    const USceneComponent* Root = GetRootComponent();
-    const FVector RootForward = Root != nullptr ? Root->GetForwardVector() : FVector(1.0, 0.0, 0.0);
-    AKorvathEnvironment* Environment = SceneController.Get();
-    std::vector<FJsonValue> Lamps;
-    for (std::size_t Index = 0; Index < RearLights.size(); ++Index)
+    for (const int X : {-195, -76, 58, 193})
     {
-        const USpotLightComponent* Spot = Cast<USpotLightComponent>(RearLights[Index]);
-        if (Spot == nullptr)
-        {
-            continue;
-        }
-        FJsonObject Lamp;
-        Lamp.SetBoolField("visible", Spot->IsVisible());
-        Lamp.SetNumberField("candela", Spot->GetIntensity());
-        Lamp.SetBoolField("movable", Spot->GetMobility() == EComponentMobility::Movable);
-        Lamp.SetBoolField("inverseSquared", Spot->GetUseInverseSquaredFalloff());
-        Lamp.SetBoolField("castsShadows", Spot->GetCastShadows());
-        Lamp.SetNumberField("rearwardDot", -FVector::DotProduct(RootForward, Spot->GetForwardVector()));
-        Lamp.SetNumberField("radiusM", Spot->GetAttenuationRadius() * 0.01);
-        Lamp.SetStringField("color", Spot->GetLightFColor().ToString());
-        float Glow = 0.0f;
-        if (Index < RearLampMaterials.size() && RearLampMaterials[Index] != nullptr &&
-            RearLampMaterials[Index]->GetScalarParameterValue("RearGlow", Glow))
-        {
-            Lamp.SetNumberField("glow", Glow);
-        }
-
-        FVector2D Lens(0.0, 0.0);
-        const bool bLens = PlayerController != nullptr &&
-                           PlayerController->ProjectWorldLocationToScreen(Spot->GetComponentLocation(), Lens);
-        Lamp.SetBoolField("lensProjected", bLens);
-        Lamp.SetNumberField("lensX", bLens ? Lens.X : 0.0);
-        Lamp.SetNumberField("lensY", bLens ? Lens.Y : 0.0);
-
-        const FVector LocalGround(-410.0, Index == 0 ? -62.0 : 62.0, 0.0);
-        FVector Ground =
-            Chassis != nullptr ? Chassis->GetComponentTransform().TransformPosition(LocalGround) : LocalGround;
-        if (Environment != nullptr)
-        {
-            Ground.Z =
-                SampleCourseSurface(Environment->EnsureTrackModel(), Ground.X * 0.01, Ground.Y * 0.01, 10000.0).Height *
-                    100.0 +
-                2.0;
-        }
-        FVector2D GroundScreen(0.0, 0.0);
-        const bool bGround =
-            PlayerController != nullptr && PlayerController->ProjectWorldLocationToScreen(Ground, GroundScreen);
-        Lamp.SetBoolField("groundProjected", bGround);
-        Lamp.SetNumberField("groundX", bGround ? GroundScreen.X : 0.0);
-        Lamp.SetNumberField("groundY", bGround ? GroundScreen.Y : 0.0);
-        Lamps.push_back(FJsonValue::MakeObject(std::move(Lamp)));
+        AddAssemblyPart(FormatPartName("FrameCrossmember%d", X), FVector(X, 0.0, -16.0), FVector(9.0, 91.0, 11.0), None,
+                        Steel, nullptr, nullptr);
     }
-    Report.SetArrayField("lamps", std::move(Lamps));
-    return Report;
+
+    struct FBoxPart
+    {
+        const char* Name;
+        FVector Location;
+        FVector Size;
+        const char* Material;
+    };
+    const FBoxPart Drivetrain[] = {
+        {"Transmission", {16.0, 0.0, -13.0}, {67.0, 31.0, 24.0}, Steel},
+        {"TransferCase", {-25.0, 0.0, -21.0}, {26.0, 34.0, 18.0}, Steel},
+        {"TransferSkid", {-15.0, 0.0, -35.0}, {74.0, 64.0, 3.0}, Satin},
+        {"FuelTank", {-88.0, 0.0, -12.0}, {57.0, 67.0, 18.0}, Steel},
+        {"CabinFloor", {-56.0, 0.0, 25.0}, {320.0, 145.0, 6.0}, Steel},
+    };
+    for (const FBoxPart& Part : Drivetrain)
+    {
+        AddAssemblyPart(Part.Name, Part.Location, Part.Size, None, Part.Material, nullptr, nullptr);
+    }
+
+    BuildBodyModel();
+
+    AddAssemblyPart("Console", FVector(20.0, 0.0, 45.0), FVector(62.0, 18.0, 26.0), None, Leather, nullptr, nullptr);
+    AddAssemblyPart("InstrumentBinnacle", FVector(61.0, -36.0, 70.0), FVector(10.0, 36.0, 17.0), None, Leather, nullptr,
+                    nullptr);
+
+    for (const char* Path :
+         {"/Game/Materials/M_VGaugeMark.M_VGaugeMark", "/Game/Materials/M_VGaugeNeedle.M_VGaugeNeedle"})
+    {
+        if (UMaterial* Material = UMaterial::Load(Path))
+        {
+            if (UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(Material, this))
+            {
+                InstrumentMaterials.push_back(Instance);
+            }
+        }
+    }
+
+    for (int Gauge = 0; Gauge < 2; ++Gauge)
+    {
+        const double Y = 18.0 * Gauge - 45.0;
+        AddProceduralBodyPart(FormatPartName("GaugeBezel%d", Gauge),
+                              Torus(FVector(55.5, Y, 71.0), 6.0, 0.65, FVector(1.0, 0.0, 0.0)), Satin, nullptr);
+        AddCylinderPart(FormatPartName("GaugeFace%d", Gauge), FVector(55.5, Y, 71.0), FVector(11.0, 11.0, 0.7),
+                        FRotator(90.0, 0.0, 0.0), Trim, nullptr);
+        for (int Tick = 0; Tick <= 10; ++Tick)
+        {
+            const double Alpha = Radians(27.0 * Tick - 45.0);
+            UPrimitiveComponent* Mark = AddCylinderPartBetween(
+                FormatPartName("GaugeTick%d_%d", Gauge, Tick),
+                FVector(54.7, Y + 4.3 * std::cos(Alpha), 71.0 + 4.3 * std::sin(Alpha)),
+                FVector(54.7, Y + 5.1 * std::cos(Alpha), 71.0 + 5.1 * std::sin(Alpha)), 0.26, Satin, nullptr);
+            if (!InstrumentMaterials.empty())
+            {
+                FMaterialSlots::SetMaterial(Mark, 0, InstrumentMaterials[0]);
+            }
+        }
+        UPrimitiveComponent* Needle =
+            AddCylinderPartBetween(FormatPartName("GaugeNeedle%d", Gauge), FVector(54.5, Y, 71.0),
+                                   FVector(54.5, Y - 3.1, 73.9), 0.35, TailLamp, nullptr);
+        if (InstrumentMaterials.size() == 2)
+        {
+            FMaterialSlots::SetMaterial(Needle, 0, InstrumentMaterials[1]);
+        }
+        GaugeNeedles.push_back(Needle);
+    }
+
+    // The steering wheel: P its centre, D the column's direction, pitched 14 degrees down.
+    const FVector P(46.0, -36.0, 65.0);
+    const FVector D(std::cos(Radians(14.0)), 0.0, -std::sin(Radians(14.0)));
+    AddCylinderPartBetween("SteeringColumn", P + D * 20.0, P - D * 1.5, 5.0, Steel, nullptr);
+    SteeringPivot = NewObject<USceneComponent>(this, "SteeringWheelPivot");
+    SteeringPivot->SetupAttachment(Chassis);
+    SteeringPivot->SetRelativeLocation(P);
+    SteeringPivot->SetRelativeRotation(FRotator(-14.0, 0.0, 0.0));
+    SteeringPivot->RegisterComponent();
+    const FVector WheelAxis(1.0, 0.0, 0.0);
+    const FRotator AcrossAxis(90.0, 0.0, 0.0);
+    AddProceduralBodyPart("SteeringLeatherRim", Torus(FVector(0.0, 0.0, 0.0), 15.6, 1.65, WheelAxis), Leather,
+                          SteeringPivot);
+    AddProceduralBodyPart("SteeringStitchSeam", Torus(FVector(-1.1, 0.0, 0.0), 14.6, 0.13, WheelAxis), Satin,
+                          SteeringPivot);
+    FKorvathMeshBuffers Spokes;
+    AppendSteeringSpokes(Spokes);
+    AddProceduralBodyPart("SteeringSculptedSpokes", Spokes, Satin, SteeringPivot);
+    AddCylinderPart("SteeringHubBase", FVector(-2.0, 0.0, 0.0), FVector(9.7, 9.7, 3.0), AcrossAxis, Steel,
+                    SteeringPivot);
+    AddCylinderPart("SteeringHornPad", FVector(-4.0, 0.0, 0.0), FVector(8.4, 8.4, 2.0), AcrossAxis, Leather,
+                    SteeringPivot);
+    AddProceduralBodyPart("SteeringHubTrim", Torus(FVector(-5.1, 0.0, 0.0), 3.5, 0.22, WheelAxis), Satin,
+                          SteeringPivot);
+    for (int Bolt = 0; Bolt < 6; ++Bolt)
+    {
+        const double Angle = Radians(60.0 * Bolt);
+        AddCylinderPart(FormatPartName("SteeringBolt%d", Bolt),
+                        FVector(-3.65, 4.2 * std::cos(Angle), 4.2 * std::sin(Angle)), FVector(0.65, 0.65, 0.35),
+                        AcrossAxis, Satin, SteeringPivot);
+    }
+    AddCylinderPart("SteeringCenterBadge", FVector(-5.2, 0.0, 0.0), FVector(2.4, 2.4, 0.3), AcrossAxis, Satin,
+                    SteeringPivot);
+
+    AddCylinderPartBetween("IndicatorStalk", P + FVector(4.0, -3.0, -3.0), P + FVector(0.0, -22.0, 0.0), 1.1, Steel,
+                           nullptr);
+    AddCylinderPartBetween("GearLever", FVector(28.0, 0.0, 49.0), FVector(25.0, 0.0, 74.0), 1.6, Satin, nullptr);
+    const FBoxPart Cabin[] = {
+        {"GearKnob", {25.0, 0.0, 75.0}, {5.0, 5.0, 5.0}, Leather},
+        {"RearBench", {-104.0, 0.0, 44.0}, {46.0, 116.0, 16.0}, Leather},
+        {"RearBenchBack", {-130.0, 0.0, 64.0}, {12.0, 116.0, 42.0}, Leather},
+    };
+    for (const FBoxPart& Part : Cabin)
+    {
+        AddAssemblyPart(Part.Name, Part.Location, Part.Size, None, Part.Material, nullptr, nullptr);
+    }
+
+    for (std::int32_t Wheel = 0; Wheel < 4; ++Wheel)
+    {
+        BuildWheelGroup(Wheel);
+    }
+    BuildAxles();
+    BuildAuxiliaryLights();
+
+    // No rear-lamp mode is applied yet, so the next rear-lamp update writes the lamps whatever their state.
+    RearLampMode = -1;
+    SetHeadlights(HeadlightsOn);
+    UpdateVisualAssembly(0.0f);
 }
+
+void AKorvathVehicle::BuildBodyModel() {}
+
+void AKorvathVehicle::BuildAuxiliaryLights() {}
+
+void AKorvathVehicle::RefitBodyToWheels(const FKorvathVehicleConfiguration&) {}
 
 void AKorvathVehicle::ExportVehicleModel() {}
