@@ -94,6 +94,12 @@ public:
     // World-space bounds of the collision geometry (cm).
     FBox GetCollisionBounds() const;
 
+    // Stored for the scene's consumers; nothing here builds navigation data or ray-tracing scenes from them.
+    void SetCanEverAffectNavigation(bool bAffects) { bCanEverAffectNavigation = bAffects; }
+    bool CanEverAffectNavigation() const { return bCanEverAffectNavigation; }
+    void SetVisibleInRayTracing(bool bVisible) { bVisibleInRayTracing = bVisible; }
+    bool IsVisibleInRayTracing() const { return bVisibleInRayTracing; }
+
     // The geometry of this component in its own frame, with Scale applied (the component's world scale; the body
     // frame carries none). Local transforms are relative to the component.
     virtual void BuildCollisionShapes(std::vector<FPhysicsShape>& Out, const FVector& Scale) const;
@@ -124,6 +130,8 @@ private:
     void SyncFromBody();
 
     bool bGenerateOverlapEvents = true;
+    bool bCanEverAffectNavigation = true;
+    bool bVisibleInRayTracing = true;
     bool bSyncingFromPhysics = false;
     FVector BuiltScale = FVector::OneVector; // the scale the body's geometry was built with
 };

@@ -1,0 +1,3 @@
+#include "Drovane/Environment/KorvathEnvironment.h"
+
+void AKorvathEnvironment::BuildSceneDetailDressing() {}
