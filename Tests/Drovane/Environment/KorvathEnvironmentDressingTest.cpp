@@ -1,10 +1,14 @@
 #include "Drovane/Course/KorvathCenterline.h"
+#include "Drovane/Course/KorvathCenterlinePoint.h"
 #include "Drovane/Course/KorvathCourseSections.h"
 #include "Drovane/Course/KorvathFeatureHeight.h"
 #include "Drovane/Course/KorvathRecoveryPoint.h"
+#include "Drovane/Course/KorvathRockFieldStone.h"
 #include "Drovane/Course/KorvathRouteLamp.h"
 #include "Drovane/Course/KorvathSurfaceQueries.h"
 #include "Drovane/Environment/KorvathEnvironment.h"
+#include "Drovane/Environment/KorvathFacetedRock.h"
+#include "Drovane/Environment/KorvathOffsetTrackPoint.h"
 #include "Drovane/Environment/KorvathRoadClearance.h"
 #include "Drovane/Environment/KorvathRoadFixtures.h"
 #include "Drovane/Shared/KorvathLocalization.h"
@@ -352,5 +356,315 @@ TEST_F(KorvathEnvironmentDressing, TheSpeedCircuitStartGridIsThirtySixChequeredS
     }
     EXPECT_EQ(Squares, 36);
     EXPECT_EQ(CountOf(*Environment, "SpeedDarkMarkings"), 18);
+}
+
+// A square loop 40 m across at ground level whose north side is a deck 5 m up; each road is 8 m wide.
+FKorvathCenterline MakeSquareLoop()
+{
+    constexpr std::int32_t NoFeature = 99;
+    FKorvathCenterline Points{
+        MakeCenterlinePoint(0, 0, 0, 8, NoFeature, 1),   MakeCenterlinePoint(40, 0, 0, 8, NoFeature, 1),
+        MakeCenterlinePoint(40, 40, 5, 8, NoFeature, 1), MakeCenterlinePoint(0, 40, 5, 8, NoFeature, 1),
+        MakeCenterlinePoint(0, 0, 0, 8, NoFeature, 1),
+    };
+    return Points;
+}
+
+TEST(KorvathRoadClearanceDressing, GroundAndLowerRoadTestsSeeOnlyTheRoadsBelow)
+{
+    const FKorvathCenterline Loop = MakeSquareLoop();
+    struct FCase
+    {
+        double X, Y;
+        bool bClearOfGround;
+        bool bClearBelowDeck; // below a test height of 5 m, the deck's own height
+    };
+    const FCase Cases[] = {
+        {20.0, 3.0, false, false}, // on the south road
+        {20.0, 38.0, true, true},  // on the deck: it is elevated and not below the deck
+        {20.0, 20.0, true, true},  // in the middle, 16 m from every road edge
+        {20.0, 4.5, false, false}, // 0.5 m off the south edge, inside the 1 m margin
+        {20.0, 5.5, true, true},   // 1.5 m off it
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(testing::Message() << Case.X << ", " << Case.Y);
+        EXPECT_EQ(IsClearOfGroundRoads(Loop, Case.X, Case.Y, 1.0), Case.bClearOfGround);
+        EXPECT_EQ(IsClearOfLowerRoads(GetExhibitionLayout(), Loop, Case.X, Case.Y, 1.0, 5.0), Case.bClearBelowDeck);
+    }
+    EXPECT_NEAR(GetLaneClearance(Loop, 20.0, 20.0, 1.0), 20.0 - 4.0 - 1.0, 1e-12);
+    EXPECT_EQ(GetLaneClearance(FKorvathCenterline{}, 0.0, 0.0, 1.0), 1e30);
+}
+
+TEST_F(KorvathEnvironmentDressing, APierPostReachesFromTheGroundToTheCapAndTheCapTopIsTheTop)
+{
+    AKorvathEnvironment* Environment = SpawnOn(ExhibitionMap);
+    auto* Steel = Environment->AddInstancedDressing("TestSteel", nullptr, "", true);
+    Environment->AddPier(Steel, 1.0, 2.0, -0.01, 5.0, {1.0, -1.0, 5.35}, {1.0, 5.0, 5.35}, 90.0);
+    const std::vector<FTransform> Pieces = TransformsOf(Steel);
+    ASSERT_EQ(Pieces.size(), 2u);
+    const FTransform& Post = Pieces[0];
+    EXPECT_NEAR(Post.GetLocation().Z - Post.GetScale3D().Z * 50.0, -1.0, 1e-9);
+    EXPECT_NEAR(Post.GetLocation().Z + Post.GetScale3D().Z * 50.0, 476.0, 1e-9);
+    const FTransform& Cap = Pieces[1];
+    EXPECT_NEAR(Cap.GetLocation().Z + Cap.GetScale3D().Z * 50.0, 500.0, 1e-9);
+    EXPECT_NEAR(Cap.GetScale3D().X, 6.0, 1e-9);
+    EXPECT_NEAR(Cap.GetLocation().Y, 200.0, 1e-9);
+}
+
+TEST_F(KorvathEnvironmentDressing, PiersMoveOffGroundRoadsOrStayOut)
+{
+    AKorvathEnvironment* Environment = SpawnOn(ExhibitionMap);
+    const FKorvathCourseLayout& Layout = GetExhibitionLayout();
+    const FKorvathCenterline& Points = GetCourseCenterline(Layout);
+    auto* Steel = FindInstances(*Environment, "SteelFixtures");
+    // A station of elevated road whose middle lies over a ground road while the first sideways place is clear.
+    std::int32_t Segment = -1;
+    double Station = 0.0;
+    for (std::size_t K = 0; K + 1 < Points.size() && Segment < 0; ++K)
+    {
+        const double Length = std::hypot(Points[K + 1].X - Points[K].X, Points[K + 1].Y - Points[K].Y);
+        if (Points[K].Z < 1.3)
+        {
+            continue;
+        }
+        for (double X = 0.0; X < Length && Segment < 0; X += 0.25)
+        {
+            const FKorvathCenterlineFrame F = GetCenterlineFrame(Layout, static_cast<std::int32_t>(K), X);
+            const FKorvathCourseVector First =
+                GetOffsetTrackPoint(Layout, Points, static_cast<std::int32_t>(K), X, F.Width / 2 - 0.45);
+            if (!IsClearOfGroundRoads(Points, F.X, F.Y, 0.3) && IsClearOfGroundRoads(Points, First.X, First.Y, 0.3))
+            {
+                Segment = static_cast<std::int32_t>(K);
+                Station = X;
+            }
+        }
+    }
+    ASSERT_GE(Segment, 0) << "no elevated road crosses a ground road";
+    const std::int32_t Before = Steel->GetInstanceCount();
+    EXPECT_FALSE(Environment->PlaceExhibitionPier(Segment, Station, true, true));
+    EXPECT_EQ(Steel->GetInstanceCount(), Before);
+    ASSERT_TRUE(Environment->PlaceExhibitionPier(Segment, Station, true, false));
+    ASSERT_EQ(Steel->GetInstanceCount(), Before + 2);
+    FTransform Post;
+    ASSERT_TRUE(Steel->GetInstanceTransform(Before, Post));
+    const FKorvathCenterlineFrame F = GetCenterlineFrame(Layout, Segment, Station);
+    const FKorvathCourseVector Expected = GetOffsetTrackPoint(Layout, Points, Segment, Station, F.Width / 2 - 0.45);
+    EXPECT_NEAR(Post.GetLocation().X, Expected.X * 100.0, 1e-6);
+    EXPECT_NEAR(Post.GetLocation().Y, Expected.Y * 100.0, 1e-6);
+    EXPECT_NEAR(Post.GetLocation().Z - Post.GetScale3D().Z * 50.0, -1.0, 1e-6) << "it stands on the floor";
+}
+
+TEST_F(KorvathEnvironmentDressing, AnObstacleCoursePierNeedsRoadAtLeastOnePointFiveNineMetresUp)
+{
+    AKorvathEnvironment* Obstacle = SpawnOn(ObstacleCourseMap);
+    auto* ObstacleSteel = FindInstances(*Obstacle, "SteelFixtures");
+    const FKorvathCenterline& ObstaclePoints = GetCourseCenterline(GetObstacleCourseLayout());
+    std::int32_t Low = 0;
+    for (std::size_t K = 0; K + 1 < ObstaclePoints.size(); ++K)
+    {
+        const FKorvathCenterlineFrame Frame =
+            GetCenterlineFrame(GetObstacleCourseLayout(), static_cast<std::int32_t>(K), 0.5);
+        if (Frame.Z < 1.59 && !IsJumpGapSegment(GetObstacleCourseLayout(), static_cast<std::int32_t>(K)))
+        {
+            const std::int32_t Count = ObstacleSteel->GetInstanceCount();
+            Obstacle->PlaceObstaclePier(static_cast<std::int32_t>(K), 0.5);
+            EXPECT_EQ(ObstacleSteel->GetInstanceCount(), Count) << "segment " << K;
+            ++Low;
+        }
+    }
+    EXPECT_GT(Low, 0);
+}
+
+// Rock components by name with their vertices (cm).
+std::map<std::string, std::vector<FVector>> RocksOf(const AKorvathEnvironment& Environment)
+{
+    std::map<std::string, std::vector<FVector>> Rocks;
+    for (const UActorComponent* Component : Environment.Dressing)
+    {
+        const auto* Mesh = Cast<UProceduralMeshComponent>(Component);
+        if (Mesh != nullptr && Mesh->GetName().starts_with("FacetedRock_"))
+        {
+            Rocks[Mesh->GetName()] = Mesh->GetProcMeshSection(0)->Positions;
+        }
+    }
+    return Rocks;
+}
+
+TEST_F(KorvathEnvironmentDressing, ARockOfUnitRadiusAndHeightReachesFromBelowItsCentreToNearlyAMetreAbove)
+{
+    AKorvathEnvironment* Environment = SpawnOn(SpeedCircuitMap);
+    Environment->BuildFacetedRock({0.0, 0.0, 0.0}, 1.0, 1.0, 77);
+    const std::vector<FVector> Vertices = RocksOf(*Environment).at("FacetedRock_77");
+    ASSERT_EQ(Vertices.size(), 60u);
+    double Lowest = 1e9;
+    double Highest = -1e9;
+    double Widest = 0.0;
+    for (const FVector& V : Vertices)
+    {
+        Lowest = std::min(Lowest, V.Z);
+        Highest = std::max(Highest, V.Z);
+        Widest = std::max(Widest, std::hypot(V.X, V.Y));
+    }
+    EXPECT_NEAR(Lowest, -19.55, 0.01);
+    EXPECT_NEAR(Highest, 99.55, 0.01);
+    EXPECT_NEAR(Widest, 100.0, 1e-9);
+    EXPECT_NEAR(GetRockLowestVertexHeight(1.0), -0.1955, 1e-4);
+}
+
+TEST_F(KorvathEnvironmentDressing, TheSceneryRocksAreTheSameOnEveryBuild)
+{
+    for (const char* Map : {ExhibitionMap, ObstacleCourseMap})
+    {
+        SCOPED_TRACE(Map);
+        AKorvathEnvironment* Environment = SpawnOn(Map);
+        const auto Rocks = RocksOf(*Environment);
+        EXPECT_FALSE(Rocks.empty());
+        Environment->RebuildTrack(true);
+        EXPECT_EQ(RocksOf(*Environment), Rocks);
+        World->DestroyWorld(EEndPlayReason::Quit);
+        World = nullptr;
+        CollectGarbage();
+    }
+}
+
+TEST_F(KorvathEnvironmentDressing, ObstacleSceneryRocksKeepTheirLimitsAndClearOfTheLanes)
+{
+    AKorvathEnvironment* Environment = SpawnOn(ObstacleCourseMap);
+    const FKorvathCenterline& Points = GetCourseCenterline(GetObstacleCourseLayout());
+    const auto Rocks = RocksOf(*Environment);
+    ASSERT_FALSE(Rocks.empty());
+    EXPECT_LE(Rocks.size(), 32u);
+    std::int32_t North = 0;
+    double Smallest = 1e30;
+    for (const auto& [Name, Vertices] : Rocks)
+    {
+        SCOPED_TRACE(Name);
+        FVector Centre = FVector::ZeroVector;
+        for (const FVector& V : Vertices)
+        {
+            Centre += V / static_cast<double>(Vertices.size());
+        }
+        double Radius = 0.0;
+        for (const FVector& V : Vertices)
+        {
+            Radius = std::max(Radius, std::hypot(V.X - Centre.X, V.Y - Centre.Y) / 100.0);
+        }
+        const double X = Centre.X / 100.0;
+        const double Y = Centre.Y / 100.0;
+        North += Y >= 5.0 ? 1 : 0;
+        EXPECT_FALSE(X + Radius > -30.0 && X - Radius < 25.0 && std::abs(Y - 50.0) < Radius + 5.0) << "keep-out box";
+        const double Clearance = GetLaneClearance(Points, X, Y, Radius);
+        EXPECT_GE(Clearance, 1.0 - 1e-6);
+        Smallest = std::min(Smallest, Clearance);
+    }
+    EXPECT_LE(North, 16);
+    EXPECT_LE(static_cast<std::int32_t>(Rocks.size()) - North, 16);
+    EXPECT_NEAR(Environment->ObstacleMinimumSceneryLaneClearance, Smallest, 1e-6);
+    EXPECT_TRUE(Environment->PracticeRocks.empty());
+}
+
+TEST_F(KorvathEnvironmentDressing, TheNarrowPassageHasFourBarriersThreeMetresApartInside)
+{
+    AKorvathEnvironment* Environment = SpawnOn(ObstacleCourseMap);
+    const std::vector<FTransform> Barriers = TransformsOf(FindInstances(*Environment, "ExhibitionBarriers"));
+    ASSERT_EQ(Barriers.size(), 4u);
+    for (std::size_t I = 0; I < 4; I += 2)
+    {
+        const double Apart = FVector::Dist2D(Barriers[I].GetLocation(), Barriers[I + 1].GetLocation()) / 100.0;
+        EXPECT_NEAR(Apart - 0.45, 3.0, 1e-9);
+    }
+}
+
+TEST_F(KorvathEnvironmentDressing, NothingStandsOnOrNearTheJumpGap)
+{
+    AKorvathEnvironment* Environment = SpawnOn(ObstacleCourseMap);
+    const FKorvathCourseLayout& Layout = GetObstacleCourseLayout();
+    const FKorvathCenterline& Points = GetCourseCenterline(Layout);
+    std::vector<double> Stations{0.0};
+    for (std::size_t K = 0; K + 1 < Points.size(); ++K)
+    {
+        Stations.push_back(Stations.back() + std::hypot(Points[K + 1].X - Points[K].X, Points[K + 1].Y - Points[K].Y));
+    }
+    double GapStart = 1e30;
+    double GapEnd = -1e30;
+    for (std::size_t K = 0; K + 1 < Points.size(); ++K)
+    {
+        if (IsJumpGapSegment(Layout, static_cast<std::int32_t>(K)))
+        {
+            GapStart = std::min(GapStart, Stations[K]);
+            GapEnd = std::max(GapEnd, Stations[K + 1]);
+        }
+    }
+    ASSERT_LT(GapStart, GapEnd);
+    struct FCase
+    {
+        const char* Component;
+        FVector Scale;    // the pieces of that kind; 0 matches any
+        double Clearance; // m the piece's centre keeps from the gap along the road, less the projection's slack
+    };
+    const FCase Cases[] = {
+        {"NightLampMeshes", FVector::ZeroVector, 0.3},
+        {"CompactMarkings", FVector(0.0, 0.08, 0.01), 0.4},
+        {"SteelFixtures", FVector(0.0, 0.16, 0.22), 0.3},
+        {"SteelFixtures", FVector(0.4, 0.4, 0.0), 0.9},
+    };
+    for (const FCase& Case : Cases)
+    {
+        std::int32_t Checked = 0;
+        for (const FTransform& Piece : TransformsOf(FindInstances(*Environment, Case.Component)))
+        {
+            const FVector Scale = Piece.GetScale3D();
+            if ((Case.Scale.X != 0.0 && std::abs(Scale.X - Case.Scale.X) > 1e-9) ||
+                (Case.Scale.Y != 0.0 && std::abs(Scale.Y - Case.Scale.Y) > 1e-9) ||
+                (Case.Scale.Z != 0.0 && std::abs(Scale.Z - Case.Scale.Z) > 1e-9))
+            {
+                continue;
+            }
+            const FVector At = Piece.GetLocation() / 100.0;
+            const FKorvathCenterlineFrame F = ProjectOntoCenterline(Layout, At.X, At.Y, At.Z + 0.96);
+            ASSERT_GE(F.SegmentIndex, 0);
+            const std::size_t K = static_cast<std::size_t>(F.SegmentIndex);
+            const double Station = Stations[K] + F.SegmentFraction * (Stations[K + 1] - Stations[K]);
+            EXPECT_FALSE(Station > GapStart - Case.Clearance && Station < GapEnd + Case.Clearance)
+                << Case.Component << " at station " << Station << " by the gap " << GapStart << ".." << GapEnd;
+            ++Checked;
+        }
+        EXPECT_GT(Checked, 0) << Case.Component;
+    }
+}
+
+TEST_F(KorvathEnvironmentDressing, NoRockFieldStudStandsWhereTheEdgeLiesOnAStone)
+{
+    AKorvathEnvironment* Environment = SpawnOn(ObstacleCourseMap);
+    const FKorvathCourseLayout& Layout = GetObstacleCourseLayout();
+    const FKorvathCenterline& Points = GetCourseCenterline(Layout);
+    std::int32_t InField = 0;
+    for (const FTransform& Lamp : TransformsOf(FindInstances(*Environment, "NightLampMeshes")))
+    {
+        const FVector At = Lamp.GetLocation() / 100.0;
+        const FKorvathCenterlineFrame F = ProjectOntoCenterline(Layout, At.X, At.Y, At.Z + 0.96);
+        ASSERT_GE(F.SegmentIndex, 0);
+        const FKorvathCenterlinePoint& P = Points[static_cast<std::size_t>(F.SegmentIndex)];
+        const FKorvathCenterlinePoint& Next = Points[static_cast<std::size_t>(F.SegmentIndex) + 1];
+        const double InSection = P.SectionStation + F.SegmentFraction * std::hypot(Next.X - P.X, Next.Y - P.Y);
+        if (P.Section != 12 || !IsInRockField(InSection, P.SectionLength))
+        {
+            continue;
+        }
+        const double Side = (At.X - F.X) * -F.Tangent.Y + (At.Y - F.Y) * F.Tangent.X > 0.0 ? 1.0 : -1.0;
+        EXPECT_FALSE(GetRockFieldStone(InSection, Side * F.Width * 0.5, P.SectionLength).bValid)
+            << "a stud on a stone at " << InSection << " m, side " << Side;
+        ++InField;
+    }
+    // Stones fill the field to its edges, so most stations there have no stud on either side.
+    const FKorvathCenterlinePoint* Field = nullptr;
+    for (const FKorvathCenterlinePoint& P : Points)
+    {
+        Field = Field == nullptr && P.Section == 12 ? &P : Field;
+    }
+    ASSERT_NE(Field, nullptr);
+    const double FieldLength = GetRockFieldEnd(Field->SectionLength) - Field->SectionLength / 2;
+    EXPECT_LT(InField, 2 * static_cast<std::int32_t>(FieldLength / 3.0 + 1.0));
 }
 } // namespace
