@@ -1,5 +1,6 @@
 // Cost of building a track's road: RebuildTrack of an environment on each track map (a fresh course model, the
-// road components with their sections and cooked collision), and the road geometry alone.
+// road components with their sections and cooked collision), and the road geometry alone; and the cost of dressing
+// the built road, which runs behind the loading card and must stay under 1 s.
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Environment/KorvathRoadMesh.h"
@@ -31,6 +32,22 @@ void RebuildTrack(benchmark::State& State)
     CollectGarbage();
 }
 
+void BuildTrackDressing(benchmark::State& State)
+{
+    FGeneratedMeshes::RegisterAll();
+    UWorld* World = UWorld::CreateWorld(EWorldType::Game, nullptr, Maps[State.range(0)]);
+    auto* Environment = World->SpawnActor<AKorvathEnvironment>();
+    for (auto _ : State)
+    {
+        Environment->BuildTrackDressing();
+        benchmark::DoNotOptimize(Environment->Dressing.data());
+    }
+    State.counters["components"] = static_cast<double>(Environment->Dressing.size());
+    State.SetLabel(Environment->GetTrackId());
+    World->DestroyWorld(EEndPlayReason::Quit);
+    CollectGarbage();
+}
+
 void BuildRoadGeometry(benchmark::State& State)
 {
     FKorvathCourseSurface Surface;
@@ -55,6 +72,7 @@ void BuildModel(benchmark::State& State)
 } // namespace
 
 BENCHMARK(RebuildTrack)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildTrackDressing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildRoadGeometry)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildModel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

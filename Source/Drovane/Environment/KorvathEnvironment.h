@@ -6,6 +6,8 @@
 
 #include "Drovane/Course/KorvathCenterlineFrame.h"
 #include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Course/KorvathCourseVector.h"
+#include "Drovane/Course/KorvathRouteLamp.h"
 #include "Drovane/Environment/KorvathEnvironmentSwitches.h"
 #include "Drovane/Environment/KorvathSectorSign.h"
 #include "Drovane/Environment/KorvathWeatherSettings.h"
@@ -18,15 +20,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class APawn;
-struct FKorvathEnvironmentSettings;
 class UActorComponent;
+struct FKorvathEnvironmentSettings;
 class UHierarchicalInstancedStaticMeshComponent;
+class UInstancedStaticMeshComponent;
 class UMaterialInterface;
 class UPrimitiveComponent;
 class UProceduralMeshComponent;
+class USpotLightComponent;
 class UStaticMesh;
 class UStaticMeshComponent;
 
@@ -47,9 +52,16 @@ public:
     std::vector<UProceduralMeshComponent*> TerrainParts;             // "CompactTrack_%d": segments 3i to 3i + 2 each
     std::vector<UProceduralMeshComponent*> PracticeRocks;            // rocks whose boxes are obstacles
     UHierarchicalInstancedStaticMeshComponent* FloorTiles = nullptr; // visible apron tiles, moved with the vehicle
-    std::vector<UActorComponent*> Dressing; // every component the dressing created, in creation order
-    std::vector<UHierarchicalInstancedStaticMeshComponent*> Instances; // the instanced dressing, in creation order
     std::string GeneratedTrackId; // id of the track whose road sections were last built
+
+    // ---- The dressing: everything built around and on the road, in creation order ----
+    std::vector<UActorComponent*> Dressing;
+    std::vector<UHierarchicalInstancedStaticMeshComponent*> Instances; // one component per kind of piece
+    std::vector<USpotLightComponent*> RouteLights;                     // "ArenaFloodlight_%d", one per route lamp
+    std::vector<FKorvathRouteLamp> RouteLamps;                         // the current track's lamps, in light order
+    std::int32_t ObstacleRockClusterCount = 0;
+    std::int32_t ObstacleDirectionBoardCount = 0;
+    double ObstacleMinimumSceneryLaneClearance = 0.0; // m, smallest lane clearance of the obstacle scenery rocks
 
     // ---- Track identity and course model ----
     // "obstacle-course" or "basic-test" by the map name (ignoring case), else TrackIdentifier unless the map is
@@ -129,6 +141,38 @@ public:
     UHierarchicalInstancedStaticMeshComponent* AddSceneDetailGroup(const std::string& Name, UStaticMesh* Mesh,
                                                                    UMaterialInterface* Material, bool bFullOnly,
                                                                    bool bBasic);
+
+    // ---- Dressing builders (game thread, inside RebuildTrack) ----
+    // A registered instanced component of the dressing, attached to Root, culled from 450 m to 600 m;
+    // bNavigationRelevant false marks it as never affecting navigation.
+    UHierarchicalInstancedStaticMeshComponent* AddInstancedDressing(std::string_view Name, UStaticMesh* Mesh,
+                                                                    std::string_view MaterialPath, bool bBlocking,
+                                                                    bool bNavigationRelevant = true);
+    void BuildExhibitionDressing();
+    void BuildSpeedCircuitDressing();
+    void BuildObstacleCourseDressing();
+    // A stud lamp on its base plate at Point (cm, actor space) turned by Rotation, lifted so that every point of
+    // the plate the road lies under ends at least 1.5 cm above it. PlateDepth and LampLength in cm.
+    void AddRoadStud(UInstancedStaticMeshComponent* Plates, UInstancedStaticMeshComponent* Lamps, const FVector& Point,
+                     const FQuat& Rotation, double PlateDepth = 6.0, double LampLength = 16.0);
+    // One tower, plinth, housing, lens and hidden spot light per entry of RouteLamps, in order.
+    void BuildArenaTowers(UHierarchicalInstancedStaticMeshComponent* Fixtures,
+                          UHierarchicalInstancedStaticMeshComponent* Lenses);
+    // "FacetedRock_%d": an icosahedron of horizontal radius Radius (m) squashed and raised by HeightFactor.
+    void BuildFacetedRock(const FKorvathCourseVector& Centre, double Radius, double HeightFactor, std::int32_t Index);
+    // A post at (PostX, PostY) from Ground to 0.24 m under Top and a cap beam from CapA to CapB with its top at Top
+    // (all m).
+    void AddPier(UInstancedStaticMeshComponent* Component, double PostX, double PostY, double Ground, double Top,
+                 const FKorvathCourseVector& CapA, const FKorvathCourseVector& CapB, double YawDegrees);
+    bool PlaceExhibitionPier(std::int32_t Segment, double Station, bool bSkipEdgeTest, bool bCentreOnly);
+    void PlaceObstaclePier(std::int32_t Segment, double Station);
+    // A sign text at Position (cm) turned by Rotation, with its SectorSigns record; the text is shown through
+    // Localize.
+    void AddSignText(std::string_view Text, const FVector& Position, const FRotator& Rotation, float WorldSize,
+                     std::int32_t Section, bool bCollisionOff);
+    // A post from Bottom to Top, a board centred at BoardHeight and the numbered text of Section (heights m).
+    void AddSignBoard(UInstancedStaticMeshComponent* Steel, double X, double Y, double YawDegrees, double Bottom,
+                      double Top, double BoardHeight, std::int32_t Section, bool bCollisionOff);
     void InitWeather();
     void TickWeather(float DeltaSeconds);
     void ApplyFogSettings();
@@ -166,6 +210,8 @@ protected:
     void Tick(float DeltaSeconds) override;
 
 private:
+    // The dressing's instanced component of that name, or nullptr.
+    UHierarchicalInstancedStaticMeshComponent* FindDressingInstances(std::string_view Name) const;
     void SetUpFloor();
     void BuildRoadComponents();
     void FollowVehicleWithFloor();

@@ -4,6 +4,7 @@
 
 #include "Drovane/Hud/KorvathHudFrame.h"
 #include "Drovane/Hud/KorvathHudLayout.h"
+#include "Drovane/Vehicle/KorvathDrawnTextsSource.h"
 #include "Drovane/Vehicle/KorvathMotionPanelSource.h"
 #include "Engine/Core/Color.h"
 #include "Engine/Core/Json.h"
@@ -16,7 +17,7 @@
 
 class UFont;
 
-class AKorvathHUD : public AHUD, public IKorvathMotionPanelSource
+class AKorvathHUD : public AHUD, public IKorvathMotionPanelSource, public IKorvathDrawnTextsSource
 {
     DROVANE_CLASS(AKorvathHUD, AHUD)
 
@@ -36,7 +37,7 @@ public:
     void DrawPanelText(std::string_view Text, double X, double Y, double Size, const FLinearColor& Color);
 
     // {"texts": [...]}: the texts of the last drawn frame, collected only with KorvathLocalizationDiagnostics.
-    FJsonObject BuildDrawnTextsJson() const;
+    FJsonObject BuildDrawnTextsJson() const override;
     // The motion panel's placement counters and its last rectangle, all 0 before it was first drawn.
     FJsonObject BuildMotionPanelLayoutJson() const override;
 

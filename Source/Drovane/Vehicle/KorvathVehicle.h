@@ -468,6 +468,8 @@ private:
     // Tick, after the run extremes: the body's plan movement over the late powered window of a driving profile.
     void SampleLatePoweredMotion(double SimulatedTime, const FVector& RootLocation);
     void BuildValidationReport();
+    // The language diagnostics with the environment's sign texts ("signs") and the HUD's drawn texts ("hud").
+    FJsonObject BuildLocalizationReport() const;
     // KorvathReport= when given a path, else Validation/<profile>.json in the saved-data folder.
     std::string GetValidationReportPath() const;
 

@@ -3,7 +3,12 @@
 // the process with an exit code that follows the verdict.
 #include "Drovane/Vehicle/KorvathVehicle.h"
 
+#include "Drovane/Environment/KorvathEnvironment.h"
+#include "Drovane/Shared/KorvathLocalization.h"
+#include "Drovane/Vehicle/KorvathDrawnTextsSource.h"
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
+#include "Engine/Framework/HUD.h"
+#include "Engine/Framework/PlayerController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,5 +80,25 @@ void AKorvathVehicle::BuildValidationReport()
     Report.Report.SetObjectField("rcs", BuildRcsReport());
     WriteVisualAssemblyReport(Report.Report);
     BuildMotionReport(Report.Report, Report.bPassed, &Report.Failures);
+    if (Switches.Run.bLocalizationDiagnostics)
+    {
+        Report.Report.SetObjectField("localization", BuildLocalizationReport());
+    }
     FinishKorvathRunReport(Report, Run);
+}
+
+FJsonObject AKorvathVehicle::BuildLocalizationReport() const
+{
+    FJsonObject Localization = BuildLanguageDiagnostics();
+    if (const AKorvathEnvironment* Environment = SceneController.Get())
+    {
+        Localization.SetObjectField("signs", Environment->BuildSignTextsJson());
+    }
+    const APlayerController* Controller = Cast<APlayerController>(GetController());
+    if (const IKorvathDrawnTextsSource* Hud =
+            Controller != nullptr ? dynamic_cast<const IKorvathDrawnTextsSource*>(Controller->GetHUD()) : nullptr)
+    {
+        Localization.SetObjectField("hud", Hud->BuildDrawnTextsJson());
+    }
+    return Localization;
 }

@@ -27,6 +27,7 @@ FKorvathVehicleSwitches ReadKorvathVehicleSwitches()
     S.Capture.bCaptureMenu = FCommandLine::HasFlag("KorvathCaptureMenu");
     S.Capture.CapturePath = FCommandLine::Value("KorvathCapturePath");
     S.Run.bMotionDiagnostics = FCommandLine::HasFlag("KorvathMotionDiagnostics");
+    S.Run.bLocalizationDiagnostics = FCommandLine::HasFlag("KorvathLocalizationDiagnostics");
     S.Run.Test = FCommandLine::Value("KorvathTest");
     S.Run.TestSeconds = FCommandLine::Value<float>("KorvathTestSeconds");
     S.Run.Checkpoint = FCommandLine::Value<std::int32_t>("KorvathCheckpoint");

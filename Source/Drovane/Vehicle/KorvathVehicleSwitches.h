@@ -40,6 +40,7 @@ struct FKorvathCaptureSwitches
 struct FKorvathRunSwitches
 {
     bool bMotionDiagnostics = false;        // KorvathMotionDiagnostics
+    bool bLocalizationDiagnostics = false;  // KorvathLocalizationDiagnostics
     std::optional<std::string> Test;        // KorvathTest
     std::optional<float> TestSeconds;       // KorvathTestSeconds, s of simulated time
     std::optional<std::int32_t> Checkpoint; // KorvathCheckpoint

@@ -291,6 +291,12 @@ TEST_F(KorvathEnvironmentWorld, RebuildAlwaysMakesAFreshModelWhileEnsureKeepsOne
     EXPECT_EQ(static_cast<std::int32_t>(RoadComponents(*Environment).size()), Components);
     std::vector<UProceduralMeshComponent*> Meshes;
     Environment->GetComponents(Meshes);
+    // The towers and rocks of the dressing, which a rebuild without dressing keeps, are no road parts.
+    std::erase_if(Meshes,
+                  [&](const UProceduralMeshComponent* Mesh) {
+                      return std::find(Environment->Dressing.begin(), Environment->Dressing.end(), Mesh) !=
+                             Environment->Dressing.end();
+                  });
     EXPECT_EQ(static_cast<std::int32_t>(Meshes.size()), Components) << "the old parts are destroyed";
     EXPECT_TRUE(Environment->TrackIdentifier == "exhibition");
 }
@@ -351,6 +357,9 @@ TEST_F(KorvathEnvironmentWorld, SectorNameHoldsHalfAMetreBeyondTheRoadEdge)
 TEST_F(KorvathEnvironmentWorld, NumberedSignsTakeTheSectionNameOthersTheirOwnText)
 {
     AKorvathEnvironment* Environment = SpawnOn("/Game/Maps/ObstacleCourse");
+    // As in a loaded map, the records start empty and are gathered from every text: the dressing's signs first.
+    const std::size_t D = Environment->SectorSigns.size();
+    Environment->SectorSigns.clear();
     const char* Sources[] = {"7 / VIEJO", "17 / FUERA", "0 / CERO", "SALIDA / PRUEBAS DE VELOCIDAD", "12/SIN ESPACIO"};
     std::vector<UTextRenderComponent*> Texts;
     for (const char* Source : Sources)
@@ -362,26 +371,26 @@ TEST_F(KorvathEnvironmentWorld, NumberedSignsTakeTheSectionNameOthersTheirOwnTex
         Texts.push_back(Text);
     }
     Environment->NumberSectorSigns();
-    ASSERT_EQ(Environment->SectorSigns.size(), 5u);
-    EXPECT_EQ(Environment->SectorSigns[0].Section, 6);
+    ASSERT_EQ(Environment->SectorSigns.size(), D + 5);
+    EXPECT_EQ(Environment->SectorSigns[D + 0].Section, 6);
     EXPECT_EQ(Texts[0]->GetText(), "7 / " + Localize(GetCourseSectionName(GetObstacleCourseLayout(), 6)));
-    EXPECT_EQ(Environment->SectorSigns[1].Section, -1) << "17 is past the course's 16 sections";
+    EXPECT_EQ(Environment->SectorSigns[D + 1].Section, -1) << "17 is past the course's 16 sections";
     EXPECT_EQ(Texts[1]->GetText(), Localize("17 / FUERA"));
-    EXPECT_EQ(Environment->SectorSigns[2].Section, -1);
+    EXPECT_EQ(Environment->SectorSigns[D + 2].Section, -1);
     EXPECT_EQ(Texts[3]->GetText(), Localize("SALIDA / PRUEBAS DE VELOCIDAD"));
-    EXPECT_EQ(Environment->SectorSigns[4].Section, -1);
+    EXPECT_EQ(Environment->SectorSigns[D + 4].Section, -1);
 
     // A later call relabels from the gathered source texts; a destroyed sign drops out of the report.
     Texts[0]->SetText("junk");
     Texts[4]->DestroyComponent();
     Environment->NumberSectorSigns();
-    EXPECT_EQ(Environment->SectorSigns.size(), 5u);
+    EXPECT_EQ(Environment->SectorSigns.size(), D + 5);
     EXPECT_EQ(Texts[0]->GetText(), "7 / " + Localize(GetCourseSectionName(GetObstacleCourseLayout(), 6)));
     std::vector<FJsonValue> Reported;
     ASSERT_TRUE(Environment->BuildSignTextsJson().TryGetArrayField("texts", Reported));
-    ASSERT_EQ(Reported.size(), 4u);
+    ASSERT_EQ(Reported.size(), D + 4);
     std::string First;
-    ASSERT_TRUE(Reported[0].TryGetString(First));
+    ASSERT_TRUE(Reported[D].TryGetString(First));
     EXPECT_EQ(First, Texts[0]->GetText());
 }
 

@@ -114,6 +114,7 @@ public:
         FGeneratedMeshes::RegisterAll();
         World = UWorld::CreateWorld(EWorldType::Game, nullptr, MapPath);
         Environment = World->SpawnActor<AKorvathEnvironment>(FTransform::Identity);
+        ClearTrackDressing();
     }
     ~FEnvironmentWorld()
     {
@@ -127,6 +128,24 @@ public:
 
     UWorld* World = nullptr;
     AKorvathEnvironment* Environment = nullptr;
+
+private:
+    // The track's own dressing goes, so that the fixture's pieces take its component names.
+    void ClearTrackDressing()
+    {
+        for (UActorComponent* Component : Environment->Dressing)
+        {
+            if (Component != nullptr)
+            {
+                Component->DestroyComponent();
+            }
+        }
+        Environment->Dressing.clear();
+        Environment->Instances.clear();
+        Environment->RouteLights.clear();
+        Environment->FloorTiles = nullptr;
+        CollectGarbage();
+    }
 };
 
 // The pieces of every kind the scene detail tells apart, one or two of each, along a row on the apron.
