@@ -135,5 +135,6 @@ std::string BuildKorvathRcsStatusText(const FKorvathRcsStatusInputs& Inputs)
          ChargeText(Settings, State), BalanceText(State.HoverCollective), SupplyText(Settings),
          Settings.PitchAuthority * 100.0,
          Localize(Settings.PitchInertiaCompensation ? "compensación por inercia" : "reparto directo"),
-         State.bPitchLimited ? Localize(" · limitado para conservar roll") : std::string()});
+         State.bPitchLimited ? Localize(" · limitado para conservar roll") : std::string()}) +
+           "\n" + Inputs.AutoRollLine;
 }

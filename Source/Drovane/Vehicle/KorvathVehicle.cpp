@@ -633,31 +633,32 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
         bAutoRollCancelRequested = false;
         if (AutoRoll.IsRunning())
         {
-            AutoRoll.End(Now);
+            AutoRoll.Cancel(Now);
         }
     }
     else if (AutoRoll.IsRunning() && !Command.Flying)
     {
-        AutoRoll.End(Now);
+        AutoRoll.Cancel(Now);
     }
     if (bAutoRollStartRequested)
     {
         bAutoRollStartRequested = false;
         if (AutoRoll.IsRunning())
         {
-            AutoRoll.End(Now);
+            AutoRoll.Cancel(Now);
             Command = FKorvathRcsFlightCommand();
             Command.Flying = true;
         }
         else
         {
-            AutoRoll.Start(Command.Flying, Model, RcsSystem, RcsSystem.State, ChassisState, SupportedWheels, Now,
-                           GroundProbe);
+            AutoRoll.Start(Command.Flying, Model.Configuration, RcsSystem, RcsSystem.State, ChassisState,
+                           SupportedWheels, Now, GroundProbe);
         }
     }
     if (AutoRoll.IsRunning())
     {
-        Command = AutoRoll.Step(Command, Dt, Now);
+        Command = AutoRoll.Step(Model.Configuration, RcsSystem, RcsSystem.State, ChassisState, SupportedWheels, Now,
+                                Dt, GroundProbe);
     }
     RcsFlightCommand = Command;
 
@@ -855,6 +856,7 @@ void AKorvathVehicle::Tick(float DeltaSeconds)
     Super::Tick(DeltaSeconds);
     UpdateDriverInput(DeltaSeconds);
     TickSelfTests(DeltaSeconds);
+    TickAutoRoll();
 
     const bool bTest = !TestProfile.empty();
     FKorvathVehicleState Snapshot = GetStateSnapshot();
