@@ -14,9 +14,9 @@ namespace
 constexpr double Pi = 3.14159265358979323846;
 constexpr double DegreesToRadians = Pi / 180.0;
 constexpr double RadiansToDegrees = 180.0 / Pi;
-constexpr double Gravity = 9.81;          // m/s2
-constexpr double TimeoutSeconds = 12.0;   // s from the start
-constexpr double SettledSeconds = 0.35;   // s of settled contact that end the landing
+constexpr double Gravity = 9.81;                           // m/s2
+constexpr double TimeoutSeconds = 12.0;                    // s from the start
+constexpr double SettledSeconds = 0.35;                    // s of settled contact that end the landing
 constexpr double BrakeMarginRadians = 0.03490658503988659; // two degrees
 
 constexpr std::array<std::uint32_t, 14> PhaseMasks = {0, 3, 2, 6, 6, 4, 0, 8, 9, 9, 1, 3, 0, 0};
@@ -47,8 +47,8 @@ std::int32_t NextPhase(const FKorvathAutoRollState& Roll, bool bLoaded, double C
     switch (Roll.Phase)
     {
     case 1:
-        return !bLoaded && ClimbSpeed >= Roll.LaunchSpeedTargetMps && ClimbHeight >= Roll.ClimbHeightM &&
-                       UpZ > 0.995 && std::abs(RollRate) < 0.35 && std::abs(PitchRate) < 0.35
+        return !bLoaded && ClimbSpeed >= Roll.LaunchSpeedTargetMps && ClimbHeight >= Roll.ClimbHeightM && UpZ > 0.995 &&
+                       std::abs(RollRate) < 0.35 && std::abs(PitchRate) < 0.35
                    ? 2
                    : 1;
     case 2:
@@ -236,8 +236,8 @@ FKorvathRcsFlightCommand FKorvathAutoRollState::Step(const FKorvathVehicleConfig
     if (Phase == 1)
     {
         // Levelling: a roll torque that holds the body upright while all four climb.
-        const double K = Com.Y / std::abs(NozzleY) -
-                         (18.0 * RollDegrees * DegreesToRadians + 7.0 * RollRate) * Iroll / SideLever;
+        const double K =
+            Com.Y / std::abs(NozzleY) - (18.0 * RollDegrees * DegreesToRadians + 7.0 * RollRate) * Iroll / SideLever;
         G = std::max(1.0 - K, 0.0);
         H = std::max(1.0 + K, 0.0);
         const double Largest = std::max({1.0, G, H});
@@ -287,8 +287,8 @@ FKorvathRcsFlightCommand FKorvathAutoRollState::Step(const FKorvathVehicleConfig
         {
             G = 0.0;
             H = 0.0;
-            const bool bSettled = RollComplete && std::abs(Dot(Relative, Normal)) < 0.5 && Length(Omega) < 0.3 &&
-                                  Dot(Normal, Z) > 0.97;
+            const bool bSettled =
+                RollComplete && std::abs(Dot(Relative, Normal)) < 0.5 && Length(Omega) < 0.3 && Dot(Normal, Z) > 0.97;
             SettleSeconds = bSettled ? SettleSeconds + Dt : 0.0;
             if (SettleSeconds >= SettledSeconds)
             {
@@ -304,8 +304,8 @@ FKorvathRcsFlightCommand FKorvathAutoRollState::Step(const FKorvathVehicleConfig
 
     // Pitch hold on the vertical nozzles, about the ground's normal near it while landing.
     const double PitchBlend = Phase == 11 ? Clamp01(1.0 - 0.25 * Clearance) : 0.0;
-    const FKorvathCourseVector DesiredUp = Normalise(
-        {PitchBlend * Normal.X, PitchBlend * Normal.Y, 1.0 - PitchBlend + PitchBlend * Normal.Z});
+    const FKorvathCourseVector DesiredUp =
+        Normalise({PitchBlend * Normal.X, PitchBlend * Normal.Y, 1.0 - PitchBlend + PitchBlend * Normal.Z});
     const double Kp = Phase == 11 ? 24.0 : 12.0;
     const double Kd = Phase == 11 ? 7.0 : 5.0;
     const double PitchTorque = (Kp * Dot(DesiredUp, X) - Kd * Dot(Y, Omega)) * Figures.PitchInertia;

@@ -68,16 +68,16 @@ bool FKorvathAutoRollState::Start(bool bFlying, const FKorvathVehicleConfigurati
     // How much heavier per newton of thrust than the reference with 10000 N nozzles.
     const double Excess = std::max(M * 10000.0 / (std::max(U * F, 1.0) * Reference.MassKg) - 1.0, 0.0);
     // A weaker roll gets a faster climb and so more time in the air.
-    const double BaseSpeed = LaunchFactor * std::sqrt(std::abs(Reference.NozzleY) * 20000.0 /
-                                                      ((Reference.RollTensorEntry + 110.0) *
-                                                       std::max(RollAcceleration, 0.1))) +
-                             8.0 * Excess;
+    const double BaseSpeed =
+        LaunchFactor * std::sqrt(std::abs(Reference.NozzleY) * 20000.0 /
+                                 ((Reference.RollTensorEntry + 110.0) * std::max(RollAcceleration, 0.1))) +
+        8.0 * Excess;
     const double TiltSpeed = std::min(2.5 * Tilt, 1.5);
     const double LaunchSpeed = BaseSpeed + TiltSpeed;
 
     const double Ve = Settings.ExhaustVelocity;
-    const double RegulatedAir = (Settings.RegulatorPressureBar - Settings.CutoffPressureBar) *
-                                Settings.AirCapacityKg / (Settings.FullPressureBar - Settings.CutoffPressureBar);
+    const double RegulatedAir = (Settings.RegulatorPressureBar - Settings.CutoffPressureBar) * Settings.AirCapacityKg /
+                                (Settings.FullPressureBar - Settings.CutoffPressureBar);
     const double RequiredAir =
         std::pow(std::max(BaseSpeed / LaunchFactor, 1.0), 1.6) * (RegulatedAir + (BaseSpeed + 26.487) * M / Ve + 12.0) +
         2.0 * M * TiltSpeed / Ve + (500.0 / Ve) * std::min(140.0 * Tilt, 45.0) * M / Reference.MassKg;
@@ -129,10 +129,10 @@ bool FKorvathAutoRollState::Start(bool bFlying, const FKorvathVehicleConfigurati
     PhaseTimes[1] = SimulatedTime;
 
     // The static height of the centre of mass above the ground, from the springs, unless the ground is measured.
-    RideHeightM = ClampHighFirst((Configuration.RestLength + Configuration.RearRestLength) / 2.0 + Configuration.Radius -
-                                     Figures.BodyMassKg * 9.81 /
-                                         (2.0 * Configuration.SpringRate + 2.0 * Configuration.RearSpringRate),
-                                 0.5, 1.5);
+    RideHeightM = ClampHighFirst(
+        (Configuration.RestLength + Configuration.RearRestLength) / 2.0 + Configuration.Radius -
+            Figures.BodyMassKg * 9.81 / (2.0 * Configuration.SpringRate + 2.0 * Configuration.RearSpringRate),
+        0.5, 1.5);
     if (Probe.bValid && LoadedWheels >= 2)
     {
         RideHeightM = ClampHighFirst((Chassis.Position.Z - Probe.CentreHeight) * Probe.Normal.Z, 0.5, 1.5);

@@ -609,6 +609,12 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     }
 
     FKorvathRcsFlightCommand Command = RcsFlightCommand;
+    // The published command is the manoeuvre's own until the game thread publishes again: once the manoeuvre has
+    // ended, the steps before that fly the pilot's command, not the manoeuvre's last valve targets.
+    if (Command.DirectNozzles && !AutoRoll.IsRunning())
+    {
+        Command = AutoRollPilotCommand;
+    }
     if (Command.Flying)
     {
         Controls.Throttle = 0.0;
@@ -657,8 +663,12 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     }
     if (AutoRoll.IsRunning())
     {
-        Command = AutoRoll.Step(Model.Configuration, RcsSystem, RcsSystem.State, ChassisState, SupportedWheels, Now,
-                                Dt, GroundProbe);
+        if (!Command.DirectNozzles)
+        {
+            AutoRollPilotCommand = Command;
+        }
+        Command = AutoRoll.Step(Model.Configuration, RcsSystem, RcsSystem.State, ChassisState, SupportedWheels, Now, Dt,
+                                GroundProbe);
     }
     RcsFlightCommand = Command;
 

@@ -235,9 +235,11 @@ public:
     FKorvathRcsFlightCommand RcsFlightCommand; // game (input, pause), physics (automatic roll); lock
     double KeyboardRcsThrust = 0.0;            // [0, 1], game thread
     FKorvathAutoRollState AutoRoll;            // physics; lock
-    bool bAutoRollStartRequested = false;      // game sets, physics consumes; lock
-    bool bAutoRollCancelRequested = false;     // game sets, physics consumes; lock
-    std::int32_t AutoRollRequestCount = 0;     // start requests made from the controls; lock
+    // The pilot's command as the game thread last published it before the manoeuvre replaced it; physics; lock.
+    FKorvathRcsFlightCommand AutoRollPilotCommand;
+    bool bAutoRollStartRequested = false;                // game sets, physics consumes; lock
+    bool bAutoRollCancelRequested = false;               // game sets, physics consumes; lock
+    std::int32_t AutoRollRequestCount = 0;               // start requests made from the controls; lock
     std::int32_t LastShownAutoRollPhase = -1;            // the manoeuvre phase last announced; -1 none; game
     std::int32_t LastShownAutoRollRejection = -1;        // the refusal code last announced; -1 none; game
     FKorvathGroundProbe GroundProbe;                     // physics; lock

@@ -113,8 +113,7 @@ TEST(KorvathAutoRollPlanner, RefusalsFollowTheirOrder)
          },
          1},
         {"vertical thrust 3000 N", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.Settings.VerticalThrustN = 3000.0; }, 5},
-        {"flow limit below 1.45 weights", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.Settings.MaximumFlowKgS = 30.0; },
-         5},
+        {"flow limit below 1.45 weights", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.Settings.MaximumFlowKgS = 30.0; }, 5},
         {"pressure at the cut-off", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.State.PressureBar = 20.0; }, 5},
         {"tank near the reserve", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.State.AirKg = 60.0; }, 6},
     };
@@ -188,8 +187,8 @@ TEST(KorvathAutoRollPlanner, MeasuredGroundGivesTheRideHeightWhenTwoWheelsCarry)
         FKorvathChassisState Chassis = LevelChassis();
         Chassis.Position.Z = Case.Height;
         FKorvathAutoRollState Roll;
-        ASSERT_TRUE(Roll.Start(true, Kit.Model.Configuration, Kit.Rcs, Kit.Rcs.State, Chassis, Case.Wheels, 0.0,
-                               Probe));
+        ASSERT_TRUE(
+            Roll.Start(true, Kit.Model.Configuration, Kit.Rcs, Kit.Rcs.State, Chassis, Case.Wheels, 0.0, Probe));
         EXPECT_NEAR(Roll.RideHeightM, Case.Expected < 0.0 ? FromSprings.RideHeightM : Case.Expected, 1e-12)
             << Case.Height << " m, " << Case.Wheels << " wheels";
     }
