@@ -76,7 +76,7 @@ TEST(KorvathAutoRollPlanner, ReferenceTankStartsPhaseOneAtTheLaunchFactorAndRese
     EXPECT_EQ(Roll.Rejection, 0);
     EXPECT_EQ(Roll.PhaseMask, 1u);
     // The reference vehicle itself: its roll acceleration is the reference one and it is not heavy for its thrust.
-    EXPECT_NEAR(Roll.LaunchSpeedTargetMps, 4.4, 1e-12);
+    EXPECT_EQ(Roll.LaunchSpeedTargetMps, 4.4);
     EXPECT_NEAR(Roll.RequiredAirKg, 177.36, 5e-3);
     EXPECT_EQ(Roll.ClimbHeightM, 0.9);
     EXPECT_EQ(Roll.TravelDegrees, 0.0);
