@@ -6,6 +6,7 @@
 #include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
 
 #include <algorithm>
+#include <cmath>
 
 FKorvathAutoRollFigures ComputeAutoRollFigures(const FKorvathVehicleConfiguration& Configuration,
                                                const FKorvathRcsSettings& Settings, const FKorvathRcsState& Working)
@@ -21,7 +22,8 @@ FKorvathAutoRollFigures ComputeAutoRollFigures(const FKorvathVehicleConfiguratio
     Figures.CenterOfMass = Mass.CenterOfMass;
     const double Span = Settings.RegulatorPressureBar - Settings.CutoffPressureBar;
     const double Fraction = Span > 0.0 ? (Working.PressureBar - Settings.CutoffPressureBar) / Span : 0.0;
-    Figures.PressureFraction = std::clamp(Fraction, 0.0, 1.0);
+    // A pressure that is not a number gives no thrust, so the planner refuses rather than plan on it.
+    Figures.PressureFraction = std::isfinite(Fraction) ? std::clamp(Fraction, 0.0, 1.0) : 0.0;
     Figures.VerticalThrustN = Figures.PressureFraction * Settings.VerticalThrustN;
     Figures.Layout = ComputeRcsNozzleLayout(Configuration);
     return Figures;

@@ -88,11 +88,13 @@ bool FKorvathAutoRollState::Start(bool bFlying, const FKorvathVehicleConfigurati
     {
         Code = EKorvathAutoRollRejection::FlightModeOff;
     }
-    else if (ThrustCapacity < 14.2245 * M || RollAcceleration < 6.0 || LaunchSpeed > 8.0)
+    // Written so that a figure that is not a number refuses: thrust below 1.45 times the weight, a weak roll or a
+    // launch faster than 8 m/s.
+    else if (!(ThrustCapacity >= 14.2245 * M) || !(RollAcceleration >= 6.0) || !(LaunchSpeed <= 8.0))
     {
         Code = EKorvathAutoRollRejection::InsufficientThrust;
     }
-    else if (RequiredAir > Working.AirKg)
+    else if (!(RequiredAir <= Working.AirKg))
     {
         Code = EKorvathAutoRollRejection::InsufficientAir;
     }

@@ -116,6 +116,8 @@ TEST(KorvathAutoRollPlanner, RefusalsFollowTheirOrder)
         {"flow limit below 1.45 weights", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.Settings.MaximumFlowKgS = 30.0; }, 5},
         {"pressure at the cut-off", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.State.PressureBar = 20.0; }, 5},
         {"tank near the reserve", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.State.AirKg = 60.0; }, 6},
+        {"pressure not a number", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.State.PressureBar = NAN; }, 5},
+        {"air not a number", [](FRcsTestKit& Kit, bool&) { Kit.Rcs.State.AirKg = NAN; }, 6},
     };
     for (const FCase& Case : Cases)
     {
@@ -128,6 +130,15 @@ TEST(KorvathAutoRollPlanner, RefusalsFollowTheirOrder)
         EXPECT_EQ(Roll.Phase, 0) << Case.Name;
         EXPECT_GT(Roll.RequiredAirKg, 0.0) << Case.Name;
     }
+
+    // A body whose orientation is not a number cannot be planned on.
+    FRcsTestKit Kit = KitWithTank(250.0);
+    FKorvathChassisState Broken = LevelChassis();
+    Broken.Rotation.Rows[2].Z = NAN;
+    FKorvathAutoRollState Roll;
+    EXPECT_FALSE(Plan(Roll, Kit, true, Broken));
+    EXPECT_EQ(Roll.Rejection, 5);
+    EXPECT_EQ(Roll.Phase, 0);
 }
 
 TEST(KorvathAutoRollPlanner, WeakerThrustAndATiltedStartRaiseBothEstimates)
