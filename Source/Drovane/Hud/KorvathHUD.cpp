@@ -54,6 +54,7 @@ void AKorvathHUD::DrawHUD()
     Frame.Configuration = Vehicle->GetConfigurationSnapshot();
     Frame.RcsState = Vehicle->GetRcsState();
     Frame.RcsSettings = Vehicle->GetRcsSettings();
+    Frame.AutoRollStatusText = Vehicle->BuildAutoRollStatusText(true);
     Frame.Motion = Vehicle->GetMotionSnapshot();
     Frame.bSettingsMenuOpen = Vehicle->bSettingsMenuOpen;
     Frame.bPaused = Vehicle->IsSimulationPaused();

@@ -129,11 +129,12 @@ std::string BuildKorvathRcsStatusText(const FKorvathRcsStatusInputs& Inputs)
     {
         return Localize("Equipo desinstalado. Instalalo con el vehículo detenido.");
     }
-    return Format(
-        Localize("%s | Aire %.1f / %.1f kg | %.0f bar\nEnergía %.2f kWh | %s | Equilibrio %s\n%s\nPitch %.0f%% · %s%s"),
-        {ModeText(Inputs), State.AirKg, Settings.AirCapacityKg, State.PressureBar, State.EnergyKwh,
-         ChargeText(Settings, State), BalanceText(State.HoverCollective), SupplyText(Settings),
-         Settings.PitchAuthority * 100.0,
-         Localize(Settings.PitchInertiaCompensation ? "compensación por inercia" : "reparto directo"),
-         State.bPitchLimited ? Localize(" · limitado para conservar roll") : std::string()});
+    return Format(Localize("%s | Aire %.1f / %.1f kg | %.0f bar\nEnergía %.2f kWh | %s | Equilibrio %s\n%s\nPitch "
+                           "%.0f%% · %s%s"),
+                  {ModeText(Inputs), State.AirKg, Settings.AirCapacityKg, State.PressureBar, State.EnergyKwh,
+                   ChargeText(Settings, State), BalanceText(State.HoverCollective), SupplyText(Settings),
+                   Settings.PitchAuthority * 100.0,
+                   Localize(Settings.PitchInertiaCompensation ? "compensación por inercia" : "reparto directo"),
+                   State.bPitchLimited ? Localize(" · limitado para conservar roll") : std::string()}) +
+           "\n" + Inputs.AutoRollLine;
 }

@@ -609,6 +609,12 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     }
 
     FKorvathRcsFlightCommand Command = RcsFlightCommand;
+    // The published command is the manoeuvre's own until the game thread publishes again: once the manoeuvre has
+    // ended, the steps before that fly the pilot's command, not the manoeuvre's last valve targets.
+    if (Command.DirectNozzles && !AutoRoll.IsRunning())
+    {
+        Command = AutoRollPilotCommand;
+    }
     if (Command.Flying)
     {
         Controls.Throttle = 0.0;
@@ -633,31 +639,36 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
         bAutoRollCancelRequested = false;
         if (AutoRoll.IsRunning())
         {
-            AutoRoll.End(Now);
+            AutoRoll.Cancel(Now);
         }
     }
     else if (AutoRoll.IsRunning() && !Command.Flying)
     {
-        AutoRoll.End(Now);
+        AutoRoll.Cancel(Now);
     }
     if (bAutoRollStartRequested)
     {
         bAutoRollStartRequested = false;
         if (AutoRoll.IsRunning())
         {
-            AutoRoll.End(Now);
+            AutoRoll.Cancel(Now);
             Command = FKorvathRcsFlightCommand();
             Command.Flying = true;
         }
         else
         {
-            AutoRoll.Start(Command.Flying, Model, RcsSystem, RcsSystem.State, ChassisState, SupportedWheels, Now,
-                           GroundProbe);
+            AutoRoll.Start(Command.Flying, Model.Configuration, RcsSystem, RcsSystem.State, ChassisState,
+                           SupportedWheels, Now, GroundProbe);
         }
     }
     if (AutoRoll.IsRunning())
     {
-        Command = AutoRoll.Step(Command, Dt, Now);
+        if (!Command.DirectNozzles)
+        {
+            AutoRollPilotCommand = Command;
+        }
+        Command = AutoRoll.Step(Model.Configuration, RcsSystem, RcsSystem.State, ChassisState, SupportedWheels, Now, Dt,
+                                GroundProbe);
     }
     RcsFlightCommand = Command;
 
@@ -855,6 +866,7 @@ void AKorvathVehicle::Tick(float DeltaSeconds)
     Super::Tick(DeltaSeconds);
     UpdateDriverInput(DeltaSeconds);
     TickSelfTests(DeltaSeconds);
+    TickAutoRoll();
 
     const bool bTest = !TestProfile.empty();
     FKorvathVehicleState Snapshot = GetStateSnapshot();

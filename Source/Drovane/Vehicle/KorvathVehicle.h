@@ -98,6 +98,11 @@ public:
     FKorvathRcsSettings GetRcsSettings() const;
     // The thruster kit's lines for the settings panel, in the current language.
     std::string BuildRcsStatusText() const;
+    // The automatic roll's one-line status in the current language: compact for the HUD's RCS panel, long for the
+    // thruster kit's status text.
+    std::string BuildAutoRollStatusText(bool bCompact) const;
+    // Announces the automatic roll's refusals and phase changes as status messages; every frame from Tick.
+    void TickAutoRoll();
     // The "rcs" object of the run reports: the settings as Rcs.json holds them, the state, the nozzles and the body's
     // mass.
     FJsonObject BuildRcsReport() const;
@@ -230,10 +235,13 @@ public:
     FKorvathRcsFlightCommand RcsFlightCommand; // game (input, pause), physics (automatic roll); lock
     double KeyboardRcsThrust = 0.0;            // [0, 1], game thread
     FKorvathAutoRollState AutoRoll;            // physics; lock
-    bool bAutoRollStartRequested = false;      // game sets, physics consumes; lock
-    bool bAutoRollCancelRequested = false;     // game sets, physics consumes; lock
-    std::int32_t AutoRollRequestCount = 0;     // start requests made from the controls; lock
-    std::int32_t LastAnnouncedAutoRollPhase = -1;        // the manoeuvre phase last announced; -1 none; lock
+    // The pilot's command as the game thread last published it before the manoeuvre replaced it; physics; lock.
+    FKorvathRcsFlightCommand AutoRollPilotCommand;
+    bool bAutoRollStartRequested = false;                // game sets, physics consumes; lock
+    bool bAutoRollCancelRequested = false;               // game sets, physics consumes; lock
+    std::int32_t AutoRollRequestCount = 0;               // start requests made from the controls; lock
+    std::int32_t LastShownAutoRollPhase = -1;            // the manoeuvre phase last announced; -1 none; game
+    std::int32_t LastShownAutoRollRejection = -1;        // the refusal code last announced; -1 none; game
     FKorvathGroundProbe GroundProbe;                     // physics; lock
     FKorvathMotionMeasurement MotionMeasurement;         // physics; lock
     std::vector<FKorvathMotionSample> MotionSamples;     // physics appends in motion-diagnostics self-tests; lock

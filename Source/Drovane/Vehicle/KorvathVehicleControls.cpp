@@ -325,7 +325,7 @@ void AKorvathVehicle::UpdateDriverInput(float DeltaSeconds)
         {
             ++AutoRollRequestCount;
             bAutoRollStartRequested = true;
-            LastAnnouncedAutoRollPhase = -1;
+            LastShownAutoRollRejection = -1;
         }
         else
         {

@@ -34,6 +34,7 @@ std::string AKorvathVehicle::BuildRcsStatusText() const
         Inputs.bSimulationPaused = bSimulationPaused;
     }
     Inputs.bFlightArmed = RcsFlightState.Flying;
+    Inputs.AutoRollLine = BuildAutoRollStatusText(false);
     return BuildKorvathRcsStatusText(Inputs);
 }
 

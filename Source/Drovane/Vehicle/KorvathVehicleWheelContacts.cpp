@@ -241,7 +241,7 @@ FKorvathForceTorque AKorvathVehicle::GatherWheelContactsAndStep(const FKorvathCh
         ApplyBodyReaction(Reaction);
     }
 
-    if (AutoRoll.bActive || AutoRoll.IsRunning() || bAutoRollStartRequested)
+    if (RcsFlightCommand.Flying || AutoRoll.IsRunning() || bAutoRollStartRequested)
     {
         const double Top = ChassisState.Position.Z + 0.5;
         const FKorvathSurfaceSample Centre =

@@ -17,6 +17,7 @@ FKorvathRcsStatusInputs FullTank()
     Inputs.State.AirKg = 100.0;
     Inputs.State.EnergyKwh = 30.0;
     Inputs.State.PressureBar = 300.0;
+    Inputs.AutoRollLine = "Y: 11-phase automatic roll | R: recover";
     return Inputs;
 }
 } // namespace
@@ -35,7 +36,8 @@ TEST(KorvathRcsStatusText, LinesShowTheModeTheTankTheBalanceTheSupplyAndThePitch
          "Kit uninstalled. Install it with the vehicle stopped."},
         {"driving with a balance of 45.2 per cent", [](FKorvathRcsStatusInputs& I) { I.State.HoverCollective = 0.452; },
          "DRIVING | Air 100.0 / 100.0 kg | 300 bar\nEnergy 30.00 kWh | AVAILABLE | Balance 45.2%\n"
-         "TEST · empty to full 5.0 s · no battery use\nPitch 100% · inertia compensation"},
+         "TEST · empty to full 5.0 s · no battery use\nPitch 100% · inertia compensation\n"
+         "Y: 11-phase automatic roll | R: recover"},
         {"paused, refilling fast, no hover margin",
          [](FKorvathRcsStatusInputs& I)
          {
@@ -47,7 +49,8 @@ TEST(KorvathRcsStatusText, LinesShowTheModeTheTankTheBalanceTheSupplyAndThePitch
              I.State.HoverCollective = 1.3;
          },
          "FLIGHT PAUSED | Air 60.0 / 100.0 kg | 188 bar\nEnergy 30.00 kWh | RECHARGING · 2.0 s left | Balance no "
-         "margin\nTEST · empty to full 5.0 s · no battery use\nPitch 100% · inertia compensation"},
+         "margin\nTEST · empty to full 5.0 s · no battery use\nPitch 100% · inertia compensation\n"
+         "Y: 11-phase automatic roll | R: recover"},
         {"armed, compressor refill, direct split limited",
          [](FKorvathRcsStatusInputs& I)
          {
@@ -60,7 +63,8 @@ TEST(KorvathRcsStatusText, LinesShowTheModeTheTankTheBalanceTheSupplyAndThePitch
              I.Settings.PitchAuthority = 0.5;
          },
          "FLIGHT ENABLED | Air 100.0 / 100.0 kg | 300 bar\nEnergy 12.35 kWh | RECHARGING | Balance 0.0%\n"
-         "COMPRESSOR · finite auxiliary energy\nPitch 50% · direct allocation · limited to preserve roll"},
+         "COMPRESSOR · finite auxiliary energy\nPitch 50% · direct allocation · limited to preserve roll\n"
+         "Y: 11-phase automatic roll | R: recover"},
         {"flying on the landing reserve",
          [](FKorvathRcsStatusInputs& I)
          {
@@ -70,7 +74,8 @@ TEST(KorvathRcsStatusText, LinesShowTheModeTheTankTheBalanceTheSupplyAndThePitch
              I.State.HoverCollective = 1.0;
          },
          "FLIGHT ENABLED | Air 20.0 / 100.0 kg | 300 bar\nEnergy 30.00 kWh | LANDING RESERVE | Balance 100.0%\n"
-         "TEST · empty to full 5.0 s · no battery use\nPitch 100% · inertia compensation"},
+         "TEST · empty to full 5.0 s · no battery use\nPitch 100% · inertia compensation\n"
+         "Y: 11-phase automatic roll | R: recover"},
     };
     for (const FCase& Case : Cases)
     {
