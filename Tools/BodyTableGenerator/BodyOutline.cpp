@@ -84,7 +84,7 @@ FStationOutline BodyOutline::Station(double X)
     // The lamp bands at both ends need the full width behind them: the drawn taper of the last 20 cm is carried by
     // the bumper cheeks, shoulders and lamp housings instead of the shell.
     Outline.SideHalfWidth = std::max(Row.SideHalfWidth, 79.5);
-    Outline.BeltHalfWidth = std::min(Outline.SideHalfWidth - 1.0, 77.3);
+    Outline.BeltHalfWidth = std::min(Outline.SideHalfWidth - 1.0, 76.7);
     Outline.BeltZ = std::clamp(Shoulder(X), Outline.LowerZ + 8.0, Outline.TopZ - 4.0);
     return Outline;
 }

@@ -3,7 +3,7 @@
 // parts stay seated on each other.
 #pragma once
 
-#include "GeneratorMesh.h"
+#include "PartMesh.h"
 
 #include <vector>
 

@@ -382,7 +382,8 @@ FPartMesh Pane(FVec (*Surface)(double, double), const FVec& Outward)
     return Mesh;
 }
 
-// A lamp housing or recess: an open tray whose floor lies FloorDepth behind the opening, walls Wall thick.
+// A lamp housing or recess: an open tray with a floor FloorThickness thick at its closed end and walls Wall thick
+// (cm), each face finely divided so that the seating of its back faces can be sampled.
 FPartMesh Tray(const FVec& Min, const FVec& Max, bool bOpenToFront, double FloorThickness, double Wall)
 {
     FPartMesh Mesh;

@@ -1,7 +1,7 @@
 // The body's 152 parts in table order, each with its name, material role and mesh in design space.
 #pragma once
 
-#include "GeneratorMesh.h"
+#include "PartMesh.h"
 
 #include <string>
 #include <vector>

@@ -8,7 +8,29 @@
 
 namespace
 {
-// A side window seen from the left: its rear and front edges lean, its lower edge follows the belt.
+// The left body side's y at height Z of station X, cm, from the middle of the lower side up to the cant rail.
+double ShellSideY(double X, double Z)
+{
+    const std::vector<FVec> Loop = BodyOutline::SectionLoop(X);
+    const int First = 4;
+    if (Z <= Loop[First].Z)
+    {
+        return Loop[First].Y;
+    }
+    for (int Row = First; Row < BodyOutline::CantRow; ++Row)
+    {
+        const FVec& A = Loop[Row];
+        const FVec& B = Loop[Row + 1];
+        if (Z <= B.Z)
+        {
+            return A.Y + (B.Y - A.Y) * (Z - A.Z) / (B.Z - A.Z);
+        }
+    }
+    return Loop[BodyOutline::CantRow].Y;
+}
+
+// A side window seen from the left: its rear and front edges lean, its lower edge runs just under the belt. The
+// glass lies a little outside the shell's surface.
 struct FSideWindow
 {
     double RearBottomX, RearTopX, FrontBottomX, FrontTopX, BottomZRear, BottomZFront, TopZ;
@@ -18,7 +40,9 @@ struct FSideWindow
         const double RearX = RearBottomX + (RearTopX - RearBottomX) * V;
         const double FrontX = FrontBottomX + (FrontTopX - FrontBottomX) * V;
         const double BottomZ = BottomZRear + (BottomZFront - BottomZRear) * U;
-        return {RearX + (FrontX - RearX) * U, -76.96 + 7.46 * V, BottomZ + (TopZ - BottomZ) * V};
+        const double X = RearX + (FrontX - RearX) * U;
+        const double Z = BottomZ + (TopZ - BottomZ) * V;
+        return {X, std::clamp(ShellSideY(X, Z) - 0.25, -76.96, -69.5), Z};
     }
 
     // The pane coordinates of a point of the x-z plane.
@@ -38,8 +62,8 @@ struct FSideWindow
     }
 };
 
-constexpr FSideWindow FrontSide = {-43.66, -43.66, 74.59, 38.0, 73.0, 73.9, 111.4};
-constexpr FSideWindow RearSide = {-209.18, -172.0, -46.54, -46.54, 66.8, 72.4, 111.4};
+constexpr FSideWindow FrontSide = {-43.66, -43.66, 74.59, 38.0, 71.34, 73.16, 111.4};
+constexpr FSideWindow RearSide = {-209.18, -172.0, -46.54, -46.54, 67.2, 71.3, 111.4};
 constexpr double GlassHalf = 68.74; // cm, half-width of the windscreen and the rear glass
 
 // How far inside its pane's edge (in pane units) an opening stops, so the glass overlaps the paint all round.
@@ -181,13 +205,15 @@ FVec RearSideWindowPoint(double U, double V)
 FVec WindshieldPoint(double U, double V)
 {
     const double S = 2.0 * U - 1.0;
-    return {85.08 - 46.49 * V - 1.5 * S * S * (1.0 - V), GlassHalf * S, 63.68 + 46.04 * V};
+    const double X = 85.08 - 46.49 * V - 1.5 * S * S * (1.0 - V);
+    return {X, GlassHalf * S, BodyOutline::Station(X).TopZ + 0.3};
 }
 
 FVec RearGlassPoint(double U, double V)
 {
     const double S = 2.0 * U - 1.0;
-    return {-224.06 + 46.8 * V + S * S * (1.0 - V), GlassHalf * S, 55.8 + 51.0 * V};
+    const double X = -224.06 + 46.8 * V + S * S * (1.0 - V);
+    return {X, GlassHalf * S, BodyOutline::Station(X).TopZ + 0.3};
 }
 
 FPartMesh BuildWeldedShell()
@@ -239,7 +265,7 @@ FPartMesh BuildWeldedShell()
     for (const double Side : {-1.0, 1.0})
     {
         const double Inner = TailSlotHalfWidth * Side;
-        const double Outer = 77.3 * Side;
+        const double Outer = 76.9 * Side;
         AddBox(Mesh, {RearEndX, std::min(Inner, Outer), TailSlotLowZ},
                {TailPocketX, std::max(Inner, Outer), TailSlotHighZ});
     }

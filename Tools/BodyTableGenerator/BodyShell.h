@@ -2,7 +2,7 @@
 // openings, the window openings and the lamp pockets) and the black underside (floor and inner wheel housings).
 #pragma once
 
-#include "GeneratorMesh.h"
+#include "PartMesh.h"
 
 FPartMesh BuildWeldedShell();
 FPartMesh BuildWeldedUnderside();

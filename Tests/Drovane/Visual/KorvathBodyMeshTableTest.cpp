@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -707,4 +708,75 @@ TEST(KorvathBodyMeshTable, RefitLeavesOutTrianglesNamingMissingVertices)
     EXPECT_EQ(CountTopologyFailures(Mesh), 0);
     const FKorvathBodyMeshEntry Empty;
     EXPECT_EQ(BuildRefittedPartMesh(Empty, Reference, true).GetVertexCount(), 0);
+}
+
+TEST(KorvathBodyMeshTable, GlassCoversTheShellsWindowOpenings)
+{
+    const FKorvathBodyMeshEntry* Shell = FindEntry("WeldedBodyShell");
+    ASSERT_NE(Shell, nullptr);
+    // Edges used by a single triangle, matched by position: the shell's caps carry vertices of their own.
+    auto Key = [](const FKorvathBodyVertex& Vertex)
+    {
+        return std::array<long, 3>{std::lround(Vertex.Position[0] * 1000.0), std::lround(Vertex.Position[1] * 1000.0),
+                                   std::lround(Vertex.Position[2] * 1000.0)};
+    };
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> EdgeUses;
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, FKorvathMeshVector> Midpoints;
+    for (std::int32_t Index = 0; Index < Shell->IndexCount; Index += 3)
+    {
+        for (int Corner = 0; Corner < 3; ++Corner)
+        {
+            const FKorvathBodyVertex& A = Shell->Vertices[Shell->Indices[Index + Corner]];
+            const FKorvathBodyVertex& B = Shell->Vertices[Shell->Indices[Index + (Corner + 1) % 3]];
+            const std::array<long, 3> KeyA = Key(A);
+            const std::array<long, 3> KeyB = Key(B);
+            const auto Edge = std::make_pair(std::min(KeyA, KeyB), std::max(KeyA, KeyB));
+            ++EdgeUses[Edge];
+            Midpoints[Edge] = (PositionOf(A) + PositionOf(B)) * 0.5;
+        }
+    }
+    std::vector<FFacingTriangle> Glass;
+    for (const char* Name : {"WindowFrontL", "WindowRearL", "WindowFrontR", "WindowRearR", "Windshield", "RearGlass"})
+    {
+        const FKorvathBodyMeshEntry* Pane = FindEntry(Name);
+        ASSERT_NE(Pane, nullptr) << Name;
+        for (std::int32_t Index = 0; Index < Pane->IndexCount; Index += 3)
+        {
+            Glass.push_back({PositionOf(Pane->Vertices[Pane->Indices[Index]]),
+                             PositionOf(Pane->Vertices[Pane->Indices[Index + 1]]),
+                             PositionOf(Pane->Vertices[Pane->Indices[Index + 2]])});
+        }
+    }
+    int OpeningEdges = 0;
+    for (const auto& [Edge, Uses] : EdgeUses)
+    {
+        const FKorvathMeshVector M = Midpoints[Edge];
+        if (Uses != 1 || M.Z < 60.0)
+        {
+            continue;
+        }
+        ++OpeningEdges;
+        bool bCovered = false;
+        for (const FFacingTriangle& T : Glass)
+        {
+            const FKorvathMeshVector N = SafeNormal(Cross(T.C - T.A, T.B - T.A));
+            const double Distance = Dot(M - T.A, N);
+            const FKorvathMeshVector P = M - N * Distance;
+            const FKorvathMeshVector E0 = T.B - T.A;
+            const FKorvathMeshVector E1 = T.C - T.A;
+            const FKorvathMeshVector D = P - T.A;
+            const double D00 = Dot(E0, E0), D01 = Dot(E0, E1), D11 = Dot(E1, E1);
+            const double D20 = Dot(D, E0), D21 = Dot(D, E1);
+            const double Denominator = D00 * D11 - D01 * D01;
+            const double V = (D11 * D20 - D01 * D21) / Denominator;
+            const double W = (D00 * D21 - D01 * D20) / Denominator;
+            if (V >= -1e-6 && W >= -1e-6 && V + W <= 1.0 + 1e-6 && std::abs(Distance) < 1.0)
+            {
+                bCovered = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(bCovered) << "opening edge at " << M.X << ", " << M.Y << ", " << M.Z;
+    }
+    EXPECT_GT(OpeningEdges, 100);
 }

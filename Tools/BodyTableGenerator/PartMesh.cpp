@@ -1,4 +1,4 @@
-#include "GeneratorMesh.h"
+#include "PartMesh.h"
 
 #include <algorithm>
 #include <array>
