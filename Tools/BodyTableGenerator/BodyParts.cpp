@@ -249,9 +249,10 @@ FPartMesh Headliner()
 
 FPartMesh FrontShoulder()
 {
-    // A vertical plane across the front corner, from (233, -38) to (217, -85) in plan.
+    // A vertical plane across the front corner, from (233, -38) to (217, -85) in plan; its upper edge falls away
+    // under the head lamp, which stands in front of this plane.
     auto At = [](double T, double Z) { return FVec{233.0 - 16.0 * T, -38.0 - 47.0 * T, Z}; };
-    const FVec Points[5] = {At(0, 5), At(1, 5), At(1, 30), At(0.6, 43), At(0, 43)};
+    const FVec Points[5] = {At(0, 5), At(1, 5), At(1, 43), At(0.75, 43), At(0, 33)};
     FPartMesh Mesh;
     AddFlatPolygon(Mesh, Points, FVec{47.0, -16.0, 0.0});
     return Mesh;

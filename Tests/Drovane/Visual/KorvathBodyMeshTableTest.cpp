@@ -109,13 +109,13 @@ struct FBackGap
     bool bEverySampleFound = true;
 };
 
-FBackGap SampleLampBackGap(const FKorvathBodyMeshEntry& Part, const std::vector<FFacingTriangle>& Surface, double E)
+FBackGap SampleLampBackGap(const FKorvathMeshBuffers& Part, const std::vector<FFacingTriangle>& Surface, double E)
 {
     FBackGap Gap;
     int BackVertex = 0;
-    for (std::int32_t Index = 0; Index < Part.VertexCount; ++Index)
+    for (std::int32_t Index = 0; Index < Part.GetVertexCount(); ++Index)
     {
-        if (E * Part.Vertices[Index].Normal[0] > -0.5)
+        if (E * Part.Normals[Index].X > -0.5)
         {
             continue;
         }
@@ -123,7 +123,7 @@ FBackGap SampleLampBackGap(const FKorvathBodyMeshEntry& Part, const std::vector<
         {
             continue;
         }
-        const FKorvathMeshVector P = PositionOf(Part.Vertices[Index]);
+        const FKorvathMeshVector& P = Part.Vertices[Index];
         double SurfaceX = 0.0;
         if (!FindSurfaceAlongX(Surface, P, E, SurfaceX))
         {
@@ -356,54 +356,72 @@ TEST(KorvathBodyMeshTable, PartsLieWithinTheirDrawnExtents)
 
 TEST(KorvathBodyMeshTable, LampsSeatInTheirHousingsAndTheHousingsInTheShell)
 {
-    const FKorvathBodyMeshEntry* Shell = FindEntry("WeldedBodyShell");
-    ASSERT_NE(Shell, nullptr);
-    const FKorvathMeshBuffers ShellMesh = BuildRefittedPartMesh(*Shell, Reference, false);
-    struct FCase
+    struct FFit
+    {
+        const char* Name;
+        double Wheelbase, Track, Radius, TireWidth;
+    };
+    const FFit Fits[] = {{"reference", 2.9, 1.68, 0.435, 0.265},
+                         {"large wheels", 2.9, 1.68, 0.6, 0.4},
+                         {"long and wide", 3.6, 2.2, 0.5, 0.3},
+                         {"short and narrow", 2.2, 1.4, 0.32, 0.2}};
+    struct FLamp
     {
         const char* Lens;
         const char* Housing;
         double E;
     };
-    const FCase Cases[] = {{"ThinHeadlampL", "HeadHousingL", 1.0},
+    const FLamp Lamps[] = {{"ThinHeadlampL", "HeadHousingL", 1.0},
                            {"ThinHeadlampR", "HeadHousingR", 1.0},
                            {"TailLightL", "TailRecessL", -1.0},
                            {"TailLightR", "TailRecessR", -1.0}};
-    for (const FCase& Case : Cases)
+    const FKorvathBodyMeshEntry* Shell = FindEntry("WeldedBodyShell");
+    ASSERT_NE(Shell, nullptr);
+    for (const FFit& Fit : Fits)
     {
-        const FKorvathBodyMeshEntry* Lens = FindEntry(Case.Lens);
-        const FKorvathBodyMeshEntry* Housing = FindEntry(Case.Housing);
-        ASSERT_TRUE(Lens != nullptr && Housing != nullptr) << Case.Lens;
-        const FBackGap Body = SampleLampBackGap(*Housing, CollectFacingTriangles(ShellMesh, Case.E), Case.E);
-        EXPECT_TRUE(Body.bEverySampleFound) << Case.Housing;
-        EXPECT_GT(Body.Samples, 20) << Case.Housing;
-        EXPECT_GT(Body.MaximumGap, -0.4) << Case.Housing;
-        EXPECT_LT(Body.MaximumGap, -0.05) << Case.Housing;
-        const FBackGap Seat = SampleLampBackGap(
-            *Lens, CollectFacingTriangles(BuildRefittedPartMesh(*Housing, Reference, false), Case.E), Case.E);
-        EXPECT_TRUE(Seat.bEverySampleFound) << Case.Lens;
-        EXPECT_GT(Seat.Samples, 20) << Case.Lens;
-        EXPECT_GT(Seat.MaximumGap, -0.25) << Case.Lens;
-        EXPECT_LT(Seat.MaximumGap, 0.02) << Case.Lens;
-
-        // The halo: more than 100 vertices, each 0.04 cm off the lamp.
-        const FKorvathMeshBuffers Halo = BuildRefittedPartMesh(*Lens, Reference, true);
-        EXPECT_GT(Halo.GetVertexCount(), 100) << Case.Lens;
-        double Nearest = 1e9;
-        double Farthest = 0.0;
-        for (const FKorvathMeshVector& P : Halo.Vertices)
+        FKorvathVehicleConfiguration Configuration;
+        Configuration.Wheelbase = Fit.Wheelbase;
+        Configuration.Track = Fit.Track;
+        Configuration.Radius = Fit.Radius;
+        Configuration.TireWidth = Fit.TireWidth;
+        const FKorvathMeshBuffers ShellMesh = BuildRefittedPartMesh(*Shell, Configuration, false);
+        for (const FLamp& Lamp : Lamps)
         {
-            double Best = 1e9;
-            for (std::int32_t Index = 0; Index < Lens->VertexCount; ++Index)
+            const std::string Where = std::string(Lamp.Lens) + ", " + Fit.Name;
+            const FKorvathBodyMeshEntry* Lens = FindEntry(Lamp.Lens);
+            const FKorvathBodyMeshEntry* Housing = FindEntry(Lamp.Housing);
+            ASSERT_TRUE(Lens != nullptr && Housing != nullptr) << Where;
+            const FKorvathMeshBuffers LensMesh = BuildRefittedPartMesh(*Lens, Configuration, false);
+            const FKorvathMeshBuffers HousingMesh = BuildRefittedPartMesh(*Housing, Configuration, false);
+            const FBackGap Body = SampleLampBackGap(HousingMesh, CollectFacingTriangles(ShellMesh, Lamp.E), Lamp.E);
+            EXPECT_TRUE(Body.bEverySampleFound) << Where;
+            EXPECT_GT(Body.Samples, 20) << Where;
+            EXPECT_GT(Body.MaximumGap, -0.4) << Where;
+            EXPECT_LT(Body.MaximumGap, -0.05) << Where;
+            const FBackGap Seat = SampleLampBackGap(LensMesh, CollectFacingTriangles(HousingMesh, Lamp.E), Lamp.E);
+            EXPECT_TRUE(Seat.bEverySampleFound) << Where;
+            EXPECT_GT(Seat.Samples, 20) << Where;
+            EXPECT_GT(Seat.MaximumGap, -0.25) << Where;
+            EXPECT_LT(Seat.MaximumGap, 0.02) << Where;
+
+            // The halo: more than 100 vertices, each 0.04 cm off the lamp.
+            const FKorvathMeshBuffers Halo = BuildRefittedPartMesh(*Lens, Configuration, true);
+            EXPECT_GT(Halo.GetVertexCount(), 100) << Where;
+            double Nearest = 1e9;
+            double Farthest = 0.0;
+            for (const FKorvathMeshVector& P : Halo.Vertices)
             {
-                const FKorvathMeshVector D = P - PositionOf(Lens->Vertices[Index]);
-                Best = std::min(Best, std::sqrt(Dot(D, D)));
+                double Best = 1e9;
+                for (const FKorvathMeshVector& Q : LensMesh.Vertices)
+                {
+                    Best = std::min(Best, Length(P - Q));
+                }
+                Nearest = std::min(Nearest, Best);
+                Farthest = std::max(Farthest, Best);
             }
-            Nearest = std::min(Nearest, Best);
-            Farthest = std::max(Farthest, Best);
+            EXPECT_GT(Nearest, 0.035) << Where;
+            EXPECT_LT(Farthest, 0.045) << Where;
         }
-        EXPECT_GT(Nearest, 0.035) << Case.Lens;
-        EXPECT_LT(Farthest, 0.045) << Case.Lens;
     }
 }
 
