@@ -798,3 +798,28 @@ TEST(KorvathBodyMeshTable, GlassCoversTheShellsWindowOpenings)
     }
     EXPECT_GT(OpeningEdges, 100);
 }
+
+TEST(KorvathBodyMeshTable, PartsKeepTheirDrawnTopology)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::int32_t Vertices, Triangles;
+    };
+    const FCase Cases[] = {
+        {"InnerDoorSkinR", 297, 512},   {"Headliner", 273, 480},     {"FrontShoulderL", 5, 3},
+        {"LowerLampR", 16, 8},          {"RoofOptics2", 56, 28},     {"DoorShutlineL0", 82, 80},
+        {"DoorShutlineR2", 82, 80},     {"RockerL", 96, 44},         {"StepGripR60", 96, 44},
+        {"FenderBoltL145_0.9", 96, 44}, {"MirrorShellR", 96, 44},    {"TailgateInsetHandle", 96, 44},
+        {"MarkerBridge", 96, 44},       {"RackCrossbar15", 96, 44},  {"RoofLampHousing3", 96, 44},
+        {"FrontSkidPlate", 24, 12},     {"RearSkidPlate", 24, 12},   {"RearSpoiler", 24, 12},
+        {"SkidVent10", 4, 2},           {"FrontCornerAmberR", 4, 2},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const FKorvathBodyMeshEntry* Entry = FindEntry(Case.Name);
+        ASSERT_NE(Entry, nullptr) << Case.Name;
+        EXPECT_EQ(Entry->VertexCount, Case.Vertices) << Case.Name;
+        EXPECT_EQ(Entry->IndexCount, 3 * Case.Triangles) << Case.Name;
+    }
+}
