@@ -506,9 +506,13 @@ TEST(KorvathBodyMeshTable, ArchEdgesClearTheTyresAtFullLockAndBump)
                                  {Reference.RearMaxCompression, Reference.RearMaxDroop}};
     const double Rest[2] = {Reference.RestLength, Reference.RearRestLength};
     const double Lock = Reference.SteeringDegrees * std::numbers::pi / 180.0;
-    const double A = 10.3 * Reference.Radius / 0.435;    // cm, radial semi-axis of the tyre section
-    const double Rho0 = 33.2 * Reference.Radius / 0.435; // cm, its centre from the axle
-    const double B = 50.0 * Reference.TireWidth;         // cm, lateral semi-axis
+    struct FWheel
+    {
+        const char* Name;
+        double Radius, TireWidth;
+    };
+    // The largest wheels move the fenders out and up by the arch growth, as the refit does.
+    const FWheel Wheels[] = {{"default wheels", Reference.Radius, Reference.TireWidth}, {"largest wheels", 0.6, 0.4}};
     struct FCase
     {
         const char* Fender;
@@ -519,35 +523,45 @@ TEST(KorvathBodyMeshTable, ArchEdgesClearTheTyresAtFullLockAndBump)
                            {"FenderR145", 145.0, 1.0, 0},
                            {"FenderL-145", -145.0, -1.0, 1},
                            {"FenderR-145", -145.0, 1.0, 1}};
-    for (const FCase& Case : Cases)
+    for (const FWheel& Wheel : Wheels)
     {
-        const FKorvathBodyMeshEntry* Fender = FindEntry(Case.Fender);
-        ASSERT_NE(Fender, nullptr);
-        double Minimum = 1e9;
-        for (const double Heave : {Travel[Case.Axle][0] * 100.0, 0.0, -Travel[Case.Axle][1] * 100.0})
+        const double A = 10.3 * Wheel.Radius / 0.435;    // cm, radial semi-axis of the tyre section
+        const double Rho0 = 33.2 * Wheel.Radius / 0.435; // cm, its centre from the axle
+        const double B = 50.0 * Wheel.TireWidth;         // cm, lateral semi-axis
+        const double Lift = std::max((Wheel.Radius - 0.435) * 100.0, 0.0);
+        const double Spread = std::max((Wheel.TireWidth - 0.265) * 50.0, 0.0);
+        for (const FCase& Case : Cases)
         {
-            for (const double Steer : {-Lock, 0.0, Lock})
+            const FKorvathBodyMeshEntry* Fender = FindEntry(Case.Fender);
+            ASSERT_NE(Fender, nullptr);
+            double Minimum = 1e9;
+            for (const double Heave : {Travel[Case.Axle][0] * 100.0, 0.0, -Travel[Case.Axle][1] * 100.0})
             {
-                const double Yaw = Case.Axle == 0 ? Steer : 0.0;
-                const FKorvathMeshVector Centre = {Case.X, Case.Side * Reference.Track * 50.0,
-                                                   Heave - (Rest[Case.Axle] + 0.16) * 100.0};
-                for (std::int32_t Index = 0; Index < Fender->VertexCount; ++Index)
+                for (const double Steer : {-Lock, 0.0, Lock})
                 {
-                    if (Fender->Vertices[Index].UV0[1] > 0.001)
+                    const double Yaw = Case.Axle == 0 ? Steer : 0.0;
+                    const FKorvathMeshVector Centre = {Case.X, Case.Side * Reference.Track * 50.0,
+                                                       Heave - (Rest[Case.Axle] + 0.16) * 100.0};
+                    for (std::int32_t Index = 0; Index < Fender->VertexCount; ++Index)
                     {
-                        continue;
+                        if (Fender->Vertices[Index].UV0[1] > 0.001)
+                        {
+                            continue;
+                        }
+                        const FKorvathMeshVector Fitted =
+                            PositionOf(Fender->Vertices[Index]) + FKorvathMeshVector{0.0, Case.Side * Spread, Lift};
+                        const FKorvathMeshVector D = Fitted - Centre;
+                        const double Lx = D.X * std::cos(Yaw) + D.Y * std::sin(Yaw);
+                        const double Ly = -D.X * std::sin(Yaw) + D.Y * std::cos(Yaw);
+                        const double Rho = std::sqrt(Lx * Lx + D.Z * D.Z);
+                        const double Clearance =
+                            (std::sqrt(std::pow((Rho - Rho0) / A, 2.0) + std::pow(Ly / B, 2.0)) - 1.0) * std::min(A, B);
+                        Minimum = std::min(Minimum, Clearance);
                     }
-                    const FKorvathMeshVector D = PositionOf(Fender->Vertices[Index]) - Centre;
-                    const double Lx = D.X * std::cos(Yaw) + D.Y * std::sin(Yaw);
-                    const double Ly = -D.X * std::sin(Yaw) + D.Y * std::cos(Yaw);
-                    const double Rho = std::sqrt(Lx * Lx + D.Z * D.Z);
-                    const double Clearance =
-                        (std::sqrt(std::pow((Rho - Rho0) / A, 2.0) + std::pow(Ly / B, 2.0)) - 1.0) * std::min(A, B);
-                    Minimum = std::min(Minimum, Clearance);
                 }
             }
+            EXPECT_GT(Minimum, 0.0) << Case.Fender << ", " << Wheel.Name;
         }
-        EXPECT_GT(Minimum, 0.0) << Case.Fender;
     }
 }
 
