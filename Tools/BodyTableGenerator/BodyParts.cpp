@@ -37,10 +37,11 @@ void AddGridFacing(FPartMesh& Mesh, std::span<const double> Us, std::span<const 
                    const std::function<FVec(int, int)>& Point, const FVec& Outward,
                    const std::function<bool(int, int)>& Skip = nullptr)
 {
-    const int I = static_cast<int>(Us.size()) / 2 - (Us.size() > 1 && Us.size() % 2 == 0 ? 1 : 0);
-    const int J = static_cast<int>(Vs.size()) / 2 - (Vs.size() > 1 && Vs.size() % 2 == 0 ? 1 : 0);
-    const int I1 = std::min(I + 1, static_cast<int>(Us.size()) - 1);
-    const int J1 = std::min(J + 1, static_cast<int>(Vs.size()) - 1);
+    // The middle cell's corner; every grid here has at least one cell each way.
+    const int I = static_cast<int>(Us.size() - 1) / 2;
+    const int J = static_cast<int>(Vs.size() - 1) / 2;
+    const int I1 = I + 1;
+    const int J1 = J + 1;
     const FVec Normal = Cross(Point(I1, J) - Point(I, J), Point(I, J1) - Point(I, J));
     AddGrid(Mesh, Us, Vs, Point, Dot(Normal, Outward) < 0.0, Skip);
 }
