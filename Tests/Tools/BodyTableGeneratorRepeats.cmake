@@ -1,0 +1,21 @@
+# Runs the body table generator twice into a fresh folder and checks that both runs wrote the table the program was
+# built with, byte for byte: the table's digest then names one geometry on every machine and every build.
+# Arguments: -DGenerator=<tool> -DWorkDir=<scratch folder> -DBuilt=<generated source compiled into the program>
+if(NOT EXISTS "${Built}")
+    message(FATAL_ERROR "no generated table at '${Built}'")
+endif()
+file(REMOVE_RECURSE ${WorkDir})
+file(MAKE_DIRECTORY ${WorkDir})
+foreach(Run First Second)
+    execute_process(COMMAND ${Generator} ${WorkDir}/${Run}.cpp RESULT_VARIABLE Result)
+    if(NOT Result EQUAL 0)
+        message(FATAL_ERROR "the generator failed on the ${Run} run: ${Result}")
+    endif()
+endforeach()
+foreach(Other ${WorkDir}/Second.cpp ${Built})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WorkDir}/First.cpp ${Other} RESULT_VARIABLE Result)
+    if(NOT Result EQUAL 0)
+        message(FATAL_ERROR "the generated table differs from ${Other}")
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${WorkDir})
