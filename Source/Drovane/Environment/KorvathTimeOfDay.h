@@ -12,7 +12,7 @@ struct FKorvathTimeOfDay
     FRotator SunRotation;          // degrees
     float SunIntensity = 0.0f;     // lux, [0, 65000]
     FLinearColor SunColor;         // sRGB, warmer towards the horizon
-    FRotator MoonRotation;         // degrees, never higher than 15 degrees below the horizon's pitch
+    FRotator MoonRotation;         // degrees, pitch at most -15: the moon always shines from above
     float MoonIntensity = 0.0f;    // lux: 0.22 at night, else 0
     float SkyIntensity = 1.0f;     // scale: 0.18 at night, else 1
     float ExposureBias = -4.0f;    // exposure stops, [-12, -4]
