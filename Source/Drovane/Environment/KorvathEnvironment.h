@@ -23,11 +23,15 @@
 #include <string_view>
 #include <vector>
 
+class ADirectionalLight;
 class APawn;
+class APostProcessVolume;
+class ASkyLight;
 class UActorComponent;
 struct FKorvathEnvironmentSettings;
 class UHierarchicalInstancedStaticMeshComponent;
 class UInstancedStaticMeshComponent;
+class UMaterialInstanceDynamic;
 class UMaterialInterface;
 class UPrimitiveComponent;
 class UProceduralMeshComponent;
@@ -128,8 +132,13 @@ public:
     const std::string& GetEnvironmentLoadStatus() const { return EnvironmentLoadStatus; }
 
     // ---- Time of day, weather and dressing (the parts the track build calls into) ----
+    // Gathers or makes the sun, sky and post volume, makes the moon, the lamps' night material and the stars, and
+    // aims every route light at its lamp's aim point. Once, at BeginPlay.
     void SetUpSceneLighting();
+    // Lights the scene by Hour alone: sun, moon, sky, exposure, lamp glow, route lights and stars.
     void ApplyTimeOfDay();
+    // Route lights that exist and are shown.
+    std::int32_t CountLitRouteLights() const;
     void BuildTrackDressing();
     void BuildSceneDetailDressing();
     // Shows the dressing of a scene-detail level (limited to 0..2): the source pieces or their basic copies at 0
@@ -178,6 +187,15 @@ public:
     void ApplyFogSettings();
     FJsonObject BuildWeatherDiagnostics() const;
 
+    // ---- Scene lights (made or found by SetUpSceneLighting) ----
+    TWeakObjectPtr<ADirectionalLight> Sun;
+    TWeakObjectPtr<ADirectionalLight> Moon; // always one of the environment's own
+    TWeakObjectPtr<ASkyLight> Sky;
+    TWeakObjectPtr<APostProcessVolume> Post;
+    UMaterialInstanceDynamic* NightMaterial = nullptr;          // the glow of every "NightLamp" component
+    UHierarchicalInstancedStaticMeshComponent* Stars = nullptr; // "NightStars"
+    bool bSceneSpotsDisabled = false;                           // KorvathSceneLightsOff: route lights stay dark
+
     FKorvathWeatherSettings Weather;
     std::string EnvironmentStatusMessage; // last save or apply message, localized
 
@@ -213,6 +231,8 @@ private:
     // The dressing's instanced component of that name, or nullptr.
     UHierarchicalInstancedStaticMeshComponent* FindDressingInstances(std::string_view Name) const;
     void SetUpFloor();
+    void AimRouteLights();
+    void BuildStarField();
     void BuildRoadComponents();
     void FollowVehicleWithFloor();
     // The time of day, day length, cycle and weather as Environment.json holds them.

@@ -79,6 +79,14 @@ void AKorvathVehicle::BuildValidationReport()
     FKorvathRunReport Report = StartKorvathRunReport(Run);
     Report.Report.SetObjectField("rcs", BuildRcsReport());
     WriteVisualAssemblyReport(Report.Report);
+    if (const AKorvathEnvironment* Environment = SceneController.Get())
+    {
+        Report.Report.SetNumberField("hour", Environment->GetHour());
+        Report.Report.SetBoolField("night", Environment->IsNight());
+        Report.Report.SetBoolField("dayNightCycle", Environment->IsDayNightCycleEnabled());
+        Report.Report.SetNumberField("activeRouteLights", Environment->CountLitRouteLights());
+        Report.Report.SetStringField("zone", Environment->GetSectorNameAt(GetActorLocation()));
+    }
     BuildMotionReport(Report.Report, Report.bPassed, &Report.Failures);
     if (Switches.Run.bLocalizationDiagnostics)
     {
