@@ -1,12 +1,48 @@
-// Weather of the environment. Fog, dust and wheel dust are not simulated yet: the weather record is only carried
-// from Environment.json to the next save, and the diagnostics report the time of day.
+// Putting the weather record into effect: at the start of play with the command line's switches, on every edit,
+// and by preset.
 #include "Drovane/Environment/KorvathEnvironment.h"
+#include "Drovane/Environment/KorvathWeatherSwitches.h"
+#include "Drovane/Shared/KorvathLocalization.h"
 
-void AKorvathEnvironment::InitWeather() {}
+void AKorvathEnvironment::InitWeather()
+{
+    FogComponent = FindOrSpawnFog();
+    const FKorvathWeatherSwitches WeatherSwitches = ReadKorvathWeatherSwitches();
+    if (WeatherSwitches.Profile)
+    {
+        FKorvathWeatherSettings Profile =
+            MakeWeatherProfile(static_cast<EKorvathWeatherProfile>(*WeatherSwitches.Profile));
+        ApplyWeatherSettings(Profile);
+        EnvironmentStatusMessage = Localize("Perfil aplicado. Guardá el ambiente para conservarlo.");
+    }
+    FKorvathWeatherSettings Started = Weather;
+    WeatherSwitches.ApplyTo(Started);
+    bWeatherSequence = WeatherSwitches.bSequence;
+    bWeatherTrace = WeatherSwitches.bTrace;
+    // Always applied, switches or not: this is what puts the weather loaded from Environment.json into effect.
+    ApplyWeatherSettings(Started);
+    bWeatherReady = true;
+}
 
 void AKorvathEnvironment::TickWeather(float /*DeltaSeconds*/) {}
 
-void AKorvathEnvironment::ApplyFogSettings() {}
+void AKorvathEnvironment::ApplyWeatherSettings(FKorvathWeatherSettings& Settings)
+{
+    Settings.Sanitize();
+    Weather = Settings;
+    if (bWeatherReady)
+    {
+        EnvironmentStatusMessage = Localize("Cambios aplicados. Guardá el ambiente para conservarlos.");
+    }
+    ApplyFogSettings();
+}
+
+void AKorvathEnvironment::ApplyWeatherProfile(EKorvathWeatherProfile Profile)
+{
+    FKorvathWeatherSettings Settings = MakeWeatherProfile(Profile);
+    ApplyWeatherSettings(Settings);
+    EnvironmentStatusMessage = Localize("Perfil aplicado. Guardá el ambiente para conservarlo.");
+}
 
 FJsonObject AKorvathEnvironment::BuildWeatherDiagnostics() const
 {

@@ -109,11 +109,11 @@ TEST_F(KorvathEnvironmentSettingsFile, LoadCasesGiveTheirStatusWordAndValues)
         {"missing", BasicTest, "basic-test", std::nullopt, std::nullopt, "", "defaults", 15, 20, false, false, ""},
         {"full file", BasicTest, "basic-test",
          R"({"Hour": 9.5, "DayMinutes": 45, "Cycle": true, "Version": 7, "TrackId": "basic-test",
-             "Weather": {"Preset": 2}})",
+             "Weather": {"FogHeight": 2}})",
          std::nullopt, "", "loaded-v2", 9.5f, 45, true, true, ""},
         {"no weather, no track id", BasicTest, "basic-test", R"({"Hour": 6})", std::nullopt, "", "legacy-defaults", 6,
          20, false, false, ""},
-        {"limits", BasicTest, "basic-test", R"({"Hour": 30, "DayMinutes": 500, "Weather": {"Preset": 0}})",
+        {"limits", BasicTest, "basic-test", R"({"Hour": 30, "DayMinutes": 500, "Weather": {"FogHeight": 30}})",
          std::nullopt, "", "loaded-v2", 0, 120, false, true, ""},
         {"lower limits", BasicTest, "basic-test", R"({"Hour": -3, "DayMinutes": 0})", std::nullopt, "",
          "legacy-defaults", 0, 2, false, false, ""},
@@ -128,8 +128,8 @@ TEST_F(KorvathEnvironmentSettingsFile, LoadCasesGiveTheirStatusWordAndValues)
          Invalid},
         {"empty", BasicTest, "basic-test", "", std::nullopt, "", "invalid-defaults", 15, 20, false, false, Invalid},
         {"other track", Obstacle, "obstacle-course",
-         R"({"Hour": 3, "TrackId": "basic-test", "Weather": {"Preset": 1}})", std::nullopt, "", "wrong-track-defaults",
-         15, 20, false, false, ""},
+         R"({"Hour": 3, "TrackId": "basic-test", "Weather": {"FogHeight": 1}})", std::nullopt, "",
+         "wrong-track-defaults", 15, 20, false, false, ""},
         {"track id in other case", Obstacle, "obstacle-course", R"({"Hour": 3, "TrackId": "OBSTACLE-COURSE"})",
          std::nullopt, "", "legacy-defaults", 3, 20, false, false, ""},
         {"legacy migration", Exhibition, "exhibition", std::nullopt, R"({"Hour": 6})", "", "migrated-legacy", 6, 20,
@@ -165,7 +165,7 @@ TEST_F(KorvathEnvironmentSettingsFile, LoadCasesGiveTheirStatusWordAndValues)
         EXPECT_EQ(Environment->GetHour(), Case.Hour);
         EXPECT_EQ(Environment->GetDayMinutes(), Case.DayMinutes);
         EXPECT_EQ(Environment->IsDayNightCycleEnabled(), Case.bCycle);
-        EXPECT_EQ(Environment->Weather.Values.HasField("Preset"), Case.bWeatherRead);
+        EXPECT_EQ(Environment->Weather.FogHeight != 0.0f, Case.bWeatherRead);
         EXPECT_EQ(Environment->EnvironmentStatusMessage, Case.Message);
         if (Case.LegacyText)
         {
@@ -227,6 +227,9 @@ TEST_F(KorvathEnvironmentSettingsFile, SaveWritesOrderedKeysWithByteOrderMarkAnd
     FJsonObject Weather;
     Weather.SetNumberField("FogDensity", 0.25);
     Environment->Weather.FromJson(Weather);
+    Environment->Weather.DustEnabled = false;
+    Environment->Weather.WindDirection = 123.4f;
+    Environment->Weather.WheelDustIntensity = 0.1f;
     ASSERT_TRUE(Environment->SaveEnvironmentSettings());
     EXPECT_EQ(Environment->EnvironmentStatusMessage, Localize("Ambiente guardado. Se cargará al volver a abrir."));
 
@@ -252,7 +255,8 @@ TEST_F(KorvathEnvironmentSettingsFile, SaveWritesOrderedKeysWithByteOrderMarkAnd
     EXPECT_EQ(Reloaded->GetHour(), 21.5f);
     EXPECT_EQ(Reloaded->GetDayMinutes(), 33.0f);
     EXPECT_TRUE(Reloaded->IsDayNightCycleEnabled());
-    EXPECT_EQ(Reloaded->Weather.ToJson(), Weather);
+    EXPECT_EQ(Reloaded->Weather.FogDensity, 0.2f);
+    EXPECT_EQ(Reloaded->Weather, Environment->Weather);
 }
 
 TEST_F(KorvathEnvironmentSettingsFile, RefusedFileIsKeptAsideBeforeTheFirstSave)
