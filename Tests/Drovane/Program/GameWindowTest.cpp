@@ -150,9 +150,7 @@ TEST_P(GameWindow, ShowsInTheWindowTheFrameTheGameCapturedAndClosesWithCodeZero)
     ASSERT_EQ(Shown.Height, Captured.Height) << Case.Name;
 
     const double ShownLit = LitShare(Shown);
-    // A window the renderer never reaches reads 0; the darkest frame here, the unlit apron of the driving
-    // view, keeps about a fifth of its pixels above the threshold.
-    EXPECT_GT(ShownLit, 0.1) << Case.Name << ": the window is black";
+    EXPECT_GT(ShownLit, 0.25) << Case.Name << ": the window is black";
     EXPECT_NEAR(ShownLit, LitShare(Captured), 0.02) << Case.Name;
     const FFrameDifference Difference = Compare(Shown, Captured);
     EXPECT_LT(Difference.MeanChannelDifference, 1.5) << Case.Name;
