@@ -329,7 +329,3 @@ void AKorvathVehicle::BuildVisualAssembly()
 void AKorvathVehicle::BuildBodyModel() {}
 
 void AKorvathVehicle::BuildAuxiliaryLights() {}
-
-void AKorvathVehicle::RefitBodyToWheels(const FKorvathVehicleConfiguration&) {}
-
-void AKorvathVehicle::ExportVehicleModel() {}
