@@ -390,7 +390,10 @@ public:
     // Exit code of a self-test that ran and failed, or that names no profile of the vehicle.
     static constexpr std::int32_t FailedTestExitCode = KorvathFailedRunExitCode;
 
-    // ---- Body refit (game thread) ----
+    // ---- Body refit and export (game thread) ----
+    // With KorvathExportModel=: the vehicle as shown, written as an OBJ model and its MTL library; no effect on the
+    // game, and a failed write leaves the export missing.
+    void ExportVehicleModel();
     // Keeps the body parts, lamps, halos and lights fitted to the wheels of Configuration; cheap when nothing changed.
     // During self-tests it also samples each fender's arch clearance to its tyre.
     void RefitBodyToWheels(const FKorvathVehicleConfiguration& Configuration);
@@ -485,7 +488,6 @@ private:
     void RefreshRcsVisualLayout();
     void UpdateRearLampGlow();
     void UpdateInstruments();
-    void ExportVehicleModel();
     // Stick inputs -1..1 turn the chase arm at up to 90 (yaw) and 55 (pitch) degrees per second.
     void OrbitCamera(float YawInput, float PitchInput, float DeltaSeconds);
     void ToggleTelemetryRecording();

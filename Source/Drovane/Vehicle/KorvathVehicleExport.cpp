@@ -17,7 +17,14 @@ std::string GetSectionMaterialName(const UProceduralMeshComponent& Component, st
 {
     const UMaterialInterface* Material = FMaterialSlots::GetMaterial(&Component, Section);
     const UMaterial* Base = Material != nullptr ? Material->GetMaterial() : nullptr;
-    return Base != nullptr ? Base->GetName() : std::string("Default");
+    if (Base == nullptr)
+    {
+        return "Default";
+    }
+    // The asset's own name, without its folder path: "/Game/Materials/M_Glass.M_Glass" is M_Glass.
+    const std::string& Path = Base->GetName();
+    const std::size_t Cut = Path.find_last_of("./");
+    return Cut == std::string::npos ? Path : Path.substr(Cut + 1);
 }
 
 // Unit normals stay as they are, so a rigid pose does not disturb them by a rounding step.
