@@ -72,15 +72,22 @@ FKorvathCutVertex GetCutVertex(const FKorvathMeshBuffers& Mesh, std::int32_t Ind
             At < Mesh.UV0.size() ? Mesh.UV0[At] : FKorvathMeshUV()};
 }
 
-bool IsPointCovered(const FKorvathMeshBuffers& Mesh, const FKorvathPlanePoint& Point, bool bUnderside)
+struct FPlaneTriangle
+{
+    FKorvathPlanePoint A;
+    FKorvathPlanePoint B;
+    FKorvathPlanePoint C;
+};
+
+bool IsPointCovered(std::span<const FPlaneTriangle> Triangles, const FKorvathPlanePoint& Point)
 {
     // Barycentric slack, so a point on a shared edge of two triangles is not seen between them.
     constexpr double Slack = -1e-7;
-    for (std::size_t Index = 0; Index + 2 < Mesh.Triangles.size(); Index += 3)
+    for (const FPlaneTriangle& Triangle : Triangles)
     {
-        const FKorvathPlanePoint A = ProjectToCutPlane(Mesh.Vertices[Mesh.Triangles[Index]], bUnderside);
-        const FKorvathPlanePoint B = ProjectToCutPlane(Mesh.Vertices[Mesh.Triangles[Index + 1]], bUnderside);
-        const FKorvathPlanePoint C = ProjectToCutPlane(Mesh.Vertices[Mesh.Triangles[Index + 2]], bUnderside);
+        const FKorvathPlanePoint& A = Triangle.A;
+        const FKorvathPlanePoint& B = Triangle.B;
+        const FKorvathPlanePoint& C = Triangle.C;
         const double Determinant = (B.A - A.A) * (C.B - A.B) - (C.A - A.A) * (B.B - A.B);
         if (std::abs(Determinant) < 1e-8)
         {
@@ -117,8 +124,20 @@ FKorvathMeshBuffers BuildWeldedBodyMesh(const FKorvathMeshBuffers& Fitted, std::
         {
             continue;
         }
+        const FKorvathPlanePoint P0 = ProjectToCutPlane(Fitted.Vertices[I0], bUnderside);
+        const FKorvathPlanePoint P1 = ProjectToCutPlane(Fitted.Vertices[I1], bUnderside);
+        const FKorvathPlanePoint P2 = ProjectToCutPlane(Fitted.Vertices[I2], bUnderside);
+        const FPlaneBounds Bounds{std::min({P0.A, P1.A, P2.A}), std::max({P0.A, P1.A, P2.A}),
+                                  std::min({P0.B, P1.B, P2.B}), std::max({P0.B, P1.B, P2.B})};
         Polygons.clear();
         Polygons.push_back({GetCutVertex(Fitted, I0), GetCutVertex(Fitted, I1), GetCutVertex(Fitted, I2)});
+        if (std::none_of(Cuts.begin(), Cuts.end(),
+                         [&Bounds](const FKorvathPlanePoint& Centre)
+                         { return OverlapsApertureSquare(Bounds, Centre); }))
+        {
+            AppendFan(Result, Polygons.front());
+            continue;
+        }
         for (const FKorvathPlanePoint& Centre : Cuts)
         {
             Next.clear();
@@ -149,16 +168,33 @@ std::int32_t CountOpenApertures(const FKorvathMeshBuffers& Mesh, std::span<const
 {
     // cm: the ring of sample points well inside the aperture's edge.
     constexpr double SampleRadius = 3.5;
+    // cm: a little beyond the ring, so that every triangle that could cover a sample is kept.
+    constexpr double Reach = SampleRadius + 0.01;
     std::int32_t Open = 0;
+    std::vector<FPlaneTriangle> Near;
     for (const FKorvathPlanePoint& Centre : Centres)
     {
-        bool bOpen = !IsPointCovered(Mesh, Centre, bUnderside);
+        Near.clear();
+        for (std::size_t Index = 0; Index + 2 < Mesh.Triangles.size(); Index += 3)
+        {
+            const FPlaneTriangle Triangle{ProjectToCutPlane(Mesh.Vertices[Mesh.Triangles[Index]], bUnderside),
+                                          ProjectToCutPlane(Mesh.Vertices[Mesh.Triangles[Index + 1]], bUnderside),
+                                          ProjectToCutPlane(Mesh.Vertices[Mesh.Triangles[Index + 2]], bUnderside)};
+            if (std::max({Triangle.A.A, Triangle.B.A, Triangle.C.A}) >= Centre.A - Reach &&
+                std::min({Triangle.A.A, Triangle.B.A, Triangle.C.A}) <= Centre.A + Reach &&
+                std::max({Triangle.A.B, Triangle.B.B, Triangle.C.B}) >= Centre.B - Reach &&
+                std::min({Triangle.A.B, Triangle.B.B, Triangle.C.B}) <= Centre.B + Reach)
+            {
+                Near.push_back(Triangle);
+            }
+        }
+        bool bOpen = !IsPointCovered(Near, Centre);
         for (int Step = 0; bOpen && Step < 8; ++Step)
         {
             const double Angle = Step * std::numbers::pi / 4.0;
             const FKorvathPlanePoint Point{Centre.A + SampleRadius * std::cos(Angle),
                                            Centre.B + SampleRadius * std::sin(Angle)};
-            bOpen = !IsPointCovered(Mesh, Point, bUnderside);
+            bOpen = !IsPointCovered(Near, Point);
         }
         Open += bOpen ? 1 : 0;
     }
