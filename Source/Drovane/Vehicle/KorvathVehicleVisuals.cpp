@@ -326,10 +326,6 @@ void AKorvathVehicle::BuildVisualAssembly()
     UpdateVisualAssembly(0.0f);
 }
 
-void AKorvathVehicle::BuildBodyModel() {}
-
-void AKorvathVehicle::BuildAuxiliaryLights() {}
-
 void AKorvathVehicle::RefitBodyToWheels(const FKorvathVehicleConfiguration&) {}
 
 void AKorvathVehicle::ExportVehicleModel() {}
