@@ -1,5 +1,6 @@
 // The material of each body-table role and the roles that must be drawn from both sides.
 #include "Drovane/Vehicle/KorvathBodyMaterials.h"
+#include "Drovane/Visual/KorvathBodyMeshTable.h"
 
 #include <gtest/gtest.h>
 
@@ -34,4 +35,20 @@ TEST(KorvathBodyMaterials, RolesPickTheirMaterialWithoutRegardToCase)
         EXPECT_EQ(std::string(GetBodyMaterialPath(Case.Role)), Case.Path) << Case.Role;
         EXPECT_EQ(IsTwoSidedBodyRole(Case.Role), Case.bTwoSided) << Case.Role;
     }
+}
+
+// The standard body's share of each material: a missing black material leaves 54 parts without one, and 72 parts
+// need two-sided materials.
+TEST(KorvathBodyMaterials, StandardBodyCountsPerMaterial)
+{
+    int Black = 0;
+    int TwoSided = 0;
+    for (const FKorvathBodyMeshEntry& Entry : BodyMeshTable())
+    {
+        Black +=
+            std::string(GetBodyMaterialPath(Entry.Role)) == "/Game/Materials/M_VModernBlack.M_VModernBlack" ? 1 : 0;
+        TwoSided += IsTwoSidedBodyRole(Entry.Role) ? 1 : 0;
+    }
+    EXPECT_EQ(Black, 54);
+    EXPECT_EQ(TwoSided, 72);
 }
