@@ -20,7 +20,7 @@
 
 namespace
 {
-// The basic test map with the thrusters installed, one part per body table entry and the body fitted once; then
+// The basic test map with the thrusters installed and the body fitted once; then
 // Body runs the timed loop on the vehicle.
 void RunWithBody(benchmark::State& State, const std::function<void(benchmark::State&, AKorvathVehicle&)>& Body)
 {
@@ -40,11 +40,6 @@ void RunWithBody(benchmark::State& State, const std::function<void(benchmark::St
     World->SetPaused(true);
     Vehicle->SetSimulationPaused(true);
     const FKorvathVehicleConfiguration Configuration = Vehicle->GetConfigurationSnapshot();
-    for (const FKorvathBodyMeshEntry& Entry : BodyMeshTable())
-    {
-        Vehicle->AddProceduralBodyPart(Entry.Name, BuildRefittedPartMesh(Entry, Configuration, false), nullptr,
-                                       nullptr);
-    }
     FKorvathRcsSettings Settings = Vehicle->GetRcsSettings();
     Settings.Installed = true;
     if (!Vehicle->ApplyRcsSettings(Settings))

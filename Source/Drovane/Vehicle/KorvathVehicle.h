@@ -144,6 +144,12 @@ public:
     void SetGlassLightTransmission(float Value);
     FJsonObject BuildGlassReport() const;
     void SetHeadlights(bool bOn);
+    // Shows the grille markers and the rock lights with the headlights unless their switch keeps a group dark.
+    void ApplyAuxiliaryLights();
+    // The auxiliary lights' counts, glows, counters, verdict and one entry per light and per rock-light wheel.
+    FJsonObject BuildAuxiliaryLightsReport() const;
+    // The assembled body's audit for the end-of-run report.
+    FJsonObject BuildModelAudit() const;
     // The rear-lamp report: mode, brake level, counts and one entry per rear spot light.
     FJsonObject BuildLightDiagnostics() const;
     // Appends {"kind", "index", "projected", "x", "y"} for a chassis-local point (cm) projected to the screen.
@@ -382,6 +388,31 @@ public:
     FJsonObject CapturedGlassReport;
     FJsonObject CapturedRcsReport;
     FJsonObject CapturedWeatherReport;
+    FJsonObject CapturedAuxiliaryLightsReport;
+
+    // The body model.
+    std::int32_t BodyPartCount = 0;        // table parts made
+    std::int32_t BodyTriangleCount = 0;    // their triangles
+    std::int32_t BodyMaterialFailures = 0; // table parts left without a material
+    // The auxiliary lights: 8 grille markers (point lights) then 4 rock lights (spot lights, wheel order).
+    std::vector<ULightComponent*> AuxiliaryLights;
+    std::vector<UPrimitiveComponent*> GrilleMarkerLenses;
+    std::vector<UPrimitiveComponent*> RockLightLenses;
+    UMaterialInstanceDynamic* GrilleMarkerMaterial = nullptr; // "AuxiliaryGlow" 1 while the markers are lit
+    UMaterialInstanceDynamic* RockLightMaterial = nullptr;    // "AuxiliaryGlow" 1 while the rock lights are lit
+    // Self-test checks of the auxiliary lights, one per frame; they only grow.
+    std::int32_t AuxiliaryLightSamples = 0;
+    std::int32_t AuxiliaryLightFailures = 0;
+    std::int32_t AuxiliaryLightStatesSeen = 0; // bit (2 rock lights on + grille markers on) per state seen
+
+    // The body's fit to the wheels, kept by the refit and read by the audit.
+    double FittedTireRadius = -1.0;      // m; -1 forces the first refit
+    double FittedTireWidth = -1.0;       // m
+    double FittedWheelbase = 2.9;        // m
+    double FittedTrack = 1.68;           // m
+    std::int32_t ArchSamples = 0;        // fender arch-edge vertices measured against their tyre
+    std::int32_t ArchPenetrations = 0;   // of those, deeper than 0.5 cm into the tyre
+    double MinimumArchClearanceCm = 1e9; // cm, the smallest clearance seen
 
     // The longest a self-test may run past its duration (s of the world's real time) before it is ended as stalled.
     static constexpr double StalledTestGraceSeconds = 30.0;
@@ -404,11 +435,7 @@ public:
     void SampleArchClearance(const FKorvathVehicleConfiguration& Configuration);
     // The first body part bearing Name (ignoring case), when it is procedural.
     UProceduralMeshComponent* FindProceduralBodyPart(std::string_view Name) const;
-    // The values the body is fitted to; the radius and width start below any real one, so the first refit runs.
-    double FittedTireRadius = -1.0; // m
-    double FittedTireWidth = -1.0;  // m
-    double FittedWheelbase = 2.9;   // m
-    double FittedTrack = 1.68;      // m
+    // The values of the last welded rebuild.
     struct FKorvathWeldedBodyFit
     {
         double RcsInstalled = 0.0; // 0 or 1
@@ -420,9 +447,6 @@ public:
     };
     FKorvathWeldedBodyFit WeldedBodyFit; // of the last welded rebuild
     std::int32_t RcsAperturesCut = 0;    // 0..8: apertures the last welded rebuild found open
-    std::int32_t ArchSamples = 0;        // arch-edge vertices sampled
-    std::int32_t ArchPenetrations = 0;   // samples more than 0.5 cm into the tyre
-    double MinimumArchClearanceCm = 1e9; // cm, smallest arch clearance seen
 
 private:
     // BeginPlay steps.
@@ -475,6 +499,11 @@ private:
     void BuildAxles();
     void BuildBodyModel();
     void BuildAuxiliaryLights();
+    // Whether each auxiliary group should be lit: the headlights on and the group's switch absent.
+    bool IsGrilleLightGroupOn() const;
+    bool IsRockLightGroupOn() const;
+    // Self-tests, every frame: checks the auxiliary lights and counts the sample and the state seen.
+    void CountAuxiliaryLightSample();
     // The suspension posed from the copies the visual update took; counts the joint checks.
     void UpdateSuspensionVisuals(const FKorvathVehicleConfiguration& Configuration, const FKorvathVehicleState& State);
     // Self-tests only: whether the lamps show what the switches and the brake level ask for.

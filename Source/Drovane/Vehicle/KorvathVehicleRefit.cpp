@@ -154,6 +154,17 @@ void AKorvathVehicle::RefitBodyToWheels(const FKorvathVehicleConfiguration& Conf
                 Part->SetRelativeLocation(FVector(L.X * Fit.Rx, L.Y, L.Z));
             }
         }
+        // The first eight auxiliary lights are the grille markers, the rest the rock lights.
+        constexpr std::size_t GrilleMarkerLights = 8;
+        for (std::size_t Index = 0; Index < AuxiliaryLights.size(); ++Index)
+        {
+            if (ULightComponent* Light = AuxiliaryLights[Index])
+            {
+                const FVector& L = Light->GetRelativeLocation();
+                Light->SetRelativeLocation(Index < GrilleMarkerLights ? FVector(L.X * Fit.Rx, L.Y, L.Z)
+                                                                      : FitRockLight(L, Fit));
+            }
+        }
         ScaleLights(VehicleLights, Fit.Rx, Fit.Ry);
         ScaleLights(RearLights, Fit.Rx, Fit.Ry);
         for (const int Side : {-1, 1})

@@ -15,14 +15,6 @@ class KorvathVehicleExport : public KorvathVehicleTestWorld
 {
 };
 
-const char* GetRoleMaterial(std::string_view Role)
-{
-    if (Role == "Paint")
-    {
-        return "/Game/Materials/M_VModernPaint.M_VModernPaint";
-    }
-    return Role.starts_with("Glass") ? "/Game/Materials/M_Glass.M_Glass" : nullptr;
-}
 } // namespace
 
 TEST_F(KorvathVehicleExport, ModelReadsBackWithEveryPartItsColoursAndTheVehicleSize)
@@ -32,14 +24,11 @@ TEST_F(KorvathVehicleExport, ModelReadsBackWithEveryPartItsColoursAndTheVehicleS
     AKorvathVehicle* Car = Vehicle();
     ASSERT_NE(Car, nullptr);
     Car->SetSimulationPaused(true);
-    const FKorvathVehicleConfiguration Reference;
     const std::string Names = SavedDir + "/parts.txt";
     {
         std::ofstream Out(Names);
         for (const FKorvathBodyMeshEntry& Entry : BodyMeshTable())
         {
-            Car->AddProceduralBodyPart(Entry.Name, BuildRefittedPartMesh(Entry, Reference, false),
-                                       GetRoleMaterial(Entry.Role), nullptr);
             Out << Entry.Name << "\n";
         }
     }

@@ -15,8 +15,8 @@ namespace
 class KorvathVehicleRefit : public KorvathVehicleTestWorld
 {
 protected:
-    // The vehicle with one part per table entry made at design-space geometry, a rock light and a grille marker,
-    // and the fit forgotten so that the next refit runs as the first one does.
+    // The vehicle with its body, two more rock-light parts and a grille marker at known places, and the fit
+    // forgotten so that the next refit runs as the first one does.
     AKorvathVehicle& StartWithBody()
     {
         FGeneratedMeshes::RegisterAll();
@@ -24,18 +24,13 @@ protected:
         AKorvathVehicle* Car = Vehicle();
         EXPECT_NE(Car, nullptr);
         Car->SetSimulationPaused(true);
-        const FKorvathVehicleConfiguration Reference;
-        for (const FKorvathBodyMeshEntry& Entry : BodyMeshTable())
-        {
-            Car->AddProceduralBodyPart(Entry.Name, BuildRefittedPartMesh(Entry, Reference, false), nullptr, nullptr);
-        }
         FKorvathMeshBuffers Small;
         AppendChamferedBox(Small, {4.0, 4.0, 4.0});
-        Car->AddProceduralBodyPart("RockLightHousingL0", Small, nullptr, nullptr)
+        Car->AddProceduralBodyPart("RockLightProbeL", Small, nullptr, nullptr)
             ->SetRelativeLocation(FVector(100.0, -80.0, 10.0));
-        Car->AddProceduralBodyPart("RockLightLensR3", Small, nullptr, nullptr)
+        Car->AddProceduralBodyPart("RockLightProbeR", Small, nullptr, nullptr)
             ->SetRelativeLocation(FVector(-120.0, 82.0, 12.0));
-        Car->AddProceduralBodyPart("GrilleMarker2", Small, nullptr, nullptr)
+        Car->AddProceduralBodyPart("GrilleMarkerProbe", Small, nullptr, nullptr)
             ->SetRelativeLocation(FVector(190.0, 20.0, 60.0));
         Car->FittedTireRadius = -1.0;
         Car->FittedTireWidth = -1.0;
@@ -104,10 +99,10 @@ TEST_F(KorvathVehicleRefit, LargerTyresMoveFendersAndRockLightsOutAndUp)
         EXPECT_NEAR(Location.Z, 6.5, 1e-9) << Entry.Name;
     }
     EXPECT_EQ(Fenders, 24);
-    const FVector Left = LocationOf(Car, "RockLightHousingL0");
+    const FVector Left = LocationOf(Car, "RockLightProbeL");
     EXPECT_NEAR(Left.Y, -81.75, 1e-9);
     EXPECT_NEAR(Left.Z, 16.5, 1e-9);
-    const FVector Right = LocationOf(Car, "RockLightLensR3");
+    const FVector Right = LocationOf(Car, "RockLightProbeR");
     EXPECT_NEAR(Right.Y, 83.75, 1e-9);
     EXPECT_NEAR(Right.Z, 18.5, 1e-9);
 }
@@ -117,7 +112,7 @@ TEST_F(KorvathVehicleRefit, WheelbaseStretchesXAndChangingBackRestoresIt)
     AKorvathVehicle& Car = StartWithBody();
     FKorvathVehicleConfiguration Configuration;
     Refit(Car, Configuration);
-    const char* Moved[] = {"RockLightHousingL0", "RockLightLensR3", "GrilleMarker2"};
+    const char* Moved[] = {"RockLightProbeL", "RockLightProbeR", "GrilleMarkerProbe"};
     std::vector<FVector> Before;
     for (const char* Name : Moved)
     {
@@ -163,7 +158,7 @@ TEST_F(KorvathVehicleRefit, BrokenValueLeavesTheBodyAsFitted)
     AKorvathVehicle& Car = StartWithBody();
     FKorvathVehicleConfiguration Configuration;
     Refit(Car, Configuration);
-    const FVector Before = LocationOf(Car, "GrilleMarker2");
+    const FVector Before = LocationOf(Car, "GrilleMarkerProbe");
     for (double FKorvathVehicleConfiguration::*Field :
          {&FKorvathVehicleConfiguration::Wheelbase, &FKorvathVehicleConfiguration::Track,
           &FKorvathVehicleConfiguration::Radius, &FKorvathVehicleConfiguration::TireWidth})
@@ -173,7 +168,7 @@ TEST_F(KorvathVehicleRefit, BrokenValueLeavesTheBodyAsFitted)
         Refit(Car, Broken);
         EXPECT_EQ(Car.FittedWheelbase, 2.9);
         EXPECT_EQ(Car.FittedTireRadius, 0.435);
-        EXPECT_EQ(LocationOf(Car, "GrilleMarker2"), Before);
+        EXPECT_EQ(LocationOf(Car, "GrilleMarkerProbe"), Before);
     }
 }
 
