@@ -15,7 +15,8 @@ if [ $Code -ne 0 ]; then
     cat "$Scratch/out.txt"
     exit 1
 fi
-python3 "$Check" "$Scratch/new/dir/v.obj" || exit 1
+python3 "$Check" "$Scratch/new/dir/v.obj" --length 4.9 --width 2.1 --material M_VModernPaint 0.1 0.13 0.115 1 \
+    --material M_Glass 0.12 0.18 0.22 0.32 || exit 1
 if command -v assimp >/dev/null 2>&1; then
     assimp info "$Scratch/new/dir/v.obj" >"$Scratch/assimp.txt" 2>&1 || { cat "$Scratch/assimp.txt"; exit 1; }
 fi
