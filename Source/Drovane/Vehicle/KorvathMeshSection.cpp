@@ -28,6 +28,14 @@ void WriteMeshSection(UProceduralMeshComponent& Component, const FKorvathMeshBuf
     Component.CreateMeshSection_LinearColor(0, Positions, Mesh.Triangles, Normals, UV0, {}, {}, false);
 }
 
+void ReplaceMeshSection(const FKorvathMeshBuffers& Mesh, UProceduralMeshComponent* Component)
+{
+    if (Component != nullptr)
+    {
+        WriteMeshSection(*Component, Mesh);
+    }
+}
+
 std::string FormatPartName(const char* Pattern, int First)
 {
     char Name[96];

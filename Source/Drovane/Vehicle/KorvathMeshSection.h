@@ -21,6 +21,9 @@ inline FKorvathMeshVector ToMeshVector(const FVector& V)
 // Section 0 of Component from Mesh: its four streams, no colours, no tangents, no collision.
 void WriteMeshSection(UProceduralMeshComponent& Component, const FKorvathMeshBuffers& Mesh);
 
+// Section 0 of Component (nothing when null) replaced by Mesh, as WriteMeshSection writes it.
+void ReplaceMeshSection(const FKorvathMeshBuffers& Mesh, UProceduralMeshComponent* Component);
+
 // A part name from a "%d" pattern and one or two integers.
 std::string FormatPartName(const char* Pattern, int First);
 std::string FormatPartName(const char* Pattern, int First, int Second);

@@ -244,6 +244,12 @@ void AKorvathVehicle::BeginPlay()
         RcsAppearance = Carried->RcsAppearance;
     }
 
+    // The assembly poses its parts from the published state at once, so it must find the reset state there and not
+    // the empty one of construction (every wheel at the origin).
+    {
+        FScopeLock Lock(VehicleLock);
+        StateSnapshot = Model.State;
+    }
     BuildVisualAssembly();
     CreateRcsVisuals();
     SetHeadlights(HeadlightsOn);
@@ -1145,6 +1151,7 @@ void AKorvathVehicle::TickCapture(float T)
                                  : FPaths::Combine(FPaths::SavedDir(), "Screenshots", std::string(Name) + ".png");
     CapturedGlassReport = BuildGlassReport();
     CapturedRcsReport = BuildRcsReport();
+    CapturedAuxiliaryLightsReport = BuildAuxiliaryLightsReport();
     if (const AKorvathEnvironment* Environment = SceneController.Get())
     {
         CapturedWeatherReport = Environment->BuildWeatherDiagnostics();

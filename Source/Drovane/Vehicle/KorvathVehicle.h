@@ -149,6 +149,12 @@ public:
     void SetGlassLightTransmission(float Value);
     FJsonObject BuildGlassReport() const;
     void SetHeadlights(bool bOn);
+    // Shows the grille markers and the rock lights with the headlights unless their switch keeps a group dark.
+    void ApplyAuxiliaryLights();
+    // The auxiliary lights' counts, glows, counters, verdict and one entry per light and per rock-light wheel.
+    FJsonObject BuildAuxiliaryLightsReport() const;
+    // The assembled body's audit for the end-of-run report.
+    FJsonObject BuildModelAudit() const;
     // The rear-lamp report: mode, brake level, counts and one entry per rear spot light.
     FJsonObject BuildLightDiagnostics() const;
     // Appends {"kind", "index", "projected", "x", "y"} for a chassis-local point (cm) projected to the screen.
@@ -390,6 +396,31 @@ public:
     FJsonObject CapturedGlassReport;
     FJsonObject CapturedRcsReport;
     FJsonObject CapturedWeatherReport;
+    FJsonObject CapturedAuxiliaryLightsReport;
+
+    // The body model.
+    std::int32_t BodyPartCount = 0;        // table parts made
+    std::int32_t BodyTriangleCount = 0;    // their triangles
+    std::int32_t BodyMaterialFailures = 0; // table parts left without a material
+    // The auxiliary lights: 8 grille markers (point lights) then 4 rock lights (spot lights, wheel order).
+    std::vector<ULightComponent*> AuxiliaryLights;
+    std::vector<UPrimitiveComponent*> GrilleMarkerLenses;
+    std::vector<UPrimitiveComponent*> RockLightLenses;
+    UMaterialInstanceDynamic* GrilleMarkerMaterial = nullptr; // "AuxiliaryGlow" 1 while the markers are lit
+    UMaterialInstanceDynamic* RockLightMaterial = nullptr;    // "AuxiliaryGlow" 1 while the rock lights are lit
+    // Self-test checks of the auxiliary lights, one per frame; they only grow.
+    std::int32_t AuxiliaryLightSamples = 0;
+    std::int32_t AuxiliaryLightFailures = 0;
+    std::int32_t AuxiliaryLightStatesSeen = 0; // bit (2 rock lights on + grille markers on) per state seen
+
+    // The body's fit to the wheels, kept by the refit and read by the audit.
+    double FittedTireRadius = -1.0;      // m; -1 forces the first refit
+    double FittedTireWidth = -1.0;       // m
+    double FittedWheelbase = 2.9;        // m
+    double FittedTrack = 1.68;           // m
+    std::int32_t ArchSamples = 0;        // fender arch-edge vertices measured against their tyre
+    std::int32_t ArchPenetrations = 0;   // of those, deeper than 0.5 cm into the tyre
+    double MinimumArchClearanceCm = 1e9; // cm, the smallest clearance seen
 
     // The longest a self-test may run past its duration (s of the world's real time) before it is ended as stalled.
     static constexpr double StalledTestGraceSeconds = 30.0;
@@ -397,6 +428,33 @@ public:
     static constexpr std::int32_t StalledTestExitCode = KorvathStalledRunExitCode;
     // Exit code of a self-test that ran and failed, or that names no profile of the vehicle.
     static constexpr std::int32_t FailedTestExitCode = KorvathFailedRunExitCode;
+
+    // ---- Body refit and export (game thread) ----
+    // With KorvathExportModel=: the vehicle as shown, written as an OBJ model and its MTL library; no effect on the
+    // game, and a failed write leaves the export missing.
+    void ExportVehicleModel();
+    // Keeps the body parts, lamps, halos and lights fitted to the wheels of Configuration; cheap when nothing changed.
+    // During self-tests it also samples each fender's arch clearance to its tyre.
+    void RefitBodyToWheels(const FKorvathVehicleConfiguration& Configuration);
+    // Regenerates the welded shell and underside for the current configuration, with the nozzle apertures cut
+    // through them while the thrusters are installed; cheap when neither changed since the last rebuild.
+    void RebuildWeldedBody();
+    // Self-tests only: the arch-edge vertices of each fender against its tyre's cross-section.
+    void SampleArchClearance(const FKorvathVehicleConfiguration& Configuration);
+    // The first body part bearing Name (ignoring case), when it is procedural.
+    UProceduralMeshComponent* FindProceduralBodyPart(std::string_view Name) const;
+    // The values of the last welded rebuild.
+    struct FKorvathWeldedBodyFit
+    {
+        double RcsInstalled = 0.0; // 0 or 1
+        double Wheelbase = 0.0;    // m
+        double Track = 0.0;        // m
+        double Radius = 0.0;       // m
+        double TireWidth = 0.0;    // m
+        bool bBuilt = false;
+    };
+    FKorvathWeldedBodyFit WeldedBodyFit; // of the last welded rebuild
+    std::int32_t RcsAperturesCut = 0;    // 0..8: apertures the last welded rebuild found open
 
 private:
     // BeginPlay steps.
@@ -449,7 +507,11 @@ private:
     void BuildAxles();
     void BuildBodyModel();
     void BuildAuxiliaryLights();
-    void RefitBodyToWheels(const FKorvathVehicleConfiguration& Configuration);
+    // Whether each auxiliary group should be lit: the headlights on and the group's switch absent.
+    bool IsGrilleLightGroupOn() const;
+    bool IsRockLightGroupOn() const;
+    // Self-tests, every frame: checks the auxiliary lights and counts the sample and the state seen.
+    void CountAuxiliaryLightSample();
     // The suspension posed from the copies the visual update took; counts the joint checks.
     void UpdateSuspensionVisuals(const FKorvathVehicleConfiguration& Configuration, const FKorvathVehicleState& State);
     // Self-tests only: whether the lamps show what the switches and the brake level ask for.
@@ -463,7 +525,6 @@ private:
     void RefreshRcsVisualLayout();
     void UpdateRearLampGlow();
     void UpdateInstruments();
-    void ExportVehicleModel();
     // Stick inputs -1..1 turn the chase arm at up to 90 (yaw) and 55 (pitch) degrees per second.
     void OrbitCamera(float YawInput, float PitchInput, float DeltaSeconds);
     void ToggleTelemetryRecording();

@@ -40,6 +40,7 @@ void AKorvathVehicle::SetHeadlights(bool bOn)
     const float Glow = bOn ? 1.0f : 0.0f;
     SetScalarOnAll(FrontLampMaterials, "HeadlightGlow", Glow);
     SetScalarOnAll(FrontHaloMaterials, "HeadlightGlow", Glow);
+    ApplyAuxiliaryLights();
     UpdateRearLampGlow();
 }
 

@@ -88,6 +88,25 @@ void AKorvathVehicle::BuildValidationReport()
         Report.Report.SetStringField("zone", Environment->GetSectorNameAt(GetActorLocation()));
     }
     BuildMotionReport(Report.Report, Report.bPassed, &Report.Failures);
+    // The body's audit and the auxiliary lights join the verdict: both valid, and no frame's check of the lights
+    // failed.
+    const FJsonObject ModelAudit = BuildModelAudit();
+    const FJsonObject AuxiliaryLights = BuildAuxiliaryLightsReport();
+    bool bModelValid = false;
+    bool bLightsValid = false;
+    if (!ModelAudit.TryGetBoolField("valid", bModelValid) || !bModelValid)
+    {
+        Report.bPassed = false;
+        Report.Failures.push_back("the assembled body failed its audit");
+    }
+    if (!AuxiliaryLights.TryGetBoolField("valid", bLightsValid) || !bLightsValid || AuxiliaryLightFailures != 0)
+    {
+        Report.bPassed = false;
+        Report.Failures.push_back("the auxiliary lights did not show what the headlights and switches ask for");
+    }
+    Report.Report.SetObjectField("modernVehicle", ModelAudit);
+    Report.Report.SetObjectField("auxiliaryLights", AuxiliaryLights);
+    Report.Report.SetObjectField("auxiliaryLightsAtCapture", CapturedAuxiliaryLightsReport);
     if (Switches.Run.bLocalizationDiagnostics)
     {
         Report.Report.SetObjectField("localization", BuildLocalizationReport());

@@ -59,6 +59,7 @@ void AKorvathVehicle::UpdateVisualAssembly(float)
     if (!TestProfile.empty())
     {
         CheckLampConsistency();
+        CountAuxiliaryLightSample();
     }
 
     FKorvathVehicleConfiguration Configuration;

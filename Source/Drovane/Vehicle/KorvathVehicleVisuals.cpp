@@ -325,11 +325,3 @@ void AKorvathVehicle::BuildVisualAssembly()
     SetHeadlights(HeadlightsOn);
     UpdateVisualAssembly(0.0f);
 }
-
-void AKorvathVehicle::BuildBodyModel() {}
-
-void AKorvathVehicle::BuildAuxiliaryLights() {}
-
-void AKorvathVehicle::RefitBodyToWheels(const FKorvathVehicleConfiguration&) {}
-
-void AKorvathVehicle::ExportVehicleModel() {}

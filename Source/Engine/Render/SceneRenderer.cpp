@@ -902,6 +902,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                     Item.Mesh = Buffers;
                     Item.ComponentToRelativeWorld = ComponentMatrix;
                     Item.Material = Material;
+                    Item.bCastShadow = Procedural->GetCastShadow();
                     Item.SortDistance = Distance;
                 }
             }

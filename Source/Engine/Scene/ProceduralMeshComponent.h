@@ -57,6 +57,10 @@ public:
     // Union of the sections' boxes in component space (cm).
     FBox GetLocalBounds() const;
 
+    // Whether the sections are drawn into the sun's shadow map; a glow shell over a lamp must not darken the lamp.
+    void SetCastShadow(bool bCast) { bCastShadow = bCast; }
+    bool GetCastShadow() const { return bCastShadow; }
+
     // Kept for call compatibility; cooking is always synchronous.
     bool bUseAsyncCooking = false;
     // Bumped whenever something the renderer draws changed.
@@ -88,4 +92,5 @@ private:
     std::vector<std::uint64_t> SectionRevisions;                // parallel to Sections: the RenderStateRevision
                                                                 // that last changed the section's geometry
     std::uint64_t RenderStateRevision = 0;
+    bool bCastShadow = true;
 };

@@ -13,17 +13,16 @@ namespace
 class KorvathVehicleLampsWorld : public KorvathVehicleTestWorld
 {
 protected:
-    // Two rear spot lights with their lenses and halos, one front lamp lens and two needles.
+    // Two needles more beside the body's own lamps (two rear spot lights with their lenses and halos, two front
+    // lamp lenses), with no rear-lamp mode applied yet.
     void FitLamps(AKorvathVehicle& Car)
     {
         for (int Index = 0; Index < 2; ++Index)
         {
-            Car.RearLights.push_back(NewObject<USpotLightComponent>(&Car));
-            Car.RearLampMaterials.push_back(UMaterialInstanceDynamic::Create(nullptr, &Car));
-            Car.RearHaloMaterials.push_back(UMaterialInstanceDynamic::Create(nullptr, &Car));
             Car.GaugeNeedles.push_back(NewObject<UStaticMeshComponent>(&Car));
         }
-        Car.FrontLampMaterials.push_back(UMaterialInstanceDynamic::Create(nullptr, &Car));
+        ASSERT_EQ(Car.RearLights.size(), 2u);
+        ASSERT_EQ(Car.RearHaloMaterials.size(), 2u);
         Car.RearLampMode = -1;
     }
 

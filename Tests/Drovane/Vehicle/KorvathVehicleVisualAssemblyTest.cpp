@@ -250,16 +250,22 @@ TEST_F(KorvathVehicleVisualAssembly, FactoryMakesTheKindOfPartItsRequestAndTheAs
 TEST_F(KorvathVehicleVisualAssembly, GlassPartsShareOneInstanceThatTheSetterDrives)
 {
     AKorvathVehicle& Car = StartVehicle();
-    const FJsonObject Empty = Car.BuildGlassReport();
+    // The body's six panes in table order.
+    std::vector<FJsonValue> Panes;
+    for (const char* Pane : {"WindowFrontL", "WindowRearL", "WindowFrontR", "WindowRearR", "Windshield", "RearGlass"})
+    {
+        Panes.push_back(FJsonValue::MakeString(Pane));
+    }
+    const FJsonObject Built = Car.BuildGlassReport();
     FJsonObject Expected;
     Expected.SetNumberField("lightTransmission", 0.5);
-    Expected.SetBoolField("parameterFound", false);
-    Expected.SetNumberField("materialTransmission", -1.0);
-    Expected.SetIntegerField("paneCount", 0);
+    Expected.SetBoolField("parameterFound", true);
+    Expected.SetNumberField("materialTransmission", 0.5);
+    Expected.SetIntegerField("paneCount", 6);
     Expected.SetIntegerField("sequenceMask", 0);
-    Expected.SetIntegerField("assignedPanes", 0);
-    Expected.SetArrayField("panes", {});
-    EXPECT_TRUE(Empty == Expected) << "before any glass part: " << FJson::Write(Empty);
+    Expected.SetIntegerField("assignedPanes", 6);
+    Expected.SetArrayField("panes", Panes);
+    EXPECT_TRUE(Built == Expected) << "the body's panes: " << FJson::Write(Built);
 
     struct FCase
     {
@@ -298,10 +304,12 @@ TEST_F(KorvathVehicleVisualAssembly, GlassPartsShareOneInstanceThatTheSetterDriv
     Expected.SetNumberField("lightTransmission", 0.75);
     Expected.SetBoolField("parameterFound", true);
     Expected.SetNumberField("materialTransmission", 0.75);
-    Expected.SetIntegerField("paneCount", 2);
+    Expected.SetIntegerField("paneCount", 8);
     Expected.SetIntegerField("sequenceMask", 0);
-    Expected.SetIntegerField("assignedPanes", 2);
-    Expected.SetArrayField("panes", {FJsonValue::MakeString("SideGlass"), FJsonValue::MakeString("RoofGlass")});
+    Expected.SetIntegerField("assignedPanes", 8);
+    Panes.push_back(FJsonValue::MakeString("SideGlass"));
+    Panes.push_back(FJsonValue::MakeString("RoofGlass"));
+    Expected.SetArrayField("panes", Panes);
     EXPECT_TRUE(Report == Expected) << FJson::Write(Report);
 }
 
@@ -416,15 +424,9 @@ TEST_F(KorvathVehicleVisualAssembly, LampCountersRunOnlyInSelfTestsAndFollowTheL
     EXPECT_EQ(Car.FrontLightingSamples, 0) << "not a self-test";
     EXPECT_EQ(Car.RearLightSamples, 0) << "not a self-test";
 
-    // The lamps the body model will bring: two of each.
-    for (int Lamp = 0; Lamp < 2; ++Lamp)
-    {
-        Car.RearLights.push_back(NewObject<USpotLightComponent>(&Car));
-        Car.RearLampMaterials.push_back(UMaterialInstanceDynamic::Create(nullptr, &Car));
-        Car.RearHaloMaterials.push_back(UMaterialInstanceDynamic::Create(nullptr, &Car));
-        Car.FrontLampMaterials.push_back(UMaterialInstanceDynamic::Create(nullptr, &Car));
-        Car.FrontHaloMaterials.push_back(UMaterialInstanceDynamic::Create(nullptr, &Car));
-    }
+    // The body model brings two lamps of each kind.
+    ASSERT_EQ(Car.RearLights.size(), 2u);
+    ASSERT_EQ(Car.FrontHaloMaterials.size(), 2u);
     for (UMaterialInstanceDynamic* Instrument : Car.InstrumentMaterials)
     {
         Instrument->SetScalarParameterValue("InstrumentGlow", static_cast<float>(Car.InstrumentGlowOn));
@@ -494,6 +496,8 @@ TEST_F(KorvathVehicleVisualAssembly, CaptureUnderASunShowsTheWheelsAndTheFrame)
         EXPECT_TRUE(ReadPngFile(Path, Image)) << Path;
         return Image;
     };
+    // Lit by the sun alone: the vehicle's own lamps would set the exposure.
+    Car.SetHeadlights(false);
     const FRgbaImage Shown = Capture("Shown");
     for (UPrimitiveComponent* Part : Car.BodyParts)
     {

@@ -28,6 +28,37 @@ double ColorDistance(const FRgbaImage::FPixel& A, const FRgbaImage::FPixel& B)
     return std::sqrt(R * R + G * G + Bl * Bl);
 }
 
+// A closed box of six faces around Centre, HalfSize cm each way, in the engine's outward winding.
+void WriteBox(UProceduralMeshComponent& Mesh, const FVector& Centre, const FVector& HalfSize)
+{
+    std::vector<FVector> Positions;
+    std::vector<FVector> Normals;
+    std::vector<std::int32_t> Triangles;
+    for (int Axis = 0; Axis < 3; ++Axis)
+    {
+        for (const double Sign : {-1.0, 1.0})
+        {
+            FVector Normal(0.0, 0.0, 0.0);
+            Normal[Axis] = Sign;
+            FVector U(0.0, 0.0, 0.0);
+            U[(Axis + 1) % 3] = 1.0;
+            const FVector V = FVector::CrossProduct(Normal, U);
+            const auto Corner = [&](double A, double B) { return Centre + (Normal + U * A + V * B) * HalfSize; };
+            const std::int32_t First = static_cast<std::int32_t>(Positions.size());
+            for (const FVector& Point : {Corner(-1, -1), Corner(1, -1), Corner(1, 1), Corner(-1, 1)})
+            {
+                Positions.push_back(Point);
+                Normals.push_back(Normal);
+            }
+            for (const std::int32_t Index : {0, 2, 1, 0, 3, 2})
+            {
+                Triangles.push_back(First + Index);
+            }
+        }
+    }
+    Mesh.CreateMeshSection_LinearColor(0, Positions, Triangles, Normals, {}, {}, {}, false);
+}
+
 using SceneRenderer = RenderTestWorld;
 } // namespace
 
@@ -91,6 +122,45 @@ TEST_F(SceneRenderer, SunShadowDarkensGroundBehindABlock)
     const FRgbaImage::FPixel Shadowed = At(Image, Project(FVector(700.0, -60.0, 0.0)));
     const FRgbaImage::FPixel Open = At(Image, Project(FVector(700.0, -340.0, 0.0)));
     EXPECT_LT(Shadowed.R + Shadowed.G + Shadowed.B, 0.8 * (Open.R + Open.G + Open.B));
+}
+
+// A procedural block darkens the ground behind it only while it casts a shadow; switched off, it leaves the shadow
+// map without its triangles and the ground behind it as lit as the open side.
+TEST_F(SceneRenderer, ProceduralMeshCastsASunShadowOnlyWhileItsFlagIsSet)
+{
+    ADirectionalLight* Sun = World->SpawnActor<ADirectionalLight>(FTransform(FRotator(-40.0, 90.0, 0.0)));
+    Sun->GetLightComponent()->SetIntensity(10.0f);
+    World->SpawnActor<ASkyLight>();
+    AddMesh("/Engine/BasicShapes/Plane", "/Game/Materials/M_XFloor",
+            FTransform(FRotator(), FVector(), FVector(2000.0)));
+    AActor* Actor = World->SpawnActor<AActor>();
+    auto* Block = NewObject<UProceduralMeshComponent>(Actor, "Block");
+    Actor->SetRootComponent(Block);
+    Register(Block);
+    WriteBox(*Block, FVector(700.0, -200.0, 100.0), FVector(75.0, 15.0, 100.0));
+    FMaterialSlots::SetMaterial(Block, 0, UMaterial::Load("/Game/Materials/M_XSteel"));
+    View.Origin = FVector(-200.0, 0.0, 400.0);
+    View.Rotation = FRotator(-25.0, 0.0, 0.0);
+
+    // The floor's own triangles enter the map as well; the block adds its twelve only while it casts.
+    std::uint32_t ShadowTriangles[2] = {};
+    int BehindSum[2] = {};
+    int OpenSum[2] = {};
+    for (const bool bCast : {false, true})
+    {
+        Block->SetCastShadow(bCast);
+        const FRgbaImage Image = Draw();
+        const FSceneRenderStatistics& Statistics = FRenderModule::Get().GetLastStatistics();
+        ASSERT_TRUE(Statistics.bSunShadow);
+        ShadowTriangles[bCast] = Statistics.ShadowPrimitives;
+        const FRgbaImage::FPixel Behind = At(Image, Project(FVector(700.0, -60.0, 0.0)));
+        const FRgbaImage::FPixel Open = At(Image, Project(FVector(700.0, -340.0, 0.0)));
+        BehindSum[bCast] = Behind.R + Behind.G + Behind.B;
+        OpenSum[bCast] = Open.R + Open.G + Open.B;
+    }
+    EXPECT_EQ(ShadowTriangles[1], ShadowTriangles[0] + 12u);
+    EXPECT_LT(BehindSum[1], 0.8 * OpenSum[1]) << "casting";
+    EXPECT_GT(BehindSum[0], 0.9 * OpenSum[0]) << "not casting";
 }
 
 // At night a floodlight pointing down lights a pool of ground inside its cone and none outside; a hidden light
