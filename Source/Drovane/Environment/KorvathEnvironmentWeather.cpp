@@ -1,17 +1,11 @@
-// Weather of the environment. Fog, dust and wheel dust are not simulated yet: the weather record is only carried
-// from Environment.json to the next save, and the diagnostics report the time of day.
+// Weather of the environment: the volumes the dust draws with are made once when play begins. The fog is not
+// simulated yet.
 #include "Drovane/Environment/KorvathEnvironment.h"
 
-void AKorvathEnvironment::InitWeather() {}
-
-void AKorvathEnvironment::TickWeather(float /*DeltaSeconds*/) {}
+void AKorvathEnvironment::InitWeather()
+{
+    CreateDustVolumes();
+    CreateWheelDustVolumes();
+}
 
 void AKorvathEnvironment::ApplyFogSettings() {}
-
-FJsonObject AKorvathEnvironment::BuildWeatherDiagnostics() const
-{
-    FJsonObject Diagnostics;
-    Diagnostics.SetNumberField("hour", Hour);
-    Diagnostics.SetBoolField("night", bNightLighting);
-    return Diagnostics;
-}
