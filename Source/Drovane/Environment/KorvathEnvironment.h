@@ -12,6 +12,7 @@
 #include "Drovane/Environment/KorvathEnvironmentSwitches.h"
 #include "Drovane/Environment/KorvathSectorSign.h"
 #include "Drovane/Environment/KorvathWeatherGusts.h"
+#include "Drovane/Environment/KorvathWeatherProfile.h"
 #include "Drovane/Environment/KorvathWeatherSequence.h"
 #include "Drovane/Environment/KorvathWeatherSettings.h"
 #include "Drovane/Environment/KorvathWeatherTrace.h"
@@ -182,8 +183,17 @@ public:
     // A post from Bottom to Top, a board centred at BoardHeight and the numbered text of Section (heights m).
     void AddSignBoard(UInstancedStaticMeshComponent* Steel, double X, double Y, double YawDegrees, double Bottom,
                       double Top, double BoardHeight, std::int32_t Section, bool bCollisionOff);
+    // ---- Weather ----
+    // Once from BeginPlay after Environment.json is loaded: finds or makes the fog, then puts the loaded weather
+    // into effect with the command line's preset and per-field switches on top.
     void InitWeather();
     void TickWeather(float DeltaSeconds);
+    // Sanitises Settings in place (the caller then holds the values in effect), makes it the weather and updates
+    // the fog. Nothing is saved.
+    void ApplyWeatherSettings(FKorvathWeatherSettings& Settings);
+    void ApplyWeatherProfile(EKorvathWeatherProfile Profile);
+    // Writes the fog fields of Weather into FogComponent and sets the volumetric console variables; nothing at
+    // all before InitWeather has found the fog.
     void ApplyFogSettings();
     FJsonObject BuildWeatherDiagnostics() const;
     FJsonObject BuildSceneDetailDiagnostics() const;
@@ -199,16 +209,17 @@ public:
     std::function<std::optional<FKorvathVehicleState>()> VehicleStateSource;
     std::vector<ULocalFogVolumeComponent*> DustVolumes;      // "WindDust_%02d": volume 4 i + j belongs to gust i
     std::vector<ULocalFogVolumeComponent*> WheelDustVolumes; // "WheelDust_%02d": volume j shows puff j
-    UExponentialHeightFogComponent* FogComponent = nullptr;  // the height fog, whose volumetric pass draws the dust
     FKorvathWeatherGusts WindDust;
     FKorvathWheelDust WheelDust;
     FKorvathWeatherSequence WeatherSequence;
     FKorvathWeatherTrace WeatherTrace;
-    float WeatherSeconds = 0.0f;   // s, all frame times given to TickWeather
-    bool bWeatherSequence = false; // KorvathWeatherSequence: fog and dust switched through five steps
-    bool bWeatherTrace = false;    // KorvathWeatherTrace: the dust state sampled twice a second
+    float WeatherSeconds = 0.0f; // s, all frame times given to TickWeather
 
     FKorvathWeatherSettings Weather;
+    UExponentialHeightFogComponent* FogComponent = nullptr; // the map's first height fog, or one spawned for it
+    bool bWeatherReady = false;    // InitWeather has run: from then on an applied change says so on the status line
+    bool bWeatherSequence = false; // KorvathWeatherSequence: the scripted weather self-test runs
+    bool bWeatherTrace = false;    // KorvathWeatherTrace: the weather self-test records its trace
     std::string EnvironmentStatusMessage; // last save or apply message, localized
 
     std::int32_t PrecacheRuns = 0;
@@ -245,6 +256,8 @@ private:
     void SetUpFloor();
     void BuildRoadComponents();
     void FollowVehicleWithFloor();
+    // The first height fog of the world made movable, with any further ones hidden; spawned when there is none.
+    UExponentialHeightFogComponent* FindOrSpawnFog();
     // The time of day, day length, cycle and weather as Environment.json holds them.
     FKorvathEnvironmentSettings GetCurrentSettings() const;
 

@@ -183,6 +183,17 @@ void AKorvathEnvironment::TickWeather(float DeltaSeconds)
 {
     TickWheelDust(DeltaSeconds);
     WeatherSeconds += DeltaSeconds;
+    if (bWeatherSequence)
+    {
+        if (const std::optional<std::int32_t> Step = WeatherSequence.Advance(WeatherSeconds))
+        {
+            FKorvathWeatherSettings Settings = Weather;
+            const FKorvathWeatherSequenceStep Switches = FKorvathWeatherSequence::GetStep(*Step);
+            Settings.FogEnabled = Switches.bFogEnabled;
+            Settings.DustEnabled = Switches.bDustEnabled;
+            ApplyWeatherSettings(Settings);
+        }
+    }
     if (Weather.DustEnabled && Weather.DustIntensity > 0.0f)
     {
         WindDust.Tick(DeltaSeconds, Weather, GetDustOrigin(), MakeDustGround());

@@ -989,7 +989,12 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
         Lighting.FogParameters[1] = Fog->GetFogHeightFalloff() / 1000.0f;
         Lighting.FogParameters[2] = static_cast<float>(Fog->GetComponentLocation().Z);
         Lighting.FogParameters[3] = Fog->GetFogMaxOpacity();
-        Lighting.FogColor = Scale(Fog->GetFogInscatteringColor(), 0.06f + 0.94f * DayFactor);
+        // With volumetric fog on, the light the fog scatters takes the volumetric albedo's colour, as the
+        // volumes carried by the same fog do; the inscattering colour is the plain fog's.
+        const FLinearColor FogTint = Fog->IsVolumetricFogEnabled()
+                                         ? FLinearColor::FromSRGBColor(Fog->GetVolumetricFogAlbedo())
+                                         : Fog->GetFogInscatteringColor();
+        Lighting.FogColor = Scale(FogTint, 0.06f + 0.94f * DayFactor);
         Lighting.FogStartDistance = Fog->GetStartDistance();
     }
 

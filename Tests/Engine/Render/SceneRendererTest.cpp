@@ -402,3 +402,41 @@ TEST_F(SceneRenderer, NullRendererDrawsNothingAndMakesNoContext)
     EXPECT_EQ(FScreenshotRequest::FlushWrites(), 0);
     EXPECT_FALSE(std::filesystem::exists(SavedDir / "Screenshots" / "Null.png"));
 }
+
+// A thick fog takes the volumetric albedo's colour while volumetric fog is on, so a warm albedo shows redder than a
+// cool one; with volumetric fog off the albedo has no say.
+TEST_F(SceneRenderer, HeightFogFollowsTheVolumetricAlbedoWhileVolumetricFogIsOn)
+{
+    AddDaylight(0.0f);
+    UExponentialHeightFogComponent* Fog = World->SpawnActor<AExponentialHeightFog>()->GetComponent();
+    Fog->SetFogDensity(2.0f);
+    AddMesh("/Engine/BasicShapes/Plane", "/Game/Materials/M_XFloor",
+            FTransform(FRotator(), FVector(), FVector(2000.0)));
+    View.Origin = FVector(0.0, 0.0, 150.0);
+    View.Rotation = FRotator(-10.0, 0.0, 0.0);
+
+    struct FCase
+    {
+        const char* Name;
+        bool bVolumetric;
+        FColor Albedo;
+    };
+    const FCase Cases[] = {
+        {"cool", true, FColor(199, 219, 250)},
+        {"warm", true, FColor(250, 217, 166)},
+        {"cool, volumetric off", false, FColor(199, 219, 250)},
+        {"warm, volumetric off", false, FColor(250, 217, 166)},
+    };
+    int Redness[4] = {};
+    for (std::size_t I = 0; I < std::size(Cases); ++I)
+    {
+        Fog->SetVolumetricFog(Cases[I].bVolumetric);
+        Fog->SetVolumetricFogAlbedo(Cases[I].Albedo);
+        const FRgbaImage::FPixel Far = At(Draw(), Project(FVector(3000.0, 0.0, 0.0)));
+        Redness[I] = Far.R - Far.B;
+        EXPECT_TRUE(FRenderModule::Get().GetLastStatistics().bFog) << Cases[I].Name;
+    }
+    EXPECT_GT(Redness[1], Redness[0] + 40) << "warm " << Redness[1] << ", cool " << Redness[0];
+    EXPECT_GT(Redness[1], 0) << "the warm fog is red over blue";
+    EXPECT_EQ(Redness[2], Redness[3]) << "the albedo only counts with volumetric fog on";
+}

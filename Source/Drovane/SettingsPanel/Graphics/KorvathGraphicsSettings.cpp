@@ -9,6 +9,7 @@ namespace
 struct FGraphicsState
 {
     std::int32_t SceneDetail = static_cast<std::int32_t>(EKorvathSceneDetail::Full); // 0..2
+    bool bWeatherCompatibilityRequired = false;
 };
 
 // Made on first use; the command line is read then and never again.
@@ -35,6 +36,16 @@ std::int32_t FKorvathGraphicsSettings::GetSceneDetail()
 void FKorvathGraphicsSettings::SetSceneDetail(std::int32_t Level)
 {
     GetState().SceneDetail = ClampSceneDetail(Level);
+}
+
+bool FKorvathGraphicsSettings::IsWeatherCompatibilityRequired()
+{
+    return GetState().bWeatherCompatibilityRequired;
+}
+
+void FKorvathGraphicsSettings::SetWeatherCompatibility(bool bRequired)
+{
+    GetState().bWeatherCompatibilityRequired = bRequired;
 }
 
 std::int32_t ClampSceneDetail(std::int32_t Level)

@@ -1,5 +1,6 @@
-// The process-wide graphics settings of the game, so far only the scene-detail level that the environment dresses
-// the track with. Loaded on first use from the command line; game thread only.
+// The process-wide graphics settings of the game, so far the scene-detail level that the environment dresses the
+// track with and whether the weather needs the compatible rendering mode. Loaded on first use from the command
+// line; game thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,12 @@ public:
     static std::int32_t GetSceneDetail();
     // Stores Level limited to 0..2. The environment notices the change on its next tick.
     static void SetSceneDetail(std::int32_t Level);
+
+    // Whether the current track's weather needs the weather-compatible rendering mode; false until the
+    // environment says otherwise.
+    static bool IsWeatherCompatibilityRequired();
+    // Told by the environment on every fog update.
+    static void SetWeatherCompatibility(bool bRequired);
 };
 
 // A level limited to 0..2.
