@@ -381,7 +381,7 @@ public:
     // Diagnostics copied when the capture is taken.
     FJsonObject CapturedGlassReport;
     FJsonObject CapturedRcsReport;
-    FJsonObject CapturedWeatherReport;
+    std::optional<FJsonObject> CapturedWeatherReport; // the weather block when the screenshot was taken
 
     // The longest a self-test may run past its duration (s of the world's real time) before it is ended as stalled.
     static constexpr double StalledTestGraceSeconds = 30.0;

@@ -80,6 +80,15 @@ void AKorvathVehicle::BuildValidationReport()
     Report.Report.SetObjectField("rcs", BuildRcsReport());
     WriteVisualAssemblyReport(Report.Report);
     BuildMotionReport(Report.Report, Report.bPassed, &Report.Failures);
+    if (const AKorvathEnvironment* Environment = SceneController.Get())
+    {
+        Report.Report.SetObjectField("weather", Environment->BuildWeatherDiagnostics());
+        Report.Report.SetObjectField("sceneDetails", Environment->BuildSceneDetailDiagnostics());
+    }
+    if (CapturedWeatherReport)
+    {
+        Report.Report.SetObjectField("weatherAtCapture", *CapturedWeatherReport);
+    }
     if (Switches.Run.bLocalizationDiagnostics)
     {
         Report.Report.SetObjectField("localization", BuildLocalizationReport());
