@@ -231,3 +231,32 @@ TEST_F(KorvathWeatherDiagnostics, WheelDustReadsTheVehicleAtThirtyHertzAndKeepsT
     Environment.ApplyWeatherSettings(Settings);
     EXPECT_EQ(CountVisible(Environment.WheelDustVolumes), 0);
 }
+
+TEST_F(KorvathWeatherDiagnostics, SequenceSwitchesTheWeatherThroughItsSteps)
+{
+    AKorvathEnvironment& Environment = Start("KorvathWeatherSequence KorvathWeatherProfile=4");
+    struct FCheck
+    {
+        int Frames; // of 0.125 s
+        bool bFog;
+        bool bDust;
+    };
+    const FCheck Checks[] = {{1, true, true},    {48, false, true}, {88, false, false},
+                             {128, true, false}, {168, true, true}, {240, true, true}};
+    int Frame = 0;
+    for (const FCheck& Check : Checks)
+    {
+        for (; Frame < Check.Frames; ++Frame)
+        {
+            Environment.TickWeather(0.125f);
+        }
+        EXPECT_EQ(Environment.Weather.FogEnabled, Check.bFog) << Check.Frames;
+        EXPECT_EQ(Environment.Weather.DustEnabled, Check.bDust) << Check.Frames;
+        if (!Check.bDust)
+        {
+            EXPECT_EQ(CountVisible(Environment.DustVolumes), 0) << Check.Frames;
+        }
+    }
+    EXPECT_EQ(ReadNumber(Environment.BuildWeatherDiagnostics(), "sequenceMask"), 31.0);
+    EXPECT_GT(Environment.WindDust.GustsBorn, 0);
+}
