@@ -14,11 +14,11 @@
 namespace
 {
 std::vector<ULocalFogVolumeComponent*> CreateFogVolumes(AKorvathEnvironment& Owner, USceneComponent* Root,
-                                                        const char* Format, float Falloff, float PhaseG,
-                                                        const FLinearColor& Albedo)
+                                                        std::int32_t Count, const char* Format, float Falloff,
+                                                        float PhaseG, const FLinearColor& Albedo)
 {
     std::vector<ULocalFogVolumeComponent*> Volumes;
-    for (std::int32_t Index = 0; Index < FKorvathWeatherGusts::VolumeCount; ++Index)
+    for (std::int32_t Index = 0; Index < Count; ++Index)
     {
         char Name[32];
         std::snprintf(Name, sizeof(Name), Format, Index);
@@ -70,8 +70,8 @@ void AKorvathEnvironment::CreateDustVolumes()
 {
     if (DustVolumes.empty())
     {
-        DustVolumes =
-            CreateFogVolumes(*this, Root, "WindDust_%02d", 80.0f, 0.25f, FLinearColor(0.68f, 0.43f, 0.20f, 1.0f));
+        DustVolumes = CreateFogVolumes(*this, Root, FKorvathWeatherGusts::VolumeCount, "WindDust_%02d", 80.0f, 0.25f,
+                                       FLinearColor(0.68f, 0.43f, 0.20f, 1.0f));
     }
 }
 
@@ -79,7 +79,8 @@ void AKorvathEnvironment::CreateWheelDustVolumes()
 {
     if (WheelDustVolumes.empty())
     {
-        WheelDustVolumes = CreateFogVolumes(*this, Root, "WheelDust_%02d", 10.0f, 0.35f, FLinearColor::White);
+        WheelDustVolumes = CreateFogVolumes(*this, Root, FKorvathWheelDust::SlotCount, "WheelDust_%02d", 10.0f, 0.35f,
+                                            FLinearColor::White);
     }
 }
 
