@@ -25,13 +25,13 @@ void UExponentialHeightFogComponent::SetFogDensity(float Value)
 
 void UExponentialHeightFogComponent::SetFogHeightFalloff(float Value)
 {
-    SetClamped(FogHeightFalloff, Value, 0.001f, 2.0f);
+    SetClamped(FogHeightFalloff, Value, 0.001f, 4.0f);
 }
 
 void UExponentialHeightFogComponent::SetSecondFogData(const FExponentialHeightFogData& Data)
 {
     SetClamped(SecondFogData.FogDensity, Data.FogDensity, 0.0f, 10.0f);
-    SetClamped(SecondFogData.FogHeightFalloff, Data.FogHeightFalloff, 0.001f, 2.0f);
+    SetClamped(SecondFogData.FogHeightFalloff, Data.FogHeightFalloff, 0.001f, 4.0f);
     SetClamped(SecondFogData.FogHeightOffset, Data.FogHeightOffset, -Unbounded, Unbounded);
 }
 

@@ -9,7 +9,7 @@
 struct FExponentialHeightFogData
 {
     float FogDensity = 0.0f;       // [0, 10]: extinction per 1000 cm at the layer's height
-    float FogHeightFalloff = 0.2f; // [0.001, 2]: per 1000 cm of height
+    float FogHeightFalloff = 0.2f; // [0.001, 4]: per 1000 cm of height
     float FogHeightOffset = 0.0f;  // cm, relative to the component
 };
 

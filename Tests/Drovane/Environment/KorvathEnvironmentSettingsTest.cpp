@@ -227,6 +227,9 @@ TEST_F(KorvathEnvironmentSettingsFile, SaveWritesOrderedKeysWithByteOrderMarkAnd
     FJsonObject Weather;
     Weather.SetNumberField("FogDensity", 0.25);
     Environment->Weather.FromJson(Weather);
+    Environment->Weather.DustEnabled = false;
+    Environment->Weather.WindDirection = 123.4f;
+    Environment->Weather.WheelDustIntensity = 0.1f;
     ASSERT_TRUE(Environment->SaveEnvironmentSettings());
     EXPECT_EQ(Environment->EnvironmentStatusMessage, Localize("Ambiente guardado. Se cargará al volver a abrir."));
 

@@ -179,8 +179,7 @@ TEST_F(KorvathEnvironmentWeather, StartSwitchesPutTheLoadedWeatherIntoEffectWith
         EXPECT_TRUE(Environment->bWeatherReady);
         EXPECT_FALSE(Environment->bWeatherSequence);
         ASSERT_NE(Environment->FogComponent, nullptr);
-        EXPECT_EQ(Environment->FogComponent->GetFogHeightFalloff(), std::min(Expected.FogFalloff, 2.0f))
-            << "the record took effect";
+        EXPECT_EQ(Environment->FogComponent->GetFogHeightFalloff(), Expected.FogFalloff) << "the record took effect";
     }
 }
 

@@ -28,6 +28,8 @@ TEST_F(ExponentialHeightFogComponentTest, FogSettingsReadBackWithinTheirRanges)
         {"density above range", &C::SetFogDensity, &C::GetFogDensity, 50.0f, 10.0f},
         {"falloff", &C::SetFogHeightFalloff, &C::GetFogHeightFalloff, 0.4f, 0.4f},
         {"falloff below range", &C::SetFogHeightFalloff, &C::GetFogHeightFalloff, 0.0f, 0.001f},
+        {"steep falloff", &C::SetFogHeightFalloff, &C::GetFogHeightFalloff, 3.5f, 3.5f},
+        {"falloff above range", &C::SetFogHeightFalloff, &C::GetFogHeightFalloff, 9.0f, 4.0f},
         {"max opacity", &C::SetFogMaxOpacity, &C::GetFogMaxOpacity, 1.0f, 1.0f},
         {"start distance", &C::SetStartDistance, &C::GetStartDistance, 0.0f, 0.0f},
         {"scattering distribution", &C::SetVolumetricFogScatteringDistribution,
