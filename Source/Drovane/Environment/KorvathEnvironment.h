@@ -8,10 +8,15 @@
 #include "Drovane/Course/KorvathCourseSurface.h"
 #include "Drovane/Course/KorvathCourseVector.h"
 #include "Drovane/Course/KorvathRouteLamp.h"
+#include "Drovane/Dynamics/Vehicle/KorvathVehicleState.h"
 #include "Drovane/Environment/KorvathEnvironmentSwitches.h"
 #include "Drovane/Environment/KorvathSectorSign.h"
+#include "Drovane/Environment/KorvathWeatherGusts.h"
 #include "Drovane/Environment/KorvathWeatherProfile.h"
+#include "Drovane/Environment/KorvathWeatherSequence.h"
 #include "Drovane/Environment/KorvathWeatherSettings.h"
+#include "Drovane/Environment/KorvathWeatherTrace.h"
+#include "Drovane/Environment/KorvathWheelDust.h"
 #include "Engine/Core/Box.h"
 #include "Engine/Core/Json.h"
 #include "Engine/Core/Transform.h"
@@ -19,7 +24,9 @@
 #include "Engine/Object/WeakObjectPtr.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +37,7 @@ class APostProcessVolume;
 class ASkyLight;
 class UActorComponent;
 class UExponentialHeightFogComponent;
+class ULocalFogVolumeComponent;
 struct FKorvathEnvironmentSettings;
 class UHierarchicalInstancedStaticMeshComponent;
 class UInstancedStaticMeshComponent;
@@ -197,6 +205,24 @@ public:
     // all before InitWeather has found the fog.
     void ApplyFogSettings();
     FJsonObject BuildWeatherDiagnostics() const;
+    FJsonObject BuildSceneDetailDiagnostics() const;
+
+    // ---- Dust gusts and wheel dust (run by TickWeather) ----
+    void SpawnDustGust();
+    void ClearDustGusts();
+    void TickWheelDust(float DeltaSeconds);
+    void ResetWheelDust();
+    void CreateDustVolumes();
+    void CreateWheelDustVolumes();
+    // The player vehicle's state snapshot while the vehicle lives; set by the vehicle when it finds the environment.
+    std::function<std::optional<FKorvathVehicleState>()> VehicleStateSource;
+    std::vector<ULocalFogVolumeComponent*> DustVolumes;      // "WindDust_%02d": volume 4 i + j belongs to gust i
+    std::vector<ULocalFogVolumeComponent*> WheelDustVolumes; // "WheelDust_%02d": volume j shows puff j
+    FKorvathWeatherGusts WindDust;
+    FKorvathWheelDust WheelDust;
+    FKorvathWeatherSequence WeatherSequence;
+    FKorvathWeatherTrace WeatherTrace;
+    float WeatherSeconds = 0.0f; // s, all frame times given to TickWeather
 
     // ---- Scene lights (made or found by SetUpSceneLighting) ----
     TWeakObjectPtr<ADirectionalLight> Sun;
@@ -254,6 +280,11 @@ private:
     UExponentialHeightFogComponent* FindOrSpawnFog();
     // The time of day, day length, cycle and weather as Environment.json holds them.
     FKorvathEnvironmentSettings GetCurrentSettings() const;
+
+    FVector GetDustOrigin() const; // cm: the vehicle's root, or the world origin without one
+    // The world height (cm) under a point by one downward trace that ignores the vehicle.
+    FKorvathWeatherGusts::FGroundProbe MakeDustGround() const;
+    FKorvathWeatherSample SampleWeather() const;
 
     FKorvathEnvironmentSwitches Switches; // read from the command line when the actor is made
     TWeakObjectPtr<APawn> PlayerVehicle;  // the player's vehicle, the game's one pawn; found by Tick

@@ -8,6 +8,8 @@
 #include "Engine/Scene/ExponentialHeightFog.h"
 #include "Engine/Scene/SpotLightComponent.h"
 
+#include <algorithm>
+
 namespace
 {
 // Keeps the component shown for the dust volumes without any fog of its own.
@@ -59,8 +61,9 @@ void AKorvathEnvironment::ApplyFogSettings()
     {
         return;
     }
-    // The wheel dust raises no puffs of its own yet, so none can be alive here.
-    const FKorvathWeatherActivity Activity = ComputeWeatherActivity(Weather, IsObstacleCourseTrack(), false);
+    const bool bPuffAlive = std::any_of(WheelDust.WheelDustPuffs.begin(), WheelDust.WheelDustPuffs.end(),
+                                        [](const FKorvathWheelDustPuff& Puff) { return Puff.bActive; });
+    const FKorvathWeatherActivity Activity = ComputeWeatherActivity(Weather, IsObstacleCourseTrack(), bPuffAlive);
     FKorvathGraphicsSettings::SetWeatherCompatibility(Activity.bCompatibility);
 
     FogComponent->SetFogDensity(Activity.bFog ? Weather.FogDensity : InvisibleFogDensity);
@@ -95,5 +98,9 @@ void AKorvathEnvironment::ApplyFogSettings()
         {
             Light->SetVolumetricScatteringIntensity(RouteLightFogScattering);
         }
+    }
+    if (!Activity.bDust)
+    {
+        ClearDustGusts();
     }
 }

@@ -7,6 +7,8 @@
 void AKorvathEnvironment::InitWeather()
 {
     FogComponent = FindOrSpawnFog();
+    CreateDustVolumes();
+    CreateWheelDustVolumes();
     const FKorvathWeatherSwitches WeatherSwitches = ReadKorvathWeatherSwitches();
     if (WeatherSwitches.Profile)
     {
@@ -24,15 +26,27 @@ void AKorvathEnvironment::InitWeather()
     bWeatherReady = true;
 }
 
-void AKorvathEnvironment::TickWeather(float /*DeltaSeconds*/) {}
-
 void AKorvathEnvironment::ApplyWeatherSettings(FKorvathWeatherSettings& Settings)
 {
     Settings.Sanitize();
+    const bool bDustChanged =
+        Settings.DustEnabled != Weather.DustEnabled || Settings.DustIntensity != Weather.DustIntensity ||
+        Settings.DustDuration != Weather.DustDuration || Settings.DustInterval != Weather.DustInterval ||
+        Settings.DustSize != Weather.DustSize || Settings.DustHeight != Weather.DustHeight ||
+        Settings.WindDirection != Weather.WindDirection || Settings.WindSpeed != Weather.WindSpeed;
     Weather = Settings;
+    if (!Weather.WheelDustEnabled || !(Weather.WheelDustIntensity > 0.0f))
+    {
+        ResetWheelDust();
+    }
     if (bWeatherReady)
     {
         EnvironmentStatusMessage = Localize("Cambios aplicados. Guardá el ambiente para conservarlos.");
+    }
+    if (bDustChanged)
+    {
+        ClearDustGusts();
+        WindDust.NextGustSeconds = FKorvathWeatherGusts::ChangedGustSeconds;
     }
     ApplyFogSettings();
 }
@@ -42,12 +56,4 @@ void AKorvathEnvironment::ApplyWeatherProfile(EKorvathWeatherProfile Profile)
     FKorvathWeatherSettings Settings = MakeWeatherProfile(Profile);
     ApplyWeatherSettings(Settings);
     EnvironmentStatusMessage = Localize("Perfil aplicado. Guardá el ambiente para conservarlo.");
-}
-
-FJsonObject AKorvathEnvironment::BuildWeatherDiagnostics() const
-{
-    FJsonObject Diagnostics;
-    Diagnostics.SetNumberField("hour", Hour);
-    Diagnostics.SetBoolField("night", bNightLighting);
-    return Diagnostics;
 }

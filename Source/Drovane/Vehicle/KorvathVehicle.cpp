@@ -211,6 +211,14 @@ void AKorvathVehicle::BeginPlay()
 
     AKorvathEnvironment* Environment = FindOrSpawnEnvironment();
     SceneController = Environment;
+    if (Environment != nullptr)
+    {
+        Environment->VehicleStateSource = [Vehicle = TWeakObjectPtr<AKorvathVehicle>(this)]()
+        {
+            const AKorvathVehicle* Live = Vehicle.Get();
+            return Live != nullptr ? std::optional<FKorvathVehicleState>(Live->GetStateSnapshot()) : std::nullopt;
+        };
+    }
     const std::string TrackId = Environment != nullptr ? Environment->GetTrackId() : std::string("exhibition");
     BuildVehicleCourseSurface(TrackId, Environment);
 

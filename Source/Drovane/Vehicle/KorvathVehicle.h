@@ -395,7 +395,7 @@ public:
     // Diagnostics copied when the capture is taken.
     FJsonObject CapturedGlassReport;
     FJsonObject CapturedRcsReport;
-    FJsonObject CapturedWeatherReport;
+    std::optional<FJsonObject> CapturedWeatherReport; // the weather block when the screenshot was taken
     FJsonObject CapturedAuxiliaryLightsReport;
 
     // The body model.

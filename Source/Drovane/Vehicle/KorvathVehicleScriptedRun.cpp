@@ -107,6 +107,15 @@ void AKorvathVehicle::BuildValidationReport()
     Report.Report.SetObjectField("modernVehicle", ModelAudit);
     Report.Report.SetObjectField("auxiliaryLights", AuxiliaryLights);
     Report.Report.SetObjectField("auxiliaryLightsAtCapture", CapturedAuxiliaryLightsReport);
+    if (const AKorvathEnvironment* Environment = SceneController.Get())
+    {
+        Report.Report.SetObjectField("weather", Environment->BuildWeatherDiagnostics());
+        Report.Report.SetObjectField("sceneDetails", Environment->BuildSceneDetailDiagnostics());
+    }
+    if (CapturedWeatherReport)
+    {
+        Report.Report.SetObjectField("weatherAtCapture", *CapturedWeatherReport);
+    }
     if (Switches.Run.bLocalizationDiagnostics)
     {
         Report.Report.SetObjectField("localization", BuildLocalizationReport());

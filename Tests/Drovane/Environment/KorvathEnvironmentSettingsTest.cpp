@@ -249,6 +249,8 @@ TEST_F(KorvathEnvironmentSettingsFile, SaveWritesOrderedKeysWithByteOrderMarkAnd
     EXPECT_EQ(Written->GetKeys(), Keys);
     EXPECT_FALSE(std::filesystem::exists(TrackFile("obstacle-course") + ".rejected"));
 
+    // Opening the next world destroys this environment: keep what it saved first.
+    const FKorvathWeatherSettings Saved = Environment->Weather;
     AKorvathEnvironment* Reloaded = Open(Obstacle);
     Reloaded->LoadEnvironmentSettings();
     EXPECT_EQ(Reloaded->GetEnvironmentLoadStatus(), "loaded-v2");
@@ -256,7 +258,7 @@ TEST_F(KorvathEnvironmentSettingsFile, SaveWritesOrderedKeysWithByteOrderMarkAnd
     EXPECT_EQ(Reloaded->GetDayMinutes(), 33.0f);
     EXPECT_TRUE(Reloaded->IsDayNightCycleEnabled());
     EXPECT_EQ(Reloaded->Weather.FogDensity, 0.2f);
-    EXPECT_EQ(Reloaded->Weather, Environment->Weather);
+    EXPECT_EQ(Reloaded->Weather, Saved);
 }
 
 TEST_F(KorvathEnvironmentSettingsFile, RefusedFileIsKeptAsideBeforeTheFirstSave)
