@@ -405,21 +405,46 @@ public:
     std::int32_t AuxiliaryLightFailures = 0;
     std::int32_t AuxiliaryLightStatesSeen = 0; // bit (2 rock lights on + grille markers on) per state seen
 
-    // The body's fit to the wheels, kept by the refit and read by the audit.
-    double FittedTireRadius = -1.0;      // m; -1 forces the first refit
-    double FittedTireWidth = -1.0;       // m
-    double FittedWheelbase = 2.9;        // m
-    double FittedTrack = 1.68;           // m
-    std::int32_t ArchSamples = 0;        // fender arch-edge vertices measured against their tyre
-    std::int32_t ArchPenetrations = 0;   // of those, deeper than 0.5 cm into the tyre
-    double MinimumArchClearanceCm = 1e9; // cm, the smallest clearance seen
-
     // The longest a self-test may run past its duration (s of the world's real time) before it is ended as stalled.
     static constexpr double StalledTestGraceSeconds = 30.0;
     // Exit code of a self-test whose simulation stopped advancing, or whose report could not be written.
     static constexpr std::int32_t StalledTestExitCode = KorvathStalledRunExitCode;
     // Exit code of a self-test that ran and failed, or that names no profile of the vehicle.
     static constexpr std::int32_t FailedTestExitCode = KorvathFailedRunExitCode;
+
+    // ---- Body refit and export (game thread) ----
+    // With KorvathExportModel=: the vehicle as shown, written as an OBJ model and its MTL library; no effect on the
+    // game, and a failed write leaves the export missing.
+    void ExportVehicleModel();
+    // Keeps the body parts, lamps, halos and lights fitted to the wheels of Configuration; cheap when nothing changed.
+    // During self-tests it also samples each fender's arch clearance to its tyre.
+    void RefitBodyToWheels(const FKorvathVehicleConfiguration& Configuration);
+    // Regenerates the welded shell and underside for the current configuration, with the nozzle apertures cut
+    // through them while the thrusters are installed; cheap when neither changed since the last rebuild.
+    void RebuildWeldedBody();
+    // Self-tests only: the arch-edge vertices of each fender against its tyre's cross-section.
+    void SampleArchClearance(const FKorvathVehicleConfiguration& Configuration);
+    // The first body part bearing Name (ignoring case), when it is procedural.
+    UProceduralMeshComponent* FindProceduralBodyPart(std::string_view Name) const;
+    // The values the body is fitted to; the radius and width start below any real one, so the first refit runs.
+    double FittedTireRadius = -1.0; // m
+    double FittedTireWidth = -1.0;  // m
+    double FittedWheelbase = 2.9;   // m
+    double FittedTrack = 1.68;      // m
+    struct FKorvathWeldedBodyFit
+    {
+        double RcsInstalled = 0.0; // 0 or 1
+        double Wheelbase = 0.0;    // m
+        double Track = 0.0;        // m
+        double Radius = 0.0;       // m
+        double TireWidth = 0.0;    // m
+        bool bBuilt = false;
+    };
+    FKorvathWeldedBodyFit WeldedBodyFit; // of the last welded rebuild
+    std::int32_t RcsAperturesCut = 0;    // 0..8: apertures the last welded rebuild found open
+    std::int32_t ArchSamples = 0;        // arch-edge vertices sampled
+    std::int32_t ArchPenetrations = 0;   // samples more than 0.5 cm into the tyre
+    double MinimumArchClearanceCm = 1e9; // cm, smallest arch clearance seen
 
 private:
     // BeginPlay steps.
@@ -477,7 +502,6 @@ private:
     bool IsRockLightGroupOn() const;
     // Self-tests, every frame: checks the auxiliary lights and counts the sample and the state seen.
     void CountAuxiliaryLightSample();
-    void RefitBodyToWheels(const FKorvathVehicleConfiguration& Configuration);
     // The suspension posed from the copies the visual update took; counts the joint checks.
     void UpdateSuspensionVisuals(const FKorvathVehicleConfiguration& Configuration, const FKorvathVehicleState& State);
     // Self-tests only: whether the lamps show what the switches and the brake level ask for.
@@ -491,7 +515,6 @@ private:
     void RefreshRcsVisualLayout();
     void UpdateRearLampGlow();
     void UpdateInstruments();
-    void ExportVehicleModel();
     // Stick inputs -1..1 turn the chase arm at up to 90 (yaw) and 55 (pitch) degrees per second.
     void OrbitCamera(float YawInput, float PitchInput, float DeltaSeconds);
     void ToggleTelemetryRecording();

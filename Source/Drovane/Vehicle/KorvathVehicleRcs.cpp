@@ -17,4 +17,7 @@ void AKorvathVehicle::CreateRcsVisuals() {}
 
 void AKorvathVehicle::TickRcsVisuals(float) {}
 
-void AKorvathVehicle::RefreshRcsVisualLayout() {}
+void AKorvathVehicle::RefreshRcsVisualLayout()
+{
+    RebuildWeldedBody();
+}

@@ -26,6 +26,7 @@ FKorvathVehicleSwitches ReadKorvathVehicleSwitches()
     S.Capture.CaptureTime = FCommandLine::Value<float>("KorvathCaptureTime");
     S.Capture.bCaptureMenu = FCommandLine::HasFlag("KorvathCaptureMenu");
     S.Capture.CapturePath = FCommandLine::Value("KorvathCapturePath");
+    S.Capture.ExportModelPath = FCommandLine::Value("KorvathExportModel");
     S.Run.bMotionDiagnostics = FCommandLine::HasFlag("KorvathMotionDiagnostics");
     S.Run.Test = FCommandLine::Value("KorvathTest");
     S.Run.TestSeconds = FCommandLine::Value<float>("KorvathTestSeconds");

@@ -29,12 +29,13 @@ struct FKorvathCameraSwitches
 
 struct FKorvathCaptureSwitches
 {
-    bool bCapture = false;                  // KorvathCapture
-    bool bCaptureInterior = false;          // KorvathCaptureInterior
-    bool bCaptureRollover = false;          // KorvathCaptureRollover
-    std::optional<float> CaptureTime;       // KorvathCaptureTime, s
-    bool bCaptureMenu = false;              // KorvathCaptureMenu
-    std::optional<std::string> CapturePath; // KorvathCapturePath
+    bool bCapture = false;                      // KorvathCapture
+    bool bCaptureInterior = false;              // KorvathCaptureInterior
+    bool bCaptureRollover = false;              // KorvathCaptureRollover
+    std::optional<float> CaptureTime;           // KorvathCaptureTime, s
+    bool bCaptureMenu = false;                  // KorvathCaptureMenu
+    std::optional<std::string> CapturePath;     // KorvathCapturePath
+    std::optional<std::string> ExportModelPath; // KorvathExportModel: where the OBJ model goes at the capture
 };
 
 struct FKorvathRunSwitches

@@ -325,7 +325,3 @@ void AKorvathVehicle::BuildVisualAssembly()
     SetHeadlights(HeadlightsOn);
     UpdateVisualAssembly(0.0f);
 }
-
-void AKorvathVehicle::RefitBodyToWheels(const FKorvathVehicleConfiguration&) {}
-
-void AKorvathVehicle::ExportVehicleModel() {}
