@@ -154,6 +154,15 @@ void AKorvathVehicle::RefitBodyToWheels(const FKorvathVehicleConfiguration& Conf
                 Part->SetRelativeLocation(FVector(L.X * Fit.Rx, L.Y, L.Z));
             }
         }
+        for (std::size_t Index = 0; Index < AuxiliaryLights.size(); ++Index)
+        {
+            if (ULightComponent* Light = AuxiliaryLights[Index])
+            {
+                const FVector& L = Light->GetRelativeLocation();
+                // The first eight are the grille markers, the rest the rock lights.
+                Light->SetRelativeLocation(Index < 8 ? FVector(L.X * Fit.Rx, L.Y, L.Z) : FitRockLight(L, Fit));
+            }
+        }
         ScaleLights(VehicleLights, Fit.Rx, Fit.Ry);
         ScaleLights(RearLights, Fit.Rx, Fit.Ry);
         for (const int Side : {-1, 1})

@@ -105,6 +105,15 @@ TEST_F(KorvathVehicleRefit, LargerTyresMoveFendersAndRockLightsOutAndUp)
     const FVector Right = LocationOf(Car, "RockLightLensR3");
     EXPECT_NEAR(Right.Y, 83.75, 1e-9);
     EXPECT_NEAR(Right.Z, 18.5, 1e-9);
+    // The rock lights themselves follow their lenses; the grille markers stay where they are.
+    ASSERT_EQ(Car.AuxiliaryLights.size(), 12u);
+    for (std::size_t Index = 8; Index < 12; ++Index)
+    {
+        const FVector Light = Car.AuxiliaryLights[Index]->GetRelativeLocation();
+        EXPECT_NEAR(std::abs(Light.Y), 107.65, 1e-9) << Index;
+        EXPECT_NEAR(Light.Z, 21.1, 1e-9) << Index;
+    }
+    EXPECT_NEAR(Car.AuxiliaryLights[0]->GetRelativeLocation().X, 235.2, 1e-9);
 }
 
 TEST_F(KorvathVehicleRefit, WheelbaseStretchesXAndChangingBackRestoresIt)
