@@ -127,27 +127,16 @@ std::string WriteDrivingProfileText(const FKorvathDrivingProfile& Profile)
     return FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(BuildDrivingProfileObject(Profile)));
 }
 
-EKorvathDrivingProfileLoad LoadDrivingProfileFile(std::string_view Path, FKorvathDrivingProfile& Profile)
+EKorvathSettingsFileLoad LoadDrivingProfileFile(std::string_view Path, FKorvathDrivingProfile& Profile)
 {
-    std::string Text;
-    switch (FKorvathSettingsFile::Load(Text, Path))
+    FJsonObject Object;
+    if (const EKorvathSettingsFileLoad Read = FKorvathSettingsFile::LoadObject(Object, Path);
+        Read != EKorvathSettingsFileLoad::Loaded)
     {
-    case EFileReadStatus::Ok:
-        break;
-    case EFileReadStatus::Missing:
-    case EFileReadStatus::Unreadable:
-        return EKorvathDrivingProfileLoad::NotRead;
-    case EFileReadStatus::TooLarge:
-        return EKorvathDrivingProfileLoad::Invalid;
+        return Read;
     }
-    const std::optional<FJsonObject> Object = FJson::ParseObject(Text);
-    if (!Object)
-    {
-        FKorvathSettingsFile::Refuse(Path);
-        return EKorvathDrivingProfileLoad::Invalid;
-    }
-    Profile = ReadDrivingProfileObject(*Object);
-    return EKorvathDrivingProfileLoad::Loaded;
+    Profile = ReadDrivingProfileObject(Object);
+    return EKorvathSettingsFileLoad::Loaded;
 }
 
 bool SaveDrivingProfileFile(std::string_view Path, const FKorvathDrivingProfile& Profile)

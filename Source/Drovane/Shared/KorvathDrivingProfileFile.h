@@ -2,6 +2,8 @@
 // Plain functions, so the file can be read and written without a vehicle.
 #pragma once
 
+#include "Drovane/Shared/KorvathSettingsFile.h"
+
 #include "Drovane/Shared/Records/KorvathDrivingProfile.h"
 #include "Engine/Core/Json.h"
 
@@ -24,16 +26,9 @@ FJsonObject BuildDrivingProfileObject(const FKorvathDrivingProfile& Profile);
 // The file's text: the JSON writer's layout with CR LF line ends (the save adds the byte-order mark).
 std::string WriteDrivingProfileText(const FKorvathDrivingProfile& Profile);
 
-enum class EKorvathDrivingProfileLoad
-{
-    NotRead, // missing or unreadable: nothing changed
-    Invalid, // not JSON, its root no object, or longer than a settings file can be: nothing changed
-    Loaded,  // read and sanitised
-};
-
 // Reads the file at Path into Profile (see ReadDrivingProfileObject); Profile changes only when the result is Loaded.
 // A file that is there but refused is kept beside the next save (FKorvathSettingsFile).
-EKorvathDrivingProfileLoad LoadDrivingProfileFile(std::string_view Path, FKorvathDrivingProfile& Profile);
+EKorvathSettingsFileLoad LoadDrivingProfileFile(std::string_view Path, FKorvathDrivingProfile& Profile);
 
 // Creates the folder with its missing parents and replaces the file through a temporary file, so a failed write
 // leaves the previous file whole. True when the new file is in place.

@@ -27,6 +27,29 @@ EFileReadStatus FKorvathSettingsFile::Load(std::string& OutText, std::string_vie
     return Status;
 }
 
+EKorvathSettingsFileLoad FKorvathSettingsFile::LoadObject(FJsonObject& OutObject, std::string_view Path)
+{
+    std::string Text;
+    switch (Load(Text, Path))
+    {
+    case EFileReadStatus::Ok:
+        break;
+    case EFileReadStatus::Missing:
+    case EFileReadStatus::Unreadable:
+        return EKorvathSettingsFileLoad::NotRead;
+    case EFileReadStatus::TooLarge:
+        return EKorvathSettingsFileLoad::Invalid;
+    }
+    std::optional<FJsonObject> Object = FJson::ParseObject(Text);
+    if (!Object)
+    {
+        Refuse(Path);
+        return EKorvathSettingsFileLoad::Invalid;
+    }
+    OutObject = std::move(*Object);
+    return EKorvathSettingsFileLoad::Loaded;
+}
+
 void FKorvathSettingsFile::Refuse(std::string_view Path)
 {
     std::string Full = Key(Path);

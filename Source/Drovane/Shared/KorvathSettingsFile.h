@@ -3,10 +3,19 @@
 #pragma once
 
 #include "Engine/Core/FileHelper.h"
+#include "Engine/Core/Json.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+// What reading a settings file as one JSON object came to.
+enum class EKorvathSettingsFileLoad
+{
+    NotRead, // missing or unreadable: nothing changed
+    Invalid, // not JSON, its root no object, or longer than a settings file can be (refused): nothing changed
+    Loaded,  // the object was read
+};
 
 struct FKorvathSettingsFile
 {
@@ -20,6 +29,8 @@ struct FKorvathSettingsFile
     // Reads the file at Path as FFileHelper::LoadFileToString does, with MaxBytes as the limit. A file that is there
     // but could not be read, or is too large, counts as refused (see Refuse).
     [[nodiscard]] static EFileReadStatus Load(std::string& OutText, std::string_view Path);
+    // Load, then the text parsed as one JSON object into OutObject; a text that is no JSON object is refused.
+    [[nodiscard]] static EKorvathSettingsFileLoad LoadObject(FJsonObject& OutObject, std::string_view Path);
 
     // Records that the reader refused the file at Path, so that the next Save to that path keeps it. Any thread.
     static void Refuse(std::string_view Path);

@@ -92,30 +92,19 @@ std::string WriteRcsSettingsText(const FKorvathRcsSettings& Settings)
     return FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(WriteRcsSettingsJson(Settings)));
 }
 
-EKorvathRcsFileLoad LoadRcsSettingsFile(std::string_view Path, FKorvathRcsSettings& Settings)
+EKorvathSettingsFileLoad LoadRcsSettingsFile(std::string_view Path, FKorvathRcsSettings& Settings)
 {
-    std::string Text;
-    switch (FKorvathSettingsFile::Load(Text, Path))
+    FJsonObject Object;
+    if (const EKorvathSettingsFileLoad Read = FKorvathSettingsFile::LoadObject(Object, Path);
+        Read != EKorvathSettingsFileLoad::Loaded)
     {
-    case EFileReadStatus::Ok:
-        break;
-    case EFileReadStatus::Missing:
-    case EFileReadStatus::Unreadable:
-        return EKorvathRcsFileLoad::NotRead;
-    case EFileReadStatus::TooLarge:
-        return EKorvathRcsFileLoad::Invalid;
-    }
-    const std::optional<FJsonObject> Object = FJson::ParseObject(Text);
-    if (!Object)
-    {
-        FKorvathSettingsFile::Refuse(Path);
-        return EKorvathRcsFileLoad::Invalid;
+        return Read;
     }
     FKorvathRcsSettings Read;
-    ApplyRcsSettingsObject(*Object, Read);
+    ApplyRcsSettingsObject(Object, Read);
     Read.Sanitize();
     Settings = Read;
-    return EKorvathRcsFileLoad::Loaded;
+    return EKorvathSettingsFileLoad::Loaded;
 }
 
 bool SaveRcsSettingsFile(std::string_view Path, const FKorvathRcsSettings& Settings)

@@ -2,6 +2,8 @@
 // so the file can be read and written without a vehicle.
 #pragma once
 
+#include "Drovane/Shared/KorvathSettingsFile.h"
+
 #include "Drovane/Shared/Records/KorvathRcsSettings.h"
 #include "Engine/Core/Json.h"
 
@@ -25,16 +27,9 @@ void ApplyRcsSettingsObject(const FJsonObject& Object, FKorvathRcsSettings& Sett
 // The file's text: the JSON writer's layout with CR LF line ends (the save adds the byte-order mark).
 std::string WriteRcsSettingsText(const FKorvathRcsSettings& Settings);
 
-enum class EKorvathRcsFileLoad
-{
-    NotRead, // missing or unreadable: nothing changed
-    Invalid, // not JSON, not an object or longer than a settings file can be: nothing changed
-    Loaded,  // applied on top of the defaults and sanitised
-};
-
 // Reads the file at Path into Settings, starting from the defaults, and sanitises the result. Settings is changed
 // only when the result is Loaded. A file that is there but not Loaded is kept by the next save.
-EKorvathRcsFileLoad LoadRcsSettingsFile(std::string_view Path, FKorvathRcsSettings& Settings);
+EKorvathSettingsFileLoad LoadRcsSettingsFile(std::string_view Path, FKorvathRcsSettings& Settings);
 
 // Creates the folder with its missing parents and replaces the file through a temporary file, so a failed write
 // leaves the previous file whole. True when the new file is in place.

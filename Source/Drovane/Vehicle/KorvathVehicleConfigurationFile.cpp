@@ -142,28 +142,17 @@ std::string WriteVehicleConfigurationText(const FKorvathVehicleFileContents& Con
     return FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(BuildVehicleConfigurationObject(Contents)));
 }
 
-EKorvathVehicleFileLoad LoadVehicleConfigurationFile(std::string_view Path, FKorvathVehicleFileContents& Contents)
+EKorvathSettingsFileLoad LoadVehicleConfigurationFile(std::string_view Path, FKorvathVehicleFileContents& Contents)
 {
-    std::string Text;
-    switch (FKorvathSettingsFile::Load(Text, Path))
+    FJsonObject Object;
+    if (const EKorvathSettingsFileLoad Read = FKorvathSettingsFile::LoadObject(Object, Path);
+        Read != EKorvathSettingsFileLoad::Loaded)
     {
-    case EFileReadStatus::Ok:
-        break;
-    case EFileReadStatus::Missing:
-    case EFileReadStatus::Unreadable:
-        return EKorvathVehicleFileLoad::NotRead;
-    case EFileReadStatus::TooLarge:
-        return EKorvathVehicleFileLoad::Invalid;
+        return Read;
     }
-    const std::optional<FJsonObject> Object = FJson::ParseObject(Text);
-    if (!Object)
-    {
-        FKorvathSettingsFile::Refuse(Path);
-        return EKorvathVehicleFileLoad::Invalid;
-    }
-    ApplyVehicleConfigurationObject(*Object, Contents);
+    ApplyVehicleConfigurationObject(Object, Contents);
     Contents.Configuration.Sanitize();
-    return EKorvathVehicleFileLoad::Loaded;
+    return EKorvathSettingsFileLoad::Loaded;
 }
 
 bool SaveVehicleConfigurationFile(std::string_view Path, const FKorvathVehicleFileContents& Contents)

@@ -2,6 +2,8 @@
 // keeps beside it, and its text form. Plain functions, so the file format can be read and written without a vehicle.
 #pragma once
 
+#include "Drovane/Shared/KorvathSettingsFile.h"
+
 #include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
 #include "Engine/Core/Json.h"
 
@@ -45,17 +47,10 @@ FJsonObject BuildVehicleConfigurationObject(const FKorvathVehicleFileContents& C
 // The file's text: the JSON writer's layout with CR LF line ends (the caller adds the byte-order mark).
 std::string WriteVehicleConfigurationText(const FKorvathVehicleFileContents& Contents);
 
-enum class EKorvathVehicleFileLoad
-{
-    NotRead, // missing or unreadable: nothing changed
-    Invalid, // not JSON, not an object or longer than a settings file can be: nothing changed
-    Loaded,  // applied and sanitised
-};
-
 // Reads the file at Path into Contents (see ApplyVehicleConfigurationObject), then sanitises the configuration.
 // Contents is changed only when the result is Loaded. A file that is there but not Loaded is kept by the next save
 // (FKorvathSettingsFile).
-EKorvathVehicleFileLoad LoadVehicleConfigurationFile(std::string_view Path, FKorvathVehicleFileContents& Contents);
+EKorvathSettingsFileLoad LoadVehicleConfigurationFile(std::string_view Path, FKorvathVehicleFileContents& Contents);
 
 // Creates the folder with its missing parents, keeps a refused file under a free ".rejected" name and replaces the
 // file through a temporary file, so a failed write leaves the previous file whole. True when the new file is in

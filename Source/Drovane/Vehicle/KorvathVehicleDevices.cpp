@@ -17,12 +17,12 @@ void AKorvathVehicle::LoadDrivingProfile()
     FKorvathDrivingProfile Loaded;
     switch (LoadDrivingProfileFile(GetDrivingProfilePath(), Loaded))
     {
-    case EKorvathDrivingProfileLoad::NotRead:
+    case EKorvathSettingsFileLoad::NotRead:
         return;
-    case EKorvathDrivingProfileLoad::Invalid:
+    case EKorvathSettingsFileLoad::Invalid:
         SetStatusMessage("Perfil de periféricos inválido; se usa teclado/mando.", 5.0f);
         return;
-    case EKorvathDrivingProfileLoad::Loaded:
+    case EKorvathSettingsFileLoad::Loaded:
         DrivingProfile = Loaded;
         return;
     }

@@ -32,7 +32,7 @@ void AKorvathVehicle::LoadRcsConfiguration()
     const bool bNamed = Requested && !Requested->empty();
     if (bNamed || !Switches.Files.bIgnoreVehicleConfiguration)
     {
-        if (LoadRcsSettingsFile(GetRcsConfigurationPath(Requested), Settings) == EKorvathRcsFileLoad::Invalid)
+        if (LoadRcsSettingsFile(GetRcsConfigurationPath(Requested), Settings) == EKorvathSettingsFileLoad::Invalid)
         {
             SetStatusMessage("Rcs.json inválido; se usan los ajustes base.", 5.0f);
         }

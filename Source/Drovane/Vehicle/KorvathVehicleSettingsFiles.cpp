@@ -39,12 +39,12 @@ void AKorvathVehicle::LoadVehicleConfiguration()
     Contents.AnalogClutch = AnalogClutch;
     switch (LoadVehicleConfigurationFile(Location.Path, Contents))
     {
-    case EKorvathVehicleFileLoad::NotRead:
+    case EKorvathSettingsFileLoad::NotRead:
         return;
-    case EKorvathVehicleFileLoad::Invalid:
+    case EKorvathSettingsFileLoad::Invalid:
         SetStatusMessage("Configuración inválida; se usan los valores base.", 5.0f);
         return;
-    case EKorvathVehicleFileLoad::Loaded:
+    case EKorvathSettingsFileLoad::Loaded:
         break;
     }
     SetGlassLightTransmission(Contents.GlassLightTransmission);

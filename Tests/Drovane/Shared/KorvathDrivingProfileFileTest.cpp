@@ -119,7 +119,7 @@ TEST_F(KorvathDrivingProfileFile, SaveWritesTheGoldenFileAndItReadsBackTheSamePr
     EXPECT_EQ(FScratchDirectory::ReadBytes(Path), FScratchDirectory::ReadBytes(Golden));
 
     FKorvathDrivingProfile Loaded;
-    ASSERT_EQ(LoadDrivingProfileFile(Path, Loaded), EKorvathDrivingProfileLoad::Loaded);
+    ASSERT_EQ(LoadDrivingProfileFile(Path, Loaded), EKorvathSettingsFileLoad::Loaded);
     EXPECT_EQ(Loaded, Profile);
 }
 
@@ -128,13 +128,13 @@ TEST_F(KorvathDrivingProfileFile, MissingOrBrokenFilesLeaveTheProfileAsItWasAndA
     const FKorvathDrivingProfile Before = MakeEditedProfile();
     const std::string Path = Scratch.Path("DrivingDevices.json");
     FKorvathDrivingProfile Profile = Before;
-    EXPECT_EQ(LoadDrivingProfileFile(Path, Profile), EKorvathDrivingProfileLoad::NotRead);
+    EXPECT_EQ(LoadDrivingProfileFile(Path, Profile), EKorvathSettingsFileLoad::NotRead);
     EXPECT_EQ(Profile, Before);
 
     for (const char* Broken : {"", "[1, 2]", "{\"WheelEnabled\": tru", "not json at all"})
     {
         FScratchDirectory::WriteBytes(Path, Broken);
-        EXPECT_EQ(LoadDrivingProfileFile(Path, Profile), EKorvathDrivingProfileLoad::Invalid) << Broken;
+        EXPECT_EQ(LoadDrivingProfileFile(Path, Profile), EKorvathSettingsFileLoad::Invalid) << Broken;
         EXPECT_EQ(Profile, Before) << Broken;
         EXPECT_EQ(FScratchDirectory::ReadBytes(Path), Broken) << "reading never touches the file";
     }
@@ -142,7 +142,7 @@ TEST_F(KorvathDrivingProfileFile, MissingOrBrokenFilesLeaveTheProfileAsItWasAndA
     EXPECT_EQ(FScratchDirectory::ReadBytes(Path + std::string(FKorvathSettingsFile::RejectedSuffix)), "not json at all")
         << "the refused file is kept beside the new one";
     FKorvathDrivingProfile Loaded;
-    EXPECT_EQ(LoadDrivingProfileFile(Path, Loaded), EKorvathDrivingProfileLoad::Loaded);
+    EXPECT_EQ(LoadDrivingProfileFile(Path, Loaded), EKorvathSettingsFileLoad::Loaded);
     EXPECT_EQ(Loaded, Before);
 }
 

@@ -120,7 +120,7 @@ TEST_F(KorvathRcsSettingsFile, KeysOverrideTheDefaultsOnlyWithValuesOfTheirType)
     {
         const std::string Path = WriteFile("Rcs.json", Case.Text);
         FKorvathRcsSettings Loaded = MakeChanged();
-        ASSERT_EQ(LoadRcsSettingsFile(Path, Loaded), EKorvathRcsFileLoad::Loaded) << Case.Name;
+        ASSERT_EQ(LoadRcsSettingsFile(Path, Loaded), EKorvathSettingsFileLoad::Loaded) << Case.Name;
         FKorvathRcsSettings Expected;
         Case.Expect(Expected);
         EXPECT_TRUE(Loaded == Expected) << Case.Name;
@@ -133,14 +133,14 @@ TEST_F(KorvathRcsSettingsFile, UnusableFilesChangeNothing)
     {
         const char* Name;
         const char* Text; // nullptr: no file at all
-        EKorvathRcsFileLoad Result;
+        EKorvathSettingsFileLoad Result;
     };
     const FCase Cases[] = {
-        {"missing file", nullptr, EKorvathRcsFileLoad::NotRead},
-        {"not JSON", "Installed = true", EKorvathRcsFileLoad::Invalid},
-        {"truncated object", R"({"Installed": true,)", EKorvathRcsFileLoad::Invalid},
-        {"array root", R"([{"Installed": true}])", EKorvathRcsFileLoad::Invalid},
-        {"empty file", "", EKorvathRcsFileLoad::Invalid},
+        {"missing file", nullptr, EKorvathSettingsFileLoad::NotRead},
+        {"not JSON", "Installed = true", EKorvathSettingsFileLoad::Invalid},
+        {"truncated object", R"({"Installed": true,)", EKorvathSettingsFileLoad::Invalid},
+        {"array root", R"([{"Installed": true}])", EKorvathSettingsFileLoad::Invalid},
+        {"empty file", "", EKorvathSettingsFileLoad::Invalid},
     };
     for (const FCase& Case : Cases)
     {
@@ -186,7 +186,7 @@ TEST_F(KorvathRcsSettingsFile, SavedFileHasTheMarkTheKeyOrderAndCrLfAndReadsBack
     EXPECT_EQ(Schema, 4);
 
     FKorvathRcsSettings Loaded;
-    ASSERT_EQ(LoadRcsSettingsFile(Path, Loaded), EKorvathRcsFileLoad::Loaded);
+    ASSERT_EQ(LoadRcsSettingsFile(Path, Loaded), EKorvathSettingsFileLoad::Loaded);
     EXPECT_TRUE(Loaded == Original);
 }
 

@@ -152,7 +152,7 @@ TEST_F(KorvathVehicleConfigurationFile, LoadAppliesEachKeyAsTheFileFormatSays)
         Expected.Configuration.Sanitize();
 
         const std::string Path = WriteFile("case.json", Case.Json);
-        ASSERT_EQ(LoadVehicleConfigurationFile(Path, Contents), EKorvathVehicleFileLoad::Loaded) << Case.Name;
+        ASSERT_EQ(LoadVehicleConfigurationFile(Path, Contents), EKorvathSettingsFileLoad::Loaded) << Case.Name;
         EXPECT_TRUE(Contents.Configuration == Expected.Configuration) << Case.Name;
         EXPECT_EQ(Contents.GlassLightTransmission, Expected.GlassLightTransmission) << Case.Name;
         EXPECT_EQ(Contents.AnalogClutch, Expected.AnalogClutch) << Case.Name;
@@ -165,14 +165,14 @@ TEST_F(KorvathVehicleConfigurationFile, UnusableFilesChangeNothing)
     {
         const char* Name;
         const char* Text; // nullptr: no file at all
-        EKorvathVehicleFileLoad Result;
+        EKorvathSettingsFileLoad Result;
     };
     const FCase Cases[] = {
-        {"missing file", nullptr, EKorvathVehicleFileLoad::NotRead},
-        {"not JSON", "SprungMass = 2000", EKorvathVehicleFileLoad::Invalid},
-        {"truncated object", R"({"SprungMass": 2000,)", EKorvathVehicleFileLoad::Invalid},
-        {"array root", R"([{"SprungMass": 2000}])", EKorvathVehicleFileLoad::Invalid},
-        {"empty file", "", EKorvathVehicleFileLoad::Invalid},
+        {"missing file", nullptr, EKorvathSettingsFileLoad::NotRead},
+        {"not JSON", "SprungMass = 2000", EKorvathSettingsFileLoad::Invalid},
+        {"truncated object", R"({"SprungMass": 2000,)", EKorvathSettingsFileLoad::Invalid},
+        {"array root", R"([{"SprungMass": 2000}])", EKorvathSettingsFileLoad::Invalid},
+        {"empty file", "", EKorvathSettingsFileLoad::Invalid},
     };
     for (const FCase& Case : Cases)
     {
@@ -237,7 +237,7 @@ TEST_F(KorvathVehicleConfigurationFile, SaveAndLoadReproduceEveryKeyedField)
     const std::string Path = FPaths::Combine(Folder, "Nested/Folder/Vehicle.json");
     ASSERT_TRUE(SaveVehicleConfigurationFile(Path, Original));
     FKorvathVehicleFileContents Loaded;
-    ASSERT_EQ(LoadVehicleConfigurationFile(Path, Loaded), EKorvathVehicleFileLoad::Loaded);
+    ASSERT_EQ(LoadVehicleConfigurationFile(Path, Loaded), EKorvathSettingsFileLoad::Loaded);
     EXPECT_TRUE(Loaded.Configuration == Original.Configuration);
     EXPECT_EQ(Loaded.GlassLightTransmission, Original.GlassLightTransmission);
     EXPECT_EQ(Loaded.AnalogClutch, Original.AnalogClutch);
@@ -311,7 +311,7 @@ TEST_F(KorvathVehicleConfigurationFile, SaveReplacesTheFileInsteadOfRewritingIt)
     ASSERT_EQ(FFileHelper::LoadFileToString(Text, Other), EFileReadStatus::Ok);
     EXPECT_EQ(Text, R"({"SprungMass": 2000})");
     FKorvathVehicleFileContents Loaded = MakeStart();
-    ASSERT_EQ(LoadVehicleConfigurationFile(Path, Loaded), EKorvathVehicleFileLoad::Loaded);
+    ASSERT_EQ(LoadVehicleConfigurationFile(Path, Loaded), EKorvathSettingsFileLoad::Loaded);
     EXPECT_TRUE(Loaded.Configuration == FKorvathVehicleConfiguration());
 
     // A target that cannot be replaced is reported, and leaves no temporary file behind.

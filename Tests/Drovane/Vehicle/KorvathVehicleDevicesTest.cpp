@@ -272,7 +272,7 @@ TEST_F(KorvathVehicleDevices, SaveAllWritesTheProfileAndAFailedWriteSaysSoAndKee
     Car->ApplyDrivingProfile(Profile);
     ASSERT_TRUE(Car->SaveDrivingProfile());
     FKorvathDrivingProfile Loaded;
-    ASSERT_EQ(LoadDrivingProfileFile(ProfilePath(), Loaded), EKorvathDrivingProfileLoad::Loaded);
+    ASSERT_EQ(LoadDrivingProfileFile(ProfilePath(), Loaded), EKorvathSettingsFileLoad::Loaded);
     EXPECT_EQ(Loaded, Profile);
 
     // A folder where the file should be: nothing can be written there.

@@ -261,7 +261,7 @@ TEST_F(KorvathVehicleRcs, SaveWritesTheSettingsAndAFailureKeepsThemInMemory)
     EXPECT_FLOAT_EQ(Car->StatusMessageSeconds, 4.0f);
     EXPECT_EQ(ReadBytes(RcsPath).substr(0, 3), "\xEF\xBB\xBF");
     FKorvathRcsSettings Loaded;
-    ASSERT_EQ(LoadRcsSettingsFile(RcsPath, Loaded), EKorvathRcsFileLoad::Loaded);
+    ASSERT_EQ(LoadRcsSettingsFile(RcsPath, Loaded), EKorvathSettingsFileLoad::Loaded);
     EXPECT_TRUE(Loaded == Settings);
     EXPECT_EQ(Car->GetRcsState().AirKg, 42.0) << "saving keeps the session's air";
 

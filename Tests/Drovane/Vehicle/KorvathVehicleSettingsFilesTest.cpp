@@ -233,7 +233,7 @@ TEST_F(KorvathVehicleSettingsFiles, RefusedVehicleJsonSurvivesSaveAllAsANumbered
 
         Car->SaveAllConfiguration();
         FKorvathVehicleFileContents Saved;
-        EXPECT_EQ(LoadVehicleConfigurationFile(Path, Saved), EKorvathVehicleFileLoad::Loaded);
+        EXPECT_EQ(LoadVehicleConfigurationFile(Path, Saved), EKorvathSettingsFileLoad::Loaded);
         EXPECT_EQ(ReadBytes(Path + ".rejected"), "older copy");
         EXPECT_TRUE(ReadBytes(Path + ".rejected.1") == Case.Text) << "the player's text survives the save";
 
@@ -265,7 +265,7 @@ TEST_F(KorvathVehicleSettingsFiles, VehicleJsonIsLoadedAtStartAndSaveAllSaysWhat
     EXPECT_TRUE(Car->AnalogClutch);
     EXPECT_EQ(Car->GetStateSnapshot().Gear, 0);
     FKorvathVehicleFileContents AtStart;
-    ASSERT_EQ(LoadVehicleConfigurationFile(Path, AtStart), EKorvathVehicleFileLoad::Loaded);
+    ASSERT_EQ(LoadVehicleConfigurationFile(Path, AtStart), EKorvathSettingsFileLoad::Loaded);
     EXPECT_TRUE(AtStart.Configuration == Started);
 
     FKorvathVehicleConfiguration Changed = Started;
@@ -281,7 +281,7 @@ TEST_F(KorvathVehicleSettingsFiles, VehicleJsonIsLoadedAtStartAndSaveAllSaysWhat
     EXPECT_FALSE(Car->StatusMessage.empty());
     EXPECT_FALSE(std::filesystem::exists(FPaths::Combine(SavedDir, "Configuration")));
     FKorvathVehicleFileContents Loaded;
-    ASSERT_EQ(LoadVehicleConfigurationFile(Path, Loaded), EKorvathVehicleFileLoad::Loaded);
+    ASSERT_EQ(LoadVehicleConfigurationFile(Path, Loaded), EKorvathSettingsFileLoad::Loaded);
     EXPECT_TRUE(Loaded.Configuration == Car->GetConfigurationSnapshot());
     EXPECT_EQ(Loaded.GlassLightTransmission, 0.125f);
     EXPECT_FALSE(Loaded.AnalogClutch);
