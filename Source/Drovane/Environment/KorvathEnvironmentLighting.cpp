@@ -98,13 +98,7 @@ void AKorvathEnvironment::SetUpSceneLighting()
 
     RouteLamps = GetRouteLamps(EnsureTrackModel());
     bSceneSpotsDisabled = FCommandLine::HasFlag("KorvathSceneLightsOff");
-    for (UHierarchicalInstancedStaticMeshComponent* Component : Instances)
-    {
-        if (Component != nullptr && KorvathText::EqualsIgnoreCase(Component->GetName(), "NightLampTowerLenses"))
-        {
-            Component->SetNumCustomDataFloats(1);
-        }
-    }
+    // The tower lenses are night lamps too, so the pass above already gave them their custom value.
     AimRouteLights();
 }
 

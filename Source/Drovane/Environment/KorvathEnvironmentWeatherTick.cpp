@@ -1,6 +1,7 @@
 // The per-frame weather of the environment: wheel dust, the self-test sequence, the dust gusts and the trace, and
 // the fog volumes they are drawn with. The simulation fills looks; this file copies them onto the components.
 #include "Drovane/Environment/KorvathEnvironment.h"
+#include "Drovane/Environment/KorvathFogSettings.h"
 
 #include "Engine/Framework/Pawn.h"
 #include "Engine/Framework/World.h"
@@ -144,8 +145,7 @@ void AKorvathEnvironment::TickWheelDust(float DeltaSeconds)
     }
     const std::int32_t Alive = WheelDust.Update(*Step, Weather, *State);
     ShowLooks(WheelDust.Volumes, WheelDustVolumes, true);
-    const bool bRendererNeeded = (Weather.FogEnabled && Weather.FogDensity > 0.0f) ||
-                                 (Weather.DustEnabled && Weather.DustIntensity > 0.0f) || Alive > 0;
+    const bool bRendererNeeded = ComputeWeatherActivity(Weather, IsObstacleCourseTrack(), Alive > 0).bVolumeRenderer;
     if (FogComponent != nullptr && FogComponent->IsVisible() != bRendererNeeded)
     {
         FogComponent->SetVolumetricFog(bRendererNeeded);

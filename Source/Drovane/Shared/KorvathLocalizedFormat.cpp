@@ -28,13 +28,7 @@ std::string FormatNumber(double Value, int Decimals)
 
 std::string FormatInteger(double Value)
 {
-    if (!std::isfinite(Value))
-    {
-        return FormatNumber(Value, 0);
-    }
-    char Buffer[32];
-    const int Length = std::snprintf(Buffer, sizeof(Buffer), "%.0f", std::round(Value));
-    return Length > 0 ? std::string(Buffer, static_cast<std::size_t>(Length)) : std::string();
+    return FormatNumber(std::isfinite(Value) ? std::round(Value) : Value, 0);
 }
 
 bool IsDigit(char Character)

@@ -103,12 +103,13 @@ void AKorvathVehicle::ExportVehicleModel()
             AddComponent(Model, *Procedural, Procedural->GetComponentTransform().ToMatrixWithScale() * FromWorld);
         }
     }
-    // Failures leave the export missing; the running game is not affected either way.
+    // Failures leave the export missing (a model without its library is taken away again); the running game is not
+    // affected either way.
     const std::string MtlPath = Folder.empty()
                                     ? std::string(FKorvathObjModelText::MtlFileName)
                                     : FPaths::Combine(Folder, std::string(FKorvathObjModelText::MtlFileName));
-    if (FFileHelper::SaveStringToFile(Model.GetObj(), *Path))
+    if (FFileHelper::SaveStringToFile(Model.GetObj(), *Path) && !FFileHelper::SaveStringToFile(Model.GetMtl(), MtlPath))
     {
-        static_cast<void>(FFileHelper::SaveStringToFile(Model.GetMtl(), MtlPath));
+        static_cast<void>(FFileHelper::DeleteFile(*Path));
     }
 }

@@ -27,6 +27,8 @@ TEST(KorvathLocalizedFormat, DirectivesTakeTheirValuesInOrderAndUnmatchedOnesSta
         {"plain %f", FormatWithValues("%f", {0.5}), "0.500000"},
         {"trailing percent", FormatWithValues("100%", {}), "100%"},
         {"not a number", FormatWithValues("%.0f %d", {NAN, INFINITY}), "nan inf"},
+        {"a whole number longer than a short buffer", FormatWithValues("%d", {1e40}),
+         "10000000000000000303786028427003666890752"},
     };
     for (const FCase& Case : Cases)
     {

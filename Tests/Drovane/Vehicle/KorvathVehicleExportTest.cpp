@@ -53,3 +53,17 @@ TEST_F(KorvathVehicleExport, NothingIsWrittenWithoutThePath)
     EXPECT_FALSE(std::filesystem::exists(SavedDir + "/KorvathModern4x4.mtl"));
     EXPECT_FALSE(std::filesystem::exists("KorvathModern4x4.mtl"));
 }
+
+TEST_F(KorvathVehicleExport, AModelWhoseLibraryCannotBeWrittenIsTakenAwayAgain)
+{
+    FGeneratedMeshes::RegisterAll();
+    StartOn(KorvathMaps::BasicTest);
+    AKorvathVehicle* Car = Vehicle();
+    ASSERT_NE(Car, nullptr);
+    // A folder where the library file would go: the model is written, its library is not.
+    ASSERT_TRUE(std::filesystem::create_directories(SavedDir + "/blocked/KorvathModern4x4.mtl"));
+    const std::string Model = SavedDir + "/blocked/v.obj";
+    Car->Switches.Capture.ExportModelPath = Model;
+    Car->ExportVehicleModel();
+    EXPECT_FALSE(std::filesystem::exists(Model));
+}
