@@ -21,12 +21,6 @@ constexpr double BrakeMarginRadians = 0.03490658503988659; // two degrees
 
 constexpr std::array<std::uint32_t, 14> PhaseMasks = {0, 3, 2, 6, 6, 4, 0, 8, 9, 9, 1, 3, 0, 0};
 
-// The upper bound is tested first, so an empty range gives the upper bound.
-double ClampHighFirst(double Value, double Low, double High)
-{
-    return Value > High ? High : (Value < Low ? Low : Value);
-}
-
 double Clamp01(double Value)
 {
     return ClampHighFirst(Value, 0.0, 1.0);

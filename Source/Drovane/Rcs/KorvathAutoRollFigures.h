@@ -23,3 +23,10 @@ struct FKorvathAutoRollFigures
 
 FKorvathAutoRollFigures ComputeAutoRollFigures(const FKorvathVehicleConfiguration& Configuration,
                                                const FKorvathRcsSettings& Settings, const FKorvathRcsState& Working);
+
+// Value limited to Low..High with the upper bound tested first, so an empty range gives the upper bound; a NaN
+// passes through, for the caller's own guard.
+inline double ClampHighFirst(double Value, double Low, double High)
+{
+    return Value > High ? High : (Value < Low ? Low : Value);
+}

@@ -40,11 +40,6 @@ const FReferenceVehicle& GetReferenceVehicle()
     return Reference;
 }
 
-// The upper bound is tested first, so a NaN stays NaN and an empty range gives the upper bound.
-double ClampHighFirst(double Value, double Low, double High)
-{
-    return Value > High ? High : (Value < Low ? Low : Value);
-}
 } // namespace
 
 bool FKorvathAutoRollState::Start(bool bFlying, const FKorvathVehicleConfiguration& Configuration,

@@ -21,8 +21,7 @@ void FKorvathRcsSystem::ApplySettings(FKorvathRcsSettings& NewSettings)
     Settings = NewSettings;
     State.AirKg = std::min(State.AirKg, Settings.AirCapacityKg);
     State.EnergyKwh = std::min(State.EnergyKwh, Settings.EnergyCapacityKwh);
-    State.PressureBar = Settings.CutoffPressureBar +
-                        (Settings.FullPressureBar - Settings.CutoffPressureBar) * State.AirKg / Settings.AirCapacityKg;
+    State.PressureBar = Settings.GetPressureBar(State.AirKg);
     if (!Settings.Installed)
     {
         State.bArmed = false;

@@ -28,12 +28,6 @@ double ClampFinite(double Value, double Low, double High)
     return std::isfinite(Value) ? std::clamp(Value, Low, High) : 0.0;
 }
 
-double TankPressure(const FKorvathRcsSettings& Settings, double AirKg)
-{
-    return Settings.CutoffPressureBar +
-           (Settings.FullPressureBar - Settings.CutoffPressureBar) * AirKg / std::max(Settings.AirCapacityKg, 1e-9);
-}
-
 void Accumulate(FKorvathCourseVector& Sum, const FKorvathCourseVector& Value, double Weight)
 {
     Sum = Sum + Value * Weight;
@@ -117,7 +111,7 @@ FKorvathForceTorque FKorvathRcsSystem::SubStep(double Tau, const FKorvathVehicle
     const FKorvathMatrix3& Inertia = Mass.InertiaTensor;
     State.PitchInertiaRatio = Inertia.Rows[1].Y / std::max(Inertia.Rows[0].X, 1e-9);
     State.bReserve = State.AirKg <= S.AirCapacityKg * S.ReserveFraction;
-    State.PressureBar = TankPressure(S, State.AirKg);
+    State.PressureBar = S.GetPressureBar(State.AirKg);
 
     // Thrust scale of the regulator: 1 at or above the regulated pressure, falling linearly to 0 at cut-off.
     const double RegulatorSpan = std::max(S.AirCapacityKg * (S.RegulatorPressureBar - S.CutoffPressureBar), 1e-9);
@@ -285,7 +279,7 @@ FKorvathForceTorque FKorvathRcsSystem::SubStep(double Tau, const FKorvathVehicle
             const double UsefulJ =
                 S.CompressorEfficiency * std::min(S.CompressorPowerKw * 1000.0 * Tau, State.EnergyKwh * JoulesPerKwh);
             const double Kelvin = Configuration.AmbientC + 273.15;
-            const double StartRatio = TankPressure(S, State.AirKg) * BarToAtmospheres;
+            const double StartRatio = S.GetPressureBar(State.AirKg) * BarToAtmospheres;
             const double FirstGuess =
                 std::min(Deficit, UsefulJ * InverseGasConstant / (Kelvin * std::log(std::max(StartRatio, 1.001))));
             const double MidRatio = StartRatio + 0.5 * (S.FullPressureBar - S.CutoffPressureBar) * FirstGuess /
@@ -317,6 +311,6 @@ FKorvathForceTorque FKorvathRcsSystem::SubStep(double Tau, const FKorvathVehicle
         }
     }
 
-    State.PressureBar = TankPressure(S, State.AirKg);
+    State.PressureBar = S.GetPressureBar(State.AirKg);
     return Result;
 }

@@ -377,8 +377,7 @@ void AKorvathVehicle::RestoreCarriedSettings(const FKorvathCarriedVehicleSetting
         std::isfinite(Carried.RcsState.EnergyKwh) ? Carried.RcsState.EnergyKwh : Settings.EnergyCapacityKwh;
     Working.AirKg = std::clamp(Air, 0.0, Settings.AirCapacityKg);
     Working.EnergyKwh = std::clamp(Energy, 0.0, Settings.EnergyCapacityKwh);
-    Working.PressureBar = Settings.CutoffPressureBar + (Settings.FullPressureBar - Settings.CutoffPressureBar) *
-                                                           Working.AirKg / Settings.AirCapacityKg;
+    Working.PressureBar = Settings.GetPressureBar(Working.AirKg);
     Working.ConsumedKg = Carried.RcsState.ConsumedKg;
     Working.RechargedKg = Carried.RcsState.RechargedKg;
     Working.EnergyUsedKwh = Carried.RcsState.EnergyUsedKwh;

@@ -41,6 +41,8 @@ struct FKorvathRcsSettings
     // kg: the air that stays in the tank at the cut-off pressure (the gas mass is proportional to the pressure and
     // the capacity spans cut-off to full). Meaningful for sanitised settings.
     double GetResidualAirKg() const;
+    // Tank pressure (bar) holding AirKg of usable air: cut-off when empty, full at capacity, linear between.
+    double GetPressureBar(double AirKg) const;
 
     bool operator==(const FKorvathRcsSettings& Other) const = default;
 };
