@@ -1,5 +1,6 @@
 #include "Engine/Core/PlatformTime.h"
 
+#include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -50,9 +51,11 @@ TEST(PlatformTime, DateStampsArePaddedFields)
     EXPECT_EQ(Time.ToFileStamp(), "20260307_050409");
     EXPECT_EQ(Time.ToIso8601(), "2026-03-07T05:04:09.042");
 
-    const std::time_t Before = std::time(nullptr);
+    // std::time reads the kernel's coarse clock, which may trail the precise one the
+    // stamp comes from by a tick; bracket the reading with the precise clock instead.
+    const std::time_t Before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     const FDateTime Now = FPlatformTime::UtcNow();
-    const std::time_t After = std::time(nullptr);
+    const std::time_t After = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm Calendar = {};
     Calendar.tm_year = Now.Year - 1900;
     Calendar.tm_mon = Now.Month - 1;
