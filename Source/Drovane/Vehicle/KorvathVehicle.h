@@ -458,6 +458,17 @@ public:
     FKorvathWeldedBodyFit WeldedBodyFit; // of the last welded rebuild
     std::int32_t RcsAperturesCut = 0;    // 0..8: apertures the last welded rebuild found open
 
+    // ---- Appearance of the thruster gas (game thread) ----
+    // Sanitises Appearance in place and puts it in force from the next frame of the gas; clears the clouds when it
+    // turns the gas off or changes GroundInteraction. Not saved.
+    void ApplyRcsAppearance(FKorvathRcsAppearance& Appearance);
+    // Where RcsVisuals.json is read from and saved to.
+    std::string GetRcsAppearanceConfigurationPath() const;
+    // Hides every cloud and forgets every nozzle's contact.
+    void ClearRcsClouds();
+    std::string RcsAppearanceStatusText;              // the last appearance message, localised
+    std::string RcsAppearanceLoadStatus = "defaults"; // how reading RcsVisuals.json ended ("loadStatus")
+
     // ---- Scene lighting of the thruster vapour (game thread) ----
     // Gathers the world's directional and local lights with the colour each brings to the vapour, and the ambient
     // light, at most once per 0.05 s of StepSeconds (s).
