@@ -279,6 +279,18 @@ TEST_F(KorvathVehicleRcsLighting, OfTenLampsAndThreeSunsTheBestEightAndFirstTwoA
     EXPECT_NEAR(Parameter("DirColor1").R, 2.0f, 1e-6f) << "the third sun is left out";
 }
 
+TEST_F(KorvathVehicleRcsLighting, ALampInsideTheVapourRanksAsCloseAsALampCanBe)
+{
+    // Of one power: a red lamp in the middle of the volume and a green one 150 cm off it, 46 cm beyond the volume's
+    // reach. Green is the brighter to the eye (by 0.7152 to 0.2126), yet the red lamp inside must come first; a
+    // distance counted from the reach on either side would put it 104 cm away and behind the green.
+    AddPoint(Middle, 100.0f)->SetLightColor(FLinearColor(1.0f, 0.0f, 0.0f));
+    AddPoint(Middle + FVector(0.0, 150.0, 0.0), 100.0f)->SetLightColor(FLinearColor(0.0f, 1.0f, 0.0f));
+    Light();
+    EXPECT_GT(Parameter("LocalColor0").R, 0.0f) << "the lamp inside comes first";
+    EXPECT_GT(Parameter("LocalColor1").G, 0.0f);
+}
+
 TEST_F(KorvathVehicleRcsLighting, GatheringAndEachVolumeWaitForTheirOwnTwentiethOfASecond)
 {
     UPointLightComponent* First = AddPoint(Middle + FVector(0.0, 0.0, 300.0), 100.0f);
