@@ -283,3 +283,31 @@ TEST_F(RcsVaporVolume, OpaqueSceneCutsTheMarchAndTheCameraMayBeInside)
     View.Origin = FVector(330.0, 0.0, 100.0);
     EXPECT_GT(DrawAgainstNoBox(Middle).MeanG, 5.0) << "camera inside the box";
 }
+
+// The pass's GPU time comes back a frame later through the frame statistics, and a frame without vapour reports 0
+// once its own timer is collected, so a game summing the figure never counts a pass that did not run.
+TEST_F(RcsVaporVolume, PassGpuTimeIsReportedForFramesThatDrawVapour)
+{
+    const FVector Middle(400.0, 0.0, 100.0);
+    UMaterialInstanceDynamic* Vapor = AddVapor(Middle - FVector(0.0, 0.0, 50.0), 1.0);
+    Vapor->SetVectorParameterValue("AmbientIrradiance", FLinearColor(0.3f, 0.3f, 0.3f, 0.3f));
+    View.Origin = FVector(0.0, 0.0, 100.0);
+    for (int Frame = 0; Frame < 3; ++Frame)
+    {
+        Draw();
+    }
+    const FSceneRenderStatistics Drawn = FRenderModule::Get().GetLastStatistics();
+    EXPECT_EQ(Drawn.VaporVolumes, 1);
+    EXPECT_TRUE(std::isfinite(Drawn.VaporGpuMs));
+    EXPECT_GE(Drawn.VaporGpuMs, 0.0f);
+    RecordProperty("vaporPassGpuMs", std::to_string(Drawn.VaporGpuMs));
+
+    Box->SetVisibility(false);
+    for (int Frame = 0; Frame < 3; ++Frame)
+    {
+        Draw();
+    }
+    const FSceneRenderStatistics Empty = FRenderModule::Get().GetLastStatistics();
+    EXPECT_EQ(Empty.VaporVolumes, 0);
+    EXPECT_EQ(Empty.VaporGpuMs, 0.0f);
+}
