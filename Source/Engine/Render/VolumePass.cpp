@@ -30,6 +30,11 @@ void SetExposedColors(FGlProgram& Program, const char* Name, const FLinearColor*
     glUniform3fv(Program.Uniform(Name), Count, Values);
 }
 
+bool IsLit(const FLinearColor& Color)
+{
+    return Color.R > 0.0f || Color.G > 0.0f || Color.B > 0.0f;
+}
+
 void SetVectors(FGlProgram& Program, const char* Name, const FLinearColor* Vectors, int Count)
 {
     float Values[FVolumeMaterialParameters::LocalSlots * 4] = {};
@@ -192,24 +197,50 @@ std::int32_t FVolumePass::Draw(const std::vector<FVolumeDrawItem>& Items, const 
         const double PlaneOffset =
             Plane.A + Plane.R * View.Origin.X + Plane.G * View.Origin.Y + Plane.B * View.Origin.Z;
         glUniform4f(Program.Uniform("ClipPlane"), Plane.R, Plane.G, Plane.B, static_cast<float>(PlaneOffset));
-        FLinearColor Positions[FVolumeMaterialParameters::LocalSlots];
+        // Only the slots that carry light go to the shader, packed first, so its loops skip the empty ones.
+        FLinearColor DirDirection[FVolumeMaterialParameters::DirectionalSlots];
+        FLinearColor DirColor[FVolumeMaterialParameters::DirectionalSlots];
+        FLinearColor DirShadow[FVolumeMaterialParameters::DirectionalSlots];
+        int DirCount = 0;
+        for (int Index = 0; Index < FVolumeMaterialParameters::DirectionalSlots; ++Index)
+        {
+            if (IsLit(Parameters.DirColor[Index]))
+            {
+                DirDirection[DirCount] = Parameters.DirDirection[Index];
+                DirColor[DirCount] = Parameters.DirColor[Index];
+                DirShadow[DirCount] = Parameters.DirShadow[Index];
+                ++DirCount;
+            }
+        }
+        FLinearColor LocalPosition[FVolumeMaterialParameters::LocalSlots];
+        FLinearColor LocalDirection[FVolumeMaterialParameters::LocalSlots];
+        FLinearColor LocalColor[FVolumeMaterialParameters::LocalSlots];
+        FLinearColor LocalShadow[FVolumeMaterialParameters::LocalSlots];
+        int LocalCount = 0;
         for (int Index = 0; Index < FVolumeMaterialParameters::LocalSlots; ++Index)
         {
             const FLinearColor& Position = Parameters.LocalPosition[Index];
-            Positions[Index] = FLinearColor(static_cast<float>(Position.R - View.Origin.X),
-                                            static_cast<float>(Position.G - View.Origin.Y),
-                                            static_cast<float>(Position.B - View.Origin.Z), Position.A);
+            if (!IsLit(Parameters.LocalColor[Index]) || Position.A <= 0.0f)
+            {
+                continue;
+            }
+            LocalPosition[LocalCount] = FLinearColor(static_cast<float>(Position.R - View.Origin.X),
+                                                     static_cast<float>(Position.G - View.Origin.Y),
+                                                     static_cast<float>(Position.B - View.Origin.Z), Position.A);
+            LocalDirection[LocalCount] = Parameters.LocalDirection[Index];
+            LocalColor[LocalCount] = Parameters.LocalColor[Index];
+            LocalShadow[LocalCount] = Parameters.LocalShadow[Index];
+            ++LocalCount;
         }
-        SetVectors(Program, "DirDirection", Parameters.DirDirection.data(),
-                   FVolumeMaterialParameters::DirectionalSlots);
-        SetExposedColors(Program, "DirColor", Parameters.DirColor.data(), FVolumeMaterialParameters::DirectionalSlots,
-                         Exposure);
-        SetVectors(Program, "DirShadow", Parameters.DirShadow.data(), FVolumeMaterialParameters::DirectionalSlots);
-        SetVectors(Program, "LocalPosition", Positions, FVolumeMaterialParameters::LocalSlots);
-        SetVectors(Program, "LocalDirection", Parameters.LocalDirection.data(), FVolumeMaterialParameters::LocalSlots);
-        SetExposedColors(Program, "LocalColor", Parameters.LocalColor.data(), FVolumeMaterialParameters::LocalSlots,
-                         Exposure);
-        SetVectors(Program, "LocalShadow", Parameters.LocalShadow.data(), FVolumeMaterialParameters::LocalSlots);
+        glUniform1i(Program.Uniform("NumDirLights"), DirCount);
+        SetVectors(Program, "DirDirection", DirDirection, DirCount);
+        SetExposedColors(Program, "DirColor", DirColor, DirCount, Exposure);
+        SetVectors(Program, "DirShadow", DirShadow, DirCount);
+        glUniform1i(Program.Uniform("NumLocalLights"), LocalCount);
+        SetVectors(Program, "LocalPosition", LocalPosition, LocalCount);
+        SetVectors(Program, "LocalDirection", LocalDirection, LocalCount);
+        SetExposedColors(Program, "LocalColor", LocalColor, LocalCount, Exposure);
+        SetVectors(Program, "LocalShadow", LocalShadow, LocalCount);
         glUniform3f(Program.Uniform("Ambient"), Parameters.AmbientIrradiance.R * Exposure,
                     Parameters.AmbientIrradiance.G * Exposure, Parameters.AmbientIrradiance.B * Exposure);
         Item.Mesh->Draw();

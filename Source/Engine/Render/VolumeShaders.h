@@ -37,9 +37,11 @@ uniform float Seed;
 uniform int bClipEnabled;
 uniform vec4 ClipPlane;          // relative world: unit normal toward the gas, w = -(normal . point)
 uniform int bImpactEnd;
+uniform int NumDirLights;        // the slots below that carry light, packed first
 uniform vec4 DirDirection[2];    // toward the light
 uniform vec3 DirColor[2];        // incident colour, exposed
 uniform vec4 DirShadow[2];       // visibility at 0.15, 0.5 and 0.85 of the box's height
+uniform int NumLocalLights;
 uniform vec4 LocalPosition[8];   // relative world, w = attenuation radius
 uniform vec4 LocalDirection[8];  // forward, w = cosine of the outer cone (-1 for a point light)
 uniform vec3 LocalColor[8];      // incident colour, exposed
@@ -74,8 +76,12 @@ float ValueNoise(vec3 Point)
 // Shape of the medium at Unit: the box mapped to x, y in [-1, 1] and z in [0, 1] (0 at the bottom face).
 float ShapeDensity(vec3 Unit)
 {
-    vec3 Drift = vec3(Seed * 1.37, Seed * 0.71, -VaporSeconds * 1.5);
-    float Noise = ValueNoise(Unit * 3.0 + Drift) * 0.65 + ValueNoise(Unit * 7.0 + Drift * 2.0) * 0.35;
+    float Noise = 0.5;
+    if (Turbulence > 0.0)
+    {
+        vec3 Drift = vec3(Seed * 1.37, Seed * 0.71, -VaporSeconds * 1.5);
+        Noise = ValueNoise(Unit * 3.0 + Drift) * 0.65 + ValueNoise(Unit * 7.0 + Drift * 2.0) * 0.35;
+    }
     float Breakup = mix(1.0, 2.0 * Noise, Turbulence);
     if (bCloudShape != 0)
     {
@@ -111,17 +117,17 @@ float Visibility(vec4 Samples, float Height)
 vec3 InScattered(vec3 Position, vec3 RayDirection, float Height)
 {
     vec3 Light = Ambient;
-    for (int Slot = 0; Slot < 2; ++Slot)
+    for (int Slot = 0; Slot < NumDirLights; ++Slot)
     {
         float CosAngle = dot(DirDirection[Slot].xyz, RayDirection);
         Light += DirColor[Slot] * Visibility(DirShadow[Slot], Height) * Phase(CosAngle);
     }
-    for (int Slot = 0; Slot < 8; ++Slot)
+    for (int Slot = 0; Slot < NumLocalLights; ++Slot)
     {
         float Radius = LocalPosition[Slot].w;
         vec3 ToLight = LocalPosition[Slot].xyz - Position;
         float Distance = length(ToLight);
-        if (Radius <= 0.0 || Distance >= Radius || dot(LocalColor[Slot], vec3(1.0)) <= 0.0)
+        if (Distance >= Radius)
         {
             continue;
         }
@@ -196,6 +202,11 @@ void main()
         float Absorbed = 1.0 - exp(-Extinction * Step);
         Scattered += Transmittance * Absorbed * InScattered(Position, RayDirection, Unit.z);
         Transmittance *= 1.0 - Absorbed;
+        // What lies deeper can no longer be seen.
+        if (Transmittance < 0.004)
+        {
+            break;
+        }
     }
     vec3 Mapped = vec3(1.0) - exp(-Scattered);
     OutColor = vec4(pow(Mapped, vec3(1.0 / 2.2)), 0.0);
