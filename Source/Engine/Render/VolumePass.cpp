@@ -106,6 +106,7 @@ void FVolumePass::CopySceneDepth(std::int32_t Width, std::int32_t Height)
 {
     GLint Scene = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &Scene);
+    glActiveTexture(GL_TEXTURE2);
     if (SceneDepthTexture == 0 || DepthWidth != Width || DepthHeight != Height)
     {
         if (SceneDepthTexture == 0)
@@ -132,6 +133,7 @@ void FVolumePass::CopySceneDepth(std::int32_t Width, std::int32_t Height)
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, SceneDepthFramebuffer);
     glBlitFramebuffer(0, 0, Width, Height, 0, 0, Width, Height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(Scene));
+    glActiveTexture(GL_TEXTURE0);
 }
 
 std::int32_t FVolumePass::Draw(const std::vector<FVolumeDrawItem>& Items, const FSceneView& View, float Exposure,
@@ -151,9 +153,11 @@ std::int32_t FVolumePass::Draw(const std::vector<FVolumeDrawItem>& Items, const 
     Program.Use();
     SetMatrix(Program, "RelativeWorldToClip", RelativeWorldToClip);
     SetMatrix(Program, "ClipToRelativeWorld", ClipToRelativeWorld.value_or(FMatrix()));
-    glActiveTexture(GL_TEXTURE0);
+    // A unit of its own, so the surfaces drawn after keep their shadow map (unit 0) and glyphs (unit 1) bound.
+    glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, SceneDepthTexture);
-    glUniform1i(Program.Uniform("SceneDepth"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(Program.Uniform("SceneDepth"), 2);
     glUniform2f(Program.Uniform("ViewportSize"), static_cast<float>(Width), static_cast<float>(Height));
 
     // The march itself stops at the scene's depth, so the box is not depth-tested; the shader keeps the fragments

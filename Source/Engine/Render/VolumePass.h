@@ -44,7 +44,7 @@ public:
     float GetLastGpuMs() const { return LastGpuMs; }
 
 private:
-    // Copies the bound framebuffer's depth into SceneDepthTexture, at its size.
+    // Copies the bound framebuffer's depth into SceneDepthTexture, at its size; texture unit 2 holds it.
     void CopySceneDepth(std::int32_t Width, std::int32_t Height);
     // Collects the timer of the frame two frames back in this slot, when it has one.
     void CollectTimer(std::uint32_t Slot);

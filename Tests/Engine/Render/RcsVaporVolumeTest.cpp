@@ -311,3 +311,33 @@ TEST_F(RcsVaporVolume, PassGpuTimeIsReportedForFramesThatDrawVapour)
     EXPECT_EQ(Empty.VaporVolumes, 0);
     EXPECT_EQ(Empty.VaporGpuMs, 0.0f);
 }
+
+// The pass leaves the renderer's state as the surfaces drawn after it expect: translucent glass in the sun's shadow
+// beside the vapour (not behind it) looks the same whether or not the vapour is drawn.
+TEST_F(RcsVaporVolume, SurfacesDrawnAfterThePassKeepTheirLook)
+{
+    ADirectionalLight* Sun = World->SpawnActor<ADirectionalLight>(FTransform(FRotator(-40.0, 90.0, 0.0)));
+    Sun->GetLightComponent()->SetIntensity(10.0f);
+    World->SpawnActor<ASkyLight>();
+    AddMesh("/Engine/BasicShapes/Plane", "/Game/Materials/M_XFloor",
+            FTransform(FRotator(), FVector(), FVector(2000.0)));
+    // A block whose shadow falls on a glass pane lying on the ground.
+    AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_XSteel",
+            FTransform(FRotator(), FVector(700.0, -200.0, 100.0), FVector(1.5, 0.3, 2.0)));
+    const FVector Pane(700.0, -60.0, 2.0);
+    AddMesh("/Engine/BasicShapes/Cube", "/Game/Materials/M_XTrackGlass.M_XTrackGlass",
+            FTransform(FRotator(), Pane, FVector(1.0, 1.0, 0.02)));
+    UMaterialInstanceDynamic* Vapor = AddVapor(FVector(500.0, 300.0, 0.0), 0.5);
+    Vapor->SetVectorParameterValue("AmbientIrradiance", FLinearColor(0.5f, 0.5f, 0.5f, 0.5f));
+    View.Origin = FVector(-200.0, 0.0, 400.0);
+    View.Rotation = FRotator(-25.0, 0.0, 0.0);
+
+    const FRgbaImage With = Draw();
+    ASSERT_EQ(FRenderModule::Get().GetLastStatistics().VaporVolumes, 1);
+    ASSERT_TRUE(FRenderModule::Get().GetLastStatistics().bSunShadow);
+    Box->SetVisibility(false);
+    const FRgbaImage Without = Draw();
+    const FRgbaImage::FPixel A = At(With, Project(Pane));
+    const FRgbaImage::FPixel B = At(Without, Project(Pane));
+    EXPECT_LE(std::abs(A.R - B.R) + std::abs(A.G - B.G) + std::abs(A.B - B.B), 3);
+}
