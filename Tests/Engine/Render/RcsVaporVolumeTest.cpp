@@ -341,3 +341,40 @@ TEST_F(RcsVaporVolume, SurfacesDrawnAfterThePassKeepTheirLook)
     const FRgbaImage::FPixel B = At(Without, Project(Pane));
     EXPECT_LE(std::abs(A.R - B.R) + std::abs(A.G - B.G) + std::abs(A.B - B.B), 3);
 }
+
+// A jet (the box standing on its nozzle, 2 m long) is densest near its middle and fades toward its far end unless a
+// surface stops it there; a clip plane removes the gas on the plane's other side and leaves the rest as it was.
+TEST_F(RcsVaporVolume, JetFadesAtItsEndUnlessStoppedAndTheClipPlaneCutsIt)
+{
+    UMaterialInstanceDynamic* Jet = AddVapor(FVector(400.0, 0.0, 0.0), 1.0);
+    Box->SetWorldScale3D(FVector(0.5, 0.5, 2.0));
+    View.Origin = FVector(0.0, 0.0, 100.0);
+    const FVector Near(400.0, 0.0, 40.0);
+    const FVector Far(400.0, 0.0, 185.0);
+    const auto Setup = [&](bool bImpactEnd, bool bClip)
+    {
+        Jet->ClearParameterValues();
+        Jet->SetScalarParameterValue("CloudShape", 0.0f);
+        Jet->SetScalarParameterValue("Turbulence", 0.0f);
+        Jet->SetScalarParameterValue("RaySamples", 32.0f);
+        Jet->SetScalarParameterValue("Density", 2.0f);
+        Jet->SetVectorParameterValue("AmbientIrradiance", FLinearColor(0.4f, 0.4f, 0.4f, 0.4f));
+        Jet->SetScalarParameterValue("ImpactEnd", bImpactEnd ? 1.0f : 0.0f);
+        // The plane z = 100 cm with the gas below it.
+        Jet->SetScalarParameterValue("ClipEnabled", bClip ? 1.0f : 0.0f);
+        Jet->SetVectorParameterValue("ClipPlane", FLinearColor(0.0f, 0.0f, -1.0f, 100.0f));
+    };
+
+    Setup(false, false);
+    const double FreeNear = DrawAgainstNoBox(Near).MeanG;
+    const double FreeFar = DrawAgainstNoBox(Far).MeanG;
+    EXPECT_GT(FreeNear, 15.0);
+    EXPECT_LT(FreeFar, 0.5 * FreeNear) << "the free jet thins out at its end";
+
+    Setup(true, false);
+    EXPECT_GT(DrawAgainstNoBox(Far).MeanG, FreeFar + 10.0) << "a stopped jet keeps its gas to the surface";
+
+    Setup(false, true);
+    EXPECT_NEAR(DrawAgainstNoBox(Near).MeanG, FreeNear, 1.0) << "below the plane";
+    EXPECT_LE(DrawAgainstNoBox(FVector(400.0, 0.0, 150.0)).MeanG, 1.0) << "above the plane";
+}
