@@ -8,6 +8,7 @@
 #include "Engine/Render/RenderTarget.h"
 #include "Engine/Render/Shaders.h"
 #include "Engine/Render/ShadowReceiverMask.h"
+#include "Engine/Render/VolumeMaterial.h"
 #include "Engine/Scene/DirectionalLightComponent.h"
 #include "Engine/Scene/ExponentialHeightFogComponent.h"
 #include "Engine/Scene/GeneratedMeshes.h"
@@ -228,6 +229,10 @@ bool FSceneRenderer::Initialize()
         Error = "fog volume shader: " + FogVolumeProgram.GetError();
         return false;
     }
+    if (!VolumePass.Initialize(Error))
+    {
+        return false;
+    }
     glGenVertexArrays(1, &EmptyVertexArray);
     glGenQueries(2, TimerQueries);
     return true;
@@ -245,6 +250,7 @@ void FSceneRenderer::Release()
     Texts.clear();
     TextProgram.Release();
     FogVolumeProgram.Release();
+    VolumePass.Release();
     SurfaceProgram.Release();
     ShadowProgram.Release();
     SkyProgram.Release();
@@ -761,6 +767,7 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     std::vector<const UPointLightComponent*> LocalLights;
     std::vector<UTextRenderComponent*> TextComponents;
     std::vector<const ULocalFogVolumeComponent*> FogVolumes;
+    std::vector<FVolumeDrawItem> VolumeItems;
     const std::vector<AActor*> Actors =
         World != nullptr ? World->GetActorsOfClass(AActor::StaticClass()) : std::vector<AActor*>();
     for (AActor* Actor : Actors)
@@ -878,10 +885,16 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                 {
                     continue;
                 }
+                const UMaterialInterface* MeshMaterial = SlotMaterial(StaticMesh, Mesh);
+                if (FVolumeMaterial::IsVolume(MeshMaterial))
+                {
+                    VolumeItems.push_back({GetStaticMeshBuffers(Mesh), ComponentMatrix, MeshMaterial});
+                    continue;
+                }
                 FDrawItem& Item = Items.emplace_back();
                 Item.Mesh = GetStaticMeshBuffers(Mesh);
                 Item.ComponentToRelativeWorld = ComponentMatrix;
-                Item.Material = ResolveMaterial(SlotMaterial(StaticMesh, Mesh));
+                Item.Material = ResolveMaterial(MeshMaterial);
                 Item.bCastShadow = StaticMesh->GetCastShadow();
                 Item.SortDistance = Distance;
             }
@@ -896,7 +909,13 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
                     {
                         continue;
                     }
-                    FMaterialParameters Material = ResolveMaterial(FMaterialSlots::GetMaterial(Procedural, Index));
+                    const UMaterialInterface* SectionMaterial = FMaterialSlots::GetMaterial(Procedural, Index);
+                    if (FVolumeMaterial::IsVolume(SectionMaterial))
+                    {
+                        VolumeItems.push_back({Buffers, ComponentMatrix, SectionMaterial});
+                        continue;
+                    }
+                    FMaterialParameters Material = ResolveMaterial(SectionMaterial);
                     Material.bUseVertexColor = !Section->Colors.empty();
                     FDrawItem& Item = Items.emplace_back();
                     Item.Mesh = Buffers;
@@ -1130,6 +1149,9 @@ FSceneRenderStatistics FSceneRenderer::Render(UWorld* World, const FSceneView& V
     {
         DrawFogVolumes(FogVolumes, View, Lighting, Statistics);
     }
+    Statistics.VaporVolumes = VolumePass.Draw(VolumeItems, View, Exposure, Target.GetWidth(), Target.GetHeight());
+    Statistics.VaporGpuMs = VolumePass.GetLastGpuMs();
+    Statistics.DrawCalls += static_cast<std::uint32_t>(Statistics.VaporVolumes);
     SurfaceProgram.Use();
     // Stable, so that what is left of the list after culling keeps its order among equally distant items.
     std::stable_sort(Translucent.begin(), Translucent.end(),

@@ -1,7 +1,8 @@
 // Draws a world's scene records into a render target: the sky, the sun or moon with a shadow map, sky ambient,
 // the nearest spot and point lights, static, instanced and procedural meshes with their materials (translucent
-// ones blended last), text render components, exponential height fog with its local fog volumes, then an overlay pass
-// (the UI) before the frame is complete. GL thread, with a current context.
+// ones blended last), text render components, exponential height fog with its local fog volumes, volume materials
+// ray-marched through their meshes' boxes, then an overlay pass (the UI) before the frame is complete. GL thread,
+// with a current context.
 #pragma once
 
 #include "Engine/Core/Box.h"
@@ -10,6 +11,7 @@
 #include "Engine/Render/GpuMesh.h"
 #include "Engine/Render/SceneView.h"
 #include "Engine/Render/TextRasterizer.h"
+#include "Engine/Render/VolumePass.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +42,9 @@ struct FSceneRenderStatistics
     bool bSunShadow = false;
     bool bFog = false;
     std::int32_t FogVolumes = 0; // local fog volumes drawn
+    // The volume materials' pass.
+    std::int32_t VaporVolumes = 0; // volume-material boxes ray-marched
+    float VaporGpuMs = 0.0f;       // ms, GPU time of the pass in the last frame whose timer has come back
 };
 
 class FSceneRenderer
@@ -117,6 +122,7 @@ private:
     FGlProgram SkyProgram;
     FGlProgram TextProgram;
     FGlProgram FogVolumeProgram;
+    FVolumePass VolumePass;
     FTextRasterizer TextRasterizer;
     unsigned EmptyVertexArray = 0;
     unsigned ShadowTexture = 0;

@@ -30,6 +30,19 @@ std::optional<EBlendMode> ParseBlendMode(const std::string& Text)
     return std::nullopt;
 }
 
+std::optional<EMaterialShadingModel> ParseShadingModel(const std::string& Text)
+{
+    if (Text == "Surface")
+    {
+        return EMaterialShadingModel::Surface;
+    }
+    if (Text == "Volume")
+    {
+        return EMaterialShadingModel::Volume;
+    }
+    return std::nullopt;
+}
+
 bool ReadFloat(const nlohmann::ordered_json& Value, float& Out)
 {
     if (!Value.is_number())
@@ -88,6 +101,17 @@ bool ReadMaterial(const nlohmann::ordered_json& Entry, FMaterialRecord& Out)
             return false;
         }
         Out.bTwoSided = Entry["TwoSided"].get<bool>();
+    }
+    if (Entry.contains("ShadingModel"))
+    {
+        const std::optional<EMaterialShadingModel> Model =
+            Entry["ShadingModel"].is_string() ? ParseShadingModel(Entry["ShadingModel"].get<std::string>())
+                                              : std::nullopt;
+        if (!Model)
+        {
+            return false;
+        }
+        Out.ShadingModel = *Model;
     }
     if (Entry.contains("Color") && !ReadColor(Entry["Color"], Out.BaseColor))
     {

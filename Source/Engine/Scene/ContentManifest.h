@@ -20,12 +20,21 @@ enum class EBlendMode : std::uint8_t
     Additive,
 };
 
+// How the renderer draws a material: as a lit surface, or as a medium filling the box of its mesh that scatters the
+// light it is handed through its parameters (and gives none of its own).
+enum class EMaterialShadingModel : std::uint8_t
+{
+    Surface,
+    Volume,
+};
+
 // One material asset as the manifest declares it.
 struct FMaterialRecord
 {
     std::string Path; // full object path, "/Game/Materials/M_X.M_X"
     EBlendMode BlendMode = EBlendMode::Opaque;
     bool bTwoSided = false;
+    EMaterialShadingModel ShadingModel = EMaterialShadingModel::Surface;
     FLinearColor BaseColor{0.5f, 0.5f, 0.5f, 1.0f};     // linear; alpha is the opacity of a translucent material
     float Roughness = 0.5f;                             // [0, 1]
     FLinearColor EmissiveColor{0.0f, 0.0f, 0.0f, 1.0f}; // linear, scaled by the emissive parameter

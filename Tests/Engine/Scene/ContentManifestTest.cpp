@@ -73,6 +73,7 @@ TEST(ContentManifest, MalformedManifestIsRefusedAndKeepsTheOldContents)
     EXPECT_EQ(Record->EmissiveParameter, "Glow");
     EXPECT_TRUE(Record->bGlowFromCustomData);
     EXPECT_EQ(Record->BaseColor.A, 1.0f);
+    EXPECT_EQ(Record->ShadingModel, EMaterialShadingModel::Surface) << "a material that names no model";
 
     struct FCase
     {
@@ -88,6 +89,8 @@ TEST(ContentManifest, MalformedManifestIsRefusedAndKeepsTheOldContents)
         {"friction out of range", R"({"Materials": [{"Path": "/Game/M_B", "Friction": 4}]})"},
         {"scalar that is text", R"({"Materials": [{"Path": "/Game/M_B", "Scalars": {"Glow": "high"}}]})"},
         {"emissive without colour", R"({"Materials": [{"Path": "/Game/M_B", "Emissive": {"Parameter": "G"}}]})"},
+        {"unknown shading model", R"({"Materials": [{"Path": "/Game/M_B", "ShadingModel": "Smoke"}]})"},
+        {"shading model that is a number", R"({"Materials": [{"Path": "/Game/M_B", "ShadingModel": 1}]})"},
     };
     for (const FCase& Case : Cases)
     {
