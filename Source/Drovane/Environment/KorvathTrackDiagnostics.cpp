@@ -5,6 +5,7 @@
 #include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Course/KorvathSurfaceKind.h"
 #include "Drovane/Course/KorvathSurfaceSample.h"
+#include "Drovane/Environment/KorvathObstacleCourseDiagnostics.h"
 #include "Engine/Framework/Pawn.h"
 #include "Engine/Physics/PhysicalMaterial.h"
 #include "Engine/Scene/PostProcessVolume.h"
@@ -15,6 +16,10 @@ void AKorvathEnvironment::BuildTrackDiagnostics(FJsonObject& Out, const APlayerC
 {
     WriteTrackIdentity(Out);
     WriteVisualQuality(Out);
+    if (IsObstacleCourseTrack())
+    {
+        WriteKorvathObstacleCourseDiagnostics(*this, Out);
+    }
     WriteGroundFriction(Out);
     WritePracticeRocks(Out);
 }

@@ -170,7 +170,9 @@ TEST(KorvathEnvironment, TriangleMaterialFollowsKindSectionSideAndTrack)
         {"obstacle stage kind", 10, 5, 0.0, 10.0, false, true, "M_XStage_15"},
         {"obstacle stage two by section", 10, 13, 0.0, 10.0, false, true, "M_XStage_2"},
         {"obstacle kind 9 early", 9, 7, 5.9, 10.0, false, true, "M_XStage_1"},
-        {"obstacle kind 9 late", 9, 7, 6.0, 10.0, false, true, "M_XStage_2"},
+        {"obstacle kind 9 late outside the red approach", 9, 7, 6.0, 10.0, false, true, "M_XStage_1"},
+        {"obstacle kind 9 early in the red approach", 9, 13, 5.9, 10.0, false, true, "M_XStage_1"},
+        {"obstacle kind 9 late in the red approach", 9, 13, 6.0, 10.0, false, true, "M_XStage_2"},
     };
     for (const FCase& Case : Cases)
     {
