@@ -189,10 +189,7 @@ void WriteDeckContactProbes(const AKorvathEnvironment& Environment, const FKorva
                 {
                     MaximumErrorCm = std::max(MaximumErrorCm, std::abs(Hit->ImpactPoint.Z - Z));
                 }
-                const bool bGlass = Sample.SurfaceKind == GlassKind && std::abs(Sample.Height - 5.2) <= 1e-6 &&
-                                    std::abs(Sample.Friction - 0.22) <= 1e-6 &&
-                                    std::abs(Sample.RollingResistance - 0.008) <= 1e-6;
-                Failures += !(bGlass && Hit);
+                Failures += !(IsKorvathGlassDeckSample(Sample) && Hit);
             }
         }
     }
@@ -302,6 +299,12 @@ FDressingCensus CountDressing(const AKorvathEnvironment& Environment)
     return Census;
 }
 } // namespace
+
+bool IsKorvathGlassDeckSample(const FKorvathSurfaceSample& Sample)
+{
+    return Sample.SurfaceKind == GlassKind && std::abs(Sample.Height - 5.2) <= 1e-6 &&
+           std::abs(Sample.Friction - 0.22) <= 1e-6 && std::abs(Sample.RollingResistance - 0.008) <= 1e-6;
+}
 
 void WriteKorvathObstacleCourseDiagnostics(AKorvathEnvironment& Environment, FJsonObject& Out)
 {
