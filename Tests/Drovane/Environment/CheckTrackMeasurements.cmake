@@ -5,6 +5,7 @@
 #
 # A row is "<key path, dots between keys>|<test>|<value>": EQUAL, LESS_EQUAL, GREATER, GREATER_EQUAL, IS (a JSON text
 # as CMake reads it: ON, OFF or a string), PRESENT or ABSENT.
+cmake_minimum_required(VERSION 3.25)
 set(Rows_obstacle-course
     "trackId|IS|obstacle-course"
     "trackStageCount|EQUAL|16"
@@ -78,7 +79,9 @@ if(NOT EXISTS "${SAVED}/Drive.json")
     message(FATAL_ERROR "no report (exit code ${Code})")
 endif()
 file(READ "${SAVED}/Drive.json" Report)
-string(REGEX REPLACE "^\xEF\xBB\xBF" "" Report "${Report}")
+# The report starts with a byte-order mark.
+string(FIND "${Report}" "{" Start)
+string(SUBSTRING "${Report}" ${Start} -1 Report)
 
 set(Failures "")
 foreach(Row IN LISTS Rows_${TRACK})
