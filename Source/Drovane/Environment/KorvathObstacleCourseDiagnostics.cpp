@@ -206,6 +206,7 @@ FJsonObject BuildGlassDeck(const AKorvathEnvironment& Environment, const FKorvat
     Deck.SetNumberField("stage", GlassDeckSection);
     Deck.SetNumberField("lengthM", Census.Deck.LengthM);
     Deck.SetNumberField("widthM", Census.DeckWidthM);
+    // The deck's design height and thickness, as the report's readers expect them; the probes measure the deck.
     Deck.SetNumberField("heightM", 5.2);
     Deck.SetNumberField("thicknessM", 0.32);
     Deck.SetNumberField("surfaceId", GlassKind);

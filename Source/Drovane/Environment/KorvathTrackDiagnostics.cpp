@@ -91,6 +91,7 @@ void AKorvathEnvironment::WritePracticeRocks(FJsonObject& Out) const
         Stones.push_back(FJsonValue::MakeObject(std::move(Stone)));
     }
     FJsonObject Rocks;
+    // The rocks' design scale, kept for the report's readers; nothing measures it.
     Rocks.SetNumberField("scaleComparedTo067", 3);
     Rocks.SetNumberField("count", static_cast<double>(Stones.size()));
     Rocks.SetNumberField("blockingCount", BlockingCount);

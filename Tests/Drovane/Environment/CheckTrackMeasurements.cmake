@@ -10,6 +10,7 @@ set(Rows_obstacle-course
     "trackId|IS|obstacle-course"
     "trackStageCount|EQUAL|16"
     "trackRecoveryCount|EQUAL|15"
+    "activeRouteLights|EQUAL|15"
     "obstacleCourse.glassDeck.lengthM|EQUAL|12"
     "obstacleCourse.glassDeck.widthM|EQUAL|4.4"
     "obstacleCourse.glassDeck.wrongSurfaceFaces|EQUAL|0"
@@ -66,8 +67,8 @@ set(Rows_exhibition
     "apronRigidFriction|EQUAL|1.05"
     "trackConcreteFriction|EQUAL|0.85"
     "visualQuality.reflectionLighting|IS|HitLightingForReflections"
-    "practiceRocks.scaleComparedTo067|EQUAL|3"
-    "practiceRocks.count|PRESENT|")
+    "practiceRocks.count|EQUAL|0"
+    "practiceRocks.blockingCount|EQUAL|0")
 
 file(REMOVE_RECURSE "${SAVED}")
 execute_process(

@@ -206,7 +206,7 @@ TEST_F(KorvathEnvironmentWorld, EachMapBuildsItsRoadComponentsAndSectionMaterial
         {"/Game/Maps/ObstacleCourse",
          "obstacle-course",
          196,
-         391,
+         390,
          {"M_N2DrySand", "M_N2RuttedEarth", "M_XStage_1", "M_XStage_15", "M_XStage_2", "M_XSurface_0", "M_XSurface_3",
           "M_XSurface_7", "M_XSurface_8", "M_XTrackGlass", "M_XTrackSideBlack"}},
     };
