@@ -1,5 +1,6 @@
 #include "Drovane/Environment/KorvathEnvironment.h"
 
+#include "Drovane/Course/KorvathCrossingFrame.h"
 #include "Drovane/Course/KorvathSurfaceSample.h"
 #include "Drovane/Environment/KorvathFixtureLookup.h"
 #include "Drovane/Environment/KorvathObstacleCourseDiagnostics.h"
@@ -552,4 +553,33 @@ TEST_F(KorvathTrackDiagnosticsWorld, SignsRocksLampsAndBarriersCountWhatTheScene
     const FJsonObject Unlit = GetObject(Measure(*Environment), "obstacleCourse");
     EXPECT_EQ(GetNumber(Unlit, "minimumColumnLaneSetbackM"), 1e30);
     EXPECT_EQ(GetNumber(Unlit, "meanColumnLaneSetbackM"), 0.0);
+}
+
+TEST_F(KorvathTrackDiagnosticsWorld, SafetyProbesFindWhatBlocksTheGapAndTheUnderpass)
+{
+    AKorvathEnvironment* Environment = SpawnOn(ObstacleMap, false);
+    const std::vector<FKorvathCrossingFrame>& Crossings = GetCourseStageFrames(Environment->GetCourseLayout());
+    ASSERT_FALSE(Crossings.empty());
+    const FKorvathCrossingFrame& Underpass = Crossings[0];
+    const FJsonObject Before = GetObject(Measure(*Environment), "obstacleCourse");
+    ASSERT_EQ(GetNumber(Before, "gapCollisionHits"), 0.0);
+    ASSERT_EQ(GetNumber(Before, "underpassObstructions"), 0.0);
+
+    // A post 60 cm wide on the lower road's centre under the bridge, from 1 m to 2.5 m above the road.
+    const FVector Centre(Underpass.X * 100.0, Underpass.Y * 100.0, Underpass.LowerZ * 100.0);
+    MakeBox(*Environment, "UnderpassPost", Centre + FVector(-30.0, -30.0, 100.0), Centre + FVector(30.0, 30.0, 250.0),
+            true);
+    // A block in the middle of the jump gap's span, 40 cm under the height the gap probes start at.
+    MakeBox(*Environment, "GapBlock", FVector(-50.0, 4950.0, 560.0), FVector(50.0, 5050.0, 585.0), true);
+
+    const FJsonObject After = GetObject(Measure(*Environment), "obstacleCourse");
+    EXPECT_EQ(GetNumber(After, "gapCollisionHits"), 1.0) << "only the trace through the middle meets the block";
+    EXPECT_EQ(GetNumber(After, "underpassObstructions"), 1.0) << "only the centre line meets the post";
+    std::vector<FJsonValue> Clearance;
+    ASSERT_TRUE(After.TryGetArrayField("crossingClearance", Clearance));
+    ASSERT_FALSE(Clearance.empty());
+    FJsonObject First;
+    ASSERT_TRUE(Clearance[0].TryGetObject(First));
+    EXPECT_EQ(GetNumber(First, "clearanceObstructions"), 2.0) << "the centre line at both heights";
+    EXPECT_EQ(GetNumber(First, "clearanceProbeCount"), 6.0);
 }
