@@ -132,6 +132,37 @@ void WeatherFrame(benchmark::State& State)
     std::error_code Ignored;
     std::filesystem::remove_all(SavedDir, Ignored);
 }
+
+// The track measurement report at night with both measurement switches on, as a self-test's end-of-run report
+// builds it: under 0.5 s on every track.
+void BuildTrackDiagnostics(benchmark::State& State)
+{
+    const std::filesystem::path SavedDir = std::filesystem::temp_directory_path() / "drovane-measurement-bench";
+    FCommandLine::Set("-SavedDir=" + SavedDir.string() + " KorvathTrackDiagnostics KorvathFixtureDiagnostics");
+    FGeneratedMeshes::RegisterAll();
+    UWorld* World = UWorld::CreateWorld(EWorldType::Game, nullptr, Maps[State.range(0)]);
+    auto* Environment = World->SpawnActor<AKorvathEnvironment>();
+    World->SpawnActor<APawn>();
+    World->BeginPlay();
+    World->Tick(1.0f / 60.0f); // the environment finds the vehicle
+    Environment->SetDayNightCycle(false);
+    Environment->SetHour(23.0f);
+    std::size_t Keys = 0;
+    for (auto _ : State)
+    {
+        FJsonObject Out;
+        Environment->BuildTrackDiagnostics(Out, nullptr);
+        Keys = Out.GetKeys().size();
+        benchmark::DoNotOptimize(Keys);
+    }
+    State.counters["keys"] = static_cast<double>(Keys);
+    State.SetLabel(Environment->GetTrackId());
+    World->DestroyWorld(EEndPlayReason::Quit);
+    CollectGarbage();
+    FCommandLine::Set("");
+    std::error_code Ignored;
+    std::filesystem::remove_all(SavedDir, Ignored);
+}
 } // namespace
 
 BENCHMARK(WeatherFrame)->Unit(benchmark::kMicrosecond);
@@ -139,5 +170,6 @@ BENCHMARK(RebuildTrack)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildTrackDressing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildRoadGeometry)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildModel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildTrackDiagnostics)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

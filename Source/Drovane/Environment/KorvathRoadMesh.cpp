@@ -219,8 +219,9 @@ private:
 
 bool IsStageTwoSurface(const FKorvathCenterlinePoint& Point, std::int32_t SurfaceKind)
 {
-    return (Point.Section == 13 && SurfaceKind == 10) ||
-           (SurfaceKind == 9 && Point.SectionStation >= 0.6 * Point.SectionLength);
+    // Only the red approach: kind 9 elsewhere (the narrow passage) keeps its own stage material.
+    return Point.Section == 13 &&
+           (SurfaceKind == 10 || (SurfaceKind == 9 && Point.SectionStation >= 0.6 * Point.SectionLength));
 }
 
 namespace

@@ -23,8 +23,8 @@ struct FKorvathRoadMeshSection
 // The sections of one road component, in order of first appearance of their material.
 using FKorvathRoadMeshComponent = std::vector<FKorvathRoadMeshSection>;
 
-// True for the surfaces drawn with the second stage material: kind 10 in section 13, or kind 9 from 0.6 of its
-// section's length on.
+// True for the surfaces drawn with the second stage material, the red approach of section 13: its kind 10, and its
+// kind 9 from 0.6 of the section's length on.
 bool IsStageTwoSurface(const FKorvathCenterlinePoint& Point, std::int32_t SurfaceKind);
 
 // The material path of a course triangle. Point is the centreline point at the start of the triangle's segment;

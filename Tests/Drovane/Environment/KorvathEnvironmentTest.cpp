@@ -170,7 +170,9 @@ TEST(KorvathEnvironment, TriangleMaterialFollowsKindSectionSideAndTrack)
         {"obstacle stage kind", 10, 5, 0.0, 10.0, false, true, "M_XStage_15"},
         {"obstacle stage two by section", 10, 13, 0.0, 10.0, false, true, "M_XStage_2"},
         {"obstacle kind 9 early", 9, 7, 5.9, 10.0, false, true, "M_XStage_1"},
-        {"obstacle kind 9 late", 9, 7, 6.0, 10.0, false, true, "M_XStage_2"},
+        {"obstacle kind 9 late outside the red approach", 9, 7, 6.0, 10.0, false, true, "M_XStage_1"},
+        {"obstacle kind 9 early in the red approach", 9, 13, 5.9, 10.0, false, true, "M_XStage_1"},
+        {"obstacle kind 9 late in the red approach", 9, 13, 6.0, 10.0, false, true, "M_XStage_2"},
     };
     for (const FCase& Case : Cases)
     {
@@ -204,7 +206,7 @@ TEST_F(KorvathEnvironmentWorld, EachMapBuildsItsRoadComponentsAndSectionMaterial
         {"/Game/Maps/ObstacleCourse",
          "obstacle-course",
          196,
-         391,
+         390,
          {"M_N2DrySand", "M_N2RuttedEarth", "M_XStage_1", "M_XStage_15", "M_XStage_2", "M_XSurface_0", "M_XSurface_3",
           "M_XSurface_7", "M_XSurface_8", "M_XTrackGlass", "M_XTrackSideBlack"}},
     };
