@@ -207,6 +207,10 @@ public:
     FJsonObject BuildWeatherDiagnostics() const;
     FJsonObject BuildSceneDetailDiagnostics() const;
 
+    // ---- Track measurement blocks: speed circuit, fixture and surface probes, scene lighting ----
+    // The "speedCircuit" object of the speed circuit's model.
+    FJsonObject BuildSpeedCircuitDiagnostics(const FKorvathCourseSurface& Model) const;
+
     // ---- Dust gusts and wheel dust (run by TickWeather) ----
     void SpawnDustGust();
     void ClearDustGusts();
