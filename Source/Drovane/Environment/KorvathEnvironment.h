@@ -10,6 +10,7 @@
 #include "Drovane/Course/KorvathRouteLamp.h"
 #include "Drovane/Dynamics/Vehicle/KorvathVehicleState.h"
 #include "Drovane/Environment/KorvathEnvironmentSwitches.h"
+#include "Drovane/Environment/KorvathMeasurementProbe.h"
 #include "Drovane/Environment/KorvathSectorSign.h"
 #include "Drovane/Environment/KorvathWeatherGusts.h"
 #include "Drovane/Environment/KorvathWeatherProfile.h"
@@ -33,6 +34,7 @@
 
 class ADirectionalLight;
 class APawn;
+class APlayerController;
 class APostProcessVolume;
 class ASkyLight;
 class UActorComponent;
@@ -207,6 +209,13 @@ public:
     FJsonObject BuildWeatherDiagnostics() const;
     FJsonObject BuildSceneDetailDiagnostics() const;
 
+    // ---- Track measurement report ----
+    // Writes the measurements of the built track as keys of Out (its own blocks as objects under their keys);
+    // changes nothing in the scene. ProjectionController, when given, projects lamp targets onto the screen.
+    void BuildTrackDiagnostics(FJsonObject& Out, const APlayerController* ProjectionController);
+    // A probe of the report's group that ignores the player's vehicle while it lives.
+    FKorvathMeasurementProbe MakeMeasurementProbe(EKorvathProbeGroup Group) const;
+
     // ---- Track measurement blocks: speed circuit, fixture and surface probes, scene lighting ----
     // The "speedCircuit" object of the speed circuit's model.
     FJsonObject BuildSpeedCircuitDiagnostics(const FKorvathCourseSurface& Model) const;
@@ -273,6 +282,12 @@ protected:
     void Tick(float DeltaSeconds) override;
 
 private:
+    // ---- Blocks of the track measurement report, in the report's order ----
+    void WriteTrackIdentity(FJsonObject& Out);
+    void WriteVisualQuality(FJsonObject& Out) const;
+    void WriteGroundFriction(FJsonObject& Out) const;
+    void WritePracticeRocks(FJsonObject& Out) const;
+
     // The dressing's instanced component of that name, or nullptr.
     UHierarchicalInstancedStaticMeshComponent* FindDressingInstances(std::string_view Name) const;
     void SetUpFloor();

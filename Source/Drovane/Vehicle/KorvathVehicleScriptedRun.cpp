@@ -88,6 +88,11 @@ void AKorvathVehicle::BuildValidationReport()
         Report.Report.SetStringField("zone", Environment->GetSectorNameAt(GetActorLocation()));
     }
     BuildMotionReport(Report.Report, Report.bPassed, &Report.Failures);
+    // The track measurements land at the report's top level; they never change the verdict.
+    if (AKorvathEnvironment* Environment = SceneController.Get())
+    {
+        Environment->BuildTrackDiagnostics(Report.Report, Cast<APlayerController>(GetController()));
+    }
     // The body's audit and the auxiliary lights join the verdict: both valid, and no frame's check of the lights
     // failed.
     const FJsonObject ModelAudit = BuildModelAudit();
