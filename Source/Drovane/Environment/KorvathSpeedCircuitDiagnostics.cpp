@@ -4,8 +4,8 @@
 
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathRecoveryPoint.h"
+#include "Drovane/Environment/KorvathFixtureLookup.h"
 #include "Drovane/Environment/KorvathSpeedCircuitMeasures.h"
-#include "Drovane/Shared/KorvathTextMatch.h"
 #include "Engine/Core/Rotator.h"
 #include "Engine/Framework/Pawn.h"
 #include "Engine/Scene/HierarchicalInstancedStaticMeshComponent.h"
@@ -19,19 +19,17 @@ namespace
 std::vector<FTransform> GatherStartMarkings(const std::vector<UHierarchicalInstancedStaticMeshComponent*>& Instances)
 {
     std::vector<FTransform> Markings;
-    for (const UHierarchicalInstancedStaticMeshComponent* Component : Instances)
+    for (const char* Name : {"CompactMarkings", "SpeedDarkMarkings"})
     {
-        if (Component == nullptr || !(KorvathText::EqualsIgnoreCase(Component->GetName(), "CompactMarkings") ||
-                                      KorvathText::EqualsIgnoreCase(Component->GetName(), "SpeedDarkMarkings")))
+        for (const UHierarchicalInstancedStaticMeshComponent* Component : FindKorvathFixtures(Instances, Name))
         {
-            continue;
-        }
-        for (std::int32_t I = 0; I < Component->GetInstanceCount(); ++I)
-        {
-            FTransform Transform;
-            if (Component->GetInstanceTransform(I, Transform))
+            for (std::int32_t I = 0; I < Component->GetInstanceCount(); ++I)
             {
-                Markings.push_back(Transform);
+                FTransform Transform;
+                if (Component->GetInstanceTransform(I, Transform))
+                {
+                    Markings.push_back(Transform);
+                }
             }
         }
     }
