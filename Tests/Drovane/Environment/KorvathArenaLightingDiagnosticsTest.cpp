@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,29 @@ TEST_F(KorvathArenaLightingDiagnostics, ExhibitionAtNoonLightsNothingButKeepsIts
     EXPECT_EQ(Number(Report, "arenaTowerCount"), Number(Report, "sceneSpotlightCount"));
 
     const FJsonObject Arena = Object(Report, "arenaLighting");
+    EXPECT_EQ(Arena.GetKeys(), (std::vector<std::string>{"revision",
+                                                         "measurement",
+                                                         "nightEnabledFixtures",
+                                                         "poweredLensInstances",
+                                                         "retainedAimOutputRangeUnchanged",
+                                                         "originalColumnGeometry",
+                                                         "beamFullAngleDegrees",
+                                                         "innerFullAngleDegrees",
+                                                         "poweredGuideMarkers",
+                                                         "minimumTargetSeparationM",
+                                                         "sampleCount",
+                                                         "sampledAreaM2",
+                                                         "shadowProjectionLightLimit",
+                                                         "coverageAbove10",
+                                                         "coverageAbove20",
+                                                         "coverageAbove50",
+                                                         "minimumDirectLux",
+                                                         "meanDirectLux",
+                                                         "p10DirectLux",
+                                                         "medianDirectLux",
+                                                         "p95DirectLux",
+                                                         "maximumDirectLux",
+                                                         "sectors"}));
     for (const char* Key : LuxKeys)
     {
         EXPECT_EQ(Number(Arena, Key), 0.0) << Key;
@@ -69,6 +94,7 @@ TEST_F(KorvathArenaLightingDiagnostics, ExhibitionAtNoonLightsNothingButKeepsIts
     ASSERT_EQ(Sectors.size(), 23u);
     for (std::size_t I = 0; I < Sectors.size(); ++I)
     {
+        EXPECT_EQ(Sectors[I].GetKeys(), (std::vector<std::string>{"stage", "meanDirectLux", "coverageAbove20"}));
         EXPECT_EQ(Number(Sectors[I], "stage"), static_cast<double>(I));
         EXPECT_EQ(Number(Sectors[I], "meanDirectLux"), 0.0) << I;
         EXPECT_EQ(Number(Sectors[I], "coverageAbove20"), 0.0) << I;
@@ -100,6 +126,23 @@ TEST_F(KorvathArenaLightingDiagnostics, ObstacleCourseAtNightWithBothProbeSwitch
     EXPECT_EQ(Number(Report, "trackRenderedTriangles"),
               Number(Report, "trackSupportTriangles") + Number(Report, "trackWallTriangles"));
     EXPECT_GT(Number(Report, "guideMountProbeCount"), 0.0);
+
+    // The blocks stand in the report's order, each after the ones before it.
+    const std::vector<std::string> Keys = Report.GetKeys();
+    const auto Place = [&Keys](const char* Key) { return std::find(Keys.begin(), Keys.end(), Key) - Keys.begin(); };
+    const char* const Order[] = {"practiceRocks",
+                                 "guideMountProbeCount",
+                                 "guideLenses",
+                                 "trackSupportTriangles",
+                                 "trackMaximumCollisionErrorCm",
+                                 "arenaTowerCount",
+                                 "sceneSpotlights",
+                                 "arenaLighting"};
+    for (std::size_t I = 1; I < std::size(Order); ++I)
+    {
+        EXPECT_LT(Place(Order[I - 1]), Place(Order[I])) << Order[I - 1] << " before " << Order[I];
+    }
+    EXPECT_EQ(Keys.back(), "arenaLighting");
 
     const FJsonObject Arena = Object(Report, "arenaLighting");
     EXPECT_EQ(Number(Arena, "poweredLensInstances"), 15.0);

@@ -2,6 +2,8 @@
 
 #include "Drovane/Environment/KorvathDressingMeshes.h"
 #include "Engine/Core/Rotator.h"
+#include "Engine/Framework/PlayerController.h"
+#include "Engine/Framework/SceneComponent.h"
 #include "Engine/Scene/HierarchicalInstancedStaticMeshComponent.h"
 #include "Engine/Scene/SpotLightComponent.h"
 #include "Engine/Scene/StaticMesh.h"
@@ -212,5 +214,34 @@ TEST_F(KorvathSceneLightingDiagnostics, SceneLightsOffDarkenEveryValueButKeepThe
         }
         EXPECT_EQ(Number(Arena, "sampleCount"), NightSamples);
         EXPECT_GT(Number(Arena, "sampledAreaM2"), 0.0);
+    }
+}
+
+TEST_F(KorvathSceneLightingDiagnostics, TargetsInTheControllersViewAreProjected)
+{
+    AKorvathEnvironment* Environment = StartOn(KorvathSpeedCircuitMap, 23.0f);
+    const FKorvathCourseVector& Aim = Environment->RouteLamps.front().Aim;
+    // One metre above the first target, looking straight down with the default 90 degree view: the first
+    // target is at the centre of the 1920 x 1080 viewport, every other one far outside it.
+    auto* Eye = World->SpawnActor<AActor>();
+    auto* EyeRoot = NewObject<USceneComponent>(Eye, "Eye");
+    Eye->SetRootComponent(EyeRoot);
+    EyeRoot->RegisterComponent();
+    Eye->SetActorLocationAndRotation(FVector(Aim.X, Aim.Y, Aim.Z) * 100.0 + FVector(0.0, 0.0, 100.0),
+                                     FRotator(-90.0, 0.0, 0.0));
+    auto* Controller = World->SpawnActor<APlayerController>();
+    ASSERT_NE(Controller, nullptr);
+    Controller->SetViewTarget(Eye);
+    FJsonObject Out;
+    Environment->AddSceneLightingDiagnostics(Out, Controller);
+    const std::vector<FJsonObject> Entries = Lamps(Out);
+    ASSERT_GE(Entries.size(), 2u);
+    EXPECT_TRUE(Flag(Entries.front(), "projected"));
+    EXPECT_NEAR(Number(Entries.front(), "screenX"), 960.0, 1e-6);
+    EXPECT_NEAR(Number(Entries.front(), "screenY"), 540.0, 1e-6);
+    for (std::size_t I = 1; I < Entries.size(); ++I)
+    {
+        EXPECT_FALSE(Flag(Entries[I], "projected")) << I;
+        EXPECT_FALSE(Entries[I].HasField("screenX")) << I;
     }
 }
