@@ -216,6 +216,20 @@ public:
     // A probe of the report's group that ignores the player's vehicle while it lives.
     FKorvathMeasurementProbe MakeMeasurementProbe(EKorvathProbeGroup Group) const;
 
+    // ---- Track measurement blocks: speed circuit, fixture and surface probes, scene lighting ----
+    // The "speedCircuit" object of the speed circuit's model.
+    FJsonObject BuildSpeedCircuitDiagnostics(const FKorvathCourseSurface& Model) const;
+    // Every road stud plate, crossing guide support, bridge rail block and stud lamp, with the mounts' probes
+    // against the road, as keys of Out.
+    void AddFixtureProbeDiagnostics(FJsonObject& Out) const;
+    // The model's drivable triangles against the rendered road and the collision scene, as keys of Out.
+    void AddTrackSurfaceDiagnostics(FJsonObject& Out, const FKorvathCourseSurface& Model) const;
+    // One entry per route lamp, designed against actual, and the tower, light and lamp counts, as keys of Out;
+    // without a controller no target is projected.
+    void AddSceneLightingDiagnostics(FJsonObject& Out, const APlayerController* ProjectionController) const;
+    // The "arenaLighting" object: the direct illuminance of the shown lamps on the road samples of the model.
+    FJsonObject BuildArenaLightingDiagnostics(const FKorvathCourseSurface& Model) const;
+
     // ---- Dust gusts and wheel dust (run by TickWeather) ----
     void SpawnDustGust();
     void ClearDustGusts();

@@ -6,6 +6,7 @@
 #include "Drovane/Course/KorvathSurfaceKind.h"
 #include "Drovane/Course/KorvathSurfaceSample.h"
 #include "Drovane/Environment/KorvathObstacleCourseDiagnostics.h"
+#include "Engine/Core/CommandLine.h"
 #include "Engine/Framework/Pawn.h"
 #include "Engine/Physics/PhysicalMaterial.h"
 #include "Engine/Scene/PostProcessVolume.h"
@@ -20,8 +21,23 @@ void AKorvathEnvironment::BuildTrackDiagnostics(FJsonObject& Out, const APlayerC
     {
         WriteKorvathObstacleCourseDiagnostics(*this, Out);
     }
+    const FKorvathCourseSurface& Model = EnsureTrackModel();
+    if (Model.Layout != nullptr && Model.Layout->Kind == EKorvathCourseKind::BasicTest)
+    {
+        Out.SetObjectField("speedCircuit", BuildSpeedCircuitDiagnostics(Model));
+    }
     WriteGroundFriction(Out);
     WritePracticeRocks(Out);
+    if (FCommandLine::HasFlag("KorvathFixtureDiagnostics"))
+    {
+        AddFixtureProbeDiagnostics(Out);
+    }
+    if (FCommandLine::HasFlag("KorvathTrackDiagnostics") && TrackModel != nullptr)
+    {
+        AddTrackSurfaceDiagnostics(Out, *TrackModel);
+    }
+    AddSceneLightingDiagnostics(Out, ProjectionController);
+    Out.SetObjectField("arenaLighting", BuildArenaLightingDiagnostics(Model));
 }
 
 FKorvathMeasurementProbe AKorvathEnvironment::MakeMeasurementProbe(EKorvathProbeGroup Group) const

@@ -4,7 +4,7 @@
 # -DPROGRAM=<game> -DSAVED=<folder> -DTRACK=<id> -DHOUR=<h>
 #
 # A row is "<key path, dots between keys>|<test>|<value>": EQUAL, LESS_EQUAL, GREATER, GREATER_EQUAL, IS (a JSON text
-# as CMake reads it: ON, OFF or a string), PRESENT or ABSENT.
+# as CMake reads it: ON, OFF or a string), LENGTH (the number of entries of an array), PRESENT or ABSENT.
 cmake_minimum_required(VERSION 3.25)
 set(Rows_obstacle-course
     "trackId|IS|obstacle-course"
@@ -57,7 +57,45 @@ set(Rows_obstacle-course
     "obstacleCourse.crossingCount|EQUAL|4"
     "obstacleCourse.crossingClearance.0.lowerGroundHit|IS|ON"
     "obstacleCourse.crossingClearance.0.upperGroundHit|IS|ON"
-    "obstacleCourse.crossingClearance.0.clearanceObstructions|EQUAL|0")
+    "obstacleCourse.crossingClearance.0.clearanceObstructions|EQUAL|0"
+    "trackRenderedTriangles|GREATER|0"
+    "trackCollisionProbeSamples|GREATER|0"
+    "trackCollisionProbeMisses|EQUAL|0"
+    "trackMaximumCollisionErrorCm|GREATER_EQUAL|0"
+    "trackMaximumCollisionErrorCm|LESS_EQUAL|0.5"
+    "arenaTowerCount|EQUAL|30"
+    "sceneSpotlightCount|EQUAL|30"
+    "arenaLighting.sectors|LENGTH|16")
+set(Rows_basic-test
+    "trackId|IS|basic-test"
+    "obstacleCourse|ABSENT|"
+    "speedCircuit.routeLengthM|GREATER_EQUAL|433.3266"
+    "speedCircuit.routeLengthM|LESS_EQUAL|433.3276"
+    "speedCircuit.asphaltLengthM|GREATER_EQUAL|248.7958"
+    "speedCircuit.asphaltLengthM|LESS_EQUAL|248.7968"
+    "speedCircuit.dirtLengthM|GREATER_EQUAL|184.5303"
+    "speedCircuit.dirtLengthM|LESS_EQUAL|184.5313"
+    "speedCircuit.minimumLaneWidthM|EQUAL|8.8"
+    "speedCircuit.maximumLaneWidthM|EQUAL|8.8"
+    "speedCircuit.maximumBankDegrees|GREATER_EQUAL|5.999999"
+    "speedCircuit.maximumBankDegrees|LESS_EQUAL|6.000001"
+    "speedCircuit.rectangleWidthM|EQUAL|86.41"
+    "speedCircuit.rectangleHeightM|EQUAL|99.52"
+    "speedCircuit.minColumnLaneClearanceM|GREATER_EQUAL|0.844999"
+    "speedCircuit.minColumnLaneClearanceM|LESS_EQUAL|0.845001"
+    "speedCircuit.startFinishPaintCells|EQUAL|36"
+    "speedCircuit.startFinishPaintWidthM|GREATER_EQUAL|7.919999"
+    "speedCircuit.startFinishPaintWidthM|LESS_EQUAL|7.920001"
+    "speedCircuit.startFinishPaintMinimumKerbClearanceM|GREATER_EQUAL|0.209999"
+    "speedCircuit.startFinishPaintMinimumKerbClearanceM|LESS_EQUAL|0.210001"
+    "speedCircuit.startFinishPaintMinimumRoadEdgeClearanceM|GREATER_EQUAL|0.439999"
+    "speedCircuit.startFinishPaintMinimumRoadEdgeClearanceM|LESS_EQUAL|0.440001"
+    "speedCircuit.startFinishPaintEdgeOverlaps|EQUAL|0"
+    "speedCircuit.asphaltGroundedWheels|LESS_EQUAL|4"
+    "arenaLighting.maximumDirectLux|GREATER_EQUAL|1"
+    "arenaLighting.coverageAbove10|GREATER_EQUAL|0.01"
+    "arenaLighting.coverageAbove10|LESS_EQUAL|1"
+    "arenaLighting.sectors|LENGTH|6")
 set(Rows_exhibition
     "trackId|IS|exhibition"
     "trackStageCount|EQUAL|23"
@@ -68,7 +106,19 @@ set(Rows_exhibition
     "trackConcreteFriction|EQUAL|0.85"
     "visualQuality.reflectionLighting|IS|HitLightingForReflections"
     "practiceRocks.count|EQUAL|0"
-    "practiceRocks.blockingCount|EQUAL|0")
+    "practiceRocks.blockingCount|EQUAL|0"
+    "arenaLighting.coverageAbove10|EQUAL|0"
+    "arenaLighting.coverageAbove20|EQUAL|0"
+    "arenaLighting.coverageAbove50|EQUAL|0"
+    "arenaLighting.minimumDirectLux|EQUAL|0"
+    "arenaLighting.meanDirectLux|EQUAL|0"
+    "arenaLighting.p10DirectLux|EQUAL|0"
+    "arenaLighting.medianDirectLux|EQUAL|0"
+    "arenaLighting.p95DirectLux|EQUAL|0"
+    "arenaLighting.maximumDirectLux|EQUAL|0"
+    "arenaLighting.sampleCount|EQUAL|1910"
+    "arenaLighting.sectors|LENGTH|23"
+    "guideLightCount|EQUAL|590")
 
 file(REMOVE_RECURSE "${SAVED}")
 execute_process(
@@ -95,7 +145,12 @@ foreach(Row IN LISTS Rows_${TRACK})
         list(GET Parts 2 Expected)
     endif()
     string(REPLACE "." ";" Keys "${Path}")
-    string(JSON Value ERROR_VARIABLE Error GET "${Report}" ${Keys})
+    if(Test STREQUAL "LENGTH")
+        string(JSON Value ERROR_VARIABLE Error LENGTH "${Report}" ${Keys})
+        set(Test EQUAL)
+    else()
+        string(JSON Value ERROR_VARIABLE Error GET "${Report}" ${Keys})
+    endif()
     if(Test STREQUAL "ABSENT")
         if(NOT Error)
             list(APPEND Failures "${Path} is present")
