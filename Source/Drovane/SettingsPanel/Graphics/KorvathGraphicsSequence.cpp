@@ -48,7 +48,7 @@ void TickSequence(FKorvathGraphicsState& State, float DeltaSeconds)
         FKorvathGraphicsSettings::SetSceneDetail(static_cast<std::int32_t>(EKorvathSceneDetail::Detailed));
         if (FCommandLine::HasFlag("KorvathGraphicsSaveTest"))
         {
-            SaveKorvathGraphicsSettings(GetKorvathGraphicsSequenceSavePath());
+            FKorvathGraphicsSettings::Save();
         }
     }
 }

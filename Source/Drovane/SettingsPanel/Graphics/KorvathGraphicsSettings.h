@@ -97,8 +97,8 @@ public:
     // Writes the requested mode and the scene detail to Graphics.json through Graphics.json.tmp and a move; on
     // failure the temporary file is deleted. Returns whether the file was written. Applies nothing.
     static bool Save();
-    // The value of KorvathGraphicsSettings= when given and not empty, else Configuration/Graphics.json in the
-    // saved-data folder.
+    // The value of KorvathGraphicsSettings= when given and not empty; else, in a run with KorvathGraphicsSaveTest,
+    // Validation/Graphics.json, and otherwise Configuration/Graphics.json, both in the saved-data folder.
     static std::string GetSettingsPath();
     // The game viewport's size rounded to whole pixels; 1920 x 1080 without a viewport or with a side not above 0.
     static FKorvathOutputSize GetOutputSize();

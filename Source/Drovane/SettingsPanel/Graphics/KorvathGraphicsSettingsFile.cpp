@@ -86,27 +86,19 @@ std::string FKorvathGraphicsSettings::GetSettingsPath()
     {
         return *Path;
     }
+    // The saving self-test keeps its file beside its reports, so it never overwrites the player's settings.
+    if (FCommandLine::HasFlag("KorvathGraphicsSaveTest"))
+    {
+        return FPaths::Combine(FPaths::SavedDir(), "Validation", "Graphics.json");
+    }
     return FPaths::Combine(FPaths::ConfigurationDir(), "Graphics.json");
 }
 
 bool FKorvathGraphicsSettings::Save()
 {
     Load();
-    return SaveKorvathGraphicsSettings(GetSettingsPath());
-}
-
-std::string GetKorvathGraphicsSequenceSavePath()
-{
-    if (const std::optional<std::string> Path = FCommandLine::Value("KorvathGraphicsSettings"); Path && !Path->empty())
-    {
-        return *Path;
-    }
-    return FPaths::Combine(FPaths::SavedDir(), "Validation", "Graphics.json");
-}
-
-bool SaveKorvathGraphicsSettings(const std::string& Path)
-{
     FKorvathGraphicsState& State = GetKorvathGraphicsState();
+    const std::string Path = GetSettingsPath();
     const std::string TemporaryPath = Path + ".tmp";
     const std::string Folder = FPaths::GetPath(TemporaryPath);
     bool bFailed = !Folder.empty() && !FPaths::MakeDirectoryTree(Folder);

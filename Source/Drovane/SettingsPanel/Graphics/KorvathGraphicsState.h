@@ -38,8 +38,3 @@ struct FKorvathGraphicsState
 // The process's state, made on first use and never destroyed: the observer it holds listens to the renderer's own
 // process-wide module, which may be gone by the time statics are torn down.
 FKorvathGraphicsState& GetKorvathGraphicsState();
-// Where the sequence's final save goes: the settings path when KorvathGraphicsSettings= names one, else a file
-// beside the run's validation reports, so a self-test never overwrites the player's own Graphics.json.
-std::string GetKorvathGraphicsSequenceSavePath();
-// Save to Path, with the saved and failed flags set by the outcome.
-bool SaveKorvathGraphicsSettings(const std::string& Path);

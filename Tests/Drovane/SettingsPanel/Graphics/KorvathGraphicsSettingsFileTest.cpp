@@ -117,6 +117,7 @@ TEST_F(KorvathGraphicsSettingsFile, FailedSaveDeletesTheTemporaryFileAndSaysSo)
     }
 }
 
+// The saving self-test writes beside its reports unless the switch names a file.
 TEST_F(KorvathGraphicsSettingsFile, SettingsPathSwitchNamesTheFile)
 {
     const std::string Custom = Scratch.Path("Elsewhere/Mine.json");
@@ -126,7 +127,9 @@ TEST_F(KorvathGraphicsSettingsFile, SettingsPathSwitchNamesTheFile)
         std::string Path;
     } Cases[] = {{"", SettingsPath()},
                  {"KorvathGraphicsSettings=", SettingsPath()},
-                 {"KorvathGraphicsSettings=" + Custom, Custom}};
+                 {"KorvathGraphicsSettings=" + Custom, Custom},
+                 {"KorvathGraphicsSaveTest", Scratch.Path("Validation/Graphics.json")},
+                 {"KorvathGraphicsSaveTest KorvathGraphicsSettings=" + Custom, Custom}};
     for (const auto& Case : Cases)
     {
         Start(Case.Switches);
