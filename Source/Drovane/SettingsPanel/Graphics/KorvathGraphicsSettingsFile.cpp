@@ -14,13 +14,16 @@ constexpr std::int32_t SchemaVersion = 1;
 void ReadFile(FKorvathGraphicsState& State, const std::string& Path)
 {
     FJsonObject Root;
-    if (FKorvathSettingsFile::LoadObject(Root, Path) != EKorvathSettingsFileLoad::Loaded)
-    {
-        return;
-    }
+    const EKorvathSettingsFileLoad Loaded = FKorvathSettingsFile::LoadObject(Root, Path);
     double Version = 0.0;
-    if (!Root.TryGetNumberField("schemaVersion", Version) || Version != SchemaVersion)
+    const bool bKnownVersion = Loaded == EKorvathSettingsFileLoad::Loaded &&
+                               Root.TryGetNumberField("schemaVersion", Version) && Version == SchemaVersion;
+    if (!bKnownVersion)
     {
+        if (FFileHelper::FileExists(Path))
+        {
+            State.RefusedFilePath = Path;
+        }
         return;
     }
     std::string Id;
@@ -103,6 +106,16 @@ bool FKorvathGraphicsSettings::Save()
     const std::string Folder = FPaths::GetPath(TemporaryPath);
     bool bFailed = !Folder.empty() && !FPaths::MakeDirectoryTree(Folder);
     bFailed = bFailed || !FFileHelper::SaveStringToFile(BuildFileText(State), TemporaryPath);
+    // A file the reader refused (another version's, or no settings at all) is kept beside the new one.
+    if (!bFailed && !State.RefusedFilePath.empty() && State.RefusedFilePath == Path)
+    {
+        bFailed = !FFileHelper::MoveAsideNumbered(Path, FKorvathSettingsFile::RejectedSuffix,
+                                                  FKorvathSettingsFile::RejectedNames);
+        if (!bFailed)
+        {
+            State.RefusedFilePath.clear();
+        }
+    }
     bFailed = bFailed || !FFileHelper::MoveFileReplacing(TemporaryPath, Path);
     if (bFailed)
     {

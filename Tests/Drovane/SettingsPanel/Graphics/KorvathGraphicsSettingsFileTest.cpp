@@ -139,3 +139,34 @@ TEST_F(KorvathGraphicsSettingsFile, SettingsPathSwitchNamesTheFile)
         EXPECT_EQ(ReadString(FKorvathGraphicsSettings::BuildDiagnostics(), "settingsPath"), Case.Path) << Case.Switches;
     }
 }
+
+// A file the reader could not take is the player's to recover: the first save keeps it as Graphics.json.rejected,
+// later saves replace only the file they wrote themselves.
+TEST_F(KorvathGraphicsSettingsFile, RefusedFileIsKeptBesideTheFirstSave)
+{
+    const struct
+    {
+        const char* Name;
+        const char* File;
+        bool bKept;
+    } Cases[] = {
+        {"another version", R"({"schemaVersion": 2, "antialiasing": "Ultra"})", true},
+        {"not JSON", "schemaVersion = 1", true},
+        {"current version", R"({"schemaVersion": 1, "antialiasing": "DLAA"})", false},
+    };
+    for (const auto& Case : Cases)
+    {
+        std::filesystem::remove_all(Scratch.Path("Configuration"));
+        WriteSettings(Case.File);
+        Start("KorvathGraphicsMode=TSR KorvathSceneDetail=1");
+        ASSERT_TRUE(FKorvathGraphicsSettings::Save()) << Case.Name;
+        ASSERT_TRUE(FKorvathGraphicsSettings::Save()) << Case.Name;
+        EXPECT_EQ(FScratchDirectory::ReadBytes(SettingsPath()), SavedTsrDetailOne) << Case.Name;
+        EXPECT_EQ(std::filesystem::exists(SettingsPath() + ".rejected"), Case.bKept) << Case.Name;
+        if (Case.bKept)
+        {
+            EXPECT_EQ(FScratchDirectory::ReadBytes(SettingsPath() + ".rejected"), Case.File) << Case.Name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(SettingsPath() + ".rejected.1")) << Case.Name;
+    }
+}
