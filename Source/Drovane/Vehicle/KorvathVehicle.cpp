@@ -6,7 +6,7 @@
 #include "Drovane/Course/KorvathSurfaceQueries.h"
 #include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Input/KorvathDirectInputManager.h"
-#include "Drovane/Session/KorvathGraphicsSettings.h"
+#include "Drovane/SettingsPanel/Graphics/KorvathGraphicsSettings.h"
 #include "Drovane/Session/KorvathSession.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"

@@ -6,7 +6,7 @@
 #include "Drovane/Course/KorvathCenterlineFrame.h"
 #include "Drovane/Course/KorvathRecoveryPoint.h"
 #include "Drovane/Environment/KorvathEnvironment.h"
-#include "Drovane/Session/KorvathGraphicsSettings.h"
+#include "Drovane/SettingsPanel/Graphics/KorvathGraphicsSettings.h"
 #include "Drovane/Vehicle/KorvathCameraPivot.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
 #include "Engine/Framework/HUD.h"

@@ -4,6 +4,7 @@
 #include "Drovane/Vehicle/KorvathVehicle.h"
 
 #include "Drovane/Environment/KorvathEnvironment.h"
+#include "Drovane/SettingsPanel/Graphics/KorvathGraphicsSettings.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Vehicle/KorvathDrawnTextsSource.h"
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
@@ -108,6 +109,7 @@ void AKorvathVehicle::BuildValidationReport()
     Report.Report.SetObjectField("modernVehicle", ModelAudit);
     Report.Report.SetObjectField("auxiliaryLights", AuxiliaryLights);
     Report.Report.SetObjectField("auxiliaryLightsAtCapture", CapturedAuxiliaryLightsReport);
+    Report.Report.SetObjectField("graphics", FKorvathGraphicsSettings::BuildDiagnostics());
     if (const AKorvathEnvironment* Environment = SceneController.Get())
     {
         Report.Report.SetObjectField("weather", Environment->BuildWeatherDiagnostics());

@@ -12,6 +12,7 @@
 #include "Engine/Render/RenderTarget.h"
 #include "Engine/Render/ScreenshotRequest.h"
 #include "Engine/Render/ScreenshotWriter.h"
+#include "Engine/Render/UpscalerPlugin.h"
 #include "Engine/Render/WindowGlContext.h"
 #include "Engine/Scene/GeneratedMeshes.h"
 #include "Engine/Scene/RenderConsoleVariables.h"
@@ -199,6 +200,11 @@ bool FRenderModule::DrawWorld(UWorld* World, const FSceneView& View)
     if (const FConsoleVariable* AntiAliasing = FConsoleVariables::Get().Find("r.AntiAliasingMethod"))
     {
         Family.AntiAliasingMethod = AntiAliasing->GetInt();
+    }
+    // An enabled upscaler plug-in takes over the temporal anti-aliasing slot.
+    if (Family.AntiAliasingMethod == 2 && FUpscalerPlugin::IsDLSSEnabled())
+    {
+        Family.TemporalUpscalerName = "DLSS";
     }
     OnBeginRenderViewFamily.Broadcast(Family);
     const std::optional<FScreenshotRequest::FPending> Screenshot = FScreenshotRequest::TakePending();

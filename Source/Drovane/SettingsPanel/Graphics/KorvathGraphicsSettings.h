@@ -86,7 +86,7 @@ public:
     // Told by the environment on every fog update; a change re-applies, the user's choice stays.
     static void SetWeatherCompatibility(bool bRequired);
 
-    // The localised label of a mode ("Native TSR", "NVIDIA DLAA", ...); the TSR label for a value outside the six.
+    // The localised label of a mode ("Native TSR", "NVIDIA DLAA", ...); "TSR" for a value outside the six.
     static std::string GetModeLabel(EKorvathAntiAliasingMode Mode);
     // The localised line of the mode in force with the input and output sizes and the percentage, followed on a
     // second line by the reason of the last fallback when there was one.

@@ -1,0 +1,33 @@
+// What the graphics settings share with the renderer: the mode in force as the render thread sees it, the frames
+// drawn per mode, and the name of the upscaler of the last drawn frame.
+#pragma once
+
+#include "Engine/Core/CriticalSection.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct FKorvathRenderedFrames
+{
+    static constexpr std::int32_t ModeCount = 6; // EKorvathAntiAliasingMode values
+
+    // The active mode's value; written by the game thread with an exchange at the end of every apply.
+    std::atomic<std::int32_t> ObservedMode{1};
+    // Frames by observed mode: upscaled by DLSS, and drawn with any other upscaler. Render thread adds, any reads.
+    std::array<std::atomic<std::uint64_t>, ModeCount> DlssFrames{};
+    std::array<std::atomic<std::uint64_t>, ModeCount> NativeFrames{};
+
+    // Guards RenderedUpscaler only; no other lock is taken while it is held.
+    FCriticalSection UpscalerLock{4000};
+    std::string RenderedUpscaler = "pending"; // guarded by UpscalerLock
+
+    std::string ReadRenderedUpscaler();
+    void WriteRenderedUpscaler(const std::string& Name);
+    // Back to the start-up state: TSR observed, no frames, "pending".
+    void Reset();
+};
+
+// The process's one record, made on first use.
+FKorvathRenderedFrames& GetKorvathRenderedFrames();
