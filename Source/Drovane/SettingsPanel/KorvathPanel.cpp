@@ -54,6 +54,7 @@ void SKorvathPanel::Construct(const FArguments& Args)
 void SKorvathPanel::Rebuild()
 {
     ContentBox = SNew<SVerticalBox>();
+    BuildGraphicsSection();
     ChildSlot.Widget = BuildFrame();
     ApplyMenuScrollSwitch();
 }

@@ -70,6 +70,7 @@ public:
     FReply OnDrivenAxleChosen(EKorvathDrivenAxle Axle);
 
     // ---- Sections ----
+    void BuildGraphicsSection();
     // The language label, the two language buttons and the save status, for the frame under the title.
     std::shared_ptr<SWidget> BuildLanguageRow();
     // Saves the language, clears the owner's status message, relabels the course signs and rebuilds, keeping the
