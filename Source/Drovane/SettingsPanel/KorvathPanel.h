@@ -46,8 +46,9 @@ public:
     EVisibility GetPanelVisibility() const;
 
     // Tab, Escape and the pad's menu button close the panel whichever row has focus: the preview pass hands them
-    // to OnKeyDown before the focused row sees them.
-    bool SupportsKeyboardFocus() const override { return true; }
+    // to OnKeyDown before the focused row sees them. The panel covers the whole viewport, so it takes focus only
+    // while its column is shown: a click on the driving view must not give it the keys.
+    bool SupportsKeyboardFocus() const override { return GetPanelVisibility() == EVisibility::Visible; }
     FReply OnPreviewKeyDown(const FGeometry& MyGeometry, const FKeyEvent& KeyEvent) override;
     FReply OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& KeyEvent) override;
 

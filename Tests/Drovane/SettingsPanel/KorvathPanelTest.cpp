@@ -181,6 +181,7 @@ TEST_F(KorvathPanelTestWorld, LanguageChangeKeepsTheOffsetAndFocusAndClearsTheSt
         float Offset;
     };
     const FCase Cases[] = {{"left at the switch's offset", -1.0f, 200.0f}, {"scrolled further", 480.0f, 480.0f}};
+    Vehicle()->ToggleSettingsMenu();
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Name);
@@ -232,4 +233,25 @@ TEST_F(KorvathPanelTestWorld, TextsStartWithTheTitleInTheCurrentLanguageAndShowB
                                       "Tab o Menú para volver a conducir."));
         EXPECT_EQ(Listed.back(), Localize("Par máximo") + "    360.00") << "the bound label with its value";
     }
+}
+
+TEST_F(KorvathPanelTestWorld, AClickOnTheDrivingViewGivesThePanelFocusOnlyWhileItIsOpen)
+{
+    const std::shared_ptr<SKorvathPanel> Made = Panel();
+    const FPointerEvent Press(FVector2D(400.0, 400.0), FVector2D(), FKey("LeftMouseButton"));
+    FSlateWindowElementList Elements;
+    FSlateApplication::Get().PaintViewport(Elements);
+    FSlateApplication::Get().ProcessMouseButtonDownEvent(Press);
+    FSlateApplication::Get().ProcessMouseButtonUpEvent(Press);
+    EXPECT_EQ(FSlateApplication::Get().GetKeyboardFocusedWidget(), nullptr);
+    EXPECT_FALSE(FSlateApplication::Get().ProcessKeyDownEvent(Escape)) << "the key is the game's";
+    EXPECT_FALSE(Vehicle()->bSettingsMenuOpen);
+
+    Vehicle()->ToggleSettingsMenu();
+    FSlateApplication::Get().PaintViewport(Elements);
+    FSlateApplication::Get().ProcessMouseButtonDownEvent(Press);
+    FSlateApplication::Get().ProcessMouseButtonUpEvent(Press);
+    EXPECT_EQ(FSlateApplication::Get().GetKeyboardFocusedWidget(), Made);
+    EXPECT_TRUE(FSlateApplication::Get().ProcessKeyDownEvent(Escape));
+    EXPECT_FALSE(Vehicle()->bSettingsMenuOpen);
 }
