@@ -20,7 +20,6 @@ void AKorvathPlayerController::Possess(APawn* InPawn)
         return;
     }
     SettingsPanel = SNew<SKorvathPanel>(SKorvathPanel::FArguments().Owner(Vehicle));
-    SettingsPanel->SetVisibility(EVisibility::Collapsed);
     FSlateApplication::Get().GetViewportLayer().AddViewportWidgetContent(SettingsPanel, SKorvathPanel::ViewportZOrder);
     Vehicle->SettingsPanel = SettingsPanel;
 }

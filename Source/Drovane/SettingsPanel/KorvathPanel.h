@@ -1,13 +1,26 @@
-// The settings panel over the driving view. Its vehicle, thruster, weather and graphics sections are not built yet:
-// the panel takes keyboard focus while the menu is open and closes it again with Tab, Escape or the pad's menu button.
+// The in-game settings panel: a 440-wide column on the right edge of the viewport with the title, the language
+// row, a hint and a scroll box of settings sections. Its rows keep no values: each reads its owner every frame and
+// hands every change straight to the owner's operation. Game thread only.
 #pragma once
 
+#include "Drovane/SettingsPanel/KorvathDrivenAxle.h"
+#include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
+#include "Drovane/Vehicle/KorvathDrawnTextsSource.h"
+#include "Engine/Core/Json.h"
 #include "Engine/Object/WeakObjectPtr.h"
 #include "Engine/Slate/CompoundWidget.h"
 
-class AKorvathVehicle;
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 
-class SKorvathPanel : public SCompoundWidget
+class AKorvathVehicle;
+class SScrollBox;
+class SVerticalBox;
+
+class SKorvathPanel : public SCompoundWidget, public IKorvathDrawnTextsSource
 {
     DROVANE_WIDGET(SKorvathPanel)
 
@@ -22,14 +35,66 @@ public:
         }
     };
 
-    void Construct(const FArguments& Args);
+    ~SKorvathPanel() override;
 
-    bool SupportsKeyboardFocus() const override { return true; }
+    // Stores the owner, builds the panel, then scrolls to the graphics section with KorvathGraphicsPanel.
+    void Construct(const FArguments& Args);
+    // Drops every row and builds the sections and the frame again; ends by applying KorvathMenuScroll=.
+    void Rebuild();
+
+    // Visible while the owner's settings menu is open; only the column collapses, the panel itself stays visible.
+    EVisibility GetPanelVisibility() const;
+
+    // Tab, Escape and the pad's menu button close the panel whichever row has focus: the preview pass hands them
+    // to OnKeyDown before the focused row sees them. The panel covers the whole viewport, so it takes focus only
+    // while its column is shown: a click on the driving view must not give it the keys.
+    bool SupportsKeyboardFocus() const override { return GetPanelVisibility() == EVisibility::Visible; }
+    FReply OnPreviewKeyDown(const FGeometry& MyGeometry, const FKeyEvent& KeyEvent) override;
     FReply OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& KeyEvent) override;
 
-    // The viewport Z-order the vehicle adds the panel at.
+    // {"texts": [...]}: every text block's display string, bound ones evaluated, in layout order (depth first,
+    // collapsed widgets included).
+    FJsonObject BuildTextsDiagnostics() const;
+    FJsonObject BuildDrawnTextsJson() const override { return BuildTextsDiagnostics(); }
+
+    // ---- Row builders: each appends to ContentBox; labels come already localised ----
+    void AddHeading(const std::string& Text);
+    // A label line with the member's value ("%s    %.2f") over a slider spanning [Minimum, Maximum].
+    void AddConfigurationSlider(const std::string& Label, double FKorvathVehicleConfiguration::*Member, double Minimum,
+                                double Maximum);
+    void AddConfigurationCheckBox(const std::string& Label, bool FKorvathVehicleConfiguration::*Member);
+    // Action runs on the owner only while it exists; the click is handled either way.
+    void AddButton(const std::string& Label, std::function<void(AKorvathVehicle&)> Action);
+    // The driven-axle combo button's menu, built each time it opens.
+    std::shared_ptr<SWidget> BuildDrivenAxleMenu();
+    // Selects the axle in two-wheel drive; with four-wheel drive on nothing is applied. Closes the menus.
+    FReply OnDrivenAxleChosen(EKorvathDrivenAxle Axle);
+
+    // ---- Sections ----
+    void BuildGraphicsSection();
+    // The language label, the two language buttons and the save status, for the frame under the title.
+    std::shared_ptr<SWidget> BuildLanguageRow();
+    // Saves the language, clears the owner's status message, relabels the course signs and rebuilds, keeping the
+    // scroll offset and taking keyboard focus again.
+    void OnLanguageChanged(std::string_view Code);
+
+    const std::shared_ptr<SVerticalBox>& GetContentBox() const { return ContentBox; }
+    const std::shared_ptr<SScrollBox>& GetScrollBox() const { return ScrollBox; }
+
+    // The viewport Z-order the panel is added at.
     static constexpr std::int32_t ViewportZOrder = 30;
+    // Layout units the column is wide.
+    static constexpr float ColumnWidth = 440.0f;
+    // The scroll offset, in layout units, that brings the graphics section into view.
+    static constexpr float GraphicsSectionOffset = 320.0f;
 
 private:
+    // Runs the edit cycle: a fresh snapshot with one member changed, applied without requiring a stop.
+    void ApplyConfigurationEdit(const std::function<void(FKorvathVehicleConfiguration&)>& Edit) const;
+    void ApplyMenuScrollSwitch();
+    std::shared_ptr<SWidget> BuildFrame();
+
     TWeakObjectPtr<AKorvathVehicle> Owner;
+    std::shared_ptr<SVerticalBox> ContentBox;
+    std::shared_ptr<SScrollBox> ScrollBox;
 };

@@ -282,6 +282,9 @@ public:
     // The settings panel the player controller put on the game viewport for this vehicle while it possesses it.
     std::shared_ptr<SWidget> SettingsPanel;
     bool bSettingsMenuOpen = false;
+    // Settings-menu toggles so far, and the count the controls last saw: the panel's closing keys are its own.
+    std::uint64_t SettingsMenuToggles = 0;
+    std::uint64_t SettingsMenuTogglesSeenByControls = 0;
     std::unique_ptr<FKorvathDirectInputManager> InputDeviceManager;
     FKorvathDrivingProfile DrivingProfile;
     FKorvathRcsAppearance RcsAppearance;

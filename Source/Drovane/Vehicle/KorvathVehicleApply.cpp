@@ -115,10 +115,7 @@ void AKorvathVehicle::SetSimulationPaused(bool bPaused)
 void AKorvathVehicle::ToggleSettingsMenu()
 {
     bSettingsMenuOpen = !bSettingsMenuOpen;
-    if (SettingsPanel != nullptr)
-    {
-        SettingsPanel->SetVisibility(bSettingsMenuOpen ? EVisibility::Visible : EVisibility::Collapsed);
-    }
+    ++SettingsMenuToggles;
     if (bSettingsMenuOpen && (RcsFlightState.Flying || IsSimulationPaused()))
     {
         SetSimulationPaused(true);

@@ -301,8 +301,11 @@ void AKorvathVehicle::UpdateDriverInput(float DeltaSeconds)
     }
     FKorvathDriverInput& Input = Controls.Input;
 
-    // One-shot actions. While the menu is open its panel has the focus and closes it on these keys itself.
-    const bool bPanelHasMenuKeys = bSettingsMenuOpen && SettingsPanel != nullptr;
+    // One-shot actions. While the menu is open its panel has the focus and closes it on these keys itself, as the
+    // press arrives and so before these controls run: a toggle since the last pass was that press, which must not
+    // toggle the menu a second time.
+    const bool bPanelHasMenuKeys =
+        (bSettingsMenuOpen && SettingsPanel != nullptr) || SettingsMenuToggles != SettingsMenuTogglesSeenByControls;
     if (!bPanelHasMenuKeys && (Frame.WasPressed("Tab") || Frame.WasPressed("Gamepad_Special_Right")))
     {
         ToggleSettingsMenu();
@@ -404,6 +407,7 @@ void AKorvathVehicle::UpdateDriverInput(float DeltaSeconds)
             SetStatusMessage("Tab: configuración. Alt+F4: cerrar el simulador.", 5.0f);
         }
     }
+    SettingsMenuTogglesSeenByControls = SettingsMenuToggles;
 
     // Cameras: right stick.
     const bool bLooking = !bSettingsMenuOpen && bInteractive;

@@ -10,6 +10,7 @@
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
 #include "Engine/Framework/HUD.h"
 #include "Engine/Framework/PlayerController.h"
+#include "Engine/Slate/Widget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,11 @@ void AKorvathVehicle::BuildValidationReport()
 FJsonObject AKorvathVehicle::BuildLocalizationReport() const
 {
     FJsonObject Localization = BuildLanguageDiagnostics();
+    // The settings panel's texts, as laid out.
+    if (const IKorvathDrawnTextsSource* Panel = dynamic_cast<const IKorvathDrawnTextsSource*>(SettingsPanel.get()))
+    {
+        Localization.SetObjectField("panel", Panel->BuildDrawnTextsJson());
+    }
     if (const AKorvathEnvironment* Environment = SceneController.Get())
     {
         Localization.SetObjectField("signs", Environment->BuildSignTextsJson());
