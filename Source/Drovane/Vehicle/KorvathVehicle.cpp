@@ -615,6 +615,7 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     if (!TestProfile.empty())
     {
         Controls = ScriptedControls(ChassisState, SimulatedTime);
+        ApplyFamilyControls(Controls, SimulatedTime);
         if (KorvathText::EqualsIgnoreCase(TestProfile, "Reverse"))
         {
             Model.State.Gear = -1;
