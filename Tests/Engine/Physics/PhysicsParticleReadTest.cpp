@@ -49,14 +49,15 @@ TEST(PhysicsParticleRead, GameThreadSeesWhatThePhysicsThreadWrote)
                         [&](const FPhysicsBody& Particle)
                         {
                             bRead = true;
-                            // The exact doubles the physics thread was given, not Bullet's floats.
+                            // The exact doubles the physics thread was given, not Bullet's floats; the rotation
+                            // is kept normalised.
                             EXPECT_EQ(Particle.GetM(), Mass);
                             EXPECT_EQ(Particle.GetCenterOfMass(), Center);
                             EXPECT_EQ(Particle.GetI(), Inertia);
-                            EXPECT_EQ(Particle.GetRotationOfMass().X, Rotation.X);
-                            EXPECT_EQ(Particle.GetRotationOfMass().Y, Rotation.Y);
-                            EXPECT_EQ(Particle.GetRotationOfMass().Z, Rotation.Z);
-                            EXPECT_EQ(Particle.GetRotationOfMass().W, Rotation.W);
+                            EXPECT_DOUBLE_EQ(Particle.GetRotationOfMass().X, Rotation.X);
+                            EXPECT_DOUBLE_EQ(Particle.GetRotationOfMass().Y, Rotation.Y);
+                            EXPECT_DOUBLE_EQ(Particle.GetRotationOfMass().Z, Rotation.Z);
+                            EXPECT_DOUBLE_EQ(Particle.GetRotationOfMass().W, Rotation.W);
                         });
     EXPECT_TRUE(bRead);
 }
