@@ -9,6 +9,7 @@
 #include "Drovane/Course/KorvathSurfaceQueries.h"
 #include "Drovane/Dynamics/Vehicle/KorvathMassProperties.h"
 #include "Drovane/Environment/KorvathEnvironment.h"
+#include "Drovane/Session/KorvathGraphicsSettings.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Vehicle/KorvathDrawnTextsSource.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
@@ -436,6 +437,7 @@ void AKorvathVehicle::WriteValidationReport(FJsonObject& Report, bool& bPassed, 
     }
     BuildMotionReport(Report, bPassed, &Failures);
     Report.SetBoolField("passed", bPassed);
+    Report.SetObjectField("graphics", FKorvathGraphicsSettings::BuildDiagnostics());
     if (Environment != nullptr)
     {
         Report.SetObjectField("weather", Environment->BuildWeatherDiagnostics());
