@@ -1160,6 +1160,8 @@ void AKorvathVehicle::TickCapture(float T)
     CapturedGlassReport = BuildGlassReport();
     CapturedRcsReport = BuildRcsReport();
     CapturedAuxiliaryLightsReport = BuildAuxiliaryLightsReport();
+    CapturedRearLightsReport = BuildLightDiagnostics();
+    CapturedFrontLightsReport = BuildHeadlightDiagnostics();
     if (const AKorvathEnvironment* Environment = SceneController.Get())
     {
         CapturedWeatherReport = Environment->BuildWeatherDiagnostics();

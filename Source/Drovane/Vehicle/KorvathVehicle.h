@@ -463,6 +463,8 @@ public:
     FKorvathSuspensionTestRecord SuspensionTest;
     FKorvathPhysicsTestRecord PhysicsTest;
     std::vector<UPrimitiveComponent*> TestFixtures; // the families' fixture bodies, kept for the world's life
+    FJsonObject CapturedRearLightsReport;           // the rear and front lamps when the capture was taken
+    FJsonObject CapturedFrontLightsReport;
     void SetUpPhysicsTest();
     void SetUpSuspensionTest();
     void SetUpBrakeTest();
@@ -555,8 +557,6 @@ private:
     void CheckLampConsistency();
     // A glass part takes the shared instance (made from Material on first use) and joins GlassPanes.
     void JoinGlass(UPrimitiveComponent* Part, UMaterialInterface* Material);
-    // The visual-assembly keys of the end-of-run report.
-    void WriteVisualAssemblyReport(FJsonObject& Report) const;
     void CreateRcsVisuals();
     void TickRcsVisuals(float DeltaSeconds);
     void RefreshRcsVisualLayout();

@@ -363,6 +363,10 @@ void AKorvathVehicle::WriteValidationReport(FJsonObject& Report, bool& bPassed, 
     Report.SetBoolField("passed", bPassed);
     Report.SetIntegerField("rearStatesSeenMask", RearLightStatesSeen);
     Report.SetObjectField("rearLights", BuildLightDiagnostics());
+    if (bCaptureTaken)
+    {
+        Report.SetObjectField("rearLightsAtCapture", CapturedRearLightsReport);
+    }
 
     const FJsonObject AuxiliaryLights = BuildAuxiliaryLightsReport();
     Report.SetObjectField("auxiliaryLights", AuxiliaryLights);
@@ -380,6 +384,10 @@ void AKorvathVehicle::WriteValidationReport(FJsonObject& Report, bool& bPassed, 
     Report.SetIntegerField("frontLightingSamples", FrontLightingSamples);
     Report.SetIntegerField("frontLightingFailures", FrontLightingFailures);
     Report.SetObjectField("frontLights", BuildHeadlightDiagnostics());
+    if (bCaptureTaken)
+    {
+        Report.SetObjectField("frontLightsAtCapture", CapturedFrontLightsReport);
+    }
     Report.SetIntegerField("mechanicalSamples", MechanicalSamples);
     Report.SetIntegerField("mechanicalFailures", MechanicalFailures);
     Report.SetIntegerField("visualTopologyFailures", VisualTopologyFailures);

@@ -4,6 +4,7 @@
 #include "Drovane/Vehicle/KorvathVehicle.h"
 
 #include "Drovane/Dynamics/Vehicle/KorvathMassProperties.h"
+#include "Drovane/Shared/KorvathSettingsFile.h"
 #include "Drovane/Vehicle/KorvathTestFixtures.h"
 #include "Drovane/Vehicle/SelfTest/KorvathMassComparison.h"
 #include "Drovane/Vehicle/SelfTest/KorvathSelfTestNames.h"
@@ -85,23 +86,18 @@ void AKorvathVehicle::SetUpSuspensionTest()
     {
         SuspensionTest.bConfigurationRoundtrip = RoundTripVehicleConfiguration(Configuration);
         // A file of an older version has no rear suspension keys: the front values stand in for them.
-        std::string Text;
-        std::optional<FJsonObject> Object;
-        if (FFileHelper::LoadFileToString(Text, *Path) == EFileReadStatus::Ok)
-        {
-            Object = FJson::ParseObject(Text);
-        }
-        if (Object)
+        FJsonObject Object;
+        if (FKorvathSettingsFile::LoadObject(Object, *Path) == EKorvathSettingsFileLoad::Loaded)
         {
             for (const char* Key : {"RearSpringRate", "RearCompressionDamping", "RearReboundDamping", "RearRestLength",
                                     "RearMaxCompression", "RearMaxDroop", "RearAntiRollRate"})
             {
-                Object->RemoveField(Key);
+                Object.RemoveField(Key);
             }
-            Object->SetNumberField("SpringRate", 38000.0);
-            Object->SetNumberField("RestLength", 0.48);
+            Object.SetNumberField("SpringRate", 38000.0);
+            Object.SetNumberField("RestLength", 0.48);
             // Written through a temporary file: a failed write leaves the round trip's file as it was.
-            if (FFileHelper::SaveAtomically(FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(*Object)), *Path))
+            if (FKorvathSettingsFile::Save(FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(Object)), *Path))
             {
                 LoadVehicleConfiguration();
                 const FKorvathVehicleConfiguration Read = GetConfigurationSnapshot();

@@ -1,7 +1,7 @@
 #!/bin/sh
-# A headless self-test run of one name: it must end with the expected exit code and a report whose verdict agrees,
-# and with the settings-file switches Vehicle.json must hold a configuration. Arguments: the game program, a scratch
-# folder, the test name, the expected exit code, "paths" or "nopaths", then any further switches.
+# A headless self-test run of one name: it must end with the expected exit code and a report whose verdict agrees.
+# Arguments: the game program, a scratch folder, the test name, the expected exit code, "paths" or "nopaths" (the
+# settings-file switches), then any further switches.
 set -u
 Program=$1
 Scratch=$2
@@ -27,7 +27,12 @@ Fail() {
 if [ "$Expected" -eq 0 ]; then Verdict=true; else Verdict=false; fi
 [ "$(grep -c '^	"passed": ' "$Scratch/$Name.json")" -eq 1 ] || Fail "the report does not hold \"passed\" once"
 grep -q "^	\"passed\": $Verdict" "$Scratch/$Name.json" || Fail "the report's verdict is not $Verdict"
-if [ "$Paths" = paths ]; then
-    grep -q '"SprungMass"' "$Scratch/Vehicle.json" || Fail "Vehicle.json holds no configuration"
-fi
+# The brake and suspension families' round trips leave Vehicle.json holding the test's configuration.
+case "$(echo "$Name" | tr 'A-Z' 'a-z')" in
+brake* | suspension*)
+    if [ "$Paths" = paths ]; then
+        grep -q '"SprungMass"' "$Scratch/Vehicle.json" || Fail "Vehicle.json holds no configuration"
+    fi
+    ;;
+esac
 rm -rf "$Scratch"
