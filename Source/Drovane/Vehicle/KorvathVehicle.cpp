@@ -615,6 +615,7 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     if (!TestProfile.empty())
     {
         Controls = ScriptedControls(ChassisState, SimulatedTime);
+        ApplyFamilyControls(Controls, SimulatedTime);
         if (KorvathText::EqualsIgnoreCase(TestProfile, "Reverse"))
         {
             Model.State.Gear = -1;
@@ -1159,6 +1160,8 @@ void AKorvathVehicle::TickCapture(float T)
     CapturedGlassReport = BuildGlassReport();
     CapturedRcsReport = BuildRcsReport();
     CapturedAuxiliaryLightsReport = BuildAuxiliaryLightsReport();
+    CapturedRearLightsReport = BuildLightDiagnostics();
+    CapturedFrontLightsReport = BuildHeadlightDiagnostics();
     if (const AKorvathEnvironment* Environment = SceneController.Get())
     {
         CapturedWeatherReport = Environment->BuildWeatherDiagnostics();

@@ -21,6 +21,7 @@
 #include "Drovane/Vehicle/KorvathAppliedMassProperties.h"
 #include "Drovane/Vehicle/KorvathAutomationControls.h"
 #include "Drovane/Vehicle/KorvathMotionMeasurement.h"
+#include "Drovane/Vehicle/KorvathSelfTestRecords.h"
 #include "Drovane/Vehicle/KorvathTelemetryCsv.h"
 #include "Drovane/Vehicle/KorvathVehicleSwitches.h"
 #include "Drovane/Vehicle/SceneContact/KorvathGroundProbe.h"
@@ -494,6 +495,44 @@ public:
     std::int64_t RcsLightingQueries = 0;   // visibility rays cast, sky rays included ("lightingQueries")
     std::int64_t RcsLightingRefreshes = 0; // volume parameter rewrites ("lightingRefreshes")
 
+    // ---- Self-test families and the validation report (game thread unless a line says otherwise) ----
+    FKorvathRunPathRecord RunPath;
+    FKorvathBrakeTestRecord BrakeTest;
+    FKorvathSuspensionTestRecord SuspensionTest;
+    FKorvathPhysicsTestRecord PhysicsTest;
+    std::vector<UPrimitiveComponent*> TestFixtures; // the families' fixture bodies, kept for the world's life
+    FJsonObject CapturedRearLightsReport;           // the rear and front lamps when the capture was taken
+    FJsonObject CapturedFrontLightsReport;
+    void SetUpPhysicsTest();
+    void SetUpSuspensionTest();
+    void SetUpBrakeTest();
+    void TickPhysicsTest();
+    void TickSuspensionTest();
+    void TickBrakeTest(float DeltaSeconds);
+    // The brake family's scripted controls at SimulatedTime (s); reads only TestProfile, so either thread.
+    FKorvathDriverInput GetBrakeTestControls(double SimulatedTime) const;
+    // Physics thread, lock held: the families' rules over the profile's controls at SimulatedTime (s).
+    void ApplyFamilyControls(FKorvathDriverInput& Controls, double SimulatedTime) const;
+    // Report sections: each adds its keys to Report and may clear bPassed, never set it.
+    void WriteWheelCollisionReport(FJsonObject& Report, bool& bPassed) const;
+    void WriteMassDistributionReport(FJsonObject& Report, bool& bPassed) const;
+    void WriteBrakeTestReport(FJsonObject& Report, bool& bPassed) const;
+    // The "frontLights" object: the front lamps' and instruments' state and 40 projected sample points.
+    FJsonObject BuildHeadlightDiagnostics() const;
+    // The report's keys in file order; Failures gets a sentence for each check that cleared bPassed.
+    void WriteValidationReport(FJsonObject& Report, bool& bPassed, std::vector<std::string>& Failures,
+                               const FKorvathVehicleState& Snapshot, const FKorvathVehicleConfiguration& Configuration,
+                               const FJsonObject& ModelAudit, const std::shared_ptr<const FJsonObject>& Precache,
+                               double Support, double Weight, std::optional<double> RouteDistanceM,
+                               std::optional<double> StartRouteDistanceM);
+    // Vehicle.json round trip of Configuration at the KorvathConfigurationPath= file: written, the defaults put in,
+    // read back; true when the read equals Configuration. The file then holds Configuration again.
+    bool RoundTripVehicleConfiguration(const FKorvathVehicleConfiguration& Configuration);
+    // Under the lock, Configuration becomes the model's as it stands: no sanitising, no reset.
+    void WriteModelConfiguration(const FKorvathVehicleConfiguration& Configuration);
+    // Physics teleport to Location and Rotation at rest, with the camera reset as a recovery does.
+    void PlaceForSelfTest(const FVector& Location, const FRotator& Rotation);
+
 private:
     // BeginPlay steps.
     void RestoreCarriedSettings(const FKorvathCarriedVehicleSettings& Carried);
@@ -556,8 +595,6 @@ private:
     void CheckLampConsistency();
     // A glass part takes the shared instance (made from Material on first use) and joins GlassPanes.
     void JoinGlass(UPrimitiveComponent* Part, UMaterialInterface* Material);
-    // The visual-assembly keys of the end-of-run report.
-    void WriteVisualAssemblyReport(FJsonObject& Report) const;
     void CreateRcsVisuals();
     void TickRcsVisuals(float DeltaSeconds);
     void RefreshRcsVisualLayout();

@@ -62,32 +62,11 @@ FKorvathRunReport StartKorvathRunReport(const FKorvathRunRecord& Run)
     FKorvathRunReport Out;
     // The same test the tick ends the run by: summed steps may land a rounding error short of the duration.
     Out.bCompleted = static_cast<float>(Run.SimulatedSeconds) >= Run.TestSeconds;
-    FJsonObject& Report = Out.Report;
-    Report.SetStringField("profile", Run.Profile);
-    Report.SetStringField("trackId", Run.TrackId);
-    Report.SetBoolField("completed", Out.bCompleted);
-    Report.SetNumberField("testSeconds", Run.TestSeconds);
-    Report.SetNumberField("simulatedSeconds", Run.SimulatedSeconds);
-    Report.SetUnsignedField("rejectedSteps", Run.RejectedSteps);
-    Report.SetUnsignedField("numericalFaults", Run.NumericalFaults);
-    Report.SetNumberField("peakSpeed", Run.PeakSpeed);
-    Report.SetNumberField("peakWheelLoad", Run.PeakWheelLoad);
-    Report.SetNumberField("minBodyHeight", Run.MinBodyHeight);
-    Report.SetNumberField("maxBodyHeight", Run.MaxBodyHeight);
-    Report.SetNumberField("minUpZ", Run.MinUpZ);
-    if (Run.LatePoweredDisplacementM)
-    {
-        Report.SetNumberField("latePoweredDisplacementM", *Run.LatePoweredDisplacementM);
-    }
-    Report.SetIntegerField("configurationApplications", Run.ConfigurationApplications);
-    Report.SetIntegerField("modePreservationFailures", Run.ModePreservationFailures);
-
-    if (Run.Criteria == nullptr)
+    if (Run.Criteria == nullptr && !Run.bFamily)
     {
         Out.Failures.push_back("no such profile; the profiles are " + ListKorvathProfiles());
-        Report.SetStringField("knownProfiles", ListKorvathProfiles());
     }
-    else
+    else if (Run.Criteria != nullptr)
     {
         FKorvathProfileRunRecord Verdict;
         Verdict.bCompleted = Out.bCompleted;
@@ -96,6 +75,10 @@ FKorvathRunReport StartKorvathRunReport(const FKorvathRunRecord& Run)
         Verdict.MinUpZ = Run.MinUpZ;
         Verdict.LatePoweredDisplacementM = Run.LatePoweredDisplacementM;
         Out.Failures = JudgeKorvathProfileRun(*Run.Criteria, Verdict);
+    }
+    else if (!Out.bCompleted)
+    {
+        Out.Failures.push_back("the simulation stopped before the run's length");
     }
     Out.bPassed = Out.Failures.empty();
     return Out;
@@ -110,7 +93,15 @@ void FinishKorvathRunReport(FKorvathRunReport& Out, const FKorvathRunRecord& Run
     {
         FailureTexts.push_back(FJsonValue::MakeString(Failure));
     }
+    Report.SetBoolField("completed", Out.bCompleted);
     Report.SetArrayField("failures", std::move(FailureTexts));
+    const bool bUnknown = Run.Criteria == nullptr && !Run.bFamily;
+    if (bUnknown)
+    {
+        Report.SetStringField("knownProfiles", ListKorvathProfiles());
+    }
+    // A failure found after the start (a section, a criterion) has cleared bPassed and said why.
+    Out.bPassed = Out.bPassed && Failures.empty();
     Report.SetBoolField("passed", Out.bPassed);
 
     const std::string& Path = Run.ReportPath;
@@ -118,7 +109,7 @@ void FinishKorvathRunReport(FKorvathRunReport& Out, const FKorvathRunRecord& Run
         FFileHelper::NormalizeLineEndingsToCrlf(FJson::Write(Report)), Path, EFileEncoding::Utf8WithBom);
     const std::string Name = "KorvathTest=" + ReasonName(Run.Profile);
     // The exit code follows the verdict; every failed run says why on its one line.
-    if (Run.Criteria == nullptr)
+    if (bUnknown)
     {
         FExitRequest::RequestExit(KorvathFailedRunExitCode, false,
                                   Name + ": " + JoinFailures(Failures) +

@@ -1,6 +1,6 @@
-// The end-of-run report of a scripted vehicle run: the run's extremes, the verdict of its profile's criteria, the
-// report file and the exit code that follows the verdict. The vehicle fills the record; the motion measurement adds
-// its part between the start and the finish.
+// The frame of the end-of-run report of a scripted vehicle run: the verdict of its profile's own criteria, the report
+// file and the exit code that follows the verdict. The vehicle fills the record and writes the report's keys between
+// the start and the finish.
 #pragma once
 
 #include "Drovane/Vehicle/SelfTest/KorvathProfileCriteria.h"
@@ -20,21 +20,14 @@ inline constexpr std::int32_t KorvathFailedRunExitCode = 1;
 struct FKorvathRunRecord
 {
     std::string Profile;
-    std::string TrackId;
     const FKorvathProfileCriteria* Criteria = nullptr; // null: the profile is no profile of the vehicle
-    float TestSeconds = 0.0f;                          // s, the run's length
-    double SimulatedSeconds = 0.0;                     // s reached
-    unsigned long long RejectedSteps = 0;
+    bool bFamily = false;          // the name selects a self-test family, which judges the run without a profile
+    float TestSeconds = 0.0f;      // s, the run's length
+    double SimulatedSeconds = 0.0; // s reached
     unsigned long long NumericalFaults = 0;
-    bool bFiniteSpeed = true;   // the model's final speed is a number
-    double PeakSpeed = 0.0;     // m/s
-    double PeakWheelLoad = 0.0; // N
-    double MinBodyHeight = 0.0; // m
-    double MaxBodyHeight = 0.0; // m
-    double MinUpZ = 1.0;        // lowest vertical component of the body's up axis
+    bool bFiniteSpeed = true; // the model's final speed is a number
+    double MinUpZ = 1.0;      // lowest vertical component of the body's up axis
     std::optional<double> LatePoweredDisplacementM;
-    std::int32_t ConfigurationApplications = 0;
-    std::int32_t ModePreservationFailures = 0;
     std::string ReportPath;
 };
 
@@ -50,8 +43,11 @@ struct FKorvathRunReport
 // Saved/Validation/<profile>.json.
 std::string GetKorvathRunReportPath(std::string_view Profile, const std::optional<std::string>& Named);
 
-// The report's fields and the criteria's verdict.
+// An empty report and the verdict of the profile's own criteria; the caller adds its keys and may clear bPassed,
+// saying why in Failures.
 FKorvathRunReport StartKorvathRunReport(const FKorvathRunRecord& Run);
 
-// Writes the report to Run.ReportPath and asks the process to end with the code of the verdict.
+// Adds "completed" and "failures", writes the final verdict into "passed" (which keeps the place of its first
+// writing), writes the report to Run.ReportPath and asks the process to end: 0 when the report was written and
+// passed, 1 when it failed, 3 when the run stalled or the report could not be written.
 void FinishKorvathRunReport(FKorvathRunReport& Report, const FKorvathRunRecord& Run);

@@ -1,0 +1,87 @@
+// Cost of one frame of the self-test families' game-thread steps, the vehicle started as in the vehicle bench: the
+// physics family's contact sampling, the suspension family's axle and support sampling, and the brake family's
+// counters with its simulated wheel force feedback.
+#include "Drovane/KorvathMaps.h"
+#include "Drovane/Session/KorvathSession.h"
+#include "Drovane/Vehicle/KorvathVehicle.h"
+#include "Engine/Core/CommandLine.h"
+#include "Engine/Framework/GameEngine.h"
+#include "Engine/Framework/World.h"
+#include "Engine/Object/Object.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+enum class EFamily
+{
+    Physics,
+    Suspension,
+    Brake,
+};
+
+// Starts the exhibition map with the test named, lets it settle for two seconds, pauses the world and runs only
+// the family's game-thread step.
+void RunFamilyTick(benchmark::State& State, const char* Test, EFamily Family)
+{
+    const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-selftest-bench").string();
+    std::filesystem::create_directories(SavedDir);
+    FCommandLine::Set(std::string("-FixedFrameRate=60 -SavedDir=") + SavedDir + " -KorvathTest=" + Test);
+    RegisterKorvathMaps();
+    UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
+    if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::Exhibition))
+    {
+        State.SkipWithError("the exhibition map did not start");
+        return;
+    }
+    for (int Frame = 0; Frame < 120; ++Frame)
+    {
+        Engine->Tick(1.0f / 60.0f);
+        Engine->EndFrame();
+    }
+    UWorld* World = Engine->GetWorld();
+    AKorvathVehicle* Vehicle = World->FindFirstActor<AKorvathVehicle>();
+    World->SetPaused(true);
+    for (auto _ : State)
+    {
+        switch (Family)
+        {
+        case EFamily::Physics:
+            Vehicle->TickPhysicsTest();
+            break;
+        case EFamily::Suspension:
+            Vehicle->TickSuspensionTest();
+            break;
+        case EFamily::Brake:
+            Vehicle->TickBrakeTest(1.0f / 60.0f);
+            break;
+        }
+    }
+    Engine->Shutdown();
+    Engine->MarkAsGarbage();
+    CollectGarbage();
+    std::filesystem::remove_all(SavedDir);
+}
+
+void BM_PhysicsTestFrame(benchmark::State& State)
+{
+    RunFamilyTick(State, "PhysicsModes", EFamily::Physics);
+}
+
+void BM_SuspensionTestFrame(benchmark::State& State)
+{
+    RunFamilyTick(State, "SuspensionRear", EFamily::Suspension);
+}
+
+void BM_BrakeTestFrame(benchmark::State& State)
+{
+    RunFamilyTick(State, "BrakeControls", EFamily::Brake);
+}
+} // namespace
+
+BENCHMARK(BM_PhysicsTestFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SuspensionTestFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrakeTestFrame)->Unit(benchmark::kMicrosecond);
