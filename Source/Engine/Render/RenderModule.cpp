@@ -14,6 +14,7 @@
 #include "Engine/Render/ScreenshotWriter.h"
 #include "Engine/Render/WindowGlContext.h"
 #include "Engine/Scene/GeneratedMeshes.h"
+#include "Engine/Scene/PipelineStatePrecache.h"
 #include "Engine/Scene/RenderConsoleVariables.h"
 
 #include <SDL.h>
@@ -175,6 +176,8 @@ void FRenderModule::DrawFrame(UGameEngine& Engine, float DeltaSeconds)
     }
     if (DrawWorld(World, View))
     {
+        // Every material's shaders exist once a frame has been drawn, so every queued pipeline state is prepared.
+        FPipelineStatePrecache::CompletePending();
         FFrameStatistics& Statistics = Engine.GetFrameStatistics();
         Statistics.RenderThreadMs = LastStatistics.RenderMs;
         Statistics.GpuMs = LastStatistics.GpuMs;
