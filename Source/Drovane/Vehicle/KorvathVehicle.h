@@ -32,6 +32,7 @@
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
 #include "Drovane/Visual/KorvathMeshBuffers.h"
 #include "Drovane/Visual/KorvathTireDeformation.h"
+#include "Engine/Core/Color.h"
 #include "Engine/Core/CriticalSection.h"
 #include "Engine/Core/Json.h"
 #include "Engine/Framework/Pawn.h"
@@ -491,6 +492,28 @@ public:
     bool bRcsVisualCaptureSaved = false;        // the appearance capture saved the appearance
     bool bRcsVisualSavePreservedState = false;  // that save left air, energy and flight as they were
     std::vector<FJsonValue> RcsVisualCaptures;  // the appearance capture's list
+
+    // ---- Scene lighting of the thruster vapour (game thread) ----
+    // Gathers the world's directional and local lights with the colour each brings to the vapour, and the ambient
+    // light, at most once per 0.05 s of StepSeconds (s).
+    void RefreshRcsVaporLighting(float StepSeconds);
+    // Writes the light parameters of one vapour volume on Material, at most once per 0.05 s of StepSeconds (s) in
+    // that Slot (0..7 the jets, 8 + j cloud slot j; others do nothing). The volume runs LengthCm along the unit Axis
+    // from Base (world cm) and is RadiusCm across. Nothing for a null Material.
+    void ApplyRcsVaporLighting(UMaterialInstanceDynamic* Material, std::int32_t Slot, const FVector& Base,
+                               const FVector& Axis, double RadiusCm, double LengthCm, float StepSeconds);
+    // 1 when nothing blocks the segment From-To (world cm, 2 cm kept clear at each end; the vehicle's own body
+    // blocks too), else 0. Counts one lighting query.
+    float TraceRcsLightVisibility(const FVector& From, const FVector& To);
+    static constexpr std::int32_t RcsLitVolumeCount = 56; // 8 jets, then 48 cloud slots
+    // The lights of the last gathering, in world actor and component order; "lightSources" is their count.
+    std::vector<TWeakObjectPtr<ULightComponent>> RcsLightSources;
+    std::vector<FLinearColor> RcsLightIncidentColors; // linear, one per source: what that light brings to the vapour
+    FLinearColor RcsAmbientColor{0.0f, 0.0f, 0.0f, 1.0f}; // linear, under open sky
+    float RcsLightingRefreshTimer = 1.0f; // s since the last gathering; starts high, so the first frame gathers
+    std::array<float, RcsLitVolumeCount> RcsLightingTimers{}; // s per volume since its parameters were written
+    std::int64_t RcsLightingQueries = 0;   // visibility rays cast, sky rays included ("lightingQueries")
+    std::int64_t RcsLightingRefreshes = 0; // volume parameter rewrites ("lightingRefreshes")
 
 private:
     // BeginPlay steps.
