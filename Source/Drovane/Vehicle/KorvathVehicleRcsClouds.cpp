@@ -215,9 +215,9 @@ void AKorvathVehicle::TickRcsClouds(float Dt, float LightingStep, const FKorvath
         UMaterialInstanceDynamic* Material = Slot < MaterialCount ? RcsCloudMaterials[Slot] : nullptr;
         SetRcsVaporParameters(Material, Density, RcsVisualSeconds, Look.Turbulence, Quality.RaySamples, Cloud.Seed,
                               Cloud.Clipped, Cloud.Normal, Cloud.SurfacePoint);
+        ApplyRcsVaporLighting(Material, 8 + Slot, Base, Axis, Cloud.RadiusCm, Cloud.HeightCm, LightingStep);
         ++Alive;
         Stats.LastCloudSeconds = RcsVisualSeconds;
     }
     Stats.PeakClouds = std::max(Stats.PeakClouds, Alive);
-    static_cast<void>(LightingStep);
 }

@@ -249,6 +249,10 @@ void AKorvathVehicle::TickRcsVisuals(float DeltaSeconds)
     const FKorvathRcsAppearance& Look = RcsAppearance;
     const bool bShown = Settings.Installed && Look.Enabled;
     const bool bGroundInteraction = Look.GroundInteraction;
+    if (bShown)
+    {
+        RefreshRcsVaporLighting(LightingStep);
+    }
     const FKorvathRcsGasQuality Quality = GetRcsGasQuality(Look);
     FKorvathRcsGasStatistics& Stats = RcsGasStatistics;
     Stats.EmittingMask = 0;
@@ -335,6 +339,7 @@ void AKorvathVehicle::TickRcsVisuals(float DeltaSeconds)
         }
         SetRcsVaporParameters(Material, Fraction * Look.Density, RcsVisualSeconds, Look.Turbulence, Quality.RaySamples,
                               7.37 * Index, Contact.Hit, Contact.Normal, Contact.Point);
+        ApplyRcsVaporLighting(Material, Index, Origin, Direction, HalfWidthScale * 100.0, Drawn, LightingStep);
 
         if (!bPaused)
         {

@@ -5,6 +5,8 @@
 #include "Drovane/Vehicle/KorvathPrecachedProceduralMeshComponent.h"
 #include "Engine/Framework/PlayerController.h"
 #include "Engine/Framework/World.h"
+#include "Engine/Object/Class.h"
+#include "Engine/Scene/LightComponent.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
 
 #include <cstdio>
@@ -38,6 +40,37 @@ FJsonObject AppearanceJson(const FKorvathRcsAppearance& Look)
     Json.SetNumberField("Turbulence", Look.Turbulence);
     Json.SetNumberField("Quality", Look.Quality);
     return Json;
+}
+
+// One entry per gathered light that still exists, in gathering order.
+std::vector<FJsonValue> BuildLightSourcesJson(const std::vector<TWeakObjectPtr<ULightComponent>>& Sources,
+                                              const std::vector<FLinearColor>& IncidentColors)
+{
+    std::vector<FJsonValue> Entries;
+    for (std::size_t Index = 0; Index < Sources.size(); ++Index)
+    {
+        const ULightComponent* Light = Sources[Index].Get();
+        if (Light == nullptr)
+        {
+            continue;
+        }
+        const FLinearColor Incident = Index < IncidentColors.size() ? IncidentColors[Index] : FLinearColor();
+        const FLinearColor Own(Light->GetLightFColor());
+        FJsonObject Entry;
+        Entry.SetStringField("name", Light->GetName());
+        Entry.SetStringField("class", Light->GetClass()->GetName());
+        Entry.SetNumberField("intensity", Light->GetIntensity());
+        Entry.SetNumberField("volumetricScatteringIntensity", Light->GetVolumetricScatteringIntensity());
+        Entry.SetBoolField("useTemperature", Light->GetUseTemperature());
+        Entry.SetNumberField("incidentRed", Incident.R);
+        Entry.SetNumberField("incidentGreen", Incident.G);
+        Entry.SetNumberField("incidentBlue", Incident.B);
+        Entry.SetNumberField("red", Own.R);
+        Entry.SetNumberField("green", Own.G);
+        Entry.SetNumberField("blue", Own.B);
+        Entries.push_back(FJsonValue::MakeObject(std::move(Entry)));
+    }
+    return Entries;
 }
 } // namespace
 
@@ -79,10 +112,10 @@ FJsonObject AKorvathVehicle::BuildRcsVisualReport() const
     Report.SetStringField("lighting", "Single scattering integrated along ray: actual scene light photometry, cones "
                                       "and collision visibility; zero self emission");
     Report.SetIntegerField("selfEmission", 0);
-    Report.SetIntegerField("lightSources", 0);
-    Report.SetIntegerField("lightingQueries", 0);
-    Report.SetIntegerField("lightingRefreshes", 0);
-    Report.SetArrayField("sources", {});
+    Report.SetIntegerField("lightSources", static_cast<std::int64_t>(RcsLightSources.size()));
+    Report.SetIntegerField("lightingQueries", RcsLightingQueries);
+    Report.SetIntegerField("lightingRefreshes", RcsLightingRefreshes);
+    Report.SetArrayField("sources", BuildLightSourcesJson(RcsLightSources, RcsLightIncidentColors));
     Report.SetBoolField("worldSpaceClouds", bWorldSpace);
     Report.SetBoolField("paused", bPaused);
     Report.SetIntegerField("poolCapacity", static_cast<std::int32_t>(RcsCloudMeshes.size()));
