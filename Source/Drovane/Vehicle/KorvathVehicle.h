@@ -493,6 +493,15 @@ public:
     bool bRcsVisualSavePreservedState = false;  // that save left air, energy and flight as they were
     std::vector<FJsonValue> RcsVisualCaptures;  // the appearance capture's list
 
+    // ---- Appearance of the thruster gas (game thread) ----
+    // Sanitises Appearance in place and puts it in force from the next frame of the gas; clears the clouds when it
+    // turns the gas off or changes GroundInteraction. Not saved.
+    void ApplyRcsAppearance(FKorvathRcsAppearance& Appearance);
+    // Where RcsVisuals.json is read from and saved to.
+    std::string GetRcsAppearanceConfigurationPath() const;
+    std::string RcsAppearanceStatusText;              // the last appearance message, localised
+    std::string RcsAppearanceLoadStatus = "defaults"; // how reading RcsVisuals.json ended ("loadStatus")
+
     // ---- Scene lighting of the thruster vapour (game thread) ----
     // Gathers the world's directional and local lights with the colour each brings to the vapour, and the ambient
     // light, at most once per 0.05 s of StepSeconds (s).

@@ -26,22 +26,6 @@ double Average(double Sum, std::int32_t Count)
     return Count > 0 ? Sum / Count : 0.0;
 }
 
-FJsonObject AppearanceJson(const FKorvathRcsAppearance& Look)
-{
-    FJsonObject Json;
-    Json.SetIntegerField("schemaVersion", 1);
-    Json.SetBoolField("Enabled", Look.Enabled);
-    Json.SetBoolField("GroundInteraction", Look.GroundInteraction);
-    Json.SetNumberField("Density", Look.Density);
-    Json.SetNumberField("Width", Look.Width);
-    Json.SetNumberField("Length", Look.Length);
-    Json.SetNumberField("AirLifetime", Look.AirLifetime);
-    Json.SetNumberField("GroundLifetime", Look.GroundLifetime);
-    Json.SetNumberField("Turbulence", Look.Turbulence);
-    Json.SetNumberField("Quality", Look.Quality);
-    return Json;
-}
-
 // One entry per gathered light that still exists, in gathering order.
 std::vector<FJsonValue> BuildLightSourcesJson(const std::vector<TWeakObjectPtr<ULightComponent>>& Sources,
                                               const std::vector<FLinearColor>& IncidentColors)
@@ -102,13 +86,13 @@ FJsonObject AKorvathVehicle::BuildRcsVisualReport() const
     const FKorvathRcsGasStatistics& Stats = RcsGasStatistics;
 
     FJsonObject Report;
-    Report.SetObjectField("settings", AppearanceJson(RcsAppearance));
+    Report.SetObjectField("settings", RcsAppearance.ToJson());
     Report.SetBoolField("vaporPrecacheRequested", bRcsVaporPrecacheRequested);
     Report.SetIntegerField("vaporPrecacheComponents", PrecacheComponents);
     Report.SetIntegerField("vaporPrecacheCollectorCalls", CollectorCalls);
     Report.SetIntegerField("vaporPrecachePendingComponents", PendingComponents);
-    Report.SetStringField("configurationPath", std::string());
-    Report.SetStringField("loadStatus", std::string());
+    Report.SetStringField("configurationPath", GetRcsAppearanceConfigurationPath());
+    Report.SetStringField("loadStatus", RcsAppearanceLoadStatus);
     Report.SetStringField("lighting", "Single scattering integrated along ray: actual scene light photometry, cones "
                                       "and collision visibility; zero self emission");
     Report.SetIntegerField("selfEmission", 0);
