@@ -2,6 +2,7 @@
 
 #include "Drovane/Vehicle/KorvathEngineSound.h"
 #include "Engine/Core/FileHelper.h"
+#include "Engine/Core/Json.h"
 #include "Engine/Core/Paths.h"
 #include "Engine/Scene/BoxComponent.h"
 #include "Engine/Scene/MaterialInstanceDynamic.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace
@@ -416,4 +418,103 @@ TEST_F(KorvathRcsVisuals, FiringOnTheGroundDrawsTheFourVerticalJetsIntoTheGround
     EXPECT_GT(GroundBorn, 0.0);
     EXPECT_GT(Hits, 0.0);
     EXPECT_NEAR(Hiss, 1.0f, 0.1f);
+}
+
+TEST_F(KorvathRcsVisuals, StaticRunReportsTheVisualsOfItsAppearanceFileWithPrecachedVolumes)
+{
+    const std::string Folder = TestSavedDir();
+    std::filesystem::create_directories(Folder + "/Look");
+    const std::string LookPath = Folder + "/Look/Gas.json";
+    ASSERT_TRUE(FFileHelper::SaveStringToFile(R"({"schemaVersion": 1, "Density": 3, "Width": 1.5, "Quality": 2})",
+                                              LookPath, EFileEncoding::Utf8));
+    StartWithKit("KorvathTest=Static KorvathReport=" + Folder +
+                 "/r.json KorvathRcsVisualConfigurationPath=" + LookPath + " KorvathRcsVaporPrecache");
+    for (int Frame = 0; Frame < 120 * 60 && !Car->bValidationReportWritten; ++Frame)
+    {
+        RunFrames(1);
+    }
+    ASSERT_TRUE(Car->bValidationReportWritten);
+    StopEngine();
+
+    std::string Text;
+    ASSERT_EQ(FFileHelper::LoadFileToString(Text, Folder + "/r.json"), EFileReadStatus::Ok);
+    const std::optional<FJsonObject> Report = FJson::ParseObject(Text);
+    ASSERT_TRUE(Report.has_value());
+    FJsonObject Rcs;
+    ASSERT_TRUE(Report->TryGetObjectField("rcs", Rcs));
+    double Number = 0.0;
+    bool bFlag = false;
+    EXPECT_TRUE(Rcs.TryGetNumberField("nozzleCount", Number) && Number == 8.0);
+    EXPECT_TRUE(Rcs.TryGetNumberField("plumeCount", Number) && Number == 8.0);
+    EXPECT_TRUE(Rcs.TryGetBoolField("mountsValid", bFlag) && bFlag);
+    std::vector<FJsonValue> Mounts;
+    EXPECT_TRUE(Rcs.TryGetArrayField("mounts", Mounts) && Mounts.size() == 8u);
+
+    FJsonObject Visuals;
+    ASSERT_TRUE(Rcs.TryGetObjectField("visuals", Visuals));
+    const std::vector<std::string> Keys = {
+        "settings",
+        "vaporPrecacheRequested",
+        "vaporPrecacheComponents",
+        "vaporPrecacheCollectorCalls",
+        "vaporPrecachePendingComponents",
+        "configurationPath",
+        "loadStatus",
+        "lighting",
+        "selfEmission",
+        "lightSources",
+        "lightingQueries",
+        "lightingRefreshes",
+        "sources",
+        "worldSpaceClouds",
+        "paused",
+        "poolCapacity",
+        "born",
+        "groundBorn",
+        "expired",
+        "reused",
+        "peakClouds",
+        "emittingMask",
+        "queries",
+        "hits",
+        "groundDetachments",
+        "wallDeflections",
+        "visualSeconds",
+        "lastEmissionSeconds",
+        "lastCloudSeconds",
+        "averageCpuMs",
+        "maximumCpuMs",
+        "maximumCloudFrameTravelCm",
+        "activeFrames",
+        "activeAverageCpuMs",
+        "activeAverageFrameMs",
+        "activeAverageGpuMs",
+        "saved",
+        "savePreservedState",
+        "activeClouds",
+        "activeGroundClouds",
+        "clouds",
+        "contacts",
+        "captures",
+    };
+    EXPECT_EQ(Visuals.GetKeys(), Keys);
+    std::string Status;
+    EXPECT_TRUE(Visuals.TryGetStringField("loadStatus", Status));
+    EXPECT_EQ(Status, "loaded-v1");
+    std::string Path;
+    EXPECT_TRUE(Visuals.TryGetStringField("configurationPath", Path));
+    EXPECT_EQ(Path, LookPath);
+    FJsonObject Settings;
+    ASSERT_TRUE(Visuals.TryGetObjectField("settings", Settings));
+    EXPECT_TRUE(Settings.TryGetNumberField("Density", Number) && Number == 3.0);
+    EXPECT_TRUE(Settings.TryGetNumberField("Width", Number) && Number == 1.5);
+    EXPECT_TRUE(Settings.TryGetNumberField("Quality", Number) && Number == 2.0);
+    EXPECT_TRUE(Visuals.TryGetBoolField("vaporPrecacheRequested", bFlag) && bFlag);
+    EXPECT_TRUE(Visuals.TryGetNumberField("vaporPrecacheComponents", Number) && Number == 56.0);
+    EXPECT_TRUE(Visuals.TryGetNumberField("vaporPrecacheCollectorCalls", Number) && Number == 56.0);
+    EXPECT_TRUE(Visuals.TryGetNumberField("poolCapacity", Number) && Number == 48.0);
+    EXPECT_TRUE(Visuals.TryGetBoolField("worldSpaceClouds", bFlag) && bFlag);
+    std::vector<FJsonValue> Contacts;
+    EXPECT_TRUE(Visuals.TryGetArrayField("contacts", Contacts) && Contacts.size() == 8u);
+    EXPECT_TRUE(Visuals.TryGetNumberField("lastEmissionSeconds", Number) && Number == -1.0) << "no jet fired";
 }
