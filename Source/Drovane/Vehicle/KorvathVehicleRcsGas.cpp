@@ -80,6 +80,13 @@ FVector ToVector(const FKorvathCourseVector& V, double Scale)
     return FVector(V.X * Scale, V.Y * Scale, V.Z * Scale);
 }
 
+// The components that were made; a failed creation leaves a null entry.
+std::int32_t CountMade(const std::vector<UProceduralMeshComponent*>& Meshes)
+{
+    return static_cast<std::int32_t>(std::count_if(
+        Meshes.begin(), Meshes.end(), [](const UProceduralMeshComponent* Mesh) { return Mesh != nullptr; }));
+}
+
 double ElapsedMs(std::chrono::steady_clock::time_point Start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
@@ -158,7 +165,7 @@ void AKorvathVehicle::CreateRcsVisuals()
 
 void AKorvathVehicle::RefreshRcsVisualLayout()
 {
-    if (RcsNozzleMeshes.size() != NozzleCount)
+    if (CountMade(RcsNozzleMeshes) != NozzleCount)
     {
         return;
     }
@@ -210,7 +217,7 @@ void AKorvathVehicle::ClearRcsClouds()
 
 void AKorvathVehicle::TickRcsVisuals(float DeltaSeconds)
 {
-    if (RcsPlumes.size() != NozzleCount)
+    if (CountMade(RcsPlumes) != NozzleCount)
     {
         return;
     }

@@ -1,6 +1,7 @@
 #include "KorvathVehicleTestWorld.h"
 
 #include "Drovane/Vehicle/KorvathEngineSound.h"
+#include "Drovane/Visual/KorvathRcsGasMeshes.h"
 #include "Engine/Core/FileHelper.h"
 #include "Engine/Core/Json.h"
 #include "Engine/Core/Paths.h"
@@ -138,6 +139,17 @@ TEST_F(KorvathRcsVisuals, CreationMakesEightNozzlesAndJetsAndFortyEightWorldSpac
     EXPECT_TRUE(Clouds.empty());
     ASSERT_TRUE(Visuals.TryGetArrayField("contacts", Contacts));
     EXPECT_EQ(Contacts.size(), 8u);
+}
+
+TEST_F(KorvathRcsVisuals, ASecondPartOfANozzlesNameIsRefusedRatherThanCrashing)
+{
+    StartWithKit();
+    const std::size_t Parts = Car->BodyParts.size();
+    EXPECT_EQ(Car->AddProceduralBodyPart("RcsNozzle0", BuildKorvathRcsNozzleMesh(), "/Game/Materials/M_VSteel.M_VSteel",
+                                         nullptr),
+              nullptr);
+    EXPECT_EQ(Car->BodyParts.size(), Parts);
+    EXPECT_EQ(Car->RcsNozzleMeshes[0]->GetName(), "RcsNozzle0");
 }
 
 TEST_F(KorvathRcsVisuals, JetSizeFollowsTheForceFractionOfItsGroup)
