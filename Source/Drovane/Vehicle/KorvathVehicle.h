@@ -21,6 +21,8 @@
 #include "Drovane/Vehicle/KorvathAppliedMassProperties.h"
 #include "Drovane/Vehicle/KorvathAutomationControls.h"
 #include "Drovane/Vehicle/KorvathMotionMeasurement.h"
+#include "Drovane/Vehicle/KorvathRcsCloud.h"
+#include "Drovane/Vehicle/KorvathRcsGasMath.h"
 #include "Drovane/Vehicle/KorvathSelfTestRecords.h"
 #include "Drovane/Vehicle/KorvathTelemetryCsv.h"
 #include "Drovane/Vehicle/KorvathVehicleSwitches.h"
@@ -197,7 +199,8 @@ public:
     // (a chamfered box above 2 cm on every axis, else a smooth cylinder).
     UPrimitiveComponent* AddCylinderPart(std::string_view Name, const FVector& Location, const FVector& Size,
                                          const FRotator& Rotation, const char* MaterialPath, USceneComponent* Parent);
-    // A part showing Mesh as it is; its bad triangles are counted in VisualTopologyFailures.
+    // A part showing Mesh as it is; its bad triangles are counted in VisualTopologyFailures. Null when the vehicle
+    // already holds an object of that name.
     UProceduralMeshComponent* AddProceduralBodyPart(std::string_view Name, const FKorvathMeshBuffers& Mesh,
                                                     const char* MaterialPath, USceneComponent* Parent);
     // A cylinder part from A to B (cm, the parent's frame), Thickness cm across.
@@ -462,14 +465,44 @@ public:
     FKorvathWeldedBodyFit WeldedBodyFit; // of the last welded rebuild
     std::int32_t RcsAperturesCut = 0;    // 0..8: apertures the last welded rebuild found open
 
+    // ---- Thruster gas visuals (game thread): nozzles, jets and the pool of clouds ----
+    // Every frame from Tick: jets from the published nozzle forces, their contact rays, the clouds, the air hiss.
+    void TickRcsVisuals(float DeltaSeconds);
+    // Hides every cloud and forgets every jet's contact.
+    void ClearRcsClouds();
+    // A cloud from nozzle Nozzle: in the air, or on the surface its jet hit (bGround), of Strength [0, 1], from
+    // Origin (cm) along Direction (unit); a full pool gives up its relatively oldest cloud.
+    void SpawnRcsCloud(std::int32_t Nozzle, bool bGround, double Strength, const FVector& Origin,
+                       const FVector& Direction);
+    // The "visuals" object of the "rcs" report.
+    FJsonObject BuildRcsVisualReport() const;
+    // A jet or cloud volume named Name, attached to the chassis, placed in the world when bWorldSpace; hidden.
+    UProceduralMeshComponent* CreateRcsGasMesh(std::string_view Name, bool bWorldSpace);
+    static constexpr std::int32_t RcsCloudPoolSize = 48;
+    std::vector<UProceduralMeshComponent*> RcsNozzleMeshes;   // by nozzle, "RcsNozzle%d"; entries may be null
+    std::vector<UProceduralMeshComponent*> RcsPlumes;         // by nozzle, "RcsVapor%d"; entries may be null
+    std::vector<UMaterialInstanceDynamic*> RcsVaporMaterials; // by nozzle; null without the vapour material
+    std::vector<UProceduralMeshComponent*> RcsCloudMeshes;    // by slot, "RcsCloud%02d"; entries may be null
+    std::vector<UMaterialInstanceDynamic*> RcsCloudMaterials; // by slot; null without the vapour material
+    std::array<FKorvathRcsNozzleContact, 8> RcsNozzleContacts;
+    std::array<FKorvathRcsCloud, RcsCloudPoolSize> RcsClouds;
+    FKorvathRcsCloudRandom RcsCloudRandom;
+    FKorvathRcsGasStatistics RcsGasStatistics;
+    float RcsVisualSeconds = 0.0f;              // s of visual time; stands still while paused
+    double RcsLastSnapshotSeconds = -1.0;       // s, the simulated time the last update saw
+    std::optional<FVector> RcsLastRootLocation; // cm, where the last update found the root
+    bool bRcsVolumeShaderReady = false;         // the vapour material loaded with its shaders
+    bool bRcsVaporPrecacheRequested = false;    // KorvathRcsVaporPrecache
+    bool bRcsVisualCaptureSaved = false;        // the appearance capture saved the appearance
+    bool bRcsVisualSavePreservedState = false;  // that save left air, energy and flight as they were
+    std::vector<FJsonValue> RcsVisualCaptures;  // the appearance capture's list
+
     // ---- Appearance of the thruster gas (game thread) ----
     // Sanitises Appearance in place and puts it in force from the next frame of the gas; clears the clouds when it
     // turns the gas off or changes GroundInteraction. Not saved.
     void ApplyRcsAppearance(FKorvathRcsAppearance& Appearance);
     // Where RcsVisuals.json is read from and saved to.
     std::string GetRcsAppearanceConfigurationPath() const;
-    // Hides every cloud and forgets every nozzle's contact.
-    void ClearRcsClouds();
     std::string RcsAppearanceStatusText;              // the last appearance message, localised
     std::string RcsAppearanceLoadStatus = "defaults"; // how reading RcsVisuals.json ended ("loadStatus")
 
@@ -596,8 +629,11 @@ private:
     // A glass part takes the shared instance (made from Material on first use) and joins GlassPanes.
     void JoinGlass(UPrimitiveComponent* Part, UMaterialInterface* Material);
     void CreateRcsVisuals();
-    void TickRcsVisuals(float DeltaSeconds);
     void RefreshRcsVisualLayout();
+    // The cloud step of the update: ages, moves, grounds, grows, fades, places and shades every live cloud.
+    void TickRcsClouds(float Dt, float LightingStep, const FKorvathRcsGasQuality& Quality);
+    // One ray of the gas (visibility, complex, tagged "RcsVisualContact", the vehicle ignored), counted in queries.
+    bool TraceRcsGas(const FVector& Start, const FVector& End, FHitResult& Hit);
     void UpdateRearLampGlow();
     void UpdateInstruments();
     // Stick inputs -1..1 turn the chase arm at up to 90 (yaw) and 55 (pitch) degrees per second.

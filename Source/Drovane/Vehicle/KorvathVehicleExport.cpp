@@ -98,7 +98,9 @@ void AKorvathVehicle::ExportVehicleModel()
     FKorvathObjModelText Model;
     for (const UActorComponent* Component : GetComponents())
     {
-        if (const auto* Procedural = Cast<UProceduralMeshComponent>(Component))
+        // Only what is shown: the thrusters' hidden gas volumes (the clouds placed in the world) stay out.
+        const auto* Procedural = Cast<UProceduralMeshComponent>(Component);
+        if (Procedural != nullptr && Procedural->IsVisible() && !Procedural->IsHiddenInGame())
         {
             AddComponent(Model, *Procedural, Procedural->GetComponentTransform().ToMatrixWithScale() * FromWorld);
         }

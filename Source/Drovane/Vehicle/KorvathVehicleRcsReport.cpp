@@ -2,12 +2,18 @@
 // run reports, both built from copies taken under the vehicle lock.
 #include "Drovane/Vehicle/KorvathVehicle.h"
 
+#include "Drovane/Rcs/KorvathRcsNozzleLayout.h"
 #include "Drovane/Vehicle/KorvathRcsSettingsFile.h"
 #include "Drovane/Vehicle/KorvathRcsStatusText.h"
 #include "Engine/Scene/BoxComponent.h"
+#include "Engine/Scene/MaterialInstanceDynamic.h"
+#include "Engine/Scene/ProceduralMeshComponent.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -21,6 +27,78 @@ template <std::size_t N> std::vector<FJsonValue> NumberArray(const std::array<do
         Elements.push_back(FJsonValue::MakeNumber(Value));
     }
     return Elements;
+}
+
+std::int32_t CountLive(const std::vector<UProceduralMeshComponent*>& Meshes)
+{
+    return static_cast<std::int32_t>(std::count_if(Meshes.begin(), Meshes.end(),
+                                                   [](const UProceduralMeshComponent* Mesh) { return IsValid(Mesh); }));
+}
+
+std::string VectorText(const FVector& V)
+{
+    char Buffer[128];
+    std::snprintf(Buffer, sizeof(Buffer), "X=%3.3f Y=%3.3f Z=%3.3f", V.X, V.Y, V.Z);
+    return Buffer;
+}
+
+// "plumes", "visiblePlumes", "validVaporParameters", "mountsValid" and "mounts": the jets as drawn and the nozzles
+// against the layout of the live configuration.
+void AddRcsMeshFigures(const AKorvathVehicle& Vehicle, FJsonObject& Report)
+{
+    std::vector<FJsonValue> Plumes;
+    std::int32_t Visible = 0;
+    std::int32_t ValidParameters = 0;
+    for (std::size_t Index = 0; Index < Vehicle.RcsPlumes.size(); ++Index)
+    {
+        const UProceduralMeshComponent* Jet = Vehicle.RcsPlumes[Index];
+        const bool bVisible = IsValid(Jet) && Jet->IsVisible();
+        const UMaterialInstanceDynamic* Material =
+            Index < Vehicle.RcsVaporMaterials.size() ? Vehicle.RcsVaporMaterials[Index] : nullptr;
+        float Density = 0.0f;
+        const bool bReadable = Material != nullptr && Material->GetScalarParameterValue("Density", Density);
+        Visible += bVisible ? 1 : 0;
+        ValidParameters += bReadable && Density >= 0.0f ? 1 : 0;
+        FJsonObject Entry;
+        Entry.SetIntegerField("index", static_cast<std::int64_t>(Index));
+        Entry.SetBoolField("visible", bVisible);
+        Entry.SetNumberField("density", bReadable ? Density : 0.0f);
+        Plumes.push_back(FJsonValue::MakeObject(std::move(Entry)));
+    }
+    Report.SetArrayField("plumes", std::move(Plumes));
+    Report.SetIntegerField("visiblePlumes", Visible);
+    Report.SetIntegerField("validVaporParameters", ValidParameters);
+
+    const FKorvathRcsNozzleLayout Layout = ComputeRcsNozzleLayout(Vehicle.GetConfigurationSnapshot());
+    std::vector<FJsonValue> Mounts;
+    bool bValid = Vehicle.RcsNozzleMeshes.size() == Layout.Nozzles.size();
+    for (std::size_t Index = 0; Index < Vehicle.RcsNozzleMeshes.size() && Index < Layout.Nozzles.size(); ++Index)
+    {
+        const UProceduralMeshComponent* Mesh = Vehicle.RcsNozzleMeshes[Index];
+        const FKorvathRcsNozzle& Nozzle = Layout.Nozzles[Index];
+        const FVector Position(Nozzle.Position.X * 100.0, Nozzle.Position.Y * 100.0, Nozzle.Position.Z * 100.0);
+        const FVector Exhaust(-Nozzle.ThrustDirection.X, -Nozzle.ThrustDirection.Y, -Nozzle.ThrustDirection.Z);
+        double Error = 1e9;
+        double Alignment = 0.0;
+        bool bAttached = false;
+        if (IsValid(Mesh))
+        {
+            Error = FVector::Dist(Mesh->GetRelativeLocation(), Position);
+            // The nozzle's exhaust leaves along its own Z axis.
+            Alignment = FQuat(Mesh->GetRelativeRotation()).GetAxisZ() | Exhaust;
+            bAttached = Mesh->GetAttachParent() == Vehicle.Chassis && Vehicle.Chassis != nullptr;
+        }
+        bValid = bValid && Error < 0.001 && Alignment > 0.99999 && bAttached;
+        FJsonObject Entry;
+        Entry.SetIntegerField("index", static_cast<std::int64_t>(Index));
+        Entry.SetNumberField("mountErrorCm", Error);
+        Entry.SetNumberField("exhaustAxisAlignment", Alignment);
+        Entry.SetStringField("positionCm", VectorText(Position));
+        Entry.SetStringField("exhaustDirection", VectorText(Exhaust));
+        Mounts.push_back(FJsonValue::MakeObject(std::move(Entry)));
+    }
+    Report.SetBoolField("mountsValid", bValid);
+    Report.SetArrayField("mounts", std::move(Mounts));
 }
 } // namespace
 
@@ -51,14 +129,13 @@ FJsonObject AKorvathVehicle::BuildRcsReport() const
         bPaused = bSimulationPaused;
         AppliedMassKg = AppliedMassProperties.MassKg;
     }
-    // The gas visuals make no nozzle, jet or cloud meshes yet and the body shell has no apertures cut.
-    const std::int32_t NozzleMeshes = 0;
-    const std::int32_t PlumeMeshes = 0;
-    const std::int32_t AperturesCut = 0;
+    const std::int32_t NozzleMeshes = CountLive(RcsNozzleMeshes);
+    const std::int32_t PlumeMeshes = CountLive(RcsPlumes);
+    const std::int32_t AperturesCut = RcsAperturesCut;
 
     FJsonObject Report;
     Report.SetObjectField("settings", WriteRcsSettingsJson(Settings));
-    Report.SetObjectField("visuals", FJsonObject());
+    Report.SetObjectField("visuals", BuildRcsVisualReport());
     Report.SetStringField("configurationPath", GetRcsConfigurationPath(Switches.Files.RcsConfigurationPath));
     Report.SetBoolField("armed", State.bArmed);
     Report.SetBoolField("paused", bPaused);
@@ -87,18 +164,14 @@ FJsonObject AKorvathVehicle::BuildRcsReport() const
     Report.SetIntegerField("hullCount", 0);
     Report.SetIntegerField("aperturesCut", AperturesCut);
     Report.SetBoolField("integratedNozzles", Settings.Installed ? AperturesCut == 8 : AperturesCut == 0);
-    Report.SetBoolField("volumeShaderReady", false);
+    Report.SetBoolField("volumeShaderReady", bRcsVolumeShaderReady);
     const double BodyMassKg = Chassis != nullptr ? Chassis->GetMass() : 0.0;
     Report.SetNumberField("physicsBodyMassKg", Settings.Installed ? AppliedMassKg : BodyMassKg);
     Report.SetArrayField("forcesN", NumberArray(State.NozzleForcesN));
     Report.SetArrayField("targets", NumberArray(State.NozzleTargets));
     Report.SetArrayField("valves", NumberArray(State.NozzleValves));
     Report.SetStringField("controlModel", "direct_valve_distribution_with_optional_centered_stick_damping");
-    Report.SetArrayField("plumes", {});
-    Report.SetIntegerField("visiblePlumes", 0);
-    Report.SetIntegerField("validVaporParameters", 0);
-    Report.SetBoolField("mountsValid", NozzleMeshes == 8);
-    Report.SetArrayField("mounts", {});
+    AddRcsMeshFigures(*this, Report);
     Report.SetStringField("rechargeMode",
                           Settings.FastRecharge ? "test_virtual_air_supply" : "physical_energy_limited_compressor");
     Report.SetStringField("model", "Isothermal ideal-gas tank, regulated thrust; optional virtual air refill for "

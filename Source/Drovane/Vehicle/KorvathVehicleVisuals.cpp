@@ -143,6 +143,10 @@ UProceduralMeshComponent* AKorvathVehicle::AddProceduralBodyPart(std::string_vie
                                                                  const char* MaterialPath, USceneComponent* Parent)
 {
     auto* Part = NewObject<UProceduralMeshComponent>(this, Name);
+    if (Part == nullptr)
+    {
+        return nullptr;
+    }
     Part->SetupAttachment(Parent != nullptr ? Parent : Chassis);
     Part->SetCollisionEnabled(ECollisionEnabled::NoCollision);
     WriteMeshSection(*Part, Mesh);

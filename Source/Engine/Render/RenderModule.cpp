@@ -15,6 +15,7 @@
 #include "Engine/Render/UpscalerPlugin.h"
 #include "Engine/Render/WindowGlContext.h"
 #include "Engine/Scene/GeneratedMeshes.h"
+#include "Engine/Scene/PipelineStatePrecache.h"
 #include "Engine/Scene/RenderConsoleVariables.h"
 
 #include <SDL.h>
@@ -176,6 +177,8 @@ void FRenderModule::DrawFrame(UGameEngine& Engine, float DeltaSeconds)
     }
     if (DrawWorld(World, View))
     {
+        // Every material's shaders exist once a frame has been drawn, so every queued pipeline state is prepared.
+        FPipelineStatePrecache::CompletePending();
         FFrameStatistics& Statistics = Engine.GetFrameStatistics();
         Statistics.RenderThreadMs = LastStatistics.RenderMs;
         Statistics.GpuMs = LastStatistics.GpuMs;

@@ -1,5 +1,8 @@
 #include "Engine/Scene/ProceduralMeshComponent.h"
 
+#include "Engine/Scene/MaterialSlots.h"
+
+#include <algorithm>
 #include <utility>
 
 void UProceduralMeshComponent::CreateMeshSection_LinearColor(
@@ -211,4 +214,27 @@ void UProceduralMeshComponent::BuildCollisionShapes(std::vector<FPhysicsShape>& 
             }
         }
     }
+}
+
+void UProceduralMeshComponent::CollectPSOPrecacheData(const FPSOPrecacheParams& BasePrecachePSOParams,
+                                                      std::vector<FPSOPrecacheEntry>& OutEntries)
+{
+    const std::int32_t Slots = std::max(FMaterialSlots::GetNumMaterials(this), 1);
+    for (std::int32_t Slot = 0; Slot < Slots; ++Slot)
+    {
+        FPSOPrecacheEntry Entry;
+        Entry.Material = FMaterialSlots::GetMaterial(this, Slot);
+        Entry.VertexFactories = {LocalVertexFactoryName};
+        Entry.Params = BasePrecachePSOParams;
+        OutEntries.push_back(std::move(Entry));
+    }
+}
+
+void UProceduralMeshComponent::PrecachePSOs()
+{
+    FPSOPrecacheParams Params;
+    Params.bCastShadow = bCastShadow;
+    std::vector<FPSOPrecacheEntry> Entries;
+    CollectPSOPrecacheData(Params, Entries);
+    PSOPrecacheRequest = FPipelineStatePrecache::Submit(std::move(Entries));
 }

@@ -4,6 +4,7 @@
 
 #include "Engine/Physics/PrimitiveComponent.h"
 #include "Engine/Physics/TriangleMeshGeometry.h"
+#include "Engine/Scene/PipelineStatePrecache.h"
 #include "Engine/Scene/PreparedMeshSection.h"
 #include "Engine/Scene/ProcMeshSection.h"
 
@@ -71,6 +72,16 @@ public:
 
     void BuildCollisionShapes(std::vector<FPhysicsShape>& Out, const FVector& Scale) const override;
 
+    // Lists the pipeline states this component's draws need: by default one entry per material slot (a null
+    // material where the slot is empty: the renderer's built-in surface material) through the local vertex
+    // factory, with BasePrecachePSOParams.
+    virtual void CollectPSOPrecacheData(const FPSOPrecacheParams& BasePrecachePSOParams,
+                                        std::vector<FPSOPrecacheEntry>& OutEntries);
+    // Collects this component's pipeline states and queues them for the renderer.
+    void PrecachePSOs();
+    // The latest request made by PrecachePSOs has not been prepared yet.
+    bool IsPSOPrecaching() const { return !FPipelineStatePrecache::IsComplete(PSOPrecacheRequest); }
+
 private:
     // Replaces the section's data and cooks its collision when asked; the caller refreshes the body's shapes.
     void StoreMeshSection(std::int32_t SectionIndex, std::span<const FVector> Positions,
@@ -93,4 +104,5 @@ private:
                                                                 // that last changed the section's geometry
     std::uint64_t RenderStateRevision = 0;
     bool bCastShadow = true;
+    std::uint64_t PSOPrecacheRequest = 0; // 0 before the first request
 };
