@@ -55,3 +55,21 @@ std::vector<UActorComponent*> FindKorvathDressing(const std::vector<UActorCompon
     }
     return Found;
 }
+
+std::vector<FTransform> GetInstances(const UHierarchicalInstancedStaticMeshComponent* Component, bool bWorldSpace)
+{
+    std::vector<FTransform> Transforms;
+    if (Component == nullptr)
+    {
+        return Transforms;
+    }
+    for (std::int32_t Index = 0; Index < Component->GetInstanceCount(); ++Index)
+    {
+        FTransform Transform;
+        if (Component->GetInstanceTransform(Index, Transform, bWorldSpace))
+        {
+            Transforms.push_back(Transform);
+        }
+    }
+    return Transforms;
+}

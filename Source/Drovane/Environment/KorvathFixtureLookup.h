@@ -1,6 +1,9 @@
 // How the track measurement report finds the dressing's pieces: fixture components among the environment's
-// instanced components, and dressing components, by their object names compared without regard to case.
+// instanced components, and dressing components, by their object names compared without regard to case; and how it
+// reads a fixture component's instances.
 #pragma once
+
+#include "Engine/Core/Transform.h"
 
 #include <cstdint>
 #include <string_view>
@@ -28,3 +31,6 @@ FindLastKorvathFixture(const std::vector<UHierarchicalInstancedStaticMeshCompone
 // Every dressing component whose name starts with Prefix, in the list's order; null entries are skipped.
 std::vector<UActorComponent*> FindKorvathDressing(const std::vector<UActorComponent*>& Dressing,
                                                   std::string_view Prefix);
+
+// Every instance transform of Component in index order, in world space or in the component's own; none for nullptr.
+std::vector<FTransform> GetInstances(const UHierarchicalInstancedStaticMeshComponent* Component, bool bWorldSpace);

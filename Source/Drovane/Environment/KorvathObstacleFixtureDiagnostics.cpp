@@ -48,24 +48,6 @@ bool SameRotation(const FQuat& A, const FQuat& B)
     return Within(A, B) || Within(A, -B);
 }
 
-std::vector<FTransform> GetInstances(const UHierarchicalInstancedStaticMeshComponent* Component, bool bWorldSpace)
-{
-    std::vector<FTransform> Transforms;
-    if (Component == nullptr)
-    {
-        return Transforms;
-    }
-    for (std::int32_t Index = 0; Index < Component->GetInstanceCount(); ++Index)
-    {
-        FTransform Transform;
-        if (Component->GetInstanceTransform(Index, Transform, bWorldSpace))
-        {
-            Transforms.push_back(Transform);
-        }
-    }
-    return Transforms;
-}
-
 // The horizontal unit direction of a tangent, or zero when it has next to no horizontal length.
 FVector GetHorizontalDirection(const FKorvathCourseVector& Tangent)
 {

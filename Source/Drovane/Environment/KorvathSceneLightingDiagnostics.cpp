@@ -113,10 +113,9 @@ void AKorvathEnvironment::AddSceneLightingDiagnostics(FJsonObject& Out,
     for (const UHierarchicalInstancedStaticMeshComponent* Component :
          FindKorvathFixtures(Instances, "SteelFixtures", EKorvathNameMatch::Prefix))
     {
-        for (std::int32_t J = 0; J < Component->GetInstanceCount(); ++J)
+        for (const FTransform& Transform : GetInstances(Component, false))
         {
-            FTransform Transform;
-            LampPosts += Component->GetInstanceTransform(J, Transform) && IsLampPost(Transform.GetScale3D()) ? 1 : 0;
+            LampPosts += IsLampPost(Transform.GetScale3D()) ? 1 : 0;
         }
     }
 

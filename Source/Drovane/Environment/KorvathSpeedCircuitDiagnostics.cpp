@@ -23,14 +23,8 @@ std::vector<FTransform> GatherStartMarkings(const std::vector<UHierarchicalInsta
     {
         for (const UHierarchicalInstancedStaticMeshComponent* Component : FindKorvathFixtures(Instances, Name))
         {
-            for (std::int32_t I = 0; I < Component->GetInstanceCount(); ++I)
-            {
-                FTransform Transform;
-                if (Component->GetInstanceTransform(I, Transform))
-                {
-                    Markings.push_back(Transform);
-                }
-            }
+            const std::vector<FTransform> Own = GetInstances(Component, false);
+            Markings.insert(Markings.end(), Own.begin(), Own.end());
         }
     }
     return Markings;
