@@ -304,7 +304,8 @@ FDressingCensus CountDressing(const AKorvathEnvironment& Environment)
 bool IsKorvathGlassDeckSample(const FKorvathSurfaceSample& Sample)
 {
     return Sample.SurfaceKind == GlassKind && std::abs(Sample.Height - 5.2) <= 1e-6 &&
-           std::abs(Sample.Friction - 0.22) <= 1e-6 && std::abs(Sample.RollingResistance - 0.008) <= 1e-6;
+           std::abs(Sample.Friction - GetSurfaceFriction(GlassKind)) <= 1e-6 &&
+           std::abs(Sample.RollingResistance - 0.008) <= 1e-6;
 }
 
 void WriteKorvathObstacleCourseDiagnostics(AKorvathEnvironment& Environment, FJsonObject& Out)

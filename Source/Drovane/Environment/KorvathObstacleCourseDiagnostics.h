@@ -7,8 +7,8 @@
 class AKorvathEnvironment;
 struct FKorvathSurfaceSample;
 
-// Whether a course sample is the glass deck's support: kind 12 at 5.2 m, friction 0.22, rolling resistance 0.008
-// (each within 1e-6).
+// Whether a course sample is the glass deck's support: kind 12 at 5.2 m, the course model's friction for glass and
+// rolling resistance 0.008 (each within 1e-6).
 bool IsKorvathGlassDeckSample(const FKorvathSurfaceSample& Sample);
 
 void WriteKorvathObstacleCourseDiagnostics(AKorvathEnvironment& Environment, FJsonObject& Out);
