@@ -217,6 +217,7 @@ public:
     FKorvathMeasurementProbe MakeMeasurementProbe(EKorvathProbeGroup Group) const;
 
     // ---- Track measurement blocks: speed circuit, fixture and surface probes, scene lighting ----
+    // The blocks that take a model read its layout: they are given EnsureTrackModel's, which always has one.
     // The "speedCircuit" object of the speed circuit's model.
     FJsonObject BuildSpeedCircuitDiagnostics(const FKorvathCourseSurface& Model) const;
     // Every road stud plate, crossing guide support, bridge rail block and stud lamp, with the mounts' probes

@@ -33,7 +33,7 @@ std::vector<FTransform> GatherStartMarkings(const std::vector<UHierarchicalInsta
 
 FJsonObject AKorvathEnvironment::BuildSpeedCircuitDiagnostics(const FKorvathCourseSurface& Model) const
 {
-    const FKorvathCourseLayout& Layout = Model.Layout != nullptr ? *Model.Layout : GetBasicTestLayout();
+    const FKorvathCourseLayout& Layout = *Model.Layout;
     const FKorvathCenterline& Centerline = GetCourseCenterline(Layout);
     const FKorvathSpeedCircuitRoute Route = MeasureSpeedCircuitRoute(Layout, Centerline, RouteLamps);
 

@@ -22,7 +22,7 @@ void AKorvathEnvironment::BuildTrackDiagnostics(FJsonObject& Out, const APlayerC
         WriteKorvathObstacleCourseDiagnostics(*this, Out);
     }
     const FKorvathCourseSurface& Model = EnsureTrackModel();
-    if (Model.Layout != nullptr && Model.Layout->Kind == EKorvathCourseKind::BasicTest)
+    if (Model.Layout->Kind == EKorvathCourseKind::BasicTest)
     {
         Out.SetObjectField("speedCircuit", BuildSpeedCircuitDiagnostics(Model));
     }
@@ -32,9 +32,9 @@ void AKorvathEnvironment::BuildTrackDiagnostics(FJsonObject& Out, const APlayerC
     {
         AddFixtureProbeDiagnostics(Out);
     }
-    if (FCommandLine::HasFlag("KorvathTrackDiagnostics") && TrackModel != nullptr)
+    if (FCommandLine::HasFlag("KorvathTrackDiagnostics"))
     {
-        AddTrackSurfaceDiagnostics(Out, *TrackModel);
+        AddTrackSurfaceDiagnostics(Out, Model);
     }
     AddSceneLightingDiagnostics(Out, ProjectionController);
     Out.SetObjectField("arenaLighting", BuildArenaLightingDiagnostics(Model));

@@ -77,8 +77,7 @@ void AKorvathEnvironment::AddTrackSurfaceDiagnostics(FJsonObject& Out, const FKo
         CountRendered(Part, Rendered);
     }
 
-    const FKorvathCenterline& Centerline =
-        GetCourseCenterline(Model.Layout != nullptr ? *Model.Layout : GetExhibitionLayout());
+    const FKorvathCenterline& Centerline = GetCourseCenterline(*Model.Layout);
     const std::int32_t SectionCount = GetTrackSectionCount(Model);
     const auto SectionOf = [&Centerline, SectionCount](const FKorvathCourseTriangle& Triangle) -> std::int32_t
     {
