@@ -60,11 +60,16 @@ FJsonObject AKorvathEnvironment::BuildSpeedCircuitDiagnostics(const FKorvathCour
     const FKorvathGroundedWheels Wheels = CountGroundedWheels(State ? &*State : nullptr);
 
     const std::vector<FKorvathRecoveryPoint>& Recovery = GetCourseRecoveryPoints(Layout);
-    const FKorvathRecoveryPoint& StartPoint = Recovery.front();
-    const FTransform StartFrame(FRotator(0.0, StartPoint.YawDegrees, 0.0),
-                                FVector(StartPoint.X, StartPoint.Y, StartPoint.Z) * 100.0);
-    const double HalfWidth = Centerline.empty() ? 0.0 : Centerline.front().Width * 0.5;
-    const FKorvathStartPaintCells Paint = MeasureStartPaintCells(StartFrame, HalfWidth, GatherStartMarkings(Instances));
+    // Without a recovery point there is no start line to find paint on: the block reports no cells.
+    FKorvathStartPaintCells Paint;
+    if (!Recovery.empty())
+    {
+        const FKorvathRecoveryPoint& StartPoint = Recovery.front();
+        const FTransform StartFrame(FRotator(0.0, StartPoint.YawDegrees, 0.0),
+                                    FVector(StartPoint.X, StartPoint.Y, StartPoint.Z) * 100.0);
+        const double HalfWidth = Centerline.empty() ? 0.0 : Centerline.front().Width * 0.5;
+        Paint = MeasureStartPaintCells(StartFrame, HalfWidth, GatherStartMarkings(Instances));
+    }
 
     const double RectangleWidth = Layout.MaxX - Layout.MinX;
     const double RectangleHeight = Layout.MaxY - Layout.MinY;
