@@ -4,6 +4,7 @@
 #include "Drovane/Course/KorvathCrossingFrame.h"
 #include "Drovane/Course/KorvathFeatureHeight.h"
 #include "Drovane/Course/KorvathRockFieldStone.h"
+#include "Drovane/Environment/KorvathColumnClearance.h"
 #include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Environment/KorvathFixtureLookup.h"
 #include "Drovane/Environment/KorvathTrackFrame.h"
@@ -348,16 +349,11 @@ void MeasureColumnSetbacks(const AKorvathEnvironment& Environment, const FKorvat
             const FKorvathCenterlinePoint& B = Points[Index + 1];
             const double Dx = B.X - A.X;
             const double Dy = B.Y - A.Y;
-            const double LengthSquared = Dx * Dx + Dy * Dy;
-            if (LengthSquared < 1e-12)
+            if (Dx * Dx + Dy * Dy < 1e-12)
             {
                 continue;
             }
-            const double T =
-                std::clamp(((Lamp.Base.X - A.X) * Dx + (Lamp.Base.Y - A.Y) * Dy) / LengthSquared, 0.0, 1.0);
-            const double Distance = std::hypot(Lamp.Base.X - (A.X + T * Dx), Lamp.Base.Y - (A.Y + T * Dy));
-            const double HalfWidth = 0.5 * (A.Width + (B.Width - A.Width) * T);
-            Setback = std::min(Setback, Distance - HalfWidth - 0.56 * std::hypot(Lamp.TowerLength, Lamp.TowerWidth));
+            Setback = std::min(Setback, MeasureKorvathColumnClearance(A, B, Lamp, EKorvathLaneWidthRule::Interpolated));
         }
         Report.MinimumColumnLaneSetbackM = std::min(Report.MinimumColumnLaneSetbackM, Setback);
         Sum += Setback;

@@ -1,6 +1,7 @@
 #include "Drovane/Environment/KorvathSpeedCircuitMeasures.h"
 
 #include "Drovane/Course/KorvathFeatureHeight.h"
+#include "Drovane/Environment/KorvathColumnClearance.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,6 @@ constexpr std::int32_t DirtKind = 1;
 constexpr std::int32_t SlipperyKind = 7;
 // 180 over the single-precision value of pi: the report's degrees have always been converted with it.
 constexpr double DegreesPerRadian = 57.29577791868204;
-constexpr double TowerFootprintFactor = 0.56;       // of the footprint's diagonal: the column's reach from its centre
 constexpr double GroundedLoad = 100.0;              // N
 constexpr double LevelNormalZ = 0.9998477101325989; // cos 1 degree
 constexpr double KerbInset = 0.23;                  // m, kerb width inside the road edge
@@ -33,19 +33,6 @@ double BankDegrees(const FKorvathCourseLayout& Layout, const FKorvathCenterlineP
     const double Right = GetFeatureHeight(Layout, Start.Section, Station, -Half, Start.SectionLength);
     const double Degrees = std::atan(std::abs(Left - Right) / Start.Width) * DegreesPerRadian;
     return std::isfinite(Degrees) ? Degrees : 0.0;
-}
-
-double ColumnClearance(const FKorvathCenterlinePoint& A, const FKorvathCenterlinePoint& B,
-                       const FKorvathRouteLamp& Lamp)
-{
-    const double DX = B.X - A.X;
-    const double DY = B.Y - A.Y;
-    const double LengthSquared = DX * DX + DY * DY;
-    const double T = LengthSquared > 0.0
-                         ? std::clamp(((Lamp.Base.X - A.X) * DX + (Lamp.Base.Y - A.Y) * DY) / LengthSquared, 0.0, 1.0)
-                         : 0.0;
-    const double Distance = std::hypot(Lamp.Base.X - (A.X + T * DX), Lamp.Base.Y - (A.Y + T * DY));
-    return Distance - A.Width * 0.5 - TowerFootprintFactor * std::hypot(Lamp.TowerLength, Lamp.TowerWidth);
 }
 
 bool IsCellScale(const FVector& Scale)
@@ -88,7 +75,9 @@ FKorvathSpeedCircuitRoute MeasureSpeedCircuitRoute(const FKorvathCourseLayout& L
         }
         for (const FKorvathRouteLamp& Lamp : Lamps)
         {
-            Route.MinimumColumnLaneClearance = std::min(Route.MinimumColumnLaneClearance, ColumnClearance(A, B, Lamp));
+            Route.MinimumColumnLaneClearance =
+                std::min(Route.MinimumColumnLaneClearance,
+                         MeasureKorvathColumnClearance(A, B, Lamp, EKorvathLaneWidthRule::StartPoint));
         }
     }
     return Route;
