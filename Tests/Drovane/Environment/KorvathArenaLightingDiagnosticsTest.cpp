@@ -1,5 +1,6 @@
 #include "TrackMeasurementFixture.h"
 
+#include "Engine/Scene/ProceduralMeshComponent.h"
 #include "Engine/Scene/SpotLightComponent.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +154,48 @@ TEST_F(KorvathArenaLightingDiagnostics, ObstacleCourseAtNightWithBothProbeSwitch
     std::string Revision;
     EXPECT_TRUE(Arena.TryGetStringField("revision", Revision));
     EXPECT_EQ(Revision, "2026-10-28-obstacle-source-monoliths");
+}
+
+TEST_F(KorvathArenaLightingDiagnostics, ALidUnderEveryLitLampPutsOutTheDirectLight)
+{
+    AKorvathEnvironment* Environment = StartOn(KorvathObstacleCourseMap, 23.0f);
+    const FJsonObject Open = Environment->BuildArenaLightingDiagnostics(Environment->EnsureTrackModel());
+    ASSERT_GT(Number(Open, "maximumDirectLux"), 50.0);
+    ASSERT_GT(Number(Open, "coverageAbove10"), 0.0);
+
+    // A closed slab, 100 m square and 5 cm thick, 20 cm under each shown light: every sample on the road lies below
+    // it, so the light reaches none of them although the lamps and their aim are unchanged.
+    auto* Lids = NewObject<UProceduralMeshComponent>(Environment, "TestLampLids");
+    Lids->SetupAttachment(Environment->Root);
+    Lids->bUseAsyncCooking = false;
+    Lids->SetCollisionProfileName("BlockAll");
+    Lids->RegisterComponent();
+    const FTransform ToLids = Lids->GetComponentTransform();
+    const std::vector<std::int32_t> Faces = {4, 5, 6, 4, 6, 7, 0, 2, 1, 0, 3, 2, 0, 1, 5, 0, 5, 4,
+                                             1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+    std::int32_t Section = 0;
+    for (const USpotLightComponent* Light : Environment->RouteLights)
+    {
+        if (!IsValid(Light) || !Light->IsVisible())
+        {
+            continue;
+        }
+        const FVector L = Light->GetComponentLocation();
+        const double X0 = L.X - 5000.0, X1 = L.X + 5000.0, Y0 = L.Y - 5000.0, Y1 = L.Y + 5000.0;
+        const double Z0 = L.Z - 25.0, Z1 = L.Z - 20.0;
+        std::vector<FVector> Corners = {{X0, Y0, Z0}, {X1, Y0, Z0}, {X1, Y1, Z0}, {X0, Y1, Z0},
+                                        {X0, Y0, Z1}, {X1, Y0, Z1}, {X1, Y1, Z1}, {X0, Y1, Z1}};
+        for (FVector& Corner : Corners)
+        {
+            Corner = ToLids.InverseTransformPosition(Corner);
+        }
+        Lids->CreateMeshSection(Section++, Corners, Faces, {}, {}, {}, {}, true);
+    }
+    ASSERT_GT(Section, 0) << "the night course shows its lamps";
+
+    const FJsonObject Covered = Environment->BuildArenaLightingDiagnostics(Environment->EnsureTrackModel());
+    EXPECT_EQ(Number(Covered, "sampleCount"), Number(Open, "sampleCount")) << "the samples stay where they were";
+    EXPECT_EQ(Number(Covered, "maximumDirectLux"), 0.0);
+    EXPECT_EQ(Number(Covered, "meanDirectLux"), 0.0);
+    EXPECT_EQ(Number(Covered, "coverageAbove10"), 0.0);
 }
