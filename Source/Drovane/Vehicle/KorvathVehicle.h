@@ -544,8 +544,6 @@ public:
     void TickBrakeTest(float DeltaSeconds);
     // The brake family's scripted controls at SimulatedTime (s); reads only TestProfile, so either thread.
     FKorvathDriverInput GetBrakeTestControls(double SimulatedTime) const;
-    // Physics thread, lock held: the families' rules over the profile's controls at SimulatedTime (s).
-    void ApplyFamilyControls(FKorvathDriverInput& Controls, double SimulatedTime) const;
     // Report sections: each adds its keys to Report and may clear bPassed, never set it.
     void WriteWheelCollisionReport(FJsonObject& Report, bool& bPassed) const;
     void WriteMassDistributionReport(FJsonObject& Report, bool& bPassed) const;
