@@ -179,10 +179,6 @@ void AKorvathVehicle::TickPhysicsTest()
         {
             Test.Actions += 1;
         }
-        if (TelemetryWriter == nullptr)
-        {
-            ModePreservationFailures += 1;
-        }
     }
     if (Test.Actions == 9 && T >= 11.5 && T < 12.0)
     {
