@@ -99,9 +99,9 @@ void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
         RunPath.DrivenPathM += std::abs(Snapshot.Speed) * Elapsed;
     }
     RunPath.LastSimulatedTime = Snapshot.SimulatedTime;
-    TickPhysicsTest();
-    TickSuspensionTest();
-    TickBrakeTest(DeltaSeconds);
+    TickPhysicsTest(Snapshot, Elapsed);
+    TickSuspensionTest(Snapshot);
+    TickBrakeTest(Snapshot, DeltaSeconds);
 }
 
 void AKorvathVehicle::SampleLatePoweredMotion(double SimulatedTime, const FVector& RootLocation)
