@@ -47,16 +47,18 @@ void RunFamilyTick(benchmark::State& State, const char* Test, EFamily Family)
     World->SetPaused(true);
     for (auto _ : State)
     {
+        // The frame's one snapshot is part of a family's frame step; the paused world lets no time pass.
+        const FKorvathVehicleState Snapshot = Vehicle->GetStateSnapshot();
         switch (Family)
         {
         case EFamily::Physics:
-            Vehicle->TickPhysicsTest();
+            Vehicle->TickPhysicsTest(Snapshot, 0.0);
             break;
         case EFamily::Suspension:
-            Vehicle->TickSuspensionTest();
+            Vehicle->TickSuspensionTest(Snapshot);
             break;
         case EFamily::Brake:
-            Vehicle->TickBrakeTest(1.0f / 60.0f);
+            Vehicle->TickBrakeTest(Snapshot, 1.0f / 60.0f);
             break;
         }
     }

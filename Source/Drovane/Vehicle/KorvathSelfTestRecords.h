@@ -58,5 +58,4 @@ struct FKorvathPhysicsTestRecord
     bool bTyresPrepared = false;
     // N s: the load the wheels put on simulated bodies, summed over the simulated time between frames.
     double DynamicSupportReaction = 0.0;
-    double LastSimulatedTime = 0.0; // s, of the snapshot the last frame saw
 };

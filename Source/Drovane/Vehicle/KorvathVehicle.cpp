@@ -615,7 +615,6 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     if (!TestProfile.empty())
     {
         Controls = ScriptedControls(ChassisState, SimulatedTime);
-        ApplyFamilyControls(Controls, SimulatedTime);
         if (KorvathText::EqualsIgnoreCase(TestProfile, "Reverse"))
         {
             Model.State.Gear = -1;
@@ -788,6 +787,10 @@ FKorvathDriverInput AKorvathVehicle::ScriptedControls(const FKorvathChassisState
     View.TargetSpeed = Switches.Run.TargetSpeed;
     View.BrakeDemand = Switches.Run.BrakeDemand;
     View.bFullSteer = Switches.Run.bFullSteer;
+    if (KorvathText::StartsWithIgnoreCase(TestProfile, "Brake"))
+    {
+        View.BrakeFamilyControls = GetBrakeTestControls(T);
+    }
     return KorvathScriptedControls(View);
 }
 

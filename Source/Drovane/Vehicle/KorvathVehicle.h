@@ -539,13 +539,13 @@ public:
     void SetUpPhysicsTest();
     void SetUpSuspensionTest();
     void SetUpBrakeTest();
-    void TickPhysicsTest();
-    void TickSuspensionTest();
-    void TickBrakeTest(float DeltaSeconds);
+    // The families' frame steps, all given the frame's one state snapshot; ElapsedSeconds (s) of simulated time
+    // since the previous frame's.
+    void TickPhysicsTest(const FKorvathVehicleState& Snapshot, double ElapsedSeconds);
+    void TickSuspensionTest(const FKorvathVehicleState& Snapshot);
+    void TickBrakeTest(const FKorvathVehicleState& Snapshot, float DeltaSeconds);
     // The brake family's scripted controls at SimulatedTime (s); reads only TestProfile, so either thread.
     FKorvathDriverInput GetBrakeTestControls(double SimulatedTime) const;
-    // Physics thread, lock held: the families' rules over the profile's controls at SimulatedTime (s).
-    void ApplyFamilyControls(FKorvathDriverInput& Controls, double SimulatedTime) const;
     // Report sections: each adds its keys to Report and may clear bPassed, never set it.
     void WriteWheelCollisionReport(FJsonObject& Report, bool& bPassed) const;
     void WriteMassDistributionReport(FJsonObject& Report, bool& bPassed) const;

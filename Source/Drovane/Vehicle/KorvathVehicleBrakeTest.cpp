@@ -186,14 +186,13 @@ FKorvathDriverInput AKorvathVehicle::GetBrakeTestControls(double T) const
     return MergeWheelPedalInput(FKorvathDriverInput(), Profile, Channels, true).Input;
 }
 
-void AKorvathVehicle::TickBrakeTest(float DeltaSeconds)
+void AKorvathVehicle::TickBrakeTest(const FKorvathVehicleState& Snapshot, float DeltaSeconds)
 {
     const std::string& Name = TestProfile;
     if (!IsFamily(Name, "Brake"))
     {
         return;
     }
-    const FKorvathVehicleState Snapshot = GetStateSnapshot();
     const FKorvathVehicleConfiguration Configuration = GetConfigurationSnapshot();
     const double T = Snapshot.SimulatedTime;
     const double X = GetActorLocation().X;

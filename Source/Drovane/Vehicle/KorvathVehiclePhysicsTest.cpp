@@ -95,27 +95,24 @@ void AKorvathVehicle::SetUpPhysicsTest()
     PlaceForSelfTest(Target, GetActorRotation());
 }
 
-void AKorvathVehicle::TickPhysicsTest()
+void AKorvathVehicle::TickPhysicsTest(const FKorvathVehicleState& Snapshot, double ElapsedSeconds)
 {
     const std::string& Name = TestProfile;
     if (!IsFamily(Name, "Physics"))
     {
         return;
     }
-    const FKorvathVehicleState Snapshot = GetStateSnapshot();
     const FKorvathVehicleConfiguration Configuration = GetConfigurationSnapshot();
     const double T = Snapshot.SimulatedTime;
     FKorvathPhysicsTestRecord& Test = PhysicsTest;
     const FKorvathCourseVector Right = WorldRight(*this);
 
-    const double Elapsed = T - Test.LastSimulatedTime;
-    Test.LastSimulatedTime = T;
     for (const FKorvathWheelState& Wheel : Snapshot.Wheels)
     {
         const FKorvathSceneSupport Support = GetSceneSupport(Wheel, Right);
-        if (Elapsed > 0.0 && Support.bOnScene)
+        if (ElapsedSeconds > 0.0 && Support.bOnScene)
         {
-            Test.DynamicSupportReaction += Support.LoadN * Elapsed;
+            Test.DynamicSupportReaction += Support.LoadN * ElapsedSeconds;
         }
         if (T > 5.0 && Support.bOnScene && Wheel.Load > 100.0)
         {
@@ -178,10 +175,6 @@ void AKorvathVehicle::TickPhysicsTest()
         if (ApplyConfiguration(Changed, false))
         {
             Test.Actions += 1;
-        }
-        if (TelemetryWriter == nullptr)
-        {
-            ModePreservationFailures += 1;
         }
     }
     if (Test.Actions == 9 && T >= 11.5 && T < 12.0)

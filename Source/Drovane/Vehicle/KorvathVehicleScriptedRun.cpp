@@ -61,11 +61,12 @@ double RootMeanSquare(double SumOfSquares, std::int32_t Count)
     return std::sqrt(SumOfSquares / static_cast<double>(Count));
 }
 
-// A section's verdict as a failure sentence when it cleared Passed, so that the exit reason names it.
-void NoteSection(bool bBefore, bool bAfter, const char* Section, std::vector<std::string>& Failures)
+// A section judged on its own flag: every section that fails names itself in the exit reason, not only the first.
+void FoldSection(bool bSectionPassed, const char* Section, bool& bPassed, std::vector<std::string>& Failures)
 {
-    if (bBefore && !bAfter)
+    if (!bSectionPassed)
     {
+        bPassed = false;
         Failures.push_back(std::string("the ") + Section + " section failed");
     }
 }
@@ -98,9 +99,9 @@ void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
         RunPath.DrivenPathM += std::abs(Snapshot.Speed) * Elapsed;
     }
     RunPath.LastSimulatedTime = Snapshot.SimulatedTime;
-    TickPhysicsTest();
-    TickSuspensionTest();
-    TickBrakeTest(DeltaSeconds);
+    TickPhysicsTest(Snapshot, Elapsed);
+    TickSuspensionTest(Snapshot);
+    TickBrakeTest(Snapshot, DeltaSeconds);
 }
 
 void AKorvathVehicle::SampleLatePoweredMotion(double SimulatedTime, const FVector& RootLocation)
@@ -273,15 +274,15 @@ void AKorvathVehicle::WriteValidationReport(FJsonObject& Report, bool& bPassed, 
     Report.SetNumberField("finalXM", Location.X / 100.0);
     Report.SetNumberField("finalZM", Location.Z / 100.0);
 
-    bool bBefore = bPassed;
-    WriteWheelCollisionReport(Report, bPassed);
-    NoteSection(bBefore, bPassed, "wheel-collision", Failures);
-    bBefore = bPassed;
-    WriteMassDistributionReport(Report, bPassed);
-    NoteSection(bBefore, bPassed, "mass-distribution", Failures);
-    bBefore = bPassed;
-    WriteBrakeTestReport(Report, bPassed);
-    NoteSection(bBefore, bPassed, "brake", Failures);
+    bool bSection = true;
+    WriteWheelCollisionReport(Report, bSection);
+    FoldSection(bSection, "wheel-collision", bPassed, Failures);
+    bSection = true;
+    WriteMassDistributionReport(Report, bSection);
+    FoldSection(bSection, "mass-distribution", bPassed, Failures);
+    bSection = true;
+    WriteBrakeTestReport(Report, bSection);
+    FoldSection(bSection, "brake", bPassed, Failures);
     Report.SetBoolField("passed", bPassed);
 
     Report.SetObjectField("rcs", BuildRcsReport());
@@ -358,9 +359,9 @@ void AKorvathVehicle::WriteValidationReport(FJsonObject& Report, bool& bPassed, 
     Report.SetObjectField("glass", BuildGlassReport());
     Report.SetIntegerField("rearLightSamples", RearLightSamples);
     Report.SetIntegerField("rearLightFailures", RearLightFailures);
-    bBefore = bPassed;
-    BuildWheelContactDiagnostics(Report, bPassed);
-    NoteSection(bBefore, bPassed, "contact-optimization", Failures);
+    bSection = true;
+    BuildWheelContactDiagnostics(Report, bSection);
+    FoldSection(bSection, "contact-optimization", bPassed, Failures);
     Report.SetBoolField("passed", bPassed);
     Report.SetIntegerField("rearStatesSeenMask", RearLightStatesSeen);
     Report.SetObjectField("rearLights", BuildLightDiagnostics());

@@ -150,14 +150,13 @@ void AKorvathVehicle::SetUpSuspensionTest()
     PlaceForSelfTest(Target, Rotation);
 }
 
-void AKorvathVehicle::TickSuspensionTest()
+void AKorvathVehicle::TickSuspensionTest(const FKorvathVehicleState& Snapshot)
 {
     const std::string& Name = TestProfile;
     if (!IsFamily(Name, "Suspension"))
     {
         return;
     }
-    const FKorvathVehicleState Snapshot = GetStateSnapshot();
     const FKorvathVehicleConfiguration Configuration = GetConfigurationSnapshot();
     const double T = Snapshot.SimulatedTime;
     FKorvathSuspensionTestRecord& Test = SuspensionTest;

@@ -27,12 +27,22 @@ Fail() {
 if [ "$Expected" -eq 0 ]; then Verdict=true; else Verdict=false; fi
 [ "$(grep -c '^	"passed": ' "$Scratch/$Name.json")" -eq 1 ] || Fail "the report does not hold \"passed\" once"
 grep -q "^	\"passed\": $Verdict" "$Scratch/$Name.json" || Fail "the report's verdict is not $Verdict"
-# The brake and suspension families' round trips leave Vehicle.json holding the test's configuration.
-case "$(echo "$Name" | tr 'A-Z' 'a-z')" in
-brake* | suspension*)
-    if [ "$Paths" = paths ]; then
-        grep -q '"SprungMass"' "$Scratch/Vehicle.json" || Fail "Vehicle.json holds no configuration"
-    fi
-    ;;
-esac
+# The brake and suspension families' round trips leave Vehicle.json holding the test's configuration: a scenario
+# that changes the configuration must find one of its values there; the others must find a configuration at all.
+Holds() {
+    grep -Eq "^[[:space:]]*\"$1\": $2([.]0*)?([^0-9.]|\$)" "$Scratch/Vehicle.json" ||
+        Fail "Vehicle.json does not hold $1 $2"
+}
+if [ "$Paths" = paths ]; then
+    case "$(echo "$Name" | tr 'A-Z' 'a-z')" in
+    suspensionrear) Holds CargoMass 350 ;;
+    suspensionroof) Holds RoofMass 180 ;;
+    suspensionside) Holds CargoOffsetY 0.55 ;;
+    suspensionbrakeloaded) Holds RoofMass 150 ;;
+    suspensionasymmetric) Holds RearSpringRate 65000 ;;
+    brakelaunch) Holds LowRange true ;;
+    brake*descent*) Holds HillDescent true ;;
+    brake* | suspension*) Holds SprungMass 1850 ;;
+    esac
+fi
 rm -rf "$Scratch"

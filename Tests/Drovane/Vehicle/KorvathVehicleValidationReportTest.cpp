@@ -79,6 +79,28 @@ TEST_F(KorvathVehicleTestWorld, ReportKeepsPassedInFourthPlaceOrThirdWithoutTheT
     }
 }
 
+// A section that fails after an earlier one has failed still names itself: the wheel-collision section fails on a
+// lost drive state, the brake section on a modes scenario whose changes never ran.
+TEST_F(KorvathVehicleTestWorld, EveryFailingSectionNamesItselfAfterAnEarlierFailure)
+{
+    StartOn(KorvathMaps::BasicTest, "KorvathTest=Static");
+    AKorvathVehicle* Car = Vehicle();
+    ASSERT_NE(Car, nullptr);
+    RunFrames(3);
+    Car->ModePreservationFailures = 1;
+    Car->TestProfile = "BrakeModes";
+    FJsonObject Report;
+    bool bPassed = true;
+    std::vector<std::string> Failures;
+    Car->WriteValidationReport(Report, bPassed, Failures, Car->GetStateSnapshot(), Car->GetConfigurationSnapshot(),
+                               Car->BuildModelAudit(), nullptr, 1.0, 1.0, std::nullopt, std::nullopt);
+    EXPECT_FALSE(bPassed);
+    const auto Has = [&Failures](const std::string& Sentence)
+    { return std::find(Failures.begin(), Failures.end(), Sentence) != Failures.end(); };
+    EXPECT_TRUE(Has("the wheel-collision section failed"));
+    EXPECT_TRUE(Has("the brake section failed"));
+}
+
 TEST_F(KorvathVehicleTestWorld, FrontLightSamplesComeInTheirKindsAndIndices)
 {
     StartOn(KorvathMaps::BasicTest);

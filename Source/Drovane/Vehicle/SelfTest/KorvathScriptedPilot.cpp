@@ -104,10 +104,14 @@ FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View)
     }
     if (StartsWithIgnoreCase(Profile, "Suspension"))
     {
+        // A braking variant is launched and stopped by the service brakes alone.
         Out.Throttle = 0.0;
-        const bool bBrakeVariant = KorvathText::ContainsIgnoreCase(Profile, "Brake");
-        Out.Brake = bBrakeVariant ? 0.0 : 1.0;
-        Out.Handbrake = bBrakeVariant ? 0.0 : 1.0;
+        Out.Brake = 1.0;
+        Out.Handbrake = KorvathText::ContainsIgnoreCase(Profile, "Brake") ? 0.0 : 1.0;
+    }
+    if (StartsWithIgnoreCase(Profile, "Brake") && View.BrakeFamilyControls.has_value())
+    {
+        Out = *View.BrakeFamilyControls;
     }
     if (StartsWithIgnoreCase(Profile, "Contact"))
     {

@@ -24,6 +24,7 @@ struct FKorvathPilotView
     std::optional<double> TargetSpeed;            // m/s the exhibition profiles hold; empty: 2
     std::optional<double> BrakeDemand;            // [0, 1] the tail-light profile brakes with; empty: 0
     bool bFullSteer = false;                      // the steering profiles turn to full lock instead of 0.18
+    std::optional<FKorvathDriverInput> BrakeFamilyControls; // the brake family's whole record now; empty: no brake test
 };
 
 FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View);

@@ -23,10 +23,30 @@ inline bool HasWord(std::string_view Name, std::string_view Word)
     return KorvathText::ContainsIgnoreCase(Name, Word);
 }
 
+// The physics family runs only the scenarios it knows: a near miss of one of them would run the bare placement and
+// be judged by the every-test checks alone. The other families give any name under their prefix a general
+// treatment by the words in it.
+inline bool IsPhysicsScenario(std::string_view Name)
+{
+    for (const std::string_view Scenario : {"Physics", "PhysicsSmall", "PhysicsLarge", "PhysicsLeftShoulder",
+                                            "PhysicsRightShoulder", "PhysicsPlatform", "PhysicsModes"})
+    {
+        if (IsScenario(Name, Scenario))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The families that script the vehicle beside its own profiles.
 inline bool IsAnyFamily(std::string_view Name)
 {
-    for (const std::string_view Family : {"Physics", "Suspension", "Brake", "Contact", "Rcs"})
+    if (IsFamily(Name, "Physics"))
+    {
+        return IsPhysicsScenario(Name);
+    }
+    for (const std::string_view Family : {"Suspension", "Brake", "Contact", "Rcs"})
     {
         if (IsFamily(Name, Family))
         {

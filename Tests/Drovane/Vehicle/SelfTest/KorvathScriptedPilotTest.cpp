@@ -39,3 +39,64 @@ TEST(KorvathScriptedPilot, ThrottleRunsExactlyOverEachProfilesPoweredPhase)
         }
     }
 }
+
+// The families' fixed rules over the profile's controls: physics names stand braked but for the modes drive,
+// suspension names stand on the service brake with the handbrake off for a braking variant, and brake names drive
+// with the brake family's own record whole.
+TEST(KorvathScriptedPilot, FamiliesOverrideTheControlsByTheirRules)
+{
+    struct FCase
+    {
+        const char* Profile;
+        double T;
+        double Throttle;
+        double Brake;
+        double Handbrake;
+    };
+    const FCase Cases[] = {
+        {"Physics", 13.0, 0.0, 1.0, 1.0},
+        {"PhysicsPlatform", 13.0, 0.0, 1.0, 1.0},
+        {"PhysicsModes", 11.9, 0.0, 1.0, 1.0},
+        {"physicsmodes", 12.0, 0.55, 0.0, 0.0},
+        {"PhysicsModes", 18.9, 0.55, 0.0, 0.0},
+        {"PhysicsModes", 19.0, 0.0, 1.0, 1.0},
+        {"Suspension", 5.0, 0.0, 1.0, 1.0},
+        {"SuspensionRear", 5.0, 0.0, 1.0, 1.0},
+        {"SuspensionBrakeLoaded", 5.0, 0.0, 1.0, 0.0},
+        {"suspensionbrakeloaded", 1.0, 0.0, 1.0, 0.0},
+    };
+    FKorvathChassisState Chassis;
+    for (const FCase& Case : Cases)
+    {
+        FKorvathPilotView View;
+        View.Profile = Case.Profile;
+        View.SimulatedSeconds = Case.T;
+        View.TestSeconds = 30.0;
+        View.Chassis = &Chassis;
+        const FKorvathDriverInput Controls = KorvathScriptedControls(View);
+        EXPECT_EQ(Controls.Throttle, Case.Throttle) << Case.Profile << " at " << Case.T << " s";
+        EXPECT_EQ(Controls.Brake, Case.Brake) << Case.Profile << " at " << Case.T << " s";
+        EXPECT_EQ(Controls.Handbrake, Case.Handbrake) << Case.Profile << " at " << Case.T << " s";
+    }
+
+    FKorvathDriverInput BrakeRecord;
+    BrakeRecord.Throttle = 0.35;
+    BrakeRecord.Steering = -0.2;
+    BrakeRecord.ClutchEngagement = 0.4;
+    BrakeRecord.SteeringRatio = 15.0;
+    for (const char* Profile : {"BrakeLaunch", "brakecontrols", "BrakeHoldRevers"})
+    {
+        FKorvathPilotView View;
+        View.Profile = Profile;
+        View.SimulatedSeconds = 5.0;
+        View.Chassis = &Chassis;
+        View.BrakeFamilyControls = BrakeRecord;
+        const FKorvathDriverInput Controls = KorvathScriptedControls(View);
+        EXPECT_EQ(Controls.Throttle, 0.35) << Profile;
+        EXPECT_EQ(Controls.Steering, -0.2) << Profile;
+        EXPECT_EQ(Controls.ClutchEngagement, 0.4) << Profile;
+        EXPECT_EQ(Controls.SteeringRatio, 15.0) << Profile;
+        EXPECT_EQ(Controls.Brake, 0.0) << Profile;
+        EXPECT_EQ(Controls.Handbrake, 0.0) << Profile;
+    }
+}
