@@ -14,8 +14,8 @@ void FKorvathRenderedFrames::WriteRenderedUpscaler(const std::string& Name)
 
 void FKorvathRenderedFrames::Reset()
 {
-    ObservedMode.store(1);
-    for (std::int32_t Mode = 0; Mode < ModeCount; ++Mode)
+    ObservedMode.store(StartMode);
+    for (std::int32_t Mode = 0; Mode < KorvathAntiAliasingModeCount; ++Mode)
     {
         DlssFrames[Mode].store(0);
         NativeFrames[Mode].store(0);

@@ -8,12 +8,6 @@
 #include <algorithm>
 #include <string>
 
-namespace
-{
-// r.AntiAliasingMethod's value for temporal super-resolution.
-constexpr std::int32_t TemporalSuperResolution = 4;
-} // namespace
-
 FKorvathUpscalerObserver::FKorvathUpscalerObserver()
     : Listener(FRenderModule::Get().OnBeginRenderViewFamily.Add(&FKorvathUpscalerObserver::CountRenderedFrame))
 {
@@ -33,10 +27,10 @@ void FKorvathUpscalerObserver::CountRenderedFrame(const FSceneViewFamilyInfo& Fa
     std::string Name = Family.TemporalUpscalerName;
     if (Name.empty())
     {
-        Name = Family.AntiAliasingMethod == TemporalSuperResolution ? "TSR" : "Engine temporal";
+        Name = Family.AntiAliasingMethod == KorvathTemporalSuperResolutionMethod ? "TSR" : "Engine temporal";
     }
     FKorvathRenderedFrames& Frames = GetKorvathRenderedFrames();
-    const std::int32_t Index = std::clamp(Frames.ObservedMode.load(), 0, FKorvathRenderedFrames::ModeCount - 1);
+    const std::int32_t Index = std::clamp(Frames.ObservedMode.load(), 0, KorvathAntiAliasingModeCount - 1);
     if (KorvathText::ContainsIgnoreCase(Name, "DLSS"))
     {
         Frames.DlssFrames[Index].fetch_add(1);
