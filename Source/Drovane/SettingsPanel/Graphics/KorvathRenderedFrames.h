@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // r.AntiAliasingMethod's value for temporal super-resolution: what the settings set and the observer recognises.
 inline constexpr std::int32_t KorvathTemporalSuperResolutionMethod = 4;
@@ -27,9 +28,16 @@ struct FKorvathRenderedFrames
     // Guards RenderedUpscaler only; no other lock is taken while it is held.
     FCriticalSection UpscalerLock{4000};
     std::string RenderedUpscaler = "pending"; // guarded by UpscalerLock
+    // Resets so far; raised after Reset put "pending" back, so the render thread writes its name again.
+    std::atomic<std::uint32_t> UpscalerResets{0};
+    // Render thread only: the name it last wrote and the resets it had seen then, so that an unchanged name costs
+    // neither a copy nor the lock.
+    std::string WrittenUpscaler;
+    std::uint32_t WrittenUpscalerResets = 0;
 
     std::string ReadRenderedUpscaler();
-    void WriteRenderedUpscaler(const std::string& Name);
+    // Render thread: records Name unless it is the name already recorded.
+    void WriteRenderedUpscaler(std::string_view Name);
     // Back to the start-up state: TSR observed, no frames, "pending".
     void Reset();
 };

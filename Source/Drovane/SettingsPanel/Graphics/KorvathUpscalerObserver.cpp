@@ -6,7 +6,7 @@
 #include "Engine/Render/SceneViewFamily.h"
 
 #include <algorithm>
-#include <string>
+#include <string_view>
 
 FKorvathUpscalerObserver::FKorvathUpscalerObserver()
     : Listener(FRenderModule::Get().OnBeginRenderViewFamily.Add(&FKorvathUpscalerObserver::CountRenderedFrame))
@@ -24,7 +24,7 @@ void FKorvathUpscalerObserver::CountRenderedFrame(const FSceneViewFamilyInfo& Fa
     {
         return;
     }
-    std::string Name = Family.TemporalUpscalerName;
+    std::string_view Name = Family.TemporalUpscalerName;
     if (Name.empty())
     {
         Name = Family.AntiAliasingMethod == KorvathTemporalSuperResolutionMethod ? "TSR" : "Engine temporal";
