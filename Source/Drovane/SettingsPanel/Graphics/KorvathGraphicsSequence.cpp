@@ -32,13 +32,8 @@ void TickSequence(FKorvathGraphicsState& State, float DeltaSeconds)
     while (State.NextSequenceStep < static_cast<std::int32_t>(SequenceModes.size()) &&
            State.SequenceSeconds >= SequenceStepSeconds * static_cast<float>(State.NextSequenceStep + 1))
     {
-        const EKorvathAntiAliasingMode Mode = SequenceModes[State.NextSequenceStep];
-        if (FKorvathGraphicsSettings::IsModeSupported(Mode))
-        {
-            State.RequestedMode = Mode;
-            State.bSettingsSaved = false;
-            FKorvathGraphicsSettings::Apply();
-        }
+        // A mode this machine cannot run is skipped; the detail level still steps.
+        FKorvathGraphicsSettings::SetAntiAliasingMode(SequenceModes[State.NextSequenceStep]);
         FKorvathGraphicsSettings::SetSceneDetail(State.NextSequenceStep % 3);
         ++State.NextSequenceStep;
     }

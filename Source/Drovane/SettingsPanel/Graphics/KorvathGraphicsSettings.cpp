@@ -42,8 +42,7 @@ constexpr std::string_view UnsupportedReason =
 constexpr std::string_view WeatherReason =
     "N2 utiliza TSR con niebla o polvo para evitar artefactos. Tu selección se conserva para las otras pistas.";
 
-// r.AntiAliasingMethod: temporal super-resolution, and the temporal slot the plug-in takes over.
-constexpr float TemporalSuperResolution = 4.0f;
+// r.AntiAliasingMethod's temporal slot, which the plug-in takes over.
 constexpr float TemporalAntiAliasing = 2.0f;
 
 std::size_t IndexOf(EKorvathAntiAliasingMode Mode)
@@ -171,7 +170,8 @@ void FKorvathGraphicsSettings::Apply()
     const bool bDlss = Mode != EKorvathAntiAliasingMode::TSR;
     FUpscalerPlugin::EnableDLSSRR(false);
     FUpscalerPlugin::EnableDLSS(bDlss);
-    SetConsoleVariable("r.AntiAliasingMethod", bDlss ? TemporalAntiAliasing : TemporalSuperResolution);
+    SetConsoleVariable("r.AntiAliasingMethod",
+                       bDlss ? TemporalAntiAliasing : static_cast<float>(KorvathTemporalSuperResolutionMethod));
     SetConsoleVariable("r.DynamicRes.OperationMode", 0.0f);
     SetConsoleVariable("r.ScreenPercentage", Percent);
 

@@ -94,8 +94,9 @@ public:
     // The localised state of the last save: failed, saved, or changes not yet saved.
     static std::string GetSaveStatusText();
 
-    // Writes the requested mode and the scene detail to Graphics.json through Graphics.json.tmp and a move; on
-    // failure the temporary file is deleted. Returns whether the file was written. Applies nothing.
+    // Writes the requested mode and the scene detail to Graphics.json through a flushed temporary file and a move,
+    // first keeping a file the reader refused as Graphics.json.rejected; on failure no temporary file is left.
+    // Returns whether the file was written. Applies nothing.
     static bool Save();
     // The value of KorvathGraphicsSettings= when given and not empty; else, in a run with KorvathGraphicsSaveTest,
     // Validation/Graphics.json, and otherwise Configuration/Graphics.json, both in the saved-data folder.

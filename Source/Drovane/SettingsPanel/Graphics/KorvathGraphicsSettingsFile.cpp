@@ -1,4 +1,4 @@
-// Graphics.json: reading it with the command line on first use, and writing it through Graphics.json.tmp.
+// Graphics.json: reading it with the command line on first use, and writing it.
 #include "Drovane/SettingsPanel/Graphics/KorvathGraphicsSettings.h"
 
 #include "Drovane/SettingsPanel/Graphics/KorvathGraphicsState.h"
@@ -14,16 +14,15 @@ constexpr std::int32_t SchemaVersion = 1;
 void ReadFile(FKorvathGraphicsState& State, const std::string& Path)
 {
     FJsonObject Root;
-    const EKorvathSettingsFileLoad Loaded = FKorvathSettingsFile::LoadObject(Root, Path);
-    double Version = 0.0;
-    const bool bKnownVersion = Loaded == EKorvathSettingsFileLoad::Loaded &&
-                               Root.TryGetNumberField("schemaVersion", Version) && Version == SchemaVersion;
-    if (!bKnownVersion)
+    if (FKorvathSettingsFile::LoadObject(Root, Path) != EKorvathSettingsFileLoad::Loaded)
     {
-        if (FFileHelper::FileExists(Path))
-        {
-            State.RefusedFilePath = Path;
-        }
+        return;
+    }
+    double Version = 0.0;
+    if (!Root.TryGetNumberField("schemaVersion", Version) || Version != SchemaVersion)
+    {
+        // Another version's file, or no settings file at all: the next save keeps it for the player.
+        FKorvathSettingsFile::Refuse(Path);
         return;
     }
     std::string Id;
@@ -101,27 +100,8 @@ bool FKorvathGraphicsSettings::Save()
 {
     Load();
     FKorvathGraphicsState& State = GetKorvathGraphicsState();
-    const std::string Path = GetSettingsPath();
-    const std::string TemporaryPath = Path + ".tmp";
-    const std::string Folder = FPaths::GetPath(TemporaryPath);
-    bool bFailed = !Folder.empty() && !FPaths::MakeDirectoryTree(Folder);
-    bFailed = bFailed || !FFileHelper::SaveStringToFile(BuildFileText(State), TemporaryPath);
-    // A file the reader refused (another version's, or no settings at all) is kept beside the new one.
-    if (!bFailed && !State.RefusedFilePath.empty() && State.RefusedFilePath == Path)
-    {
-        bFailed = !FFileHelper::MoveAsideNumbered(Path, FKorvathSettingsFile::RejectedSuffix,
-                                                  FKorvathSettingsFile::RejectedNames);
-        if (!bFailed)
-        {
-            State.RefusedFilePath.clear();
-        }
-    }
-    bFailed = bFailed || !FFileHelper::MoveFileReplacing(TemporaryPath, Path);
-    if (bFailed)
-    {
-        static_cast<void>(FFileHelper::DeleteFile(TemporaryPath));
-    }
-    State.bSaveFailed = bFailed;
-    State.bSettingsSaved = !bFailed;
-    return !bFailed;
+    const bool bSaved = FKorvathSettingsFile::Save(BuildFileText(State), GetSettingsPath());
+    State.bSaveFailed = !bSaved;
+    State.bSettingsSaved = bSaved;
+    return bSaved;
 }

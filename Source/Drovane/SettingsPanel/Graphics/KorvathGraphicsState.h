@@ -25,7 +25,6 @@ struct FKorvathGraphicsState
     float SizeCheckSeconds = 0.0f;             // s since the last output-size check
     FKorvathOutputSize OutputSize;             // px, as of the last apply
     std::string FallbackReason;                // Spanish source text of the last fallback; empty when none
-    std::string RefusedFilePath; // the settings file Load found but could not take; kept aside by the next save
     std::shared_ptr<FKorvathUpscalerObserver> Observer;
 
     // The command-line graphics sequence.

@@ -6,21 +6,34 @@ std::string FKorvathRenderedFrames::ReadRenderedUpscaler()
     return RenderedUpscaler;
 }
 
-void FKorvathRenderedFrames::WriteRenderedUpscaler(const std::string& Name)
+void FKorvathRenderedFrames::WriteRenderedUpscaler(std::string_view Name)
 {
-    FScopeLock Lock(UpscalerLock);
-    RenderedUpscaler = Name;
+    const std::uint32_t Resets = UpscalerResets.load();
+    if (Resets == WrittenUpscalerResets && Name == WrittenUpscaler)
+    {
+        return;
+    }
+    {
+        FScopeLock Lock(UpscalerLock);
+        RenderedUpscaler.assign(Name);
+    }
+    WrittenUpscaler.assign(Name);
+    WrittenUpscalerResets = Resets;
 }
 
 void FKorvathRenderedFrames::Reset()
 {
-    ObservedMode.store(1);
-    for (std::int32_t Mode = 0; Mode < ModeCount; ++Mode)
+    ObservedMode.store(StartMode);
+    for (std::int32_t Mode = 0; Mode < KorvathAntiAliasingModeCount; ++Mode)
     {
         DlssFrames[Mode].store(0);
         NativeFrames[Mode].store(0);
     }
-    WriteRenderedUpscaler("pending");
+    {
+        FScopeLock Lock(UpscalerLock);
+        RenderedUpscaler = "pending";
+    }
+    UpscalerResets.fetch_add(1);
 }
 
 FKorvathRenderedFrames& GetKorvathRenderedFrames()

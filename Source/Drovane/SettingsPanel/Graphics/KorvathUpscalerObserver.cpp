@@ -6,13 +6,7 @@
 #include "Engine/Render/SceneViewFamily.h"
 
 #include <algorithm>
-#include <string>
-
-namespace
-{
-// r.AntiAliasingMethod's value for temporal super-resolution.
-constexpr std::int32_t TemporalSuperResolution = 4;
-} // namespace
+#include <string_view>
 
 FKorvathUpscalerObserver::FKorvathUpscalerObserver()
     : Listener(FRenderModule::Get().OnBeginRenderViewFamily.Add(&FKorvathUpscalerObserver::CountRenderedFrame))
@@ -30,13 +24,13 @@ void FKorvathUpscalerObserver::CountRenderedFrame(const FSceneViewFamilyInfo& Fa
     {
         return;
     }
-    std::string Name = Family.TemporalUpscalerName;
+    std::string_view Name = Family.TemporalUpscalerName;
     if (Name.empty())
     {
-        Name = Family.AntiAliasingMethod == TemporalSuperResolution ? "TSR" : "Engine temporal";
+        Name = Family.AntiAliasingMethod == KorvathTemporalSuperResolutionMethod ? "TSR" : "Engine temporal";
     }
     FKorvathRenderedFrames& Frames = GetKorvathRenderedFrames();
-    const std::int32_t Index = std::clamp(Frames.ObservedMode.load(), 0, FKorvathRenderedFrames::ModeCount - 1);
+    const std::int32_t Index = std::clamp(Frames.ObservedMode.load(), 0, KorvathAntiAliasingModeCount - 1);
     if (KorvathText::ContainsIgnoreCase(Name, "DLSS"))
     {
         Frames.DlssFrames[Index].fetch_add(1);

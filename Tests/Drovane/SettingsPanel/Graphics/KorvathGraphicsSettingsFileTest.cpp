@@ -16,6 +16,24 @@ protected:
         std::filesystem::create_directories(Scratch.Path("Configuration"));
         FScratchDirectory::WriteBytes(SettingsPath(), Text);
     }
+
+    // Whether a temporary file of a save, whatever its name beyond "Graphics.json.tmp", is left in the folder.
+    bool IsTemporaryFileLeft() const
+    {
+        const std::filesystem::path Folder = std::filesystem::path(SettingsPath()).parent_path();
+        if (!std::filesystem::is_directory(Folder))
+        {
+            return false;
+        }
+        for (const std::filesystem::directory_entry& Entry : std::filesystem::directory_iterator(Folder))
+        {
+            if (Entry.path().filename().string().starts_with("Graphics.json.tmp"))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 const std::string SavedTsrDetailOne =
@@ -75,7 +93,7 @@ TEST_F(KorvathGraphicsSettingsFile, SaveWritesThroughTheTemporaryFileAndReplaces
 
     ASSERT_TRUE(FKorvathGraphicsSettings::Save());
     EXPECT_EQ(FScratchDirectory::ReadBytes(SettingsPath()), SavedTsrDetailOne);
-    EXPECT_FALSE(std::filesystem::exists(SettingsPath() + ".tmp"));
+    EXPECT_FALSE(IsTemporaryFileLeft());
     EXPECT_EQ(FKorvathGraphicsSettings::GetSaveStatusText(), "Graphics settings saved.");
     FKorvathGraphicsSettings::SetSceneDetail(1);
     EXPECT_EQ(FKorvathGraphicsSettings::GetSaveStatusText(), "Changes apply immediately. Save to keep them.")
@@ -108,7 +126,7 @@ TEST_F(KorvathGraphicsSettingsFile, FailedSaveDeletesTheTemporaryFileAndSaysSo)
         }
         Start("KorvathGraphicsMode=TSR KorvathSceneDetail=0");
         EXPECT_FALSE(FKorvathGraphicsSettings::Save()) << Case.Name;
-        EXPECT_FALSE(std::filesystem::exists(SettingsPath() + ".tmp")) << Case.Name;
+        EXPECT_FALSE(IsTemporaryFileLeft()) << Case.Name;
         EXPECT_EQ(FKorvathGraphicsSettings::GetSaveStatusText(), "Could not save graphics settings.") << Case.Name;
         EXPECT_TRUE(ReadBool(FKorvathGraphicsSettings::BuildDiagnostics(), "saveFailed")) << Case.Name;
         EXPECT_EQ(FKorvathGraphicsSettings::GetAntiAliasingMode(), EMode::TSR) << Case.Name;

@@ -109,3 +109,22 @@ TEST_F(KorvathUpscalerObserver, DiagnosticsListTheirKeysInOrder)
     EXPECT_EQ(ReadNumber(Diagnostics, "outputHeight"), 1080.0);
     EXPECT_EQ(ReadNumber(Diagnostics, "internalResolutionPercent"), 100.0);
 }
+
+// The name is written only when it changes; a reset puts "pending" back, and the same name is recorded again after.
+TEST_F(KorvathUpscalerObserver, RecordsTheSameUpscalerAgainAfterAReset)
+{
+    const FSceneViewFamilyInfo Tsr{1, false, "", 4};
+    const FSceneViewFamilyInfo Dlss{1, false, "DLSS", 2};
+    FKorvathGraphicsSettings::Initialize();
+    for (const FSceneViewFamilyInfo* Family : {&Tsr, &Tsr, &Dlss, &Tsr})
+    {
+        FRenderModule::Get().OnBeginRenderViewFamily.Broadcast(*Family);
+    }
+    EXPECT_EQ(ReadString(FKorvathGraphicsSettings::BuildDiagnostics(), "renderedUpscaler"), "TSR");
+
+    FKorvathGraphicsSettings::ResetForTests();
+    EXPECT_EQ(ReadString(FKorvathGraphicsSettings::BuildDiagnostics(), "renderedUpscaler"), "pending");
+    FKorvathGraphicsSettings::Initialize();
+    FRenderModule::Get().OnBeginRenderViewFamily.Broadcast(Tsr);
+    EXPECT_EQ(ReadString(FKorvathGraphicsSettings::BuildDiagnostics(), "renderedUpscaler"), "TSR");
+}
