@@ -85,6 +85,13 @@ std::string WriteRcsAppearanceText(const FKorvathRcsAppearance& Appearance)
 
 bool SaveRcsAppearanceFile(std::string_view Path, const FKorvathRcsAppearance& Appearance)
 {
+    // A file the start never read (the default file skipped) may be of another version; reading it now marks it
+    // refused, so the save keeps it aside instead of writing over it.
+    if (!FKorvathSettingsFile::IsRefused(Path))
+    {
+        FKorvathRcsAppearance Existing;
+        (void)LoadRcsAppearanceFile(Path, Existing);
+    }
     return FKorvathSettingsFile::Save(WriteRcsAppearanceText(Appearance), Path);
 }
 

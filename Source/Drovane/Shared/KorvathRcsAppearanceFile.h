@@ -33,7 +33,8 @@ EKorvathRcsAppearanceLoad LoadRcsAppearanceFile(std::string_view Path, FKorvathR
 std::string WriteRcsAppearanceText(const FKorvathRcsAppearance& Appearance);
 
 // Creates the folder with its missing parents and replaces the file through a temporary file, so a failed write
-// leaves the previous file whole. True when the new file is in place.
+// leaves the previous file whole. A file there of another version, or no JSON object, is kept aside first, whether
+// or not it was read at the start. True when the new file is in place.
 bool SaveRcsAppearanceFile(std::string_view Path, const FKorvathRcsAppearance& Appearance);
 
 // The appearance switches of the command line; a field is empty when its switch is not given.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -59,6 +60,12 @@ void AKorvathVehicle::SpawnRcsCloud(std::int32_t Nozzle, bool bGround, double St
             }
         }
         ++RcsGasStatistics.Reused;
+    }
+    else
+    {
+        // A cloud born in a free slot is lit on its first frame rather than with the light its slot's previous
+        // cloud had; a reused slot keeps its timer.
+        RcsLightingTimers[static_cast<std::size_t>(8 + Slot)] = std::numeric_limits<float>::max();
     }
     if (Slot < 0)
     {

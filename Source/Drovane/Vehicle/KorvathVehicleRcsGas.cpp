@@ -13,6 +13,7 @@
 #include "Engine/Framework/GameEngine.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Physics/WorldCollision.h"
+#include "Engine/Render/VolumeMaterial.h"
 #include "Engine/Scene/BoxComponent.h"
 #include "Engine/Scene/Material.h"
 #include "Engine/Scene/MaterialInstanceDynamic.h"
@@ -121,7 +122,7 @@ void AKorvathVehicle::CreateRcsVisuals()
 {
     bRcsVaporPrecacheRequested = FCommandLine::HasFlag("KorvathRcsVaporPrecache");
     UMaterial* Vapor = UMaterial::Load(VaporMaterialPath);
-    bRcsVolumeShaderReady = Vapor != nullptr && Vapor->IsRenderResourceReady();
+    bRcsVolumeShaderReady = FVolumeMaterial::IsShaderReady(Vapor);
 
     const FKorvathMeshBuffers Nozzle = BuildKorvathRcsNozzleMesh();
     const auto MakeVolume = [this, Vapor](const std::string& Name, bool bWorldSpace, float CloudShape,

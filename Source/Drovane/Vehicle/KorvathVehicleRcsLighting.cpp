@@ -5,6 +5,7 @@
 #include "Drovane/Vehicle/KorvathRcsLightCandidate.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Physics/WorldCollision.h"
+#include "Engine/Render/VolumeMaterial.h"
 #include "Engine/Scene/DirectionalLightComponent.h"
 #include "Engine/Scene/MaterialInstanceDynamic.h"
 #include "Engine/Scene/PointLightComponent.h"
@@ -15,14 +16,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <string>
 
 namespace
 {
 // s: the vapour's light follows the scene twenty times a second, per gathering and per volume.
 constexpr float RefreshSeconds = 0.05f;
-constexpr std::int32_t DirectionalSlots = 2;
-constexpr std::int32_t LocalSlots = 8;
+constexpr std::int32_t DirectionalSlots = FVolumeMaterialParameters::DirectionalSlots;
+constexpr std::int32_t LocalSlots = FVolumeMaterialParameters::LocalSlots;
 // cm: how far towards a directional light its shadow is looked for.
 constexpr double DirectionalShadowReach = 30000.0;
 // cm: a visibility segment leaves this much clear at each end, so the surface a point sits on does not hide it.
@@ -37,43 +37,6 @@ constexpr double MinimumScoreDistanceSquared = 100.0;
 const FVector SkyRays[3] = {FVector(0.0, 0.0, 20000.0), FVector(12000.0, 0.0, 16000.0),
                             FVector(-12000.0, 0.0, 16000.0)};
 constexpr FLinearColor NoLight{0.0f, 0.0f, 0.0f, 1.0f};
-
-// The material's parameter names, made once.
-struct FVaporParameterNames
-{
-    std::string DirDirection[DirectionalSlots];
-    std::string DirColor[DirectionalSlots];
-    std::string DirShadow[DirectionalSlots];
-    std::string LocalPosition[LocalSlots];
-    std::string LocalDirection[LocalSlots];
-    std::string LocalColor[LocalSlots];
-    std::string LocalShadow[LocalSlots];
-
-    FVaporParameterNames()
-    {
-        for (std::int32_t Slot = 0; Slot < DirectionalSlots; ++Slot)
-        {
-            const std::string Index = std::to_string(Slot);
-            DirDirection[Slot] = "DirDirection" + Index;
-            DirColor[Slot] = "DirColor" + Index;
-            DirShadow[Slot] = "DirShadow" + Index;
-        }
-        for (std::int32_t Slot = 0; Slot < LocalSlots; ++Slot)
-        {
-            const std::string Index = std::to_string(Slot);
-            LocalPosition[Slot] = "LocalPosition" + Index;
-            LocalDirection[Slot] = "LocalDirection" + Index;
-            LocalColor[Slot] = "LocalColor" + Index;
-            LocalShadow[Slot] = "LocalShadow" + Index;
-        }
-    }
-};
-
-const FVaporParameterNames& ParameterNames()
-{
-    static const FVaporParameterNames Names;
-    return Names;
-}
 
 bool IsLit(const ULightComponent& Light)
 {
@@ -193,7 +156,7 @@ void AKorvathVehicle::ApplyRcsVaporLighting(UMaterialInstanceDynamic* Material, 
         return;
     }
     ++RcsLightingRefreshes;
-    const FVaporParameterNames& Names = ParameterNames();
+    const FVolumeMaterialParameterNames& Names = FVolumeMaterialParameterNames::Get();
 
     const FVector Near = Base + Axis * (0.15 * LengthCm);
     const FVector Middle = Base + Axis * (0.5 * LengthCm);

@@ -44,7 +44,7 @@ struct FSceneRenderStatistics
     std::int32_t FogVolumes = 0; // local fog volumes drawn
     // The volume materials' pass.
     std::int32_t VaporVolumes = 0; // volume-material boxes ray-marched
-    float VaporGpuMs = 0.0f;       // ms, GPU time of the pass in the last frame whose timer has come back
+    float VaporGpuMs = 0.0f;       // ms, GPU time of the vapour pass two frames back
 };
 
 class FSceneRenderer

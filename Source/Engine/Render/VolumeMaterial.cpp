@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -18,7 +19,7 @@ float ReadScalar(const UMaterialInterface& Material, const char* Name, float Def
     return Material.GetScalarParameterValue(Name, Value) && std::isfinite(Value) ? Value : Default;
 }
 
-FLinearColor ReadVector(const UMaterialInterface& Material, const std::string& Name, const FLinearColor& Default)
+FLinearColor ReadVector(const UMaterialInterface& Material, std::string_view Name, const FLinearColor& Default)
 {
     FLinearColor Value = Default;
     if (!Material.GetVectorParameterValue(Name, Value) || !std::isfinite(Value.R) || !std::isfinite(Value.G) ||
@@ -55,6 +56,31 @@ FLinearColor ClampVisibility(const FLinearColor& Visibility)
                         std::clamp(Visibility.B, 0.0f, 1.0f), Visibility.A);
 }
 } // namespace
+
+const FVolumeMaterialParameterNames& FVolumeMaterialParameterNames::Get()
+{
+    static const FVolumeMaterialParameterNames Names = []
+    {
+        FVolumeMaterialParameterNames Made;
+        for (int Slot = 0; Slot < FVolumeMaterialParameters::DirectionalSlots; ++Slot)
+        {
+            const std::string Index = std::to_string(Slot);
+            Made.DirDirection[Slot] = "DirDirection" + Index;
+            Made.DirColor[Slot] = "DirColor" + Index;
+            Made.DirShadow[Slot] = "DirShadow" + Index;
+        }
+        for (int Slot = 0; Slot < FVolumeMaterialParameters::LocalSlots; ++Slot)
+        {
+            const std::string Index = std::to_string(Slot);
+            Made.LocalPosition[Slot] = "LocalPosition" + Index;
+            Made.LocalDirection[Slot] = "LocalDirection" + Index;
+            Made.LocalColor[Slot] = "LocalColor" + Index;
+            Made.LocalShadow[Slot] = "LocalShadow" + Index;
+        }
+        return Made;
+    }();
+    return Names;
+}
 
 bool FVolumeMaterial::IsVolume(const UMaterialInterface* Material)
 {
@@ -106,26 +132,25 @@ FVolumeMaterialParameters FVolumeMaterial::ReadParameters(const UMaterialInterfa
 
     const FLinearColor Up(0.0f, 0.0f, 1.0f, 0.0f);
     const FLinearColor Visible(1.0f, 1.0f, 1.0f, 0.0f);
+    const FVolumeMaterialParameterNames& Names = FVolumeMaterialParameterNames::Get();
     for (int Slot = 0; Slot < FVolumeMaterialParameters::DirectionalSlots; ++Slot)
     {
-        const std::string Index = std::to_string(Slot);
-        Parameters.DirDirection[Slot] = UnitDirection(ReadVector(Material, "DirDirection" + Index, Up), Up);
-        Parameters.DirColor[Slot] = ClampColor(ReadVector(Material, "DirColor" + Index, FLinearColor::Black));
-        Parameters.DirShadow[Slot] = ClampVisibility(ReadVector(Material, "DirShadow" + Index, Visible));
+        Parameters.DirDirection[Slot] = UnitDirection(ReadVector(Material, Names.DirDirection[Slot], Up), Up);
+        Parameters.DirColor[Slot] = ClampColor(ReadVector(Material, Names.DirColor[Slot], FLinearColor::Black));
+        Parameters.DirShadow[Slot] = ClampVisibility(ReadVector(Material, Names.DirShadow[Slot], Visible));
     }
     for (int Slot = 0; Slot < FVolumeMaterialParameters::LocalSlots; ++Slot)
     {
-        const std::string Index = std::to_string(Slot);
-        FLinearColor Position = ReadVector(Material, "LocalPosition" + Index, FLinearColor::Transparent);
+        FLinearColor Position = ReadVector(Material, Names.LocalPosition[Slot], FLinearColor::Transparent);
         Position.A = std::max(Position.A, 0.0f);
         Parameters.LocalPosition[Slot] = Position;
         FLinearColor Direction =
-            UnitDirection(ReadVector(Material, "LocalDirection" + Index, FLinearColor(1.0f, 0.0f, 0.0f, -1.0f)),
+            UnitDirection(ReadVector(Material, Names.LocalDirection[Slot], FLinearColor(1.0f, 0.0f, 0.0f, -1.0f)),
                           FLinearColor(1.0f, 0.0f, 0.0f, -1.0f));
         Direction.A = std::clamp(Direction.A, -1.0f, 1.0f);
         Parameters.LocalDirection[Slot] = Direction;
-        Parameters.LocalColor[Slot] = ClampColor(ReadVector(Material, "LocalColor" + Index, FLinearColor::Black));
-        FLinearColor Shadow = ClampVisibility(ReadVector(Material, "LocalShadow" + Index, Visible));
+        Parameters.LocalColor[Slot] = ClampColor(ReadVector(Material, Names.LocalColor[Slot], FLinearColor::Black));
+        FLinearColor Shadow = ClampVisibility(ReadVector(Material, Names.LocalShadow[Slot], Visible));
         // The inner cone lies inside the outer one.
         Shadow.A = std::clamp(Shadow.A, Direction.A, 1.0f);
         Parameters.LocalShadow[Slot] = Shadow;

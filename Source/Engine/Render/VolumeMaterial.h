@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class UMaterialInterface;
 
@@ -36,6 +37,24 @@ struct FVolumeMaterialParameters
     std::array<FLinearColor, LocalSlots> LocalColor{};         // incident colour (candela-like); black: an empty slot
     std::array<FLinearColor, LocalSlots> LocalShadow{}; // visibility near, middle, far; w = cosine of the inner cone
     FLinearColor AmbientIrradiance{0.0f, 0.0f, 0.0f, 0.0f}; // sky light reaching the volume (lux-like)
+};
+
+// The material parameter names of the light slots ("DirDirection0", "LocalColor7", ...), indexed by slot: the names
+// the game writes and the pass reads, built once for the process.
+struct FVolumeMaterialParameterNames
+{
+    template <int Slots> using FNames = std::array<std::string, Slots>;
+
+    FNames<FVolumeMaterialParameters::DirectionalSlots> DirDirection;
+    FNames<FVolumeMaterialParameters::DirectionalSlots> DirColor;
+    FNames<FVolumeMaterialParameters::DirectionalSlots> DirShadow;
+    FNames<FVolumeMaterialParameters::LocalSlots> LocalPosition;
+    FNames<FVolumeMaterialParameters::LocalSlots> LocalDirection;
+    FNames<FVolumeMaterialParameters::LocalSlots> LocalColor;
+    FNames<FVolumeMaterialParameters::LocalSlots> LocalShadow;
+
+    // Any thread.
+    static const FVolumeMaterialParameterNames& Get();
 };
 
 class FVolumeMaterial

@@ -106,15 +106,16 @@ void FVolumePass::CopySceneDepth(std::int32_t Width, std::int32_t Height)
 {
     GLint Scene = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &Scene);
+    // A unit of its own, so the surfaces drawn after keep their shadow map (unit 0) and glyphs (unit 1) bound.
     glActiveTexture(GL_TEXTURE2);
-    if (SceneDepthTexture == 0 || DepthWidth != Width || DepthHeight != Height)
+    if (SceneDepthTexture == 0)
     {
-        if (SceneDepthTexture == 0)
-        {
-            glGenTextures(1, &SceneDepthTexture);
-            glGenFramebuffers(1, &SceneDepthFramebuffer);
-        }
-        glBindTexture(GL_TEXTURE_2D, SceneDepthTexture);
+        glGenTextures(1, &SceneDepthTexture);
+        glGenFramebuffers(1, &SceneDepthFramebuffer);
+    }
+    glBindTexture(GL_TEXTURE_2D, SceneDepthTexture);
+    if (DepthWidth != Width || DepthHeight != Height)
+    {
         // The same format as the render target's depth, which a depth blit requires.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Width, Height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -153,10 +154,6 @@ std::int32_t FVolumePass::Draw(const std::vector<FVolumeDrawItem>& Items, const 
     Program.Use();
     SetMatrix(Program, "RelativeWorldToClip", RelativeWorldToClip);
     SetMatrix(Program, "ClipToRelativeWorld", ClipToRelativeWorld.value_or(FMatrix()));
-    // A unit of its own, so the surfaces drawn after keep their shadow map (unit 0) and glyphs (unit 1) bound.
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, SceneDepthTexture);
-    glActiveTexture(GL_TEXTURE0);
     glUniform1i(Program.Uniform("SceneDepth"), 2);
     glUniform2f(Program.Uniform("ViewportSize"), static_cast<float>(Width), static_cast<float>(Height));
 

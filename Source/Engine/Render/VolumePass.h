@@ -39,8 +39,8 @@ public:
     std::int32_t Draw(const std::vector<FVolumeDrawItem>& Items, const FSceneView& View, float Exposure,
                       std::int32_t Width, std::int32_t Height);
 
-    // ms: GPU time of the pass in the latest frame whose timer has come back; 0 before that and for a frame that
-    // drew no volume.
+    // ms: GPU time of the pass two Draw calls back, read by the latest Draw; 0 before there is such a frame and when
+    // that frame had no volume to draw.
     float GetLastGpuMs() const { return LastGpuMs; }
 
 private:
@@ -54,7 +54,8 @@ private:
     unsigned SceneDepthFramebuffer = 0;
     std::int32_t DepthWidth = 0;
     std::int32_t DepthHeight = 0;
-    // Two slots of start and end timestamps, so a frame reads the timer of the one before it without waiting.
+    // Two slots of start and end timestamps, used by alternate frames: a frame first reads what its slot timed two
+    // frames earlier, which has normally come back by then, so the read seldom waits on the GPU.
     unsigned TimestampQueries[2][2] = {{0, 0}, {0, 0}};
     bool bTimerPending[2] = {false, false}; // the slot's frame drew volumes and issued its timestamps
     bool bSlotUsed[2] = {false, false};     // a frame has run in the slot since its timer was last collected

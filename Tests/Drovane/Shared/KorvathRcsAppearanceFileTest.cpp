@@ -219,6 +219,32 @@ TEST_F(KorvathRcsAppearanceFile, ANewerOrBrokenFileIsKeptAsideByTheNextSave)
     }
 }
 
+// With the default file skipped at the start nothing refused it, yet the save must not write over the player's file.
+TEST_F(KorvathRcsAppearanceFile, ASaveAfterTheDefaultFileWasSkippedStillKeepsAnotherVersionAside)
+{
+    const char* Texts[] = {R"({"schemaVersion": 2, "Density": 3})", "{ Density: 3"};
+    for (const char* Text : Texts)
+    {
+        FScratchDirectory Folder;
+        std::filesystem::create_directories(Folder.Path("Saved/Configuration"));
+        const std::string Path = Folder.Path("Saved/Configuration/RcsVisuals.json");
+        FScratchDirectory::WriteBytes(Path, Text);
+        FCommandLine::Set("-SavedDir=" + Folder.Path("Saved"));
+        const FKorvathRcsAppearanceReading Reading = ReadRcsAppearance(std::nullopt, true, {});
+        ASSERT_EQ(Reading.Load, EKorvathRcsAppearanceLoad::Defaults) << Text;
+        ASSERT_EQ(GetRcsAppearanceConfigurationPath(std::nullopt), Path) << Text;
+        ASSERT_TRUE(SaveRcsAppearanceFile(Path, Reading.Appearance)) << Text;
+        EXPECT_EQ(FScratchDirectory::ReadBytes(Path + ".rejected"), Text);
+        FKorvathRcsAppearance Appearance;
+        EXPECT_EQ(LoadRcsAppearanceFile(Path, Appearance), EKorvathRcsAppearanceLoad::LoadedV1) << Text;
+    }
+    FScratchDirectory Folder;
+    const std::string Path = Folder.Path("RcsVisuals.json");
+    FScratchDirectory::WriteBytes(Path, R"({"Density": 3})");
+    ASSERT_TRUE(SaveRcsAppearanceFile(Path, FKorvathRcsAppearance()));
+    EXPECT_FALSE(std::filesystem::exists(Path + ".rejected")) << "a file of this version is simply replaced";
+}
+
 TEST_F(KorvathRcsAppearanceFile, ASaveThatCannotBeWrittenSaysSo)
 {
     FScratchDirectory::WriteBytes(Scratch.Path("File"), "not a folder");

@@ -307,6 +307,37 @@ TEST_F(KorvathRcsVisuals, PoolLimitFollowsTheQualityAndAFullPoolReusesItsRelativ
     EXPECT_EQ(ActiveClouds(), 16);
 }
 
+// A slot's earlier cloud was lit a frame ago: a new cloud born there takes its own light at once, while a cloud that
+// takes over a live slot of a full pool waits out that slot's timer.
+TEST_F(KorvathRcsVisuals, ACloudBornInAFreeSlotIsLitOnItsFirstFrameAndAReusedSlotKeepsItsTimer)
+{
+    StartWithKit();
+    PublishForces({});
+    Car->RcsAppearance.Quality = 0.0f;
+    Car->RcsLightingTimers[8] = 0.0f;
+    Car->SpawnRcsCloud(0, false, 0.5, HighUp, {0.0, 0.0, 1.0});
+    std::int64_t Refreshes = Car->RcsLightingRefreshes;
+    Update(1);
+    EXPECT_EQ(Car->RcsLightingRefreshes, Refreshes + 1) << "the new cloud's first frame";
+    Refreshes = Car->RcsLightingRefreshes;
+    Update(1);
+    EXPECT_EQ(Car->RcsLightingRefreshes, Refreshes) << "then once per twentieth of a second";
+
+    for (int Spawn = 1; Spawn < 16; ++Spawn)
+    {
+        Car->SpawnRcsCloud(Spawn % 8, false, 0.5, HighUp + FVector(Spawn * 300.0, 0.0, 0.0), {0.0, 0.0, 1.0});
+    }
+    Update(1);
+    ASSERT_EQ(ActiveClouds(), 16);
+    std::fill(Car->RcsLightingTimers.begin() + 8, Car->RcsLightingTimers.end(), 0.0f);
+    const std::int64_t ReusedBefore = Car->RcsGasStatistics.Reused;
+    Car->SpawnRcsCloud(3, false, 0.5, HighUp, {0.0, 0.0, 1.0});
+    ASSERT_EQ(Car->RcsGasStatistics.Reused, ReusedBefore + 1);
+    Refreshes = Car->RcsLightingRefreshes;
+    Update(1);
+    EXPECT_EQ(Car->RcsLightingRefreshes, Refreshes) << "a reused slot keeps its timer";
+}
+
 TEST_F(KorvathRcsVisuals, CloudHittingAWallLiesOnItFiveCentimetresOff)
 {
     StartWithKit();

@@ -284,8 +284,8 @@ TEST_F(RcsVaporVolume, OpaqueSceneCutsTheMarchAndTheCameraMayBeInside)
     EXPECT_GT(DrawAgainstNoBox(Middle).MeanG, 5.0) << "camera inside the box";
 }
 
-// The pass's GPU time comes back a frame later through the frame statistics, and a frame without vapour reports 0
-// once its own timer is collected, so a game summing the figure never counts a pass that did not run.
+// The pass's GPU time comes back two frames later through the frame statistics, and a frame without vapour reports
+// 0 once its own timer is collected, so a game summing the figure never counts a pass that did not run.
 TEST_F(RcsVaporVolume, PassGpuTimeIsReportedForFramesThatDrawVapour)
 {
     const FVector Middle(400.0, 0.0, 100.0);
@@ -299,7 +299,7 @@ TEST_F(RcsVaporVolume, PassGpuTimeIsReportedForFramesThatDrawVapour)
     const FSceneRenderStatistics Drawn = FRenderModule::Get().GetLastStatistics();
     EXPECT_EQ(Drawn.VaporVolumes, 1);
     EXPECT_TRUE(std::isfinite(Drawn.VaporGpuMs));
-    EXPECT_GE(Drawn.VaporGpuMs, 0.0f);
+    EXPECT_GT(Drawn.VaporGpuMs, 0.0f) << "a frame that marched a volume took GPU time";
     RecordProperty("vaporPassGpuMs", std::to_string(Drawn.VaporGpuMs));
 
     Box->SetVisibility(false);

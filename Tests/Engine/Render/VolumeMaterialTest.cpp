@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -129,4 +130,49 @@ TEST(VolumeMaterial, ClipPlaneIsNormalisedOrDropped)
 
     Instance->SetVectorParameterValue("ClipPlane", FLinearColor(0.0f, 0.0f, 0.0f, 5.0f));
     EXPECT_FALSE(FVolumeMaterial::ReadParameters(*Instance).bClipEnabled);
+}
+
+// The names are the vapour material's own, and every light slot written under its table name is the slot read back.
+TEST(VolumeMaterial, EveryLightSlotWrittenUnderItsTableNameIsReadBack)
+{
+    const FVolumeMaterialParameterNames& Names = FVolumeMaterialParameterNames::Get();
+    for (int Slot = 0; Slot < FVolumeMaterialParameters::DirectionalSlots; ++Slot)
+    {
+        const std::string Index = std::to_string(Slot);
+        EXPECT_EQ(Names.DirDirection[Slot], "DirDirection" + Index);
+        EXPECT_EQ(Names.DirColor[Slot], "DirColor" + Index);
+        EXPECT_EQ(Names.DirShadow[Slot], "DirShadow" + Index);
+    }
+    for (int Slot = 0; Slot < FVolumeMaterialParameters::LocalSlots; ++Slot)
+    {
+        const std::string Index = std::to_string(Slot);
+        EXPECT_EQ(Names.LocalPosition[Slot], "LocalPosition" + Index);
+        EXPECT_EQ(Names.LocalDirection[Slot], "LocalDirection" + Index);
+        EXPECT_EQ(Names.LocalColor[Slot], "LocalColor" + Index);
+        EXPECT_EQ(Names.LocalShadow[Slot], "LocalShadow" + Index);
+    }
+
+    UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(UMaterial::Load(VaporPath), nullptr);
+    const auto Mark = [](int Slot, float Offset) { return FLinearColor(0.1f * Slot + Offset, 0.5f, 0.25f, 0.0f); };
+    for (int Slot = 0; Slot < FVolumeMaterialParameters::DirectionalSlots; ++Slot)
+    {
+        Instance->SetVectorParameterValue(Names.DirColor[Slot], Mark(Slot, 1.0f));
+        Instance->SetVectorParameterValue(Names.DirShadow[Slot], Mark(Slot, 0.0f));
+    }
+    for (int Slot = 0; Slot < FVolumeMaterialParameters::LocalSlots; ++Slot)
+    {
+        Instance->SetVectorParameterValue(Names.LocalPosition[Slot], Mark(Slot, 100.0f));
+        Instance->SetVectorParameterValue(Names.LocalColor[Slot], Mark(Slot, 2.0f));
+    }
+    const FVolumeMaterialParameters Read = FVolumeMaterial::ReadParameters(*Instance);
+    for (int Slot = 0; Slot < FVolumeMaterialParameters::DirectionalSlots; ++Slot)
+    {
+        EXPECT_FLOAT_EQ(Read.DirColor[Slot].R, Mark(Slot, 1.0f).R) << Slot;
+        EXPECT_FLOAT_EQ(Read.DirShadow[Slot].R, Mark(Slot, 0.0f).R) << Slot;
+    }
+    for (int Slot = 0; Slot < FVolumeMaterialParameters::LocalSlots; ++Slot)
+    {
+        EXPECT_FLOAT_EQ(Read.LocalPosition[Slot].R, Mark(Slot, 100.0f).R) << Slot;
+        EXPECT_FLOAT_EQ(Read.LocalColor[Slot].R, Mark(Slot, 2.0f).R) << Slot;
+    }
 }
