@@ -56,7 +56,7 @@ FVolumePass::~FVolumePass()
 
 bool FVolumePass::Initialize(std::string& Error)
 {
-    if (!Program.Build(VolumeVertexShader, VolumeFragmentShader))
+    if (!Program.Build(FogVolumeVertexShader, VolumeFragmentShader))
     {
         Error = "volume shader: " + Program.GetError();
         return false;

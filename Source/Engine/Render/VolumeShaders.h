@@ -1,23 +1,13 @@
 // The GLSL 3.30 sources of the volume pass: the box of a volume material's mesh is drawn, and each fragment of the
 // face where the view ray leaves the box marches the view ray through the box up to the opaque scene, summing the light
 // its medium scatters toward the eye (single scattering from the material's light slots, with their shadows and cones,
-// and the ambient). The medium has no light of its own, so an unlit or empty volume adds nothing.
+// and the ambient). The medium has no light of its own, so an unlit or empty volume adds nothing. The box's vertices
+// are placed by the fog volumes' vertex shader, which hands on the same relative-world position.
 #pragma once
 
-#include <string_view>
+#include "Engine/Render/Shaders.h"
 
-inline constexpr std::string_view VolumeVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 InPosition;
-uniform mat4 ComponentToRelativeWorld;
-uniform mat4 RelativeWorldToClip;
-out vec3 RelativeWorldPosition;
-void main()
-{
-    vec4 World = ComponentToRelativeWorld * vec4(InPosition, 1.0);
-    RelativeWorldPosition = World.xyz;
-    gl_Position = RelativeWorldToClip * World;
-}
-)";
+#include <string_view>
 
 inline constexpr std::string_view VolumeFragmentShader = R"(#version 330 core
 in vec3 RelativeWorldPosition;
