@@ -8,7 +8,7 @@
 #include "Engine/Scene/MaterialSlots.h"
 #include "Engine/Scene/StaticMeshComponent.h"
 
-UBoxComponent* SpawnKorvathFixture(AKorvathVehicle& Vehicle, const FKorvathFixtureSpec& Spec)
+UBoxComponent* SpawnKorvathFixture(AKorvathVehicle& Vehicle, const FKorvathFixtureShape& Shape)
 {
     UWorld* World = Vehicle.GetWorld();
     AActor* Actor = World != nullptr ? World->SpawnActor<AActor>() : nullptr;
@@ -19,17 +19,17 @@ UBoxComponent* SpawnKorvathFixture(AKorvathVehicle& Vehicle, const FKorvathFixtu
     UBoxComponent* Box = NewObject<UBoxComponent>(Actor, "TestFixture");
     Actor->SetRootComponent(Box);
     Box->SetMobility(EComponentMobility::Movable);
-    Box->SetCollisionProfileName(Spec.Profile);
-    Box->SetBoxExtent(Spec.HalfExtent);
-    Box->SetWorldLocationAndRotation(Spec.Center, Spec.Rotation.Quaternion());
+    Box->SetCollisionProfileName(Shape.Profile);
+    Box->SetBoxExtent(Shape.HalfExtent);
+    Box->SetWorldLocationAndRotation(Shape.Center, Shape.Rotation.Quaternion());
     UPhysicalMaterial* Material = NewObject<UPhysicalMaterial>(Actor, "TestFixtureMaterial");
-    Material->Friction = Spec.Friction;
+    Material->Friction = Shape.Friction;
     Material->Restitution = 0.0;
     Box->SetPhysMaterialOverride(Material);
-    if (Spec.SimulatedMassKg)
+    if (Shape.SimulatedMassKg)
     {
         Box->SetSimulatePhysics(true);
-        Box->SetMassOverrideInKg(*Spec.SimulatedMassKg, true);
+        Box->SetMassOverrideInKg(*Shape.SimulatedMassKg, true);
     }
     Box->RegisterComponent();
 
@@ -37,7 +37,7 @@ UBoxComponent* SpawnKorvathFixture(AKorvathVehicle& Vehicle, const FKorvathFixtu
     Shown->SetupAttachment(Box);
     Shown->SetStaticMesh(Vehicle.CubeMesh);
     // The cube is 100 cm across.
-    Shown->SetRelativeScale3D(Spec.HalfExtent * 0.02);
+    Shown->SetRelativeScale3D(Shape.HalfExtent * 0.02);
     Shown->SetCollisionEnabled(ECollisionEnabled::NoCollision);
     FMaterialSlots::SetMaterial(Shown, 0, UMaterial::Load("/Game/Materials/M_XSafety.M_XSafety"));
     Shown->RegisterComponent();
@@ -48,24 +48,24 @@ UBoxComponent* SpawnKorvathFixture(AKorvathVehicle& Vehicle, const FKorvathFixtu
 UBoxComponent* SpawnTestBlockFixture(AKorvathVehicle& Vehicle, const FVector& Center, const FVector& HalfExtent,
                                      const FRotator& Rotation)
 {
-    FKorvathFixtureSpec Spec;
-    Spec.Center = Center;
-    Spec.HalfExtent = HalfExtent;
-    Spec.Rotation = Rotation;
-    return SpawnKorvathFixture(Vehicle, Spec);
+    FKorvathFixtureShape Shape;
+    Shape.Center = Center;
+    Shape.HalfExtent = HalfExtent;
+    Shape.Rotation = Rotation;
+    return SpawnKorvathFixture(Vehicle, Shape);
 }
 
 UBoxComponent* SpawnPhysicsFixture(AKorvathVehicle& Vehicle, const FVector& Center, const FVector& HalfExtent,
                                    bool bSimulate)
 {
-    FKorvathFixtureSpec Spec;
-    Spec.Center = Center;
-    Spec.HalfExtent = HalfExtent;
-    Spec.Profile = "PhysicsActor";
-    Spec.Friction = 0.85;
+    FKorvathFixtureShape Shape;
+    Shape.Center = Center;
+    Shape.HalfExtent = HalfExtent;
+    Shape.Profile = "PhysicsActor";
+    Shape.Friction = 0.85;
     if (bSimulate)
     {
-        Spec.SimulatedMassKg = 3000.0;
+        Shape.SimulatedMassKg = 3000.0;
     }
-    return SpawnKorvathFixture(Vehicle, Spec);
+    return SpawnKorvathFixture(Vehicle, Shape);
 }

@@ -10,7 +10,7 @@
 class AKorvathVehicle;
 class UBoxComponent;
 
-struct FKorvathFixtureSpec
+struct FKorvathFixtureShape
 {
     FVector Center;     // cm, world
     FVector HalfExtent; // cm
@@ -21,7 +21,7 @@ struct FKorvathFixtureSpec
 };
 
 // Null when the world or the box could not be made.
-UBoxComponent* SpawnKorvathFixture(AKorvathVehicle& Vehicle, const FKorvathFixtureSpec& Spec);
+UBoxComponent* SpawnKorvathFixture(AKorvathVehicle& Vehicle, const FKorvathFixtureShape& Shape);
 
 // A fixed block of the suspension scenarios.
 UBoxComponent* SpawnTestBlockFixture(AKorvathVehicle& Vehicle, const FVector& Center, const FVector& HalfExtent,

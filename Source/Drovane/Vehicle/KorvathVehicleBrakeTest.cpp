@@ -116,7 +116,7 @@ void AKorvathVehicle::SetUpBrakeTest()
                                IsScenario(Name, "BrakeDescentSlippery");
         Rotation = FRotator(bDownhill ? -12.0 : 12.0, 0.0, 0.0);
         const FVector Center(12000.0, 10000.0, 8000.0);
-        FKorvathFixtureSpec Slope;
+        FKorvathFixtureShape Slope;
         Slope.Center = Center;
         Slope.HalfExtent = FVector(30000.0, 350.0, 20.0);
         Slope.Rotation = Rotation;
