@@ -1,22 +1,15 @@
 // Cost of the body's fit to the wheels: a welded rebuild of the shell and underside with the thruster apertures cut
 // (the work of a thruster or geometry change), and the per-frame refit call when nothing changed.
-#include "Drovane/KorvathMaps.h"
 #include "Drovane/Rcs/KorvathRcsNozzleLayout.h"
-#include "Drovane/Session/KorvathSession.h"
+#include "Drovane/Vehicle/BenchVehicleGame.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"
 #include "Drovane/Visual/KorvathBodyMeshTable.h"
 #include "Drovane/Visual/KorvathWeldedBodyMesh.h"
-#include "Engine/Core/CommandLine.h"
-#include "Engine/Framework/GameEngine.h"
 #include "Engine/Framework/World.h"
-#include "Engine/Object/Object.h"
-#include "Engine/Scene/GeneratedMeshes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <functional>
-#include <string>
 
 namespace
 {
@@ -24,21 +17,13 @@ namespace
 // Body runs the timed loop on the vehicle.
 void RunWithBody(benchmark::State& State, const std::function<void(benchmark::State&, AKorvathVehicle&)>& Body)
 {
-    const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-body-refit-bench").string();
-    std::filesystem::create_directories(SavedDir);
-    FCommandLine::Set(std::string("-FixedFrameRate=60 -SavedDir=") + SavedDir);
-    RegisterKorvathMaps();
-    FGeneratedMeshes::RegisterAll();
-    UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
-    if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::BasicTest))
+    FBenchVehicleGame Game("body-refit-bench");
+    if (!Game.Start(State, "", KorvathMaps::BasicTest, 0, true))
     {
-        State.SkipWithError("the basic test map did not start");
         return;
     }
-    UWorld* World = Engine->GetWorld();
-    AKorvathVehicle* Vehicle = World->FindFirstActor<AKorvathVehicle>();
-    World->SetPaused(true);
-    Vehicle->SetSimulationPaused(true);
+    Game.Pause(true);
+    AKorvathVehicle* Vehicle = Game.Vehicle;
     const FKorvathVehicleConfiguration Configuration = Vehicle->GetConfigurationSnapshot();
     FKorvathRcsSettings Settings = Vehicle->GetRcsSettings();
     Settings.Installed = true;
@@ -51,10 +36,6 @@ void RunWithBody(benchmark::State& State, const std::function<void(benchmark::St
     Vehicle->RefitBodyToWheels(Configuration);
     Body(State, *Vehicle);
     State.counters["apertures_cut"] = Vehicle->RcsAperturesCut;
-    Engine->Shutdown();
-    Engine->MarkAsGarbage();
-    CollectGarbage();
-    std::filesystem::remove_all(SavedDir);
 }
 
 void BM_WeldedBodyRebuildWithThrusters(benchmark::State& State)

@@ -1,13 +1,9 @@
 // Cost of one frame of the thruster gas (TickRcsVisuals): all eight jets at full thrust, the four vertical ones into
 // the ground and the four lateral ones into walls, the pool of 48 clouds full, and ten lamps lighting the vapour.
-#include "Drovane/KorvathMaps.h"
-#include "Drovane/Session/KorvathSession.h"
+#include "Drovane/Vehicle/BenchVehicleGame.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/FileHelper.h"
-#include "Engine/Framework/GameEngine.h"
 #include "Engine/Framework/World.h"
-#include "Engine/Object/Object.h"
 #include "Engine/Scene/BoxComponent.h"
 #include "Engine/Scene/PointLightComponent.h"
 #include "Engine/Scene/ProceduralMeshComponent.h"
@@ -16,7 +12,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string>
 
 namespace
 {
@@ -44,29 +39,20 @@ void SpawnLamp(UWorld* World, const FVector& Location)
 
 void BM_RcsVisualsEightJetsAtAWall(benchmark::State& State)
 {
-    const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-rcs-visuals-bench").string();
-    std::filesystem::create_directories(SavedDir + "/Kit");
-    if (!FFileHelper::SaveStringToFile(R"({"Installed": true})", SavedDir + "/Kit/Rcs.json", EFileEncoding::Utf8))
+    FBenchVehicleGame Game("rcs-visuals-bench");
+    std::filesystem::create_directories(Game.SavedDir + "/Kit");
+    if (!FFileHelper::SaveStringToFile(R"({"Installed": true})", Game.SavedDir + "/Kit/Rcs.json", EFileEncoding::Utf8))
     {
         State.SkipWithError("Rcs.json could not be written");
         return;
     }
-    FCommandLine::Set("-FixedFrameRate=60 -SavedDir=" + SavedDir + " KorvathRcsConfigurationPath=" + SavedDir +
-                      "/Kit/Rcs.json KorvathRcsVisualQuality=2");
-    RegisterKorvathMaps();
-    UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
-    if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::BasicTest))
+    if (!Game.Start(State, "KorvathRcsConfigurationPath=" + Game.SavedDir + "/Kit/Rcs.json KorvathRcsVisualQuality=2",
+                    KorvathMaps::BasicTest, 60, false))
     {
-        State.SkipWithError("the basic test track did not start");
         return;
     }
-    for (int Frame = 0; Frame < 60; ++Frame)
-    {
-        Engine->Tick(1.0f / 60.0f);
-        Engine->EndFrame();
-    }
-    UWorld* World = Engine->GetWorld();
-    AKorvathVehicle* Vehicle = World->FindFirstActor<AKorvathVehicle>();
+    UWorld* World = Game.World;
+    AKorvathVehicle* Vehicle = Game.Vehicle;
     const FVector Centre = Vehicle->GetChassisLocation();
     const FVector Right = Vehicle->GetRootComponent()->GetRightVector();
     for (const double Side : {-1.0, 1.0})
@@ -107,10 +93,6 @@ void BM_RcsVisualsEightJetsAtAWall(benchmark::State& State)
     State.counters["hits"] = Vehicle->RcsGasStatistics.Hits;
     State.counters["light_sources"] = static_cast<double>(Vehicle->RcsLightSources.size());
     State.counters["lighting_refreshes"] = static_cast<double>(Vehicle->RcsLightingRefreshes);
-    Engine->Shutdown();
-    Engine->MarkAsGarbage();
-    CollectGarbage();
-    std::filesystem::remove_all(SavedDir);
 }
 } // namespace
 

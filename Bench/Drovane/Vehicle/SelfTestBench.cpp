@@ -1,17 +1,12 @@
 // Cost of one frame of the self-test families' game-thread steps, the vehicle started as in the vehicle bench: the
 // physics family's contact sampling, the suspension family's axle and support sampling, and the brake family's
 // counters with its simulated wheel force feedback.
-#include "Drovane/KorvathMaps.h"
-#include "Drovane/Session/KorvathSession.h"
+#include "Drovane/Vehicle/BenchVehicleGame.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"
-#include "Engine/Core/CommandLine.h"
-#include "Engine/Framework/GameEngine.h"
 #include "Engine/Framework/World.h"
-#include "Engine/Object/Object.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
 namespace
@@ -27,24 +22,13 @@ enum class EFamily
 // the family's game-thread step.
 void RunFamilyTick(benchmark::State& State, const char* Test, EFamily Family)
 {
-    const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-selftest-bench").string();
-    std::filesystem::create_directories(SavedDir);
-    FCommandLine::Set(std::string("-FixedFrameRate=60 -SavedDir=") + SavedDir + " -KorvathTest=" + Test);
-    RegisterKorvathMaps();
-    UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
-    if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::Exhibition))
+    FBenchVehicleGame Game("selftest-bench");
+    if (!Game.Start(State, std::string("-KorvathTest=") + Test, KorvathMaps::Exhibition, 120, false))
     {
-        State.SkipWithError("the exhibition map did not start");
         return;
     }
-    for (int Frame = 0; Frame < 120; ++Frame)
-    {
-        Engine->Tick(1.0f / 60.0f);
-        Engine->EndFrame();
-    }
-    UWorld* World = Engine->GetWorld();
-    AKorvathVehicle* Vehicle = World->FindFirstActor<AKorvathVehicle>();
-    World->SetPaused(true);
+    Game.Pause(false);
+    AKorvathVehicle* Vehicle = Game.Vehicle;
     for (auto _ : State)
     {
         // The frame's one snapshot is part of a family's frame step; the paused world lets no time pass.
@@ -62,10 +46,6 @@ void RunFamilyTick(benchmark::State& State, const char* Test, EFamily Family)
             break;
         }
     }
-    Engine->Shutdown();
-    Engine->MarkAsGarbage();
-    CollectGarbage();
-    std::filesystem::remove_all(SavedDir);
 }
 
 void BM_PhysicsTestFrame(benchmark::State& State)
