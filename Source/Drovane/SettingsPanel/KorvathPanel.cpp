@@ -54,7 +54,26 @@ void SKorvathPanel::Construct(const FArguments& Args)
 void SKorvathPanel::Rebuild()
 {
     ContentBox = SNew<SVerticalBox>();
+    BuildAudioSection();
+    BuildPresetsSection();
+    BuildHudPanelsSection();
     BuildGraphicsSection();
+    BuildChangeTrackRow();
+    BuildRcsSection();
+    BuildSceneSection();
+    BuildGlassSection();
+    BuildWeatherSection();
+    BuildDrivetrainSection();
+    BuildBrakesSection();
+    BuildTiresSection();
+    BuildChassisSection();
+    BuildSuspensionSection(false);
+    BuildSuspensionSection(true);
+    BuildLoadSection();
+    BuildSteeringSection();
+    BuildDrivingDevicesSection();
+    BuildControllerSection();
+    BuildRecoverySection();
     ChildSlot.Widget = BuildFrame();
     ApplyMenuScrollSwitch();
 }

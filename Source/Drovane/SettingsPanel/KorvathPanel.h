@@ -70,8 +70,29 @@ public:
     // Selects the axle in two-wheel drive; with four-wheel drive on nothing is applied. Closes the menus.
     FReply OnDrivenAxleChosen(EKorvathDrivenAxle Axle);
 
-    // ---- Sections ----
+    // ---- Sections, in the order Rebuild appends them ----
+    void BuildAudioSection();
+    void BuildPresetsSection();
+    void BuildHudPanelsSection();
     void BuildGraphicsSection();
+    void BuildChangeTrackRow();
+    // Calls BuildRcsAppearanceSection between its main rows and its advanced area.
+    void BuildRcsSection();
+    void BuildRcsAppearanceSection();
+    void BuildSceneSection();
+    void BuildGlassSection();
+    void BuildWeatherSection();
+    void BuildDrivetrainSection();
+    void BuildBrakesSection();
+    void BuildTiresSection();
+    void BuildChassisSection();
+    void BuildSuspensionSection(bool bRear);
+    void BuildLoadSection();
+    void BuildSteeringSection();
+    void BuildDrivingDevicesSection();
+    void BuildControllerSection();
+    void BuildRecoverySection();
+
     // The language label, the two language buttons and the save status, for the frame under the title.
     std::shared_ptr<SWidget> BuildLanguageRow();
     // Saves the language, clears the owner's status message, relabels the course signs and rebuilds, keeping the
@@ -97,4 +118,12 @@ private:
     TWeakObjectPtr<AKorvathVehicle> Owner;
     std::shared_ptr<SVerticalBox> ContentBox;
     std::shared_ptr<SScrollBox> ScrollBox;
+
+    // ---- Vehicle sections and presets ----
+
+    // ---- Audio, HUD, scene and recovery rows; weather ----
+
+    // ---- RCS and gas appearance ----
+
+    // ---- Driving devices ----
 };

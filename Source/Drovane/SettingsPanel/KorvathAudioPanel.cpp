@@ -1,0 +1,5 @@
+#include "Drovane/SettingsPanel/KorvathPanel.h"
+#include "Drovane/Vehicle/KorvathVehicle.h"
+
+void SKorvathPanel::BuildAudioSection() {}
+void SKorvathPanel::BuildHudPanelsSection() {}

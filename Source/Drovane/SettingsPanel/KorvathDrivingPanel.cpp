@@ -1,0 +1,4 @@
+#include "Drovane/SettingsPanel/KorvathPanel.h"
+#include "Drovane/Vehicle/KorvathVehicle.h"
+
+void SKorvathPanel::BuildDrivingDevicesSection() {}
