@@ -536,6 +536,13 @@ public:
     std::vector<UPrimitiveComponent*> TestFixtures; // the families' fixture bodies, kept for the world's life
     FJsonObject CapturedRearLightsReport;           // the rear and front lamps when the capture was taken
     FJsonObject CapturedFrontLightsReport;
+
+    // ---- Contact self-tests ----
+
+    // ---- RCS, authority and roll-360 self-tests ----
+
+    // ---- Automatic-roll self-tests and the gas captures ----
+
     void SetUpPhysicsTest();
     void SetUpSuspensionTest();
     void SetUpBrakeTest();
