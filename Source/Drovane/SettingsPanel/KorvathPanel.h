@@ -99,6 +99,15 @@ public:
     // scroll offset and taking keyboard focus again.
     void OnLanguageChanged(std::string_view Code);
 
+    // ---- Driving presets and the load summary ----
+    // The preset combo button's menu, built each time it opens: one item per preset in table order.
+    std::shared_ptr<SWidget> BuildPresetMenu();
+    // Applies the preset, requiring a stop, when the owner exists; closes the menus either way.
+    FReply OnPresetChosen(std::int32_t PresetId);
+    // Mass and centre of mass of the live configuration, the front and rear wheel loads of the last physics step and
+    // a note on the bars; empty without an owner.
+    std::string GetLoadSummaryText() const;
+
     const std::shared_ptr<SVerticalBox>& GetContentBox() const { return ContentBox; }
     const std::shared_ptr<SScrollBox>& GetScrollBox() const { return ScrollBox; }
 
@@ -120,6 +129,9 @@ private:
     std::shared_ptr<SScrollBox> ScrollBox;
 
     // ---- Vehicle sections and presets ----
+    void AddDrivenAxleRow();
+    // A label line with the wheel's pressure over a slider spanning 0.8 to 3.5 bar; Wheel runs FL, FR, RL, RR.
+    void AddPressureRow(const std::string& Label, std::int32_t Wheel);
 
     // ---- Audio, HUD, scene and recovery rows; weather ----
 
