@@ -1,64 +1,79 @@
-// Cost of one frame of the open settings panel on a running vehicle: every bound getter read, the layout and the
-// paint into draw elements, at 1920 x 1080. Measured on the panel as the vehicle builds it, and with the vehicle
-// sections' load added (rows bound to the configuration, each reading a fresh snapshot every frame). Must stay
-// under 1 ms.
-#include "Drovane/KorvathMaps.h"
-#include "Drovane/Session/KorvathSession.h"
+// Cost of the open settings panel on a running vehicle at 1920 x 1080: one frame (every bound getter read, the
+// layout and the paint into draw elements) as the vehicle builds the panel and with every expandable area expanded
+// (under 3 ms), and one step of the unloaded-radius slider, whose apply rebuilds the wheel collision and the
+// thruster layout (under 2 ms).
 #include "Drovane/SettingsPanel/KorvathPanel.h"
-#include "Drovane/Vehicle/KorvathVehicle.h"
-#include "Engine/Core/CommandLine.h"
-#include "Engine/Framework/GameEngine.h"
-#include "Engine/Framework/World.h"
-#include "Engine/Object/Object.h"
+#include "Drovane/Shared/KorvathLocalization.h"
+#include "Drovane/Vehicle/BenchVehicleGame.h"
+#include "Engine/Slate/ExpandableArea.h"
 #include "Engine/Slate/SlateApplication.h"
+#include "Engine/Slate/Slider.h"
+#include "Engine/Slate/TextBlock.h"
 #include "Engine/Slate/VerticalBox.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <string>
+#include <memory>
+#include <vector>
 
 namespace
 {
-// Configuration rows of the vehicle sections: about sixty sliders and twenty check boxes.
-void AddVehicleSectionLoad(SKorvathPanel& Panel)
+std::shared_ptr<SKorvathPanel> PanelOf(const FBenchVehicleGame& Game)
 {
-    for (int Section = 0; Section < 8; ++Section)
-    {
-        Panel.AddHeading("SECCIÓN " + std::to_string(Section));
-        for (int Row = 0; Row < 8; ++Row)
-        {
-            Panel.AddConfigurationSlider("Rigidez del resorte", &FKorvathVehicleConfiguration::SpringRate, 20000.0,
-                                         100000.0);
-        }
-        for (int Row = 0; Row < 3; ++Row)
-        {
-            Panel.AddConfigurationCheckBox("Tracción 4x4", &FKorvathVehicleConfiguration::FourWheelDrive);
-        }
-    }
+    return std::static_pointer_cast<SKorvathPanel>(Game.Vehicle->SettingsPanel);
 }
 
-void RunPanelFrame(benchmark::State& State, bool bVehicleSections)
+// Expands every expandable area under Root; returns how many there were.
+int ExpandAll(const std::shared_ptr<SWidget>& Root)
 {
-    const std::string SavedDir = (std::filesystem::temp_directory_path() / "drovane-panel-bench").string();
-    std::filesystem::create_directories(SavedDir);
-    FCommandLine::Set(std::string("-FixedFrameRate=60 -SavedDir=") + SavedDir);
-    RegisterKorvathMaps();
-    UGameEngine* Engine = NewObject<UGameEngine>(nullptr);
-    if (!Engine->Start(UKorvathSession::StaticClass(), KorvathMaps::ObstacleCourse))
+    int Expanded = 0;
+    std::vector<std::shared_ptr<SWidget>> Pending{Root};
+    while (!Pending.empty())
     {
-        State.SkipWithError("the obstacle course did not start");
+        const std::shared_ptr<SWidget> Widget = Pending.back();
+        Pending.pop_back();
+        if (Widget == nullptr)
+        {
+            continue;
+        }
+        if (Widget->GetType() == "SExpandableArea")
+        {
+            std::static_pointer_cast<SExpandableArea>(Widget)->SetExpanded(true);
+            ++Expanded;
+        }
+        const std::vector<std::shared_ptr<SWidget>> Children = Widget->GetChildren();
+        Pending.insert(Pending.end(), Children.begin(), Children.end());
+    }
+    return Expanded;
+}
+
+// The slider under the content column's label line that starts with Label.
+std::shared_ptr<SSlider> SliderAfter(const SKorvathPanel& Panel, const std::string& Label)
+{
+    const SVerticalBox& Content = *Panel.GetContentBox();
+    for (std::size_t Slot = 0; Slot + 1 < Content.NumSlots(); ++Slot)
+    {
+        const std::shared_ptr<SWidget>& Widget = Content.GetSlot(Slot).Widget;
+        const std::shared_ptr<SWidget>& Next = Content.GetSlot(Slot + 1).Widget;
+        if (Widget != nullptr && Widget->GetType() == "STextBlock" && Next != nullptr && Next->GetType() == "SSlider" &&
+            std::static_pointer_cast<STextBlock>(Widget)->GetText().starts_with(Label))
+        {
+            return std::static_pointer_cast<SSlider>(Next);
+        }
+    }
+    return nullptr;
+}
+
+void RunPanelFrame(benchmark::State& State, bool bExpandAll)
+{
+    FBenchVehicleGame Game("panel-bench");
+    if (!Game.Start(State, "", KorvathMaps::ObstacleCourse, 1, false))
+    {
         return;
     }
-    Engine->Tick(1.0f / 60.0f);
-    Engine->EndFrame();
-    AKorvathVehicle* Vehicle = Engine->GetWorld()->FindFirstActor<AKorvathVehicle>();
-    const std::shared_ptr<SKorvathPanel> Panel = std::static_pointer_cast<SKorvathPanel>(Vehicle->SettingsPanel);
-    if (bVehicleSections)
-    {
-        AddVehicleSectionLoad(*Panel);
-    }
-    Vehicle->ToggleSettingsMenu();
+    const std::shared_ptr<SKorvathPanel> Panel = PanelOf(Game);
+    const int Expanded = bExpandAll ? ExpandAll(Panel) : 0;
+    Game.Vehicle->ToggleSettingsMenu();
     FSlateWindowElementList Elements;
     for (auto _ : State)
     {
@@ -67,10 +82,7 @@ void RunPanelFrame(benchmark::State& State, bool bVehicleSections)
         benchmark::DoNotOptimize(Elements);
     }
     State.counters["rows"] = static_cast<double>(Panel->GetContentBox()->NumSlots());
-    Engine->Shutdown();
-    Engine->MarkAsGarbage();
-    CollectGarbage();
-    std::filesystem::remove_all(SavedDir);
+    State.counters["expanded"] = Expanded;
 }
 
 void BM_PanelFrameAsBuilt(benchmark::State& State)
@@ -78,11 +90,39 @@ void BM_PanelFrameAsBuilt(benchmark::State& State)
     RunPanelFrame(State, false);
 }
 
-void BM_PanelFrameWithVehicleSections(benchmark::State& State)
+void BM_PanelFrameEveryAreaExpanded(benchmark::State& State)
 {
     RunPanelFrame(State, true);
+}
+
+// Alternates the slider between two positions, so that every step changes the radius and so the wheel boxes.
+void BM_UnloadedRadiusSliderStep(benchmark::State& State)
+{
+    FBenchVehicleGame Game("panel-radius-bench");
+    if (!Game.Start(State, "", KorvathMaps::ObstacleCourse, 60, false))
+    {
+        return;
+    }
+    Game.Pause(true);
+    const std::shared_ptr<SSlider> Radius = SliderAfter(*PanelOf(Game), Localize("Radio sin carga (m)"));
+    if (Radius == nullptr)
+    {
+        State.SkipWithError("no unloaded-radius slider");
+        return;
+    }
+    const std::int32_t RevisionBefore = Game.Vehicle->CollisionRevision;
+    bool bHigh = false;
+    for (auto _ : State)
+    {
+        bHigh = !bHigh;
+        Radius->CommitValue(bHigh ? 0.55f : 0.45f, false);
+    }
+    // 1 when every step was applied and rebuilt the wheel collision; less means steps were refused.
+    State.counters["rebuildsPerStep"] =
+        static_cast<double>(Game.Vehicle->CollisionRevision - RevisionBefore) / static_cast<double>(State.iterations());
 }
 } // namespace
 
 BENCHMARK(BM_PanelFrameAsBuilt)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PanelFrameWithVehicleSections)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelFrameEveryAreaExpanded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnloadedRadiusSliderStep)->Unit(benchmark::kMicrosecond);
