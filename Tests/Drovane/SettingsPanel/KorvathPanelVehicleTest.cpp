@@ -1,5 +1,6 @@
 // The settings panel's vehicle sections on a running vehicle: their order, that every row writes its own member over
 // its own range, the pressure rows, the driven-axle row, the clamped brake fade and the load summary.
+#include "KorvathPanelRowFinder.h"
 #include "KorvathPanelTestWorld.h"
 
 #include "Drovane/Shared/KorvathLocalization.h"
@@ -16,62 +17,27 @@ namespace
 {
 using FConfiguration = FKorvathVehicleConfiguration;
 
-// The slot right after the Occurrence-th text block of the content column whose text starts with Label.
-std::shared_ptr<SWidget> RowAfterLabel(const SKorvathPanel& Panel, const std::string& Label, int Occurrence = 0)
+// The vehicle sections' rows are searched from the first of them on.
+constexpr const char* FirstVehicleSection = "TRANSMISIÓN";
+
+std::shared_ptr<SWidget> RowAfterLabel(const SKorvathPanel& Panel, const char* Label, int Occurrence = 0)
 {
-    const SVerticalBox& Content = *Panel.GetContentBox();
-    for (std::size_t Slot = 0; Slot + 1 < Content.NumSlots(); ++Slot)
-    {
-        const std::shared_ptr<SWidget>& Widget = Content.GetSlot(Slot).Widget;
-        if (Widget != nullptr && Widget->GetType() == "STextBlock" &&
-            std::static_pointer_cast<STextBlock>(Widget)->GetText().starts_with(Label) && Occurrence-- == 0)
-        {
-            return Content.GetSlot(Slot + 1).Widget;
-        }
-    }
-    return nullptr;
+    return KorvathPanelRowFinder::RowAfterLabel(Panel, FirstVehicleSection, Label, Occurrence);
 }
 
-std::shared_ptr<STextBlock> LabelLine(const SKorvathPanel& Panel, const std::string& Label, int Occurrence = 0)
+std::shared_ptr<STextBlock> LabelLine(const SKorvathPanel& Panel, const char* Label, int Occurrence = 0)
 {
-    const SVerticalBox& Content = *Panel.GetContentBox();
-    for (std::size_t Slot = 0; Slot < Content.NumSlots(); ++Slot)
-    {
-        const std::shared_ptr<SWidget>& Widget = Content.GetSlot(Slot).Widget;
-        if (Widget != nullptr && Widget->GetType() == "STextBlock" &&
-            std::static_pointer_cast<STextBlock>(Widget)->GetText().starts_with(Label) && Occurrence-- == 0)
-        {
-            return std::static_pointer_cast<STextBlock>(Widget);
-        }
-    }
-    return nullptr;
+    return KorvathPanelRowFinder::LabelLine(Panel, FirstVehicleSection, Label, Occurrence);
 }
 
-std::shared_ptr<SSlider> SliderAfter(const SKorvathPanel& Panel, const std::string& Label, int Occurrence = 0)
+std::shared_ptr<SSlider> SliderAfter(const SKorvathPanel& Panel, const char* Label, int Occurrence = 0)
 {
-    const std::shared_ptr<SWidget> Row = RowAfterLabel(Panel, Label, Occurrence);
-    return Row != nullptr && Row->GetType() == "SSlider" ? std::static_pointer_cast<SSlider>(Row) : nullptr;
+    return KorvathPanelRowFinder::SliderAfter(Panel, FirstVehicleSection, Label, Occurrence);
 }
 
-// The Occurrence-th check box of the content column labelled Label.
-std::shared_ptr<SCheckBox> CheckBoxLabelled(const SKorvathPanel& Panel, const std::string& Label, int Occurrence = 0)
+std::shared_ptr<SCheckBox> CheckBoxLabelled(const SKorvathPanel& Panel, const char* Label, int Occurrence = 0)
 {
-    const SVerticalBox& Content = *Panel.GetContentBox();
-    for (std::size_t Slot = 0; Slot < Content.NumSlots(); ++Slot)
-    {
-        const std::shared_ptr<SWidget>& Widget = Content.GetSlot(Slot).Widget;
-        if (Widget == nullptr || Widget->GetType() != "SCheckBox")
-        {
-            continue;
-        }
-        const std::vector<std::shared_ptr<SWidget>> Children = Widget->GetChildren();
-        if (!Children.empty() && Children.front()->GetType() == "STextBlock" &&
-            std::static_pointer_cast<STextBlock>(Children.front())->GetText() == Label && Occurrence-- == 0)
-        {
-            return std::static_pointer_cast<SCheckBox>(Widget);
-        }
-    }
-    return nullptr;
+    return KorvathPanelRowFinder::CheckBoxLabelled(Panel, FirstVehicleSection, Label, Occurrence);
 }
 } // namespace
 
@@ -153,7 +119,7 @@ TEST_F(KorvathPanelTestWorld, EverySliderWritesOnlyItsOwnMemberAtBothEndsOfItsRa
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(std::string(Case.Label) + " #" + std::to_string(Case.Occurrence));
-        const std::shared_ptr<SSlider> Slider = SliderAfter(*Made, Localize(Case.Label), Case.Occurrence);
+        const std::shared_ptr<SSlider> Slider = SliderAfter(*Made, Case.Label, Case.Occurrence);
         ASSERT_NE(Slider, nullptr);
         const FConfiguration Before = Vehicle()->GetConfigurationSnapshot();
         for (const float Position : {1.0f, 0.0f})
@@ -196,7 +162,7 @@ TEST_F(KorvathPanelTestWorld, CheckBoxesOfTheVehicleSectionsEachFlipTheirOwnFlag
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(std::string(Case.Label) + " #" + std::to_string(Case.Occurrence));
-        const std::shared_ptr<SCheckBox> Box = CheckBoxLabelled(*Made, Localize(Case.Label), Case.Occurrence);
+        const std::shared_ptr<SCheckBox> Box = CheckBoxLabelled(*Made, Case.Label, Case.Occurrence);
         ASSERT_NE(Box, nullptr);
         const FConfiguration Before = Vehicle()->GetConfigurationSnapshot();
         EXPECT_EQ(Box->IsChecked(), Before.*Case.Member);
@@ -220,8 +186,8 @@ TEST_F(KorvathPanelTestWorld, PressureRowsSpanPointEightToThreePointFiveBarPerWh
     for (std::size_t Wheel = 0; Wheel < 4; ++Wheel)
     {
         SCOPED_TRACE(Labels[Wheel]);
-        const std::shared_ptr<SSlider> Slider = SliderAfter(*Made, Localize(Labels[Wheel]));
-        const std::shared_ptr<STextBlock> Label = LabelLine(*Made, Localize(Labels[Wheel]));
+        const std::shared_ptr<SSlider> Slider = SliderAfter(*Made, Labels[Wheel]);
+        const std::shared_ptr<STextBlock> Label = LabelLine(*Made, Labels[Wheel]);
         ASSERT_NE(Slider, nullptr);
         EXPECT_EQ(Label->GetText(), Localize(Labels[Wheel]) + "    2.20");
         EXPECT_FLOAT_EQ(Slider->GetValue(), static_cast<float>((2.2 - 0.8) / 2.7));
@@ -248,7 +214,7 @@ TEST_F(KorvathPanelTestWorld, PressureRowsSpanPointEightToThreePointFiveBarPerWh
 TEST_F(KorvathPanelTestWorld, FourWheelDriveDisablesTheDrivenAxleRowWhichStillShowsTheStoredAxle)
 {
     const std::shared_ptr<SKorvathPanel> Made = Panel();
-    const std::shared_ptr<SWidget> Row = RowAfterLabel(*Made, Localize("Tren motriz en 4x2"));
+    const std::shared_ptr<SWidget> Row = RowAfterLabel(*Made, "Tren motriz en 4x2");
     ASSERT_NE(Row, nullptr);
     ASSERT_EQ(Row->GetType(), "SComboButton");
     const std::shared_ptr<SComboButton> Combo = std::static_pointer_cast<SComboButton>(Row);
@@ -281,7 +247,7 @@ TEST_F(KorvathPanelTestWorld, FourWheelDriveDisablesTheDrivenAxleRowWhichStillSh
     }
 
     // Turning four-wheel drive off through its own row enables the axle choice again, and the menu opens.
-    CheckBoxLabelled(*Made, Localize("Tracción 4x4"))->ToggleCheckedState();
+    CheckBoxLabelled(*Made, "Tracción 4x4")->ToggleCheckedState();
     EXPECT_TRUE(Combo->IsEnabled());
     Combo->SetIsOpen(true);
     EXPECT_TRUE(Combo->IsOpen());
@@ -294,12 +260,12 @@ TEST_F(KorvathPanelTestWorld, BrakeFadeEndStaysAHundredDegreesAboveTheOnset)
     FConfiguration Configuration = Vehicle()->GetConfigurationSnapshot();
     Configuration.BrakeFadeStart = 500.0;
     ASSERT_TRUE(Vehicle()->ApplyConfiguration(Configuration, false));
-    const std::shared_ptr<SSlider> FadeEnd = SliderAfter(*Made, Localize("Temperatura de pérdida máxima (°C)"));
+    const std::shared_ptr<SSlider> FadeEnd = SliderAfter(*Made, "Temperatura de pérdida máxima (°C)");
     ASSERT_NE(FadeEnd, nullptr);
 
     FadeEnd->CommitValue(static_cast<float>((560.0 - 550.0) / 450.0), false);
     EXPECT_EQ(Vehicle()->GetConfigurationSnapshot().BrakeFadeEnd, 600.0);
-    EXPECT_EQ(LabelLine(*Made, Localize("Temperatura de pérdida máxima (°C)"))->GetText(),
+    EXPECT_EQ(LabelLine(*Made, "Temperatura de pérdida máxima (°C)")->GetText(),
               Localize("Temperatura de pérdida máxima (°C)") + "    600.00");
     EXPECT_FLOAT_EQ(FadeEnd->GetValue(), static_cast<float>(50.0 / 450.0));
 }
@@ -320,7 +286,7 @@ TEST_F(KorvathPanelTestWorld, RoofLoadRaisesTheSummarisedMassOnTheNextFrame)
     const int Before = SummarisedMass();
     ASSERT_GT(Before, 0) << Made->GetLoadSummaryText();
 
-    SliderAfter(*Made, Localize("Carga en techo (kg)"))->CommitValue(0.5f, false);
+    SliderAfter(*Made, "Carga en techo (kg)")->CommitValue(0.5f, false);
     RunFrames(1);
     EXPECT_EQ(SummarisedMass(), Before + 100);
     const std::vector<std::string> Texts = KorvathPanelTestWorld::Texts(*Made);
@@ -331,15 +297,15 @@ TEST_F(KorvathPanelTestWorld, WithoutAnOwnerTheVehicleRowsShowTheirFallbacksAndD
 {
     const std::shared_ptr<SKorvathPanel> Orphan = MakePanel("", nullptr);
     EXPECT_EQ(Orphan->GetLoadSummaryText(), "");
-    EXPECT_EQ(LabelLine(*Orphan, Localize("Delantera izquierda (bar)"))->GetText(),
+    EXPECT_EQ(LabelLine(*Orphan, "Delantera izquierda (bar)")->GetText(),
               Localize("Delantera izquierda (bar)") + "    0.00");
-    const std::shared_ptr<SSlider> Pressure = SliderAfter(*Orphan, Localize("Delantera izquierda (bar)"));
+    const std::shared_ptr<SSlider> Pressure = SliderAfter(*Orphan, "Delantera izquierda (bar)");
     EXPECT_FLOAT_EQ(Pressure->GetValue(), 0.0f);
     const FConfiguration Before = Vehicle()->GetConfigurationSnapshot();
     Pressure->CommitValue(1.0f, false);
     EXPECT_TRUE(Vehicle()->GetConfigurationSnapshot() == Before);
 
-    const std::shared_ptr<SWidget> Axle = RowAfterLabel(*Orphan, Localize("Tren motriz en 4x2"));
+    const std::shared_ptr<SWidget> Axle = RowAfterLabel(*Orphan, "Tren motriz en 4x2");
     ASSERT_NE(Axle, nullptr);
     EXPECT_FALSE(Axle->IsEnabled());
     EXPECT_EQ(std::static_pointer_cast<STextBlock>(FindWidgets(Axle, "STextBlock").front())->GetText(),

@@ -1,5 +1,6 @@
 // The driving presets on a running vehicle: the name the combo button shows for the live configuration, the menu
 // that applies them, the base vehicle, the thruster kit that makes every setup custom, and the save button.
+#include "KorvathPanelRowFinder.h"
 #include "KorvathPanelTestWorld.h"
 
 #include "Drovane/SettingsPanel/KorvathDrivingPreset.h"
@@ -47,25 +48,16 @@ protected:
         EXPECT_TRUE(std::static_pointer_cast<SButton>(Items[Index])->Click().IsEventHandled());
     }
 
-    // Ticks or clears the Occurrence-th check box labelled Label through its row.
+    // Ticks or clears the Occurrence-th check box of the vehicle sections labelled Label through its row.
     void SetCheckBox(const SKorvathPanel& Of, const char* Label, int Occurrence, bool bTicked)
     {
-        for (const std::shared_ptr<SWidget>& Widget : FindWidgets(Of.GetContentBox(), "SCheckBox"))
+        const std::shared_ptr<SCheckBox> Box =
+            KorvathPanelRowFinder::CheckBoxLabelled(Of, "TRANSMISIÓN", Label, Occurrence);
+        ASSERT_NE(Box, nullptr) << Label;
+        if (Box->IsChecked() != bTicked)
         {
-            const std::vector<std::shared_ptr<SWidget>> Children = Widget->GetChildren();
-            if (!Children.empty() &&
-                std::static_pointer_cast<STextBlock>(Children.front())->GetText() == Localize(Label) &&
-                Occurrence-- == 0)
-            {
-                const std::shared_ptr<SCheckBox> Box = std::static_pointer_cast<SCheckBox>(Widget);
-                if (Box->IsChecked() != bTicked)
-                {
-                    Box->ToggleCheckedState();
-                }
-                return;
-            }
+            Box->ToggleCheckedState();
         }
-        ADD_FAILURE() << "no check box " << Label;
     }
 };
 
@@ -110,16 +102,8 @@ TEST_F(KorvathPresetsPanelTest, AnEditAwayFromAPresetIsCustomAndAnEditBackNamesT
     ChoosePreset(*Made, 1);
     ASSERT_EQ(ShownName(*Made), "Drift");
 
-    const std::vector<std::shared_ptr<SWidget>> Sliders = FindWidgets(Made->GetContentBox(), "SSlider");
-    std::shared_ptr<SSlider> FinalDrive;
-    for (const std::shared_ptr<SWidget>& Slider : Sliders)
-    {
-        // The final drive's row spans 2.5 to 5.5: the Drift's 4.1 sits at 1.6 / 3.
-        if (std::abs(std::static_pointer_cast<SSlider>(Slider)->GetValue() - 1.6f / 3.0f) < 1e-6f)
-        {
-            FinalDrive = std::static_pointer_cast<SSlider>(Slider);
-        }
-    }
+    const std::shared_ptr<SSlider> FinalDrive =
+        KorvathPanelRowFinder::SliderAfter(*Made, "TRANSMISIÓN", "Relación final");
     ASSERT_NE(FinalDrive, nullptr);
     FinalDrive->CommitValue(0.9f, false);
     EXPECT_EQ(ShownName(*Made), "Custom");
