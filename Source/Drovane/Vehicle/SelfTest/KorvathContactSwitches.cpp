@@ -12,11 +12,12 @@ namespace
 {
 constexpr double DegreesPerRadian = 57.29577951308232;
 
-double ReadFloat(std::string_view Name, double Default)
+// The switch as a 32-bit float widened to a double; Default, a float too, when the switch is absent.
+double ReadFloat(std::string_view Name, float Default)
 {
     if (!FCommandLine::Value(Name).has_value())
     {
-        return Default;
+        return static_cast<double>(Default);
     }
     const std::optional<float> Value = FCommandLine::Value<float>(Name);
     return Value ? static_cast<double>(*Value) : std::numeric_limits<double>::quiet_NaN();
@@ -48,20 +49,20 @@ FKorvathContactSwitches ReadKorvathContactSwitches(std::string_view Name)
 {
     using KorvathSelfTestNames::HasWord;
     FKorvathContactSwitches S;
-    const double Throttle = ReadFloat("KorvathContactThrottle", 0.3);
+    const double Throttle = ReadFloat("KorvathContactThrottle", 0.3f);
     S.Throttle = std::isfinite(Throttle) ? std::clamp(Throttle, 0.0, 1.0) : 0.0;
-    S.CourseAlongM = ReadFloat("KorvathCourseEntryAlongM", 1.0);
-    S.CourseSide = ReadFloat("KorvathCourseEntrySide", -1.0);
-    S.AngleDeg = ReadFloat("KorvathContactAngle", HasWord(Name, "Wedge") || HasWord(Name, "Ramp") ? 30.0 : 0.0);
-    S.HeightCm = ReadFloat("KorvathContactHeight", 20.0);
-    S.HalfWidthCm = ReadFloat("KorvathContactHalfWidthCm", 400.0);
-    S.AcrossM = ReadFloat("KorvathContactAcrossM", 0.0);
-    S.UpSpeedMps = ReadFloat("KorvathContactUpSpeed", 0.0);
-    S.SpeedMps = ReadFloat("KorvathContactSpeed", 2.0);
-    S.YawDeg = ReadFloat("KorvathContactYaw", 0.0);
-    S.VelocityYawDeg = ReadFloat("KorvathContactVelocityYaw", S.YawDeg);
-    S.WallYawDeg = ReadFloat("KorvathContactWallYaw", 0.0);
-    S.GapM = ReadFloat("KorvathContactGapM", 0.9);
+    S.CourseAlongM = ReadFloat("KorvathCourseEntryAlongM", 1.0f);
+    S.CourseSide = ReadFloat("KorvathCourseEntrySide", -1.0f);
+    S.AngleDeg = ReadFloat("KorvathContactAngle", HasWord(Name, "Wedge") || HasWord(Name, "Ramp") ? 30.0f : 0.0f);
+    S.HeightCm = ReadFloat("KorvathContactHeight", 20.0f);
+    S.HalfWidthCm = ReadFloat("KorvathContactHalfWidthCm", 400.0f);
+    S.AcrossM = ReadFloat("KorvathContactAcrossM", 0.0f);
+    S.UpSpeedMps = ReadFloat("KorvathContactUpSpeed", 0.0f);
+    S.SpeedMps = ReadFloat("KorvathContactSpeed", 2.0f);
+    S.YawDeg = ReadFloat("KorvathContactYaw", 0.0f);
+    S.VelocityYawDeg = ReadFloat("KorvathContactVelocityYaw", static_cast<float>(S.YawDeg));
+    S.WallYawDeg = ReadFloat("KorvathContactWallYaw", 0.0f);
+    S.GapM = ReadFloat("KorvathContactGapM", 0.9f);
     S.bFlatControl = FCommandLine::HasFlag("KorvathContactFlatControl");
     S.bTwoWheelDrive = FCommandLine::HasFlag("KorvathContactTwoWheelDrive");
     S.bLowRange = FCommandLine::HasFlag("KorvathContactLowRange");

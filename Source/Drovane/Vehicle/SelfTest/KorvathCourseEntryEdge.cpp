@@ -67,9 +67,16 @@ FKorvathCourseEntryEdge LocateCourseEntryEdge(const FKorvathCourseSurface& Surfa
             Best = Candidate;
         }
     };
+    // Near a segment's end the cross-section leaves the segment's own triangles through its mitred boundary on one
+    // side, long before the road's edge; the neighbouring segments of the same section carry the rest of it.
+    const auto InCrossSection = [&](std::int32_t Segment)
+    {
+        return Segment >= Edge.Segment - 1 && Segment <= Edge.Segment + 1 && Segment >= 0 && Segment < Points &&
+               Centerline[static_cast<std::size_t>(Segment)].Section == Section;
+    };
     for (const FKorvathCourseTriangle& Triangle : Surface.TopTriangles)
     {
-        if (Triangle.Segment != Edge.Segment)
+        if (!InCrossSection(Triangle.Segment))
         {
             continue;
         }

@@ -1,6 +1,6 @@
 // The real outer edge of a course section where the course-entry contact test launches the vehicle: the point on
 // the section's top surface farthest out on one side of the centreline, in the cross-section a given distance into
-// the section.
+// the section (cut through the top triangles of the cross-section's segment and of its neighbours in the section).
 #pragma once
 
 #include "Drovane/Course/KorvathCourseSurface.h"
