@@ -36,7 +36,7 @@ constexpr std::size_t ObstacleHitRowsReserve = 200000;
 // Where the fixture scenarios stand: the open test area (cm).
 constexpr double TestPointXCm = 12000.0;
 constexpr double TestPointYCm = 10000.0;
-constexpr double SpawnHeightCm = 100.0;
+constexpr double SpawnHeightCm = 100.0;       // cm above the ground, or above the course edge's top
 constexpr double MinimumSafetyGap = 0.9;      // m: the fixture's first place, before the vehicle has settled
 constexpr double PlacementAfterSeconds = 3.0; // s of model time before the fixture is moved up
 constexpr double EarliestLaunch = 4.0;        // s
