@@ -585,6 +585,7 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     }
 
     const double SimulatedTime = Model.State.SimulatedTime;
+    SampleContactTest(ChassisState);
     if (bProfiling && !TestProfile.empty() && Profiler.GetEntrySpeed() > 0.0f && !bEntrySpeedApplied &&
         SimulatedTime >= 8.0)
     {
@@ -695,6 +696,8 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     Total.Torque = {ModelForce.Torque.X + RcsForce.Torque.X, ModelForce.Torque.Y + RcsForce.Torque.Y,
                     ModelForce.Torque.Z + RcsForce.Torque.Z};
 
+    RecordContactTestAppliedForce(Total);
+
     RcsSystem.WriteMassToConfiguration(Model.Configuration);
     PublishedRcsState = RcsSystem.State;
 
@@ -790,6 +793,10 @@ FKorvathDriverInput AKorvathVehicle::ScriptedControls(const FKorvathChassisState
     if (KorvathText::StartsWithIgnoreCase(TestProfile, "Brake"))
     {
         View.BrakeFamilyControls = GetBrakeTestControls(T);
+    }
+    if (KorvathText::StartsWithIgnoreCase(TestProfile, "Contact"))
+    {
+        View.ContactFamilyControls = GetContactTestControls();
     }
     return KorvathScriptedControls(View);
 }

@@ -20,6 +20,7 @@
 #include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
 #include "Drovane/Vehicle/KorvathAppliedMassProperties.h"
 #include "Drovane/Vehicle/KorvathAutomationControls.h"
+#include "Drovane/Vehicle/KorvathContactTestState.h"
 #include "Drovane/Vehicle/KorvathMotionMeasurement.h"
 #include "Drovane/Vehicle/KorvathRcsCloud.h"
 #include "Drovane/Vehicle/KorvathRcsGasMath.h"
@@ -29,6 +30,7 @@
 #include "Drovane/Vehicle/SceneContact/KorvathGroundProbe.h"
 #include "Drovane/Vehicle/SceneContact/KorvathSceneGroundQueries.h"
 #include "Drovane/Vehicle/SceneContact/KorvathSceneQueryCounters.h"
+#include "Drovane/Vehicle/SelfTest/KorvathCourseEntryEdge.h"
 #include "Drovane/Vehicle/SelfTest/KorvathProfileCriteria.h"
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
 #include "Drovane/Visual/KorvathMeshBuffers.h"
@@ -538,6 +540,26 @@ public:
     FJsonObject CapturedFrontLightsReport;
 
     // ---- Contact self-tests ----
+    FKorvathContactTestState ContactTest;  // lock
+    FKorvathContactRunMeasures ContactRun; // lock
+    void SetUpContactTest();
+    // Where the ground outside the course edge lies below its top: a slab level with the edge, reaching from 2 cm
+    // before it back under Place (m) for the vehicle to settle on. True when one was spawned.
+    bool SpawnCourseEntryStand(const FKorvathCourseEntryEdge& Edge, const FKorvathCourseVector& Place);
+    // Moves the fixture up to the settled tyres and requests the timed captures; every frame.
+    void TickContactTest();
+    // Physics thread, lock held, first in the step: the launch (which sets ChassisState's velocity) and the step's
+    // measurement.
+    void SampleContactTest(FKorvathChassisState& ChassisState);
+    // Physics thread, lock held: the contact family's controls now.
+    FKorvathDriverInput GetContactTestControls() const;
+    // Physics thread, lock held: the force and torque the step applies to the chassis.
+    void RecordContactTestAppliedForce(const FKorvathForceTorque& Applied);
+    // From the body-hit handler; takes the lock. NormalImpulse in kg cm/s.
+    void RecordContactTestHit(UPrimitiveComponent* HitComponent, UPrimitiveComponent* OtherComponent,
+                              const FVector& NormalImpulse, const FHitResult& Hit);
+    // Adds "contactStability" and writes the traces beside the report; a failure is also said in Failures.
+    void WriteContactTestReport(FJsonObject& Report, bool& bPassed, std::vector<std::string>* Failures = nullptr);
 
     // ---- RCS, authority and roll-360 self-tests ----
 

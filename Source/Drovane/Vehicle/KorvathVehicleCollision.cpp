@@ -290,14 +290,15 @@ void AKorvathVehicle::ApplyMassPropertiesToChassis()
     Chassis->ApplyBodySettings();
 }
 
-void AKorvathVehicle::BodyHit(UPrimitiveComponent*, AActor*, UPrimitiveComponent* OtherComponent, FVector NormalImpulse,
-                              const FHitResult&)
+void AKorvathVehicle::BodyHit(UPrimitiveComponent* HitComponent, AActor*, UPrimitiveComponent* OtherComponent,
+                              FVector NormalImpulse, const FHitResult& Hit)
 {
     ++BodyHitCount;
     if (OtherComponent != nullptr && OtherComponent == TestObstacle)
     {
         ++ObstacleHitCount;
     }
+    RecordContactTestHit(HitComponent, OtherComponent, NormalImpulse, Hit);
     PeakBodyImpulseNs = std::max(PeakBodyImpulseNs, NormalImpulse.Size() / 100.0);
 }
 

@@ -84,6 +84,7 @@ void AKorvathVehicle::SetUpSelfTests()
     SetUpPhysicsTest();
     SetUpSuspensionTest();
     SetUpBrakeTest();
+    SetUpContactTest();
 }
 
 void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
@@ -102,6 +103,7 @@ void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
     TickPhysicsTest(Snapshot, Elapsed);
     TickSuspensionTest(Snapshot);
     TickBrakeTest(Snapshot, DeltaSeconds);
+    TickContactTest();
 }
 
 void AKorvathVehicle::SampleLatePoweredMotion(double SimulatedTime, const FVector& RootLocation)
@@ -446,6 +448,7 @@ void AKorvathVehicle::WriteValidationReport(FJsonObject& Report, bool& bPassed, 
         Report.SetStringField("zone", Environment->GetSectorNameAt(Location));
     }
     BuildMotionReport(Report, bPassed, &Failures);
+    WriteContactTestReport(Report, bPassed, &Failures);
     Report.SetBoolField("passed", bPassed);
     // The track's measurements land at the report's top level; they never change the verdict.
     if (AKorvathEnvironment* Track = SceneController.Get())

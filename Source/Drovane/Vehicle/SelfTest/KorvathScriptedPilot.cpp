@@ -115,8 +115,9 @@ FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View)
     }
     if (StartsWithIgnoreCase(Profile, "Contact"))
     {
-        Out = FKorvathDriverInput();
-        Out.bDriveInhibited = true;
+        // Neutral and held unless a powered test has launched; without the family's record, held.
+        Out = View.ContactFamilyControls.value_or(FKorvathDriverInput());
+        Out.bDriveInhibited = !View.ContactFamilyControls.has_value() || Out.bDriveInhibited;
     }
     if (StartsWithIgnoreCase(Profile, "Rcs") && !StartsWithIgnoreCase(Profile, "RcsAutoRollCoast") &&
         !StartsWithIgnoreCase(Profile, "RcsAutoRollTerrainCoast") && !EqualsIgnoreCase(Profile, "RcsAutoRollNative"))

@@ -25,6 +25,7 @@ struct FKorvathPilotView
     std::optional<double> BrakeDemand;            // [0, 1] the tail-light profile brakes with; empty: 0
     bool bFullSteer = false;                      // the steering profiles turn to full lock instead of 0.18
     std::optional<FKorvathDriverInput> BrakeFamilyControls; // the brake family's whole record now; empty: no brake test
+    std::optional<FKorvathDriverInput> ContactFamilyControls; // the contact family's record now; empty: no contact test
 };
 
 FKorvathDriverInput KorvathScriptedControls(const FKorvathPilotView& View);

@@ -100,3 +100,39 @@ TEST(KorvathScriptedPilot, FamiliesOverrideTheControlsByTheirRules)
         EXPECT_EQ(Controls.Handbrake, 0.0) << Profile;
     }
 }
+
+TEST(KorvathScriptedPilot, ContactTestsDriveOnlyWithTheirFamilysRecord)
+{
+    FKorvathChassisState Chassis;
+    FKorvathDriverInput Launched;
+    Launched.Throttle = 0.3;
+    FKorvathDriverInput Held;
+    Held.bDriveInhibited = true;
+    struct FCase
+    {
+        const char* Profile;
+        std::optional<FKorvathDriverInput> Record;
+        double Throttle;
+        bool bInhibited;
+    };
+    const FCase Cases[] = {
+        {"ContactDrive", Launched, 0.3, false},
+        {"contactcourseentry15drive", Launched, 0.3, false},
+        {"Contact", Held, 0.0, true},
+        {"ContactDrive", std::nullopt, 0.0, true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FKorvathPilotView View;
+        View.Profile = Case.Profile;
+        View.SimulatedSeconds = 6.0;
+        View.Chassis = &Chassis;
+        View.ContactFamilyControls = Case.Record;
+        const FKorvathDriverInput Controls = KorvathScriptedControls(View);
+        EXPECT_EQ(Controls.Throttle, Case.Throttle) << Case.Profile;
+        EXPECT_EQ(Controls.bDriveInhibited, Case.bInhibited) << Case.Profile;
+        EXPECT_EQ(Controls.Brake, 0.0) << Case.Profile;
+        EXPECT_EQ(Controls.Handbrake, 0.0) << Case.Profile;
+        EXPECT_EQ(Controls.GearRequest, 0) << Case.Profile;
+    }
+}
