@@ -42,7 +42,7 @@ protected:
 };
 } // namespace
 
-TEST_F(KorvathRcsPanelWorld, HeadingMainRowsAndAdvancedAreaComeInThatOrder)
+TEST_F(KorvathRcsPanelWorld, HeadingMainRowsAppearanceAndAdvancedAreaComeInThatOrder)
 {
     const std::vector<std::string> Shown = Texts(*Panel());
     const auto IndexOf = [&Shown](const std::string& Text)
@@ -51,15 +51,17 @@ TEST_F(KorvathRcsPanelWorld, HeadingMainRowsAndAdvancedAreaComeInThatOrder)
     ASSERT_LT(Heading, static_cast<std::ptrdiff_t>(Shown.size()));
     EXPECT_EQ(Shown[static_cast<std::size_t>(Heading) + 1], Localize("Instalar equipo RCS (vehículo detenido)"));
     const auto Save = IndexOf(Localize("Guardar ajustes RCS"));
+    const auto Appearance = IndexOf(Localize("Apariencia del gas RCS"));
     const auto Advanced = IndexOf(Localize("Depósito, compresor y controles RCS"));
     const auto InvertPitch = IndexOf(Localize("Invertir pitch del stick"));
     EXPECT_LT(Heading, Save);
-    EXPECT_LT(Save, Advanced);
+    EXPECT_LT(Save, Appearance);
+    EXPECT_LT(Appearance, Advanced);
     EXPECT_EQ(Advanced + 1, InvertPitch);
     EXPECT_LT(InvertPitch, static_cast<std::ptrdiff_t>(Shown.size()));
 }
 
-TEST_F(KorvathRcsPanelWorld, AdvancedAreaStartsCollapsedUnlessTheExpandSwitchIsGiven)
+TEST_F(KorvathRcsPanelWorld, BothAreasStartCollapsedUnlessTheExpandSwitchIsGiven)
 {
     struct FCase
     {
@@ -71,7 +73,7 @@ TEST_F(KorvathRcsPanelWorld, AdvancedAreaStartsCollapsedUnlessTheExpandSwitchIsG
     {
         SCOPED_TRACE(Case.Switches);
         const std::shared_ptr<SKorvathPanel> Made = MakePanel(Case.Switches, Vehicle());
-        for (const char* Title : {"Depósito, compresor y controles RCS"})
+        for (const char* Title : {"Depósito, compresor y controles RCS", "Apariencia del gas RCS"})
         {
             const std::shared_ptr<SExpandableArea> Area =
                 Labelled<SExpandableArea>(Made, "SExpandableArea", Localize(Title));
