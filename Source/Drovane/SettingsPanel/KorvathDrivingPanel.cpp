@@ -147,8 +147,23 @@ std::shared_ptr<SButton> MakeMenuItem(const std::string& Label, std::function<vo
         }));
 }
 
-// A new device or axis invalidates the recorded ends and centre: their numbers stay until new points are taken,
-// but they count as not recorded.
+// A menu choice of Channel's device or axis. A new device or axis invalidates the recorded ends and centre: their
+// numbers stay until new points are taken, but they count as not recorded.
+std::function<void()> MakeAxisChoice(const FOwner& Owner, std::size_t Channel,
+                                     std::function<void(FKorvathAxisProfile&)> Choose)
+{
+    return [Owner, Channel, Choose = std::move(Choose)]()
+    {
+        ApplyProfileEdit(Owner,
+                         [&](FKorvathDrivingProfile& Profile)
+                         {
+                             FKorvathAxisProfile& Axis = Profile.Axes[Channel];
+                             Choose(Axis);
+                             Axis.calibrationMask = 0;
+                         });
+    };
+}
+
 std::shared_ptr<SWidget> BuildDeviceMenu(const FOwner& Owner, std::size_t Channel)
 {
     const std::shared_ptr<SVerticalBox> List = SNew<SVerticalBox>();
@@ -156,29 +171,13 @@ std::shared_ptr<SWidget> BuildDeviceMenu(const FOwner& Owner, std::size_t Channe
     {
         for (const FKorvathInputDeviceInfo& Device : Vehicle->GetInputDevices())
         {
-            List->AddSlot().AutoHeight()[MakeMenuItem(Device.Name,
-                                                      [Owner, Channel, Id = Device.Id]()
-                                                      {
-                                                          ApplyProfileEdit(Owner,
-                                                                           [&](FKorvathDrivingProfile& Profile)
-                                                                           {
-                                                                               Profile.Axes[Channel].device = Id;
-                                                                               Profile.Axes[Channel].calibrationMask =
-                                                                                   0;
-                                                                           });
-                                                      })];
+            List->AddSlot().AutoHeight()[MakeMenuItem(
+                Device.Name,
+                MakeAxisChoice(Owner, Channel, [Id = Device.Id](FKorvathAxisProfile& Axis) { Axis.device = Id; }))];
         }
     }
-    List->AddSlot().AutoHeight()[MakeMenuItem(Localize("Ninguno"),
-                                              [Owner, Channel]()
-                                              {
-                                                  ApplyProfileEdit(Owner,
-                                                                   [&](FKorvathDrivingProfile& Profile)
-                                                                   {
-                                                                       Profile.Axes[Channel].device.clear();
-                                                                       Profile.Axes[Channel].calibrationMask = 0;
-                                                                   });
-                                              })];
+    List->AddSlot().AutoHeight()[MakeMenuItem(
+        Localize("Ninguno"), MakeAxisChoice(Owner, Channel, [](FKorvathAxisProfile& Axis) { Axis.device.clear(); }))];
     const std::shared_ptr<SScrollBox> Scroll = SNew<SScrollBox>();
     Scroll->AddSlot()[List];
     return SNew<SBox>(SBox::FArguments().WidthOverride(DeviceMenuWidth).MaxDesiredHeight(DeviceMenuHeight)[Scroll]);
@@ -188,18 +187,11 @@ std::shared_ptr<SWidget> BuildAxisMenu(const FOwner& Owner, std::size_t Channel)
 {
     static constexpr const char* AxisNames[] = {"X", "Y", "Z", "Rx", "Ry", "Rz", "Slider 0", "Slider 1"};
     const std::shared_ptr<SVerticalBox> List = SNew<SVerticalBox>();
-    for (std::int32_t Axis = 0; Axis < 8; ++Axis)
+    for (std::int32_t Number = 0; Number < 8; ++Number)
     {
-        List->AddSlot().AutoHeight()[MakeMenuItem(AxisNames[Axis],
-                                                  [Owner, Channel, Axis]()
-                                                  {
-                                                      ApplyProfileEdit(Owner,
-                                                                       [&](FKorvathDrivingProfile& Profile)
-                                                                       {
-                                                                           Profile.Axes[Channel].axis = Axis;
-                                                                           Profile.Axes[Channel].calibrationMask = 0;
-                                                                       });
-                                                  })];
+        List->AddSlot().AutoHeight()[MakeMenuItem(
+            AxisNames[Number],
+            MakeAxisChoice(Owner, Channel, [Number](FKorvathAxisProfile& Axis) { Axis.axis = Number; }))];
     }
     return List;
 }
