@@ -270,3 +270,24 @@ TEST_F(KorvathRcsPanelWorld, WithoutAVehicleRowsShowTheirFallbacksAndDoNothing)
     EXPECT_EQ(Vehicle()->GetRcsSettings(), FKorvathRcsSettings());
     EXPECT_FALSE(std::filesystem::exists(SavedDir + "/Configuration/Rcs.json"));
 }
+
+TEST_F(KorvathRcsPanelWorld, ArrowKeysStepThePitchAuthorityByOnePercent)
+{
+    const std::shared_ptr<SSpinBox<double>> Spin =
+        After<SSpinBox<double>>(Panel(), Localize("Autoridad de pitch (%)"), "SSpinBox");
+    ASSERT_NE(Spin, nullptr);
+    Vehicle()->ToggleSettingsMenu();
+    ASSERT_TRUE(FSlateApplication::Get().SetKeyboardFocus(Spin));
+    struct FStep
+    {
+        const char* Key;
+        double Authority;
+    };
+    const FStep Steps[] = {{"Right", 1.01}, {"Right", 1.02}, {"Gamepad_DPad_Left", 1.01}};
+    for (const FStep& Step : Steps)
+    {
+        SCOPED_TRACE(Step.Key);
+        EXPECT_TRUE(FSlateApplication::Get().ProcessKeyDownEvent(FKeyEvent(FKey(Step.Key))));
+        EXPECT_NEAR(Vehicle()->GetRcsSettings().PitchAuthority, Step.Authority, 1e-12);
+    }
+}

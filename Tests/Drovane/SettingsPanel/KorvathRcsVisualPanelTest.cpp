@@ -6,6 +6,7 @@
 
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathRcsAppearanceFile.h"
+#include "Engine/Slate/ExpandableArea.h"
 #include "Engine/Slate/SpinBox.h"
 
 #include <algorithm>
@@ -161,4 +162,38 @@ TEST_F(KorvathRcsVisualPanelWorld, WithoutAVehicleRowsShowTheirFallbacksAndDoNot
     NumberOf(Made, Localize("Densidad"))->CommitText("3");
     EXPECT_EQ(Vehicle()->RcsAppearance, FKorvathRcsAppearance());
     EXPECT_FALSE(std::filesystem::exists(SavedDir + "/Configuration/RcsVisuals.json"));
+}
+
+TEST_F(KorvathRcsVisualPanelWorld, ArrowKeysStepEachNumberByItsOwnStepOnceTheAreaIsOpened)
+{
+    const std::shared_ptr<SKorvathPanel> Made = Panel();
+    Vehicle()->ToggleSettingsMenu();
+    const std::shared_ptr<SExpandableArea> Area =
+        Labelled<SExpandableArea>(Made, "SExpandableArea", Localize("Apariencia del gas RCS"));
+    ASSERT_NE(Area, nullptr);
+    ASSERT_FALSE(Area->IsExpanded());
+    EXPECT_TRUE(Area->GetHeaderButton()->Click().IsEventHandled());
+    ASSERT_TRUE(Area->IsExpanded());
+
+    struct FCase
+    {
+        const char* Label;
+        const char* Key;
+        float FKorvathRcsAppearance::*Member;
+        float Stored;
+    };
+    const FCase Cases[] = {
+        {"Densidad", "Right", &FKorvathRcsAppearance::Density, 2.1f},
+        {"Ancho", "Left", &FKorvathRcsAppearance::Width, 0.95f},
+        {"Alcance del chorro (m)", "Gamepad_DPad_Right", &FKorvathRcsAppearance::Length, 4.1f},
+        {"Turbulencia", "Right", &FKorvathRcsAppearance::Turbulence, 0.75f},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        const std::shared_ptr<SSpinBox<float>> Number = NumberOf(Made, Localize(Case.Label));
+        ASSERT_TRUE(FSlateApplication::Get().SetKeyboardFocus(Number));
+        EXPECT_TRUE(FSlateApplication::Get().ProcessKeyDownEvent(FKeyEvent(FKey(Case.Key))));
+        EXPECT_FLOAT_EQ(Vehicle()->RcsAppearance.*Case.Member, Case.Stored);
+    }
 }
