@@ -99,13 +99,15 @@ TEST(KorvathPanelRun, MenuCaptureShowsTheDarkColumnWithTextAtTheRight)
     ASSERT_EQ(Image.Width, 1920);
     ASSERT_EQ(Image.Height, 1080);
 
-    // Below the rows the column is its plain background: one dark colour from its left edge to the screen's.
-    const FRgbaImage::FPixel Background = Image.GetPixel(1700, 1040);
+    // The column's 24-pixel inner margin keeps a band of its plain background along its left edge, however far
+    // the rows reach down: one dark colour from inside that band to the column's edge.
+    constexpr std::int32_t InsideMargin = 1920 - 440 + 12;
+    const FRgbaImage::FPixel Background = Image.GetPixel(InsideMargin, 1040);
     EXPECT_LT(Luma(Background), 70.0);
     std::vector<std::int32_t> LeftEdges;
     for (std::int32_t Y = 1000; Y < 1075; Y += 5)
     {
-        std::int32_t X = Image.Width - 1;
+        std::int32_t X = InsideMargin;
         while (X > 0 && SameColour(Image.GetPixel(X - 1, Y), Background))
         {
             --X;
