@@ -82,14 +82,20 @@ protected:
         Vehicle()->ApplyDrivingProfile(Profile);
     }
 
-    // Each channel has a device combo, then an axis combo.
+    // Each channel has a device combo, then an axis combo; the panel's other combos (presets, driven axle) come
+    // before the devices area.
+    static std::shared_ptr<SComboButton> ChannelCombo(const std::shared_ptr<SKorvathPanel>& Of, std::size_t Index)
+    {
+        const std::vector<std::shared_ptr<SWidget>> Combos = FindWidgets(Of, "SComboButton");
+        return std::static_pointer_cast<SComboButton>(Combos.at(Combos.size() - 8 + Index));
+    }
     static std::shared_ptr<SComboButton> DeviceCombo(const std::shared_ptr<SKorvathPanel>& Of, std::size_t Channel)
     {
-        return std::static_pointer_cast<SComboButton>(FindWidgets(Of, "SComboButton").at(2 * Channel));
+        return ChannelCombo(Of, 2 * Channel);
     }
     static std::shared_ptr<SComboButton> AxisCombo(const std::shared_ptr<SKorvathPanel>& Of, std::size_t Channel)
     {
-        return std::static_pointer_cast<SComboButton>(FindWidgets(Of, "SComboButton").at(2 * Channel + 1));
+        return ChannelCombo(Of, 2 * Channel + 1);
     }
 
     // Opens Combo as a click does and returns the menu it put on the viewport.

@@ -47,13 +47,15 @@ TEST_F(KorvathPanelTestWorld, VehicleSectionHeadingsFollowThePresetsAndGraphicsI
         "PRESETS DE CONDUCCIÓN", "GRÁFICOS Y ANTIALIASING", "TRANSMISIÓN",        "FRENOS Y PENDIENTES", "CUBIERTAS",
         "CHASIS Y SUSPENSIÓN",   "SUSPENSIÓN DELANTERA",    "SUSPENSIÓN TRASERA", "CARGA DISTRIBUIDA",   "DIRECCIÓN"};
     const std::vector<std::string> Texts = KorvathPanelTestWorld::Texts(*Panel());
+    // The driving-devices area after them titles its steering channel as the steering section is headed.
+    const auto DevicesArea = std::find(Texts.begin(), Texts.end(), Localize("Volante y pedales USB (opcional)"));
     auto From = Texts.begin();
     for (const char* Heading : Order)
     {
         SCOPED_TRACE(Heading);
         const auto Found = std::find(From, Texts.end(), Localize(Heading));
         ASSERT_NE(Found, Texts.end()) << "missing or out of order";
-        EXPECT_EQ(std::count(Texts.begin(), Texts.end(), Localize(Heading)), 1);
+        EXPECT_EQ(std::count(Texts.begin(), DevicesArea, Localize(Heading)), 1);
         From = Found + 1;
     }
 }
