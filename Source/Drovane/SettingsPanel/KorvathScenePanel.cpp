@@ -4,6 +4,7 @@
 #include "Drovane/SettingsPanel/KorvathPanel.h"
 
 #include "Drovane/Environment/KorvathEnvironment.h"
+#include "Drovane/SettingsPanel/KorvathDrivingPreset.h"
 #include "Drovane/SettingsPanel/KorvathPanelStyle.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathLocalizedFormat.h"
@@ -268,6 +269,7 @@ void SKorvathPanel::BuildRecoverySection()
     AddButton(Localize("Calidad Epic"), [](AKorvathVehicle& Vehicle) { Vehicle.ApplyQualityPreset(3); });
     AddButton(Localize("Calidad Cinematic"), [](AKorvathVehicle& Vehicle) { Vehicle.ApplyQualityPreset(4); });
     AddButton(Localize("Guardar configuración"), [](AKorvathVehicle& Vehicle) { Vehicle.SaveAllConfiguration(); });
+    AddButton(Localize("Restaurar vehículo base"), [](AKorvathVehicle& Vehicle) { ApplyBaseVehicle(Vehicle); });
     AddButton(Localize("Iniciar o detener registro CSV"),
               [](AKorvathVehicle& Vehicle) { Vehicle.ToggleTelemetryRecording(); });
     AddButton(Localize("Volver a conducir"), [](AKorvathVehicle& Vehicle) { Vehicle.ToggleSettingsMenu(); });

@@ -224,7 +224,7 @@ TEST_F(KorvathScenePanelWorld, VehicleSwitchesFollowTheVehicleAndFallBackWithout
     }
 }
 
-TEST_F(KorvathScenePanelWorld, RecoverySectionHasItsButtonsAndEachAnswersThroughTheVehicle)
+TEST_F(KorvathScenePanelWorld, RecoverySectionHasItsNineButtonsAndEachAnswersThroughTheVehicle)
 {
     const char* const Labels[] = {"Noche: 23:00",
                                   "Día: 12:00",
@@ -232,6 +232,7 @@ TEST_F(KorvathScenePanelWorld, RecoverySectionHasItsButtonsAndEachAnswersThrough
                                   "Calidad Epic",
                                   "Calidad Cinematic",
                                   "Guardar configuración",
+                                  "Restaurar vehículo base",
                                   "Iniciar o detener registro CSV",
                                   "Volver a conducir"};
     const std::shared_ptr<SKorvathPanel> Made = Panel();
@@ -262,6 +263,16 @@ TEST_F(KorvathScenePanelWorld, RecoverySectionHasItsButtonsAndEachAnswersThrough
         EXPECT_TRUE(Labelled<SButton>(Made, "SButton", Localize(Case.Label), Heading)->Click().IsEventHandled());
         EXPECT_EQ(Vehicle()->StatusMessage, Case.Answer);
     }
+
+    FKorvathVehicleConfiguration Changed = Vehicle()->GetConfigurationSnapshot();
+    Changed.FinalDrive = 4.9;
+    Changed.FourWheelDrive = true;
+    ASSERT_TRUE(Vehicle()->ApplyConfiguration(Changed, false));
+    Vehicle()->SetGlassLightTransmission(0.2f);
+    EXPECT_TRUE(
+        Labelled<SButton>(Made, "SButton", Localize("Restaurar vehículo base"), Heading)->Click().IsEventHandled());
+    EXPECT_TRUE(Vehicle()->GetConfigurationSnapshot() == FKorvathVehicleConfiguration());
+    EXPECT_FLOAT_EQ(Vehicle()->GlassLightTransmission, 0.5f);
 
     ASSERT_FALSE(Vehicle()->bSettingsMenuOpen);
     Vehicle()->ToggleSettingsMenu();
