@@ -99,11 +99,12 @@ TEST(KorvathPanelRun, MenuCaptureShowsTheDarkColumnWithTextAtTheRight)
     ASSERT_EQ(Image.Width, 1920);
     ASSERT_EQ(Image.Height, 1080);
 
-    // Below the rows the column is its plain background: one dark colour from its left edge to the screen's.
-    const FRgbaImage::FPixel Background = Image.GetPixel(1700, 1040);
+    // Below the scrolled rows, in the column's 24-pixel bottom margin, the column is its plain background: one dark
+    // colour from its left edge to the screen's.
+    const FRgbaImage::FPixel Background = Image.GetPixel(1700, 1068);
     EXPECT_LT(Luma(Background), 70.0);
     std::vector<std::int32_t> LeftEdges;
-    for (std::int32_t Y = 1000; Y < 1075; Y += 5)
+    for (std::int32_t Y = 1060; Y < 1078; Y += 2)
     {
         std::int32_t X = Image.Width - 1;
         while (X > 0 && SameColour(Image.GetPixel(X - 1, Y), Background))
