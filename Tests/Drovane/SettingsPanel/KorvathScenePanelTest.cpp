@@ -10,6 +10,9 @@
 #include "Engine/Slate/CheckBox.h"
 #include "Engine/Slate/Slider.h"
 
+#include <algorithm>
+#include <filesystem>
+
 using namespace KorvathPanelWidgetSearch;
 
 namespace
@@ -299,4 +302,23 @@ TEST_F(KorvathScenePanelWorld, HeadingsAndTheTrackButtonStandWhereTheRebuildPuts
     const std::vector<std::string> Glass = {"Glass light transmission   50%", "0%: dark · 100%: clear · Default: 50%"};
     const auto GlassLine = std::search(All.begin(), All.end(), Glass.begin(), Glass.end());
     EXPECT_NE(GlassLine, All.end());
+}
+
+TEST_F(KorvathScenePanelWorld, ChangeTrackCarriesTheVehicleSwitchesAndSavesTheEnvironment)
+{
+    const std::shared_ptr<SKorvathPanel> Made = Panel();
+    const std::string File = Environment()->GetEnvironmentSettingsPath();
+    std::error_code Ignored;
+    std::filesystem::remove(File, Ignored);
+    Vehicle()->SetGlassLightTransmission(0.25f);
+    Vehicle()->AnalogClutch = true;
+
+    const std::shared_ptr<SButton> Change = Labelled<SButton>(Made, "SButton", Localize("Cambiar pista"));
+    ASSERT_NE(Change, nullptr);
+    EXPECT_TRUE(Change->Click().IsEventHandled());
+    EXPECT_TRUE(std::filesystem::exists(File));
+    EXPECT_TRUE(Session()->bHasCarriedSettings);
+    EXPECT_FLOAT_EQ(Session()->CarriedSettings.GlassLightTransmission, 0.25f);
+    EXPECT_TRUE(Session()->CarriedSettings.AnalogClutch);
+    EXPECT_TRUE(Session()->TakeReturnToTrackSelection());
 }
