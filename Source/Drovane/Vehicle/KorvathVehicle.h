@@ -151,6 +151,8 @@ public:
     void PlaceForObstacleStage(std::int32_t View);
     void PlaceForObstacleStageIndex(std::uint8_t View) { PlaceForObstacleStage(View); }
     void ApplyQualityPreset(std::int32_t Level);
+    // Opens a telemetry CSV, or closes the open one: the telemetry key and the settings panel's recording button.
+    void ToggleTelemetryRecording();
 
     // ---- Services of the neighbouring parts ----
     void SetGlassLightTransmission(float Value);
@@ -667,7 +669,6 @@ private:
     void UpdateInstruments();
     // Stick inputs -1..1 turn the chase arm at up to 90 (yaw) and 55 (pitch) degrees per second.
     void OrbitCamera(float YawInput, float PitchInput, float DeltaSeconds);
-    void ToggleTelemetryRecording();
     void WriteTelemetryRow(const FKorvathVehicleState& Snapshot);
     void CloseTelemetry();
     // Physics step, lock held: the motion measurement and, in motion-diagnostics self-tests, its sample.

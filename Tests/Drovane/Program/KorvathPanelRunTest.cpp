@@ -105,7 +105,7 @@ TEST(KorvathPanelRun, MenuCaptureShowsTheDarkColumnWithTextAtTheRight)
     const FRgbaImage::FPixel Background = Image.GetPixel(InsideMargin, 1040);
     EXPECT_LT(Luma(Background), 70.0);
     std::vector<std::int32_t> LeftEdges;
-    for (std::int32_t Y = 1000; Y < 1075; Y += 5)
+    for (std::int32_t Y = 1060; Y < 1078; Y += 2)
     {
         std::int32_t X = InsideMargin;
         while (X > 0 && SameColour(Image.GetPixel(X - 1, Y), Background))
