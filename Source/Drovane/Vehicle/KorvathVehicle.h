@@ -23,6 +23,7 @@
 #include "Drovane/Vehicle/KorvathMotionMeasurement.h"
 #include "Drovane/Vehicle/KorvathRcsCloud.h"
 #include "Drovane/Vehicle/KorvathRcsGasMath.h"
+#include "Drovane/Vehicle/KorvathRcsTestRecord.h"
 #include "Drovane/Vehicle/KorvathSelfTestRecords.h"
 #include "Drovane/Vehicle/KorvathTelemetryCsv.h"
 #include "Drovane/Vehicle/KorvathVehicleSwitches.h"
@@ -30,6 +31,8 @@
 #include "Drovane/Vehicle/SceneContact/KorvathSceneGroundQueries.h"
 #include "Drovane/Vehicle/SceneContact/KorvathSceneQueryCounters.h"
 #include "Drovane/Vehicle/SelfTest/KorvathProfileCriteria.h"
+#include "Drovane/Vehicle/SelfTest/KorvathRcsAuthorityAudit.h"
+#include "Drovane/Vehicle/SelfTest/KorvathRcsRoll360State.h"
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
 #include "Drovane/Visual/KorvathMeshBuffers.h"
 #include "Drovane/Visual/KorvathTireDeformation.h"
@@ -540,6 +543,29 @@ public:
     // ---- Contact self-tests ----
 
     // ---- RCS, authority and roll-360 self-tests ----
+    FKorvathRcsTestRecord RcsTest;          // fields as its record says
+    FKorvathRcsAuthorityAudit RcsAuthority; // physics (audit), lock; game (loaded, saved)
+    FKorvathRcsRoll360State RcsRoll360;     // physics, lock; game (its capture fields)
+    // Before the settings files load: an RCS self-test without KorvathRcsConfigurationPath= reads and saves its
+    // Rcs.json beside its reports, never the player's.
+    void KeepRcsTestSettingsBesideReports();
+    void SetUpRcsTest();
+    void SetUpRcsRoll360();
+    // Physics step, lock held: the pilot's command at SimulatedTime (s), also published as the vehicle's.
+    FKorvathRcsFlightCommand GetRcsTestFlightInput(const FKorvathChassisState& Chassis, double SimulatedTime);
+    // Physics step, lock held, after the thrusters' step and the mass write; DeltaTime in s.
+    void SampleRcsTest(const FKorvathChassisState& Chassis, double DeltaTime);
+    void TickRcsTest(const FKorvathVehicleState& Snapshot);
+    void WriteRcsTestReport(FJsonObject& Report, bool& bPassed);
+    // Edits the settings the set-up is preparing; records whether the loaded Rcs.json held what a loading variant
+    // expects.
+    void ApplyRcsAuthorityVariant(FKorvathRcsSettings& Settings);
+    void AuditRcsAuthorityStep(double DeltaTime);
+    void SaveRcsAuthorityConfiguration(const FKorvathVehicleState& Snapshot);
+    void WriteRcsPitchAuthorityReport(FJsonObject& Report, bool& bPassed) const;
+    void CaptureRcsRoll360();
+    void WriteRcsRoll360Report(FJsonObject& Report, bool& bPassed) const;
+
 
     // ---- Automatic-roll self-tests and the gas captures ----
 

@@ -84,6 +84,7 @@ void AKorvathVehicle::SetUpSelfTests()
     SetUpPhysicsTest();
     SetUpSuspensionTest();
     SetUpBrakeTest();
+    SetUpRcsTest();
 }
 
 void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
@@ -102,6 +103,7 @@ void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
     TickPhysicsTest(Snapshot, Elapsed);
     TickSuspensionTest(Snapshot);
     TickBrakeTest(Snapshot, DeltaSeconds);
+    TickRcsTest(Snapshot);
 }
 
 void AKorvathVehicle::SampleLatePoweredMotion(double SimulatedTime, const FVector& RootLocation)
@@ -283,6 +285,9 @@ void AKorvathVehicle::WriteValidationReport(FJsonObject& Report, bool& bPassed, 
     bSection = true;
     WriteBrakeTestReport(Report, bSection);
     FoldSection(bSection, "brake", bPassed, Failures);
+    bSection = true;
+    WriteRcsTestReport(Report, bSection);
+    FoldSection(bSection, "rcs", bPassed, Failures);
     Report.SetBoolField("passed", bPassed);
 
     Report.SetObjectField("rcs", BuildRcsReport());

@@ -1,0 +1,42 @@
+// The RCS self-tests' scripted pilot: which way each name is flown, the standard flight timeline with the stick
+// bursts of the scenarios, and the hover law that holds the vehicle at a height with the collective alone.
+#pragma once
+
+#include "Drovane/Rcs/KorvathRcsFlightControls.h"
+
+#include <string_view>
+
+enum class EKorvathRcsPilot
+{
+    Native,    // the player's path flies the vehicle; the published command stands
+    AutoRoll,  // the automatic-roll timeline
+    Roll360,   // the 360-degree roll's phase pilot
+    ArmedOnly, // flight on, no thrust, outside the flight controls
+    Grounded,  // no command at all
+    Standard,  // the standard timeline
+};
+
+// How the RCS self-test Name (compared without regard to case) is flown.
+EKorvathRcsPilot GetKorvathRcsPilot(std::string_view Name);
+
+struct FKorvathRcsHoverView
+{
+    double T = 0.0;               // s of model time
+    double InitialHeight = 0.0;   // m, chassis z before the flight
+    double Z = 0.0;               // m, chassis z now
+    double VerticalSpeed = 0.0;   // m/s, up positive
+    double UpZ = 1.0;             // the z component of the body's up axis
+    double MassKg = 0.0;          // kg, the body with its loads and the kit
+    double UnsprungMass = 0.0;    // kg per wheel
+    double VerticalThrustN = 0.0; // N, one vertical nozzle fully open
+};
+
+// The collective, [0, 1], of a climb to 0.55 m above the initial height until 6.65 s and a hold at the initial
+// height after that.
+double GetKorvathRcsHoverTrigger(const FKorvathRcsHoverView& View);
+
+// The standard timeline's input for Name at model time T (s): the flight toggle from 5.5 s while the pilot's latch
+// (bLatchFlying) is off, the hover collective HoverTrigger from 6 s to 8.15 s with the scenario's stick inputs
+// inside that window, and the toggle that ends the flight from 9.5 s.
+FKorvathRcsFlightInput GetKorvathRcsStandardInput(std::string_view Name, double T, bool bLatchFlying,
+                                                  double HoverTrigger);
