@@ -32,6 +32,12 @@ struct FKorvathRcsTestRecord
     bool bWasAirborne = false;
     bool bLanded = false;
     FKorvathRcsFlightState PilotLatch; // the pilot's own flight latch, given to the flight controls; physics
+    // The automatic-roll timeline (physics): when the coasting approach let go (-1 until then; written by the coast
+    // controls), when the pilot last asked to arm (-1 never), and the one start request and one cancel it raises.
+    double CoastReleaseSeconds = -1.0; // s of model time
+    double AutoRollArmSeconds = -1.0;  // s of model time
+    bool bAutoRollStartRaised = false;
+    bool bAutoRollCancelRaised = false;
 
     // Game thread.
     std::int32_t Stage = 0;           // the yaw and pause sequences: 0, 1, 2, 3

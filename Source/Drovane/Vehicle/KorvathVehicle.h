@@ -551,9 +551,17 @@ public:
     void KeepRcsTestSettingsBesideReports();
     void SetUpRcsTest();
     void SetUpRcsRoll360();
+    // The automatic roll's terrain start: the slope slab (and its bump) under the vehicle; gives the start's place (cm)
+    // and leaves the slab's attitude in Rotation.
+    FVector PlaceOnRcsTestSlab(FRotator& Rotation);
     // Physics step, lock held: the pilot's command at SimulatedTime (s), also published as the vehicle's.
     FKorvathRcsFlightCommand GetRcsTestFlightInput(const FKorvathChassisState& Chassis, double SimulatedTime);
     // Physics step, lock held, after the thrusters' step and the mass write; DeltaTime in s.
+    // The hover law's collective for the pilot (lock held), climbing until ClimbEndSeconds (s).
+    double GetRcsTestHoverTrigger(const FKorvathChassisState& Chassis, double SimulatedTime,
+                                  double ClimbEndSeconds) const;
+    // The automatic-roll timeline's command (lock held); raises the manoeuvre's start and cancel requests.
+    FKorvathRcsFlightCommand GetAutoRollTimelineCommand(const FKorvathChassisState& Chassis, double SimulatedTime);
     void SampleRcsTest(const FKorvathChassisState& Chassis, double DeltaTime);
     void TickRcsTest(const FKorvathVehicleState& Snapshot);
     void WriteRcsTestReport(FJsonObject& Report, bool& bPassed);
@@ -565,7 +573,6 @@ public:
     void WriteRcsPitchAuthorityReport(FJsonObject& Report, bool& bPassed) const;
     void CaptureRcsRoll360();
     void WriteRcsRoll360Report(FJsonObject& Report, bool& bPassed) const;
-
 
     // ---- Automatic-roll self-tests and the gas captures ----
 

@@ -5,6 +5,7 @@
 
 #include "Drovane/Dynamics/Vehicle/KorvathMassProperties.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
+#include "Drovane/Vehicle/KorvathTestFixtures.h"
 #include "Drovane/Vehicle/SelfTest/KorvathRcsTestPilot.h"
 #include "Drovane/Vehicle/SelfTest/KorvathRcsTestPresets.h"
 #include "Drovane/Vehicle/SelfTest/KorvathSelfTestNames.h"
@@ -246,8 +247,45 @@ void AKorvathVehicle::SetUpRcsTest()
         Rotation.Roll = 180.0;
         Location.Z = 170.0;
     }
+    if (IsFamily(Name, "RcsAutoRollTerrain"))
+    {
+        Rotation = FRotator(0.0, 0.0, 0.0);
+        if (HasWord(Name, "Rocks"))
+        {
+            Location = FVector(8000.0, -8500.0, 100.0);
+        }
+        else if (!HasWord(Name, "Airborne"))
+        {
+            Location = PlaceOnRcsTestSlab(Rotation);
+        }
+    }
     PlaceForSelfTest(Location, Rotation);
     RcsTest.InitialHeight = RcsTest.PeakHeight = GetActorLocation().Z / 100.0;
+}
+
+FVector AKorvathVehicle::PlaceOnRcsTestSlab(FRotator& Rotation)
+{
+    const std::string& Name = TestProfile;
+    Rotation.Pitch = HasWord(Name, "Uphill") ? 12.0 : HasWord(Name, "Downhill") ? -12.0 : 0.0;
+    Rotation.Roll = HasWord(Name, "Camber") ? 18.0 : 0.0;
+    const FVector Center(12000.0, 10000.0, 8000.0);
+    FKorvathFixtureShape Slab;
+    Slab.Center = Center;
+    Slab.HalfExtent = FVector(30000.0, 12000.0, 20.0);
+    Slab.Rotation = Rotation;
+    (void)SpawnKorvathFixture(*this, Slab);
+    // The body's reference point stands 114 cm above the slab's centre along its normal, 20 cm higher over a bump.
+    FVector Start = Center + Rotation.Quaternion().GetUpVector() * 114.0;
+    if (HasWord(Name, "Uneven"))
+    {
+        FKorvathFixtureShape Bump;
+        Bump.Center = FVector(12145.0, 10084.0, 8033.0);
+        Bump.HalfExtent = FVector(40.0, 40.0, 13.0);
+        Bump.MaterialPath = "/Game/Materials/M_XDarkRock.M_XDarkRock";
+        (void)SpawnKorvathFixture(*this, Bump);
+        Start.Z += 20.0;
+    }
+    return Start;
 }
 
 FKorvathRcsFlightCommand AKorvathVehicle::GetRcsTestFlightInput(const FKorvathChassisState& Chassis,
@@ -260,24 +298,16 @@ FKorvathRcsFlightCommand AKorvathVehicle::GetRcsTestFlightInput(const FKorvathCh
     {
     case EKorvathRcsPilot::Native:
         return RcsFlightCommand;
-    case EKorvathRcsPilot::AutoRoll:
     case EKorvathRcsPilot::Standard:
     {
-        const FKorvathMassProperties Mass = ComputeMassProperties(Model.Configuration);
-        FKorvathRcsHoverView Hover;
-        Hover.T = SimulatedTime;
-        Hover.InitialHeight = RcsTest.InitialHeight;
-        Hover.Z = Chassis.Position.Z;
-        Hover.VerticalSpeed = Chassis.LinearVelocity.Z;
-        Hover.UpZ = Chassis.Rotation.Rows[2].Z;
-        Hover.MassKg = Mass.MassKg;
-        Hover.UnsprungMass = Model.Configuration.UnsprungMass;
-        Hover.VerticalThrustN = RcsSystem.Settings.VerticalThrustN;
-        const FKorvathRcsFlightInput Input = GetKorvathRcsStandardInput(Name, SimulatedTime, RcsTest.PilotLatch.Flying,
-                                                                        GetKorvathRcsHoverTrigger(Hover));
+        const FKorvathRcsFlightInput Input = GetKorvathRcsStandardInput(
+            Name, SimulatedTime, RcsTest.PilotLatch.Flying, GetRcsTestHoverTrigger(Chassis, SimulatedTime, 6.65));
         Command = UpdateRcsFlightControls(RcsTest.PilotLatch, bInstalled, Input);
         break;
     }
+    case EKorvathRcsPilot::AutoRoll:
+        Command = GetAutoRollTimelineCommand(Chassis, SimulatedTime);
+        break;
     case EKorvathRcsPilot::Roll360:
     {
         const FKorvathRcsFlightInput Input =
@@ -292,6 +322,60 @@ FKorvathRcsFlightCommand AKorvathVehicle::GetRcsTestFlightInput(const FKorvathCh
         break;
     }
     RcsFlightCommand = Command;
+    return Command;
+}
+
+double AKorvathVehicle::GetRcsTestHoverTrigger(const FKorvathChassisState& Chassis, double SimulatedTime,
+                                               double ClimbEndSeconds) const
+{
+    const FKorvathMassProperties Mass = ComputeMassProperties(Model.Configuration);
+    FKorvathRcsHoverView Hover;
+    Hover.T = SimulatedTime;
+    Hover.InitialHeight = RcsTest.InitialHeight;
+    Hover.Z = Chassis.Position.Z;
+    Hover.VerticalSpeed = Chassis.LinearVelocity.Z;
+    Hover.UpZ = Chassis.Rotation.Rows[2].Z;
+    Hover.MassKg = Mass.MassKg;
+    Hover.UnsprungMass = Model.Configuration.UnsprungMass;
+    Hover.VerticalThrustN = RcsSystem.Settings.VerticalThrustN;
+    Hover.ClimbEndSeconds = ClimbEndSeconds;
+    return GetKorvathRcsHoverTrigger(Hover);
+}
+
+FKorvathRcsFlightCommand AKorvathVehicle::GetAutoRollTimelineCommand(const FKorvathChassisState& Chassis,
+                                                                     double SimulatedTime)
+{
+    const std::string& Name = TestProfile;
+    const double T = SimulatedTime;
+    const FKorvathAutoRollTimes Times = GetKorvathAutoRollTimes(Name, RcsTest.CoastReleaseSeconds);
+    const bool bManual = IsScenario(Name, "RcsAutoRollCoastManual");
+    const FKorvathRcsFlightInput Input = GetKorvathAutoRollInput(Name, Times, T, RcsTest.PilotLatch.Flying,
+                                                                 GetRcsTestHoverTrigger(Chassis, T, Times.ClimbEnd));
+    if (Input.ToggleRequested && !RcsTest.PilotLatch.Flying)
+    {
+        RcsTest.AutoRollArmSeconds = T;
+    }
+    const FKorvathRcsFlightCommand Command =
+        UpdateRcsFlightControls(RcsTest.PilotLatch, RcsSystem.Settings.Installed, Input);
+    // The same request as the pad's button: once, at the first step of its moment, and only for a flying kit.
+    const double StartAt = Times.Arm + (IsScenario(Name, "RcsAutoRollTerrainAirborne") ? 0.9 : 0.5);
+    if (!bManual && !RcsTest.bAutoRollStartRaised && T >= StartAt)
+    {
+        RcsTest.bAutoRollStartRaised = true;
+        if (Command.Flying)
+        {
+            bAutoRollStartRequested = true;
+            AutoRollRequestCount += 1;
+        }
+    }
+    // A second request cancels the running manoeuvre.
+    if ((IsScenario(Name, "RcsAutoRollCancel") || IsScenario(Name, "RcsAutoRollCoastCancel")) &&
+        !RcsTest.bAutoRollCancelRaised && T >= Times.Cancel)
+    {
+        RcsTest.bAutoRollCancelRaised = true;
+        bAutoRollStartRequested = true;
+        AutoRollRequestCount += 1;
+    }
     return Command;
 }
 

@@ -99,7 +99,7 @@ EKorvathRcsPilot GetKorvathRcsPilot(std::string_view Name)
 
 double GetKorvathRcsHoverTrigger(const FKorvathRcsHoverView& View)
 {
-    const double Climb = View.T >= 6.65 ? 0.0 : 0.55;
+    const double Climb = View.T >= View.ClimbEndSeconds ? 0.0 : 0.55;
     const double Acceleration =
         std::clamp((Climb + View.InitialHeight - View.Z) * 24.0 - View.VerticalSpeed * 8.0, -Gravity, 8.0);
     const double Thrust = std::max(View.UpZ, 0.5) * View.VerticalThrustN;
@@ -168,6 +168,55 @@ FKorvathRcsFlightInput GetKorvathRcsStandardInput(std::string_view Name, double 
         {
             ApplyAuthorityBurst(Name, bFirstBurst ? -1.0 : 1.0, Input);
         }
+    }
+    return Input;
+}
+
+bool IsKorvathAutoRollCoastName(std::string_view Name)
+{
+    return IsFamily(Name, "RcsAutoRollCoast") || IsFamily(Name, "RcsAutoRollTerrainCoast");
+}
+
+FKorvathAutoRollTimes GetKorvathAutoRollTimes(std::string_view Name, double CoastReleaseSeconds)
+{
+    FKorvathAutoRollTimes Times;
+    if (!IsKorvathAutoRollCoastName(Name))
+    {
+        return Times;
+    }
+    // Before the release every moment lies this far ahead.
+    const double R = CoastReleaseSeconds >= 0.0 ? CoastReleaseSeconds : 1e9;
+    Times.Arm = R + 0.6;
+    Times.HoverStart = R + 1.1;
+    Times.Cancel = R + 1.25;
+    Times.HoverEnd = R + 3.25;
+    Times.ClimbEnd = R + 1.75;
+    Times.BurstStart = R + 0.65;
+    Times.BurstEnd = R + 1.45;
+    Times.Landing = R + 4.6;
+    return Times;
+}
+
+FKorvathRcsFlightInput GetKorvathAutoRollInput(std::string_view Name, const FKorvathAutoRollTimes& Times, double T,
+                                               bool bLatchFlying, double HoverTrigger)
+{
+    FKorvathRcsFlightInput Input;
+    const bool bManual = IsScenario(Name, "RcsAutoRollCoastManual");
+    if (T >= Times.Arm && (!bManual || T < Times.Landing))
+    {
+        Input.ToggleRequested = !bLatchFlying;
+    }
+    if (bManual && T >= Times.Landing)
+    {
+        Input.ToggleRequested = bLatchFlying;
+    }
+    if (bManual && T >= Times.HoverStart && T < Times.HoverEnd && !Input.ToggleRequested)
+    {
+        Input.Trigger = HoverTrigger;
+    }
+    if (IsScenario(Name, "RcsAutoRollTerrainAirborne") && T >= Times.BurstStart && T < Times.BurstEnd)
+    {
+        Input.Trigger = 1.0;
     }
     return Input;
 }

@@ -162,3 +162,55 @@ TEST(KorvathRcsTestPilot, HoverLawHoldsTheWeightAndCorrectsTowardsItsHeight)
     NoThrust.VerticalThrustN = std::nan("");
     EXPECT_DOUBLE_EQ(GetKorvathRcsHoverTrigger(NoThrust), 0.0);
 }
+
+// The automatic-roll timeline: arm from its moment; only the manual coasting variant hovers and lands by itself,
+// toggling once at its landing and never arming again; the airborne terrain start lifts with a full burst. The
+// coasting variants count from their release and wait far ahead before it.
+TEST(KorvathRcsTestPilot, AutoRollTimelineArmsHoversAndLandsByVariant)
+{
+    const FKorvathAutoRollTimes Plain = GetKorvathAutoRollTimes("RcsAutoRoll", 3.0);
+    EXPECT_EQ(Plain.Arm, 5.5);
+    EXPECT_EQ(Plain.Landing, 9.5);
+    EXPECT_GT(GetKorvathAutoRollTimes("RcsAutoRollCoast", -1.0).Arm, 1e8);
+    const FKorvathAutoRollTimes Coast = GetKorvathAutoRollTimes("RcsAutoRollCoastManual", 4.0);
+    EXPECT_DOUBLE_EQ(Coast.Arm, 4.6);
+    EXPECT_DOUBLE_EQ(Coast.HoverStart, 5.1);
+    EXPECT_DOUBLE_EQ(Coast.ClimbEnd, 5.75);
+    EXPECT_DOUBLE_EQ(Coast.HoverEnd, 7.25);
+    EXPECT_DOUBLE_EQ(Coast.Landing, 8.6);
+    EXPECT_DOUBLE_EQ(GetKorvathAutoRollTimes("RcsAutoRollTerrainCoastRocks", 2.0).Cancel, 3.25);
+
+    struct FCase
+    {
+        const char* Name;
+        double ReleaseSeconds;
+        double T;
+        bool bFlying;
+        bool bToggle;
+        double Trigger;
+    };
+    constexpr double H = 0.37;
+    const FCase Cases[] = {
+        {"RcsAutoRoll", -1.0, 5.49, false, false, 0.0},
+        {"RcsAutoRoll", -1.0, 5.5, false, true, 0.0},
+        {"RcsAutoRoll", -1.0, 7.0, true, false, 0.0},
+        // Disarmed late (a refused manoeuvre lands the kit): the timeline arms it again.
+        {"RcsAutoRoll", -1.0, 12.0, false, true, 0.0},
+        {"RcsAutoRollCoast", -1.0, 12.0, false, false, 0.0},
+        {"RcsAutoRollCoast", 4.0, 4.6, false, true, 0.0},
+        {"RcsAutoRollCoastManual", 4.0, 5.5, true, false, H},
+        {"RcsAutoRollCoastManual", 4.0, 7.25, true, false, 0.0},
+        {"RcsAutoRollCoastManual", 4.0, 8.6, true, true, 0.0},
+        {"RcsAutoRollCoastManual", 4.0, 9.0, false, false, 0.0},
+        {"RcsAutoRollTerrainAirborne", -1.0, 5.6, true, false, 1.0},
+        {"RcsAutoRollTerrainAirborne", -1.0, 6.35, true, false, 0.0},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const FKorvathAutoRollTimes Times = GetKorvathAutoRollTimes(Case.Name, Case.ReleaseSeconds);
+        const FKorvathRcsFlightInput Input = GetKorvathAutoRollInput(Case.Name, Times, Case.T, Case.bFlying, H);
+        const std::string What = std::string(Case.Name) + " at " + std::to_string(Case.T) + " s";
+        EXPECT_EQ(Input.ToggleRequested, Case.bToggle) << What;
+        EXPECT_DOUBLE_EQ(Input.Trigger, Case.Trigger) << What;
+    }
+}
