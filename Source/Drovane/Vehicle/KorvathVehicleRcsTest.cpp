@@ -9,7 +9,6 @@
 #include "Drovane/Vehicle/SelfTest/KorvathRcsTestPilot.h"
 #include "Drovane/Vehicle/SelfTest/KorvathRcsTestPresets.h"
 #include "Drovane/Vehicle/SelfTest/KorvathSelfTestNames.h"
-#include "Engine/Core/CommandLine.h"
 #include "Engine/Core/Paths.h"
 #include "Engine/Core/PlatformTime.h"
 #include "Engine/Render/ScreenshotRequest.h"
