@@ -39,7 +39,7 @@ UBoxComponent* SpawnKorvathFixture(AKorvathVehicle& Vehicle, const FKorvathFixtu
     // The cube is 100 cm across.
     Shown->SetRelativeScale3D(Shape.HalfExtent * 0.02);
     Shown->SetCollisionEnabled(ECollisionEnabled::NoCollision);
-    FMaterialSlots::SetMaterial(Shown, 0, UMaterial::Load("/Game/Materials/M_XSafety.M_XSafety"));
+    FMaterialSlots::SetMaterial(Shown, 0, UMaterial::Load(Shape.MaterialPath));
     Shown->RegisterComponent();
     Vehicle.TestFixtures.push_back(Box);
     return Box;

@@ -18,6 +18,8 @@ struct FKorvathFixtureShape
     const char* Profile = "BlockAll"; // collision profile
     double Friction = 0.95;
     std::optional<double> SimulatedMassKg; // simulates physics with this mass when set
+    // The visible cube's material.
+    const char* MaterialPath = "/Game/Materials/M_XSafety.M_XSafety";
 };
 
 // Null when the world or the box could not be made.

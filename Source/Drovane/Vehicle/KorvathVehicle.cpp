@@ -174,6 +174,7 @@ void AKorvathVehicle::BeginPlay()
 {
     Super::BeginPlay();
     Switches = ReadKorvathVehicleSwitches();
+    KeepRcsTestSettingsBesideReports();
 
     UKorvathSession* Session = UKorvathSession::Get(this);
     std::optional<FKorvathCarriedVehicleSettings> Carried;
@@ -623,6 +624,10 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     }
 
     FKorvathRcsFlightCommand Command = RcsFlightCommand;
+    if (KorvathText::StartsWithIgnoreCase(TestProfile, "Rcs"))
+    {
+        Command = GetRcsTestFlightInput(ChassisState, SimulatedTime);
+    }
     // The published command is the manoeuvre's own until the game thread publishes again: once the manoeuvre has
     // ended, the steps before that fly the pilot's command, not the manoeuvre's last valve targets.
     if (Command.DirectNozzles && !AutoRoll.IsRunning())
@@ -705,6 +710,7 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     {
         WriteMassPropertiesToParticle(*Particle);
     }
+    SampleRcsTest(ChassisState, Dt);
 
     const double StepMs = (FPlatformTime::Seconds() - StepStart) * 1000.0;
     Model.State.PhysicsStepMs = StepMs;

@@ -24,6 +24,7 @@
 #include "Drovane/Vehicle/KorvathMotionMeasurement.h"
 #include "Drovane/Vehicle/KorvathRcsCloud.h"
 #include "Drovane/Vehicle/KorvathRcsGasMath.h"
+#include "Drovane/Vehicle/KorvathRcsTestRecord.h"
 #include "Drovane/Vehicle/KorvathSelfTestRecords.h"
 #include "Drovane/Vehicle/KorvathTelemetryCsv.h"
 #include "Drovane/Vehicle/KorvathVehicleSwitches.h"
@@ -32,6 +33,8 @@
 #include "Drovane/Vehicle/SceneContact/KorvathSceneQueryCounters.h"
 #include "Drovane/Vehicle/SelfTest/KorvathCourseEntryEdge.h"
 #include "Drovane/Vehicle/SelfTest/KorvathProfileCriteria.h"
+#include "Drovane/Vehicle/SelfTest/KorvathRcsAuthorityAudit.h"
+#include "Drovane/Vehicle/SelfTest/KorvathRcsRoll360State.h"
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
 #include "Drovane/Visual/KorvathMeshBuffers.h"
 #include "Drovane/Visual/KorvathTireDeformation.h"
@@ -564,6 +567,36 @@ public:
     void WriteContactTestReport(FJsonObject& Report, bool& bPassed, std::vector<std::string>* Failures = nullptr);
 
     // ---- RCS, authority and roll-360 self-tests ----
+    FKorvathRcsTestRecord RcsTest;          // fields as its record says
+    FKorvathRcsAuthorityAudit RcsAuthority; // physics (audit), lock; game (loaded, saved)
+    FKorvathRcsRoll360State RcsRoll360;     // physics, lock; game (its capture fields)
+    // Before the settings files load: an RCS self-test without KorvathRcsConfigurationPath= reads and saves its
+    // Rcs.json beside its reports, never the player's.
+    void KeepRcsTestSettingsBesideReports();
+    void SetUpRcsTest();
+    void SetUpRcsRoll360();
+    // The automatic roll's terrain start: the slope slab (and its bump) under the vehicle; gives the start's place (cm)
+    // and leaves the slab's attitude in Rotation.
+    FVector PlaceOnRcsTestSlab(FRotator& Rotation);
+    // Physics step, lock held: the pilot's command at SimulatedTime (s), also published as the vehicle's.
+    FKorvathRcsFlightCommand GetRcsTestFlightInput(const FKorvathChassisState& Chassis, double SimulatedTime);
+    // Physics step, lock held, after the thrusters' step and the mass write; DeltaTime in s.
+    // The hover law's collective for the pilot (lock held), climbing until ClimbEndSeconds (s).
+    double GetRcsTestHoverTrigger(const FKorvathChassisState& Chassis, double SimulatedTime,
+                                  double ClimbEndSeconds) const;
+    // The automatic-roll timeline's command (lock held); raises the manoeuvre's start and cancel requests.
+    FKorvathRcsFlightCommand GetAutoRollTimelineCommand(const FKorvathChassisState& Chassis, double SimulatedTime);
+    void SampleRcsTest(const FKorvathChassisState& Chassis, double DeltaTime);
+    void TickRcsTest(const FKorvathVehicleState& Snapshot);
+    void WriteRcsTestReport(FJsonObject& Report, bool& bPassed);
+    // Edits the settings the set-up is preparing; records whether the loaded Rcs.json held what a loading variant
+    // expects.
+    void ApplyRcsAuthorityVariant(FKorvathRcsSettings& Settings);
+    void AuditRcsAuthorityStep(double DeltaTime);
+    void SaveRcsAuthorityConfiguration(const FKorvathVehicleState& Snapshot);
+    void WriteRcsPitchAuthorityReport(FJsonObject& Report, bool& bPassed) const;
+    void CaptureRcsRoll360();
+    void WriteRcsRoll360Report(FJsonObject& Report, bool& bPassed) const;
 
     // ---- Automatic-roll self-tests and the gas captures ----
 

@@ -84,6 +84,7 @@ void AKorvathVehicle::SetUpSelfTests()
     SetUpPhysicsTest();
     SetUpSuspensionTest();
     SetUpBrakeTest();
+    SetUpRcsTest();
     SetUpContactTest();
 }
 
@@ -103,6 +104,7 @@ void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
     TickPhysicsTest(Snapshot, Elapsed);
     TickSuspensionTest(Snapshot);
     TickBrakeTest(Snapshot, DeltaSeconds);
+    TickRcsTest(Snapshot);
     TickContactTest();
 }
 
@@ -285,6 +287,9 @@ void AKorvathVehicle::WriteValidationReport(FJsonObject& Report, bool& bPassed, 
     bSection = true;
     WriteBrakeTestReport(Report, bSection);
     FoldSection(bSection, "brake", bPassed, Failures);
+    bSection = true;
+    WriteRcsTestReport(Report, bSection);
+    FoldSection(bSection, "rcs", bPassed, Failures);
     Report.SetBoolField("passed", bPassed);
 
     Report.SetObjectField("rcs", BuildRcsReport());
