@@ -132,6 +132,16 @@ void WriteReportWithSamples(benchmark::State& State)
         }
     }
 }
+// The text alone, without the disk.
+void BuildReportTextWithSamples(benchmark::State& State)
+{
+    const FJsonObject Report = MultiTrackReport(static_cast<int>(State.range(0)));
+    for (auto _ : State)
+    {
+        benchmark::DoNotOptimize(BuildKorvathAuditReportText(Report, false));
+    }
+}
 } // namespace
 
+BENCHMARK(BuildReportTextWithSamples)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteReportWithSamples)->Arg(100)->Unit(benchmark::kMillisecond);
