@@ -1,10 +1,14 @@
 #include "Drovane/KorvathModule.h"
 
+#include "Drovane/Audit/KorvathTrackAudit.h"
 #include "Drovane/KorvathMaps.h"
 #include "Drovane/Shared/KorvathLocalization.h"
+#include "Engine/Framework/GameInstance.h"
 
 void FKorvathModule::StartupModule()
 {
     LoadLanguage();
     RegisterKorvathMaps();
+    // The audits live as long as the game instance; each stays idle without its switch.
+    UGameInstance::RegisterSubsystemClass(UKorvathTrackAudit::StaticClass());
 }

@@ -217,6 +217,10 @@ public:
     // frame. DeltaSeconds is not used.
     void UpdateVisualAssembly(float DeltaSeconds);
 
+    // ---- Audit access (game thread) ----
+    // The telemetry key, as the multi-track audit presses it before a travel.
+    void ToggleTelemetryRecordingFromAudit() { ToggleTelemetryRecording(); }
+
     // ---- Components ----
     UBoxComponent* Chassis = nullptr;
     UKorvathCameraPivot* CameraPivot = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Engine/Application/PlatformWindow.h"
 #include "Engine/Application/Watchdog.h"
+#include "Engine/Core/AuditClock.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
 #include "Engine/Core/ThreadIdentity.h"
@@ -146,6 +147,8 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
         Engine->GetViewport().SizeY = Options.WindowSizeY;
     }
 
+    // Before the game instance exists: its subsystems read the clock in their Initialize.
+    FAuditClock::Start(Options.FixedFrameRate.has_value());
     int ExitCode = 0;
     if (!Engine->Start(Setup.GameInstanceClass, Setup.StartMap, Setup.StartOptions))
     {
@@ -157,6 +160,7 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
         while (!FExitRequest::IsExitRequested())
         {
             const float DeltaSeconds = FrameClock.BeginFrame();
+            FAuditClock::AdvanceFrame(DeltaSeconds);
             const auto WorkStart = std::chrono::steady_clock::now();
             Window.PumpEvents(Engine->GetViewport());
             if (FExitRequest::IsForced())

@@ -115,6 +115,25 @@ void AppendIndent(std::string& Out, int Depth)
 
 void AppendString(std::string& Out, const std::string& Text)
 {
+    // Keys and most values are plain printable ASCII, which needs no escaping and no UTF-8 check: copied as they
+    // stand, they spare a long report one document and one dump per string.
+    bool bPlain = true;
+    for (const char Character : Text)
+    {
+        const unsigned char Byte = static_cast<unsigned char>(Character);
+        if (Byte < 0x20 || Byte > 0x7E || Byte == '"' || Byte == '\\')
+        {
+            bPlain = false;
+            break;
+        }
+    }
+    if (bPlain)
+    {
+        Out += '"';
+        Out += Text;
+        Out += '"';
+        return;
+    }
     Out += FDocument(Text).dump(-1, ' ', false, FDocument::error_handler_t::replace);
 }
 

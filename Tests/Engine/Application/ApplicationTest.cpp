@@ -1,4 +1,5 @@
 #include "Engine/Application/Application.h"
+#include "Engine/Core/AuditClock.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
 #include "Engine/Framework/FrameHooks.h"
@@ -22,6 +23,9 @@ namespace
 {
 std::vector<std::string> GLog;
 std::vector<float> GDeltas;
+// The audit clock as each tick, and the game instance's Init, read it.
+std::vector<double> GClockReadings;
+double GClockAtInit = -1.0;
 // Frames after which the test actor asks for an exit, and how (code, forced); a negative count never asks.
 int GExitAfterFrames = 3;
 int GExitCode = 0;
@@ -35,6 +39,7 @@ public:
     void Tick(float DeltaSeconds) override
     {
         GDeltas.push_back(DeltaSeconds);
+        GClockReadings.push_back(FAuditClock::Seconds());
         GLog.push_back("tick");
         if (GExitAfterFrames >= 0 && static_cast<int>(GDeltas.size()) == GExitAfterFrames)
         {
@@ -81,6 +86,7 @@ public:
     void Init() override
     {
         UGameInstance::Init();
+        GClockAtInit = FAuditClock::Seconds();
         GLog.push_back("init");
     }
     void Shutdown() override
@@ -99,6 +105,8 @@ protected:
     {
         GLog.clear();
         GDeltas.clear();
+        GClockReadings.clear();
+        GClockAtInit = -1.0;
         GExitAfterFrames = 3;
         GExitCode = 0;
         GForcedExit = false;
@@ -198,6 +206,24 @@ TEST_F(ApplicationFixture, HeadlessFixedRateRunGivesTheSameDeltasEveryTime)
     {
         EXPECT_EQ(Delta, static_cast<float>(1.0 / 60.0));
     }
+}
+
+TEST_F(ApplicationFixture, FixedRateRunClocksAuditsByTheSummedFrameDeltas)
+{
+    GExitAfterFrames = 30;
+    EXPECT_EQ(Run({"-Headless", "-FixedFrameRate=20"}), 0);
+    ASSERT_EQ(GClockReadings.size(), 30u);
+    // The game instance starts at 0, and each frame's tick sees the deltas of the frames so far, its own included,
+    // however long the frames took on the wall clock.
+    EXPECT_EQ(GClockAtInit, 0.0);
+    double Sum = 0.0;
+    for (std::size_t Frame = 0; Frame < GClockReadings.size(); ++Frame)
+    {
+        Sum += GDeltas[Frame];
+        EXPECT_EQ(GClockReadings[Frame], Sum) << "frame " << Frame;
+    }
+    EXPECT_NEAR(GClockReadings.back(), 1.5, 1e-6);
+    EXPECT_TRUE(FAuditClock::IsFixedFrameRate());
 }
 
 TEST_F(ApplicationFixture, FrameRunsInputTickPhysicsDrawInOrder)
