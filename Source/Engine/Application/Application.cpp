@@ -178,6 +178,7 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
                 // The HUDs draw on the widget layer's canvas inside the draw, so that captures include them.
                 FFrameHooks::OnDraw().Broadcast(*Engine, DeltaSeconds);
             }
+            FFrameHooks::OnDrawEnd().Broadcast(*Engine);
             Engine->EndFrame();
             Engine->GetFrameStatistics().GameThreadMs = static_cast<float>(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - WorkStart).count());
