@@ -190,6 +190,11 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
     if (!FExitRequest::IsForced() || ExitCode == StartFailureExitCode)
     {
         Engine->Shutdown();
+        // The shutdown may find that a run it ends has failed (an audit cut short).
+        if (ExitCode == 0)
+        {
+            ExitCode = FExitRequest::GetExitCode();
+        }
     }
     Engine->MarkAsGarbage();
     CollectGarbage();
