@@ -3,7 +3,6 @@
 #pragma once
 
 #include "Engine/Audio/AudioMixer.h"
-#include "Engine/Audio/WaveFile.h"
 
 #include <cstdint>
 #include <string_view>
@@ -13,9 +12,7 @@
 // gives 0. A non-finite sample gives 0: silence, not a full-scale click.
 std::int16_t ConvertKorvathRecordedSample(float Sample);
 
-// The recording's samples, channel count and rate as wave data; not looping.
-FWaveData ConvertKorvathRecording(const FRecordedAudio& Recording);
-
-// Writes the recording to Path through a temporary file that replaces any file there; false when the recording
-// has no usable layout (channel count, rate, whole frames) or the file cannot be written.
+// Writes the recording to Path through a temporary file renamed over any file there; false when the recording has
+// no usable layout (1..8 channels, 1000..384000 Hz, whole frames) or the file cannot be written, and the file
+// that was there then stays as it was.
 [[nodiscard]] bool SaveKorvathRecording(std::string_view Path, const FRecordedAudio& Recording);

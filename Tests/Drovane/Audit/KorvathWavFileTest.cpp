@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -67,6 +69,35 @@ TEST(KorvathWavFile, SamplesBecomeSixteenBitsSymmetricallyAndNonFiniteOnesBecome
     for (const FCase& Case : Cases)
     {
         EXPECT_EQ(ConvertKorvathRecordedSample(Case.Sample), Case.Expected) << Case.Name;
+    }
+}
+
+TEST(KorvathWavFile, ConversionRoundsLikeTheLibraryRoundingToNearestEvenAcrossTheWholeRange)
+{
+    const auto Reference = [](float Sample)
+    {
+        const double Scaled = static_cast<double>(std::clamp(Sample, -1.0f, 1.0f)) * 65534.0 + 0.5;
+        return static_cast<std::int16_t>(static_cast<std::int32_t>(std::nearbyint(Scaled)) >> 1);
+    };
+    std::vector<float> Samples;
+    // Every 61st float up to 1.25, and every multiple of 2^-16 in [0, 1.25], where the offset makes ties.
+    std::uint32_t Top = 0;
+    const float Limit = 1.25f;
+    std::memcpy(&Top, &Limit, sizeof(Top));
+    for (std::uint32_t Pattern = 0; Pattern <= Top; Pattern += 61)
+    {
+        float Sample = 0.0f;
+        std::memcpy(&Sample, &Pattern, sizeof(Sample));
+        Samples.push_back(Sample);
+    }
+    for (int Step = 0; Step <= 5 * 16384; ++Step)
+    {
+        Samples.push_back(static_cast<float>(Step) / 65536.0f);
+    }
+    for (const float Sample : Samples)
+    {
+        ASSERT_EQ(ConvertKorvathRecordedSample(Sample), Reference(Sample)) << Sample;
+        ASSERT_EQ(ConvertKorvathRecordedSample(-Sample), Reference(-Sample)) << -Sample;
     }
 }
 
