@@ -1,5 +1,6 @@
 #include "Drovane/KorvathModule.h"
 
+#include "Drovane/Audit/KorvathSoundtrackAudit.h"
 #include "Drovane/Audit/KorvathTrackAudit.h"
 #include "Drovane/KorvathMaps.h"
 #include "Drovane/Shared/KorvathLocalization.h"
@@ -11,4 +12,5 @@ void FKorvathModule::StartupModule()
     RegisterKorvathMaps();
     // The audits live as long as the game instance; each stays idle without its switch.
     UGameInstance::RegisterSubsystemClass(UKorvathTrackAudit::StaticClass());
+    UGameInstance::RegisterSubsystemClass(UKorvathSoundtrackAudit::StaticClass());
 }

@@ -1,10 +1,13 @@
 // Cost of what an audit does inside one frame's tick (16.7 ms at 60 fps): saving its report with a long run's
-// samples through the temporary file. The target is below 8 ms.
+// samples through the temporary file, and turning a master-mix recording into a 16-bit wave file on the disk.
+// The target of each is below 8 ms.
 #include "Drovane/Audit/KorvathAuditReport.h"
+#include "Drovane/Audit/KorvathWavFile.h"
 #include "Engine/Core/Json.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <stdlib.h>
 #include <string>
@@ -141,7 +144,40 @@ void BuildReportTextWithSamples(benchmark::State& State)
         benchmark::DoNotOptimize(BuildKorvathAuditReportText(Report, false));
     }
 }
+
+// A recording of State.range(0) seconds of stereo at 48 kHz, the longest the soundtrack audit asks for: a tone
+// with a little of everything a real mix holds (full scale, beyond it, silence).
+void ConvertAndWriteRecording(benchmark::State& State)
+{
+    const FBenchFolder Folder;
+    if (Folder.Path.empty())
+    {
+        State.SkipWithError("no temporary folder");
+        return;
+    }
+    FRecordedAudio Recording;
+    Recording.NumChannels = 2;
+    Recording.SampleRate = 48000;
+    const auto Frames = static_cast<std::size_t>(State.range(0) * Recording.SampleRate);
+    Recording.Samples.resize(Frames * 2);
+    for (std::size_t Frame = 0; Frame < Frames; ++Frame)
+    {
+        const float Value = 1.2f * std::sin(static_cast<float>(Frame) * 0.0575f);
+        Recording.Samples[2 * Frame] = Value;
+        Recording.Samples[2 * Frame + 1] = Frame % 480 == 0 ? 0.0f : -Value;
+    }
+    const std::string Path = Folder.Path + "/Track03_MusicOnly.wav";
+    for (auto _ : State)
+    {
+        if (!SaveKorvathRecording(Path, Recording))
+        {
+            State.SkipWithError("the recording could not be written");
+            break;
+        }
+    }
+}
 } // namespace
 
 BENCHMARK(BuildReportTextWithSamples)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteReportWithSamples)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertAndWriteRecording)->Arg(5)->Unit(benchmark::kMillisecond);

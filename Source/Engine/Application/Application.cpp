@@ -178,6 +178,7 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
                 // The HUDs draw on the widget layer's canvas inside the draw, so that captures include them.
                 FFrameHooks::OnDraw().Broadcast(*Engine, DeltaSeconds);
             }
+            FFrameHooks::OnDrawEnd().Broadcast(*Engine);
             Engine->EndFrame();
             Engine->GetFrameStatistics().GameThreadMs = static_cast<float>(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - WorkStart).count());
@@ -189,6 +190,11 @@ int RunApplication(int Argc, const char* const* Argv, const FApplicationSetup& S
     if (!FExitRequest::IsForced() || ExitCode == StartFailureExitCode)
     {
         Engine->Shutdown();
+        // The shutdown may find that a run it ends has failed (an audit cut short).
+        if (ExitCode == 0)
+        {
+            ExitCode = FExitRequest::GetExitCode();
+        }
     }
     Engine->MarkAsGarbage();
     CollectGarbage();

@@ -50,6 +50,27 @@ bool FExitRequest::RequestExit(std::int32_t ExitCode, bool bForce, std::string_v
     }
 }
 
+bool FExitRequest::FailEndingRun(std::int32_t ExitCode, std::string_view InReason)
+{
+    const std::lock_guard<std::mutex> Lock(ReasonMutex);
+    const std::uint64_t Wanted = Pack(Ordinary, ExitCode);
+    std::uint64_t Seen = Request.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const std::uint64_t State = StateOf(Seen);
+        const bool bSucceeding = State == NoRequest || (State == Ordinary && static_cast<std::uint32_t>(Seen) == 0);
+        if (!bSucceeding || ExitCode == 0)
+        {
+            return false;
+        }
+        if (Request.compare_exchange_weak(Seen, Wanted, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            Reason = InReason;
+            return true;
+        }
+    }
+}
+
 bool FExitRequest::IsExitRequested()
 {
     return StateOf(Request.load(std::memory_order_acquire)) != NoRequest;

@@ -13,6 +13,10 @@ struct FExitRequest
     // True when this request took effect. Reason: why the run ends, for the program to tell the user; it is kept
     // when the request takes effect (and an empty one clears an earlier reason).
     static bool RequestExit(std::int32_t ExitCode, bool bForce = false, std::string_view Reason = {});
+    // A failure found while the run ends (an unattended run cut short, seen during the shutdown): the run ends with
+    // ExitCode and Reason in place of a success, whether or not an exit was requested; a request that already ends
+    // with a non-zero code, or a forced one, is kept. True when it took effect.
+    static bool FailEndingRun(std::int32_t ExitCode, std::string_view Reason);
 
     static bool IsExitRequested();
     static bool IsForced();

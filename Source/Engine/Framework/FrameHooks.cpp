@@ -23,3 +23,9 @@ TMulticastDelegate<void(UGameEngine&, float)>& FFrameHooks::OnDraw()
     static TMulticastDelegate<void(UGameEngine&, float)> Event;
     return Event;
 }
+
+TMulticastDelegate<void(UGameEngine&)>& FFrameHooks::OnDrawEnd()
+{
+    static TMulticastDelegate<void(UGameEngine&)> Event;
+    return Event;
+}

@@ -11,7 +11,8 @@ class UGameEngine;
 // The frame, in order: native events are pumped (OnNativeEvent for each), OnBeginFrame (the input layer feeds the
 // player controller), the engine's game-thread tick (tick groups with the world's physics hand-off between
 // DuringPhysics and PostPhysics, then tickable objects), OnDraw (the renderer, with the HUDs' PostRender on the widget
-// layer's canvas), and the end of the frame (pending travel, freeing of destroyed objects). Game thread only.
+// layer's canvas), OnDrawEnd, and the end of the frame (pending travel, freeing of destroyed objects). Game thread
+// only.
 struct FFrameHooks
 {
     // Every native window event, before the application's own handling (quit, resize, focus). Windowed runs only.
@@ -22,4 +23,7 @@ struct FFrameHooks
     static TMulticastDelegate<void(UGameEngine&)>& OnBeginFrame();
     // With the frame's delta in seconds. Not raised under the null renderer.
     static TMulticastDelegate<void(UGameEngine&, float)>& OnDraw();
+    // After the draw point of every frame, the null renderer included: the widget layer lays out here what no draw
+    // reached, so that a run without GL still has widget geometry and the HUDs' drawn texts.
+    static TMulticastDelegate<void(UGameEngine&)>& OnDrawEnd();
 };

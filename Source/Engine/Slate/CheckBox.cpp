@@ -33,10 +33,17 @@ void SCheckBox::ToggleCheckedState()
     }
 }
 
+namespace
+{
+bool IsToggleKey(const FKey& Key)
+{
+    return Key == FKey("Enter") || Key == FKey("SpaceBar") || Key == FKey("Gamepad_FaceButton_Bottom");
+}
+} // namespace
+
 FReply SCheckBox::OnKeyDown(const FGeometry&, const FKeyEvent& KeyEvent)
 {
-    const FKey& Key = KeyEvent.GetKey();
-    if (Key == FKey("Enter") || Key == FKey("SpaceBar") || Key == FKey("Gamepad_FaceButton_Bottom"))
+    if (IsToggleKey(KeyEvent.GetKey()))
     {
         if (!KeyEvent.IsRepeat())
         {
@@ -45,6 +52,11 @@ FReply SCheckBox::OnKeyDown(const FGeometry&, const FKeyEvent& KeyEvent)
         return FReply::Handled();
     }
     return FReply::Unhandled();
+}
+
+FReply SCheckBox::OnKeyUp(const FGeometry&, const FKeyEvent& KeyEvent)
+{
+    return IsToggleKey(KeyEvent.GetKey()) ? FReply::Handled() : FReply::Unhandled();
 }
 
 FReply SCheckBox::OnMouseButtonDown(const FGeometry&, const FPointerEvent& MouseEvent)

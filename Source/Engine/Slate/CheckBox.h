@@ -44,6 +44,8 @@ public:
     FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
     bool SupportsKeyboardFocus() const override { return true; }
     FReply OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& KeyEvent) override;
+    // The release of a key that toggles is the box's too, so that it never reaches the game; it toggles nothing.
+    FReply OnKeyUp(const FGeometry& MyGeometry, const FKeyEvent& KeyEvent) override;
     FReply OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
     FReply OnMouseButtonUp(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
     void OnMouseCaptureLost() override { bPressed = false; }

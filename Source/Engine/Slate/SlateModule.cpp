@@ -56,9 +56,11 @@ void FSlateModule::Startup()
                 Renderer->Draw(Elements, Target.GetWidth(), Target.GetHeight());
             }
             LastFrame = std::move(Elements);
+            bFrameDrawn = true;
         });
     BeginFrameHandle = FFrameHooks::OnBeginFrame().Add([this](UGameEngine& Engine) { BeginFrame(Engine); });
     NativeEventHandle = FFrameHooks::OnNativeEvent().Add([this](const SDL_Event& Event) { HandleNativeEvent(Event); });
+    DrawEndHandle = FFrameHooks::OnDrawEnd().Add([this](UGameEngine& Engine) { EndDraw(Engine); });
 }
 
 void FSlateModule::Shutdown()
@@ -70,6 +72,7 @@ void FSlateModule::Shutdown()
     FRenderModule::Get().OnDrawOverlay.Remove(OverlayHandle);
     FFrameHooks::OnBeginFrame().Remove(BeginFrameHandle);
     FFrameHooks::OnNativeEvent().Remove(NativeEventHandle);
+    FFrameHooks::OnDrawEnd().Remove(DrawEndHandle);
     if (Renderer != nullptr)
     {
         Renderer->Release();
@@ -84,6 +87,8 @@ void FSlateModule::Shutdown()
     FSlateApplication::Get().Reset();
     bStarted = false;
     bRendererFailed = false;
+    bFrameDrawn = false;
+    UndrawnFrames = 0;
 }
 
 void FSlateModule::BuildFrameElements(UGameEngine& Engine, std::int32_t Width, std::int32_t Height,
@@ -194,4 +199,16 @@ void FSlateModule::BeginFrame(UGameEngine& Engine)
             Application.ProcessGamepadState(static_cast<std::uint32_t>(Slot), State, Now);
         }
     }
+}
+
+void FSlateModule::EndDraw(UGameEngine& Engine)
+{
+    if (!bFrameDrawn)
+    {
+        FSlateWindowElementList Elements;
+        BuildFrameElements(Engine, Engine.GetViewport().SizeX, Engine.GetViewport().SizeY, Elements);
+        LastFrame = std::move(Elements);
+        ++UndrawnFrames;
+    }
+    bFrameDrawn = false;
 }

@@ -30,6 +30,8 @@ double GClockAtInit = -1.0;
 int GExitAfterFrames = 3;
 int GExitCode = 0;
 bool GForcedExit = false;
+// The failure the game instance finds while it shuts down (an audit cut short); 0 finds none.
+int GShutdownFailureCode = 0;
 
 class ATestFrameActor : public AActor
 {
@@ -92,6 +94,10 @@ public:
     void Shutdown() override
     {
         GLog.push_back("shutdown");
+        if (GShutdownFailureCode != 0)
+        {
+            FExitRequest::FailEndingRun(GShutdownFailureCode, "cut short");
+        }
         UGameInstance::Shutdown();
     }
 };
@@ -110,6 +116,7 @@ protected:
         GExitAfterFrames = 3;
         GExitCode = 0;
         GForcedExit = false;
+        GShutdownFailureCode = 0;
         FMapDefinition Map;
         Map.GameModeClass = ATestAppGameMode::StaticClass();
         Map.Build = [](UWorld& World)
@@ -290,5 +297,29 @@ TEST_F(ApplicationFixture, ExitCodesForEveryWayARunEnds)
         EXPECT_EQ(std::count(GLog.begin(), GLog.end(), "shutdown"), Case.bShutdown ? 1 : 0) << Case.Name;
         ASSERT_FALSE(GLog.empty()) << Case.Name;
         EXPECT_EQ(GLog.front(), "startup") << "the module start-up runs first: " << Case.Name;
+    }
+}
+
+TEST_F(ApplicationFixture, FailureFoundDuringTheShutdownEndsASuccessfulRunWithItsCode)
+{
+    struct FCase
+    {
+        const char* Name;
+        int RequestedCode;
+        int ExpectedCode;
+    };
+    const FCase Cases[] = {
+        {"success turned into the failure", 0, 5},
+        {"an earlier failure keeps its code", 7, 7},
+    };
+    for (const FCase& Case : Cases)
+    {
+        GDeltas.clear();
+        GExitAfterFrames = 2;
+        GExitCode = Case.RequestedCode;
+        GShutdownFailureCode = 5;
+        EXPECT_EQ(Run({"-Headless", "-FixedFrameRate=200"}), Case.ExpectedCode) << Case.Name;
+        EXPECT_EQ(FExitRequest::GetReason(), Case.RequestedCode == 0 ? "cut short" : "") << Case.Name;
+        FExitRequest::Reset();
     }
 }

@@ -75,3 +75,39 @@ TEST(ExitRequest, ExactlyOneOfManyThreadsWins)
     EXPECT_EQ(FExitRequest::GetExitCode(), WinningCode.load());
     FExitRequest::Reset();
 }
+
+TEST(ExitRequest, FailureOfAnEndingRunReplacesOnlyASuccess)
+{
+    struct FCase
+    {
+        const char* Name;
+        bool bRequested; // an ordinary request was made first
+        bool bForced;
+        std::int32_t Code;
+        bool bTakesEffect;
+        std::int32_t FinalCode;
+        const char* FinalReason;
+    };
+    const FCase Cases[] = {
+        {"no request yet", false, false, 0, true, 4, "failed"},
+        {"ordinary success", true, false, 0, true, 4, "failed"},
+        {"ordinary failure kept", true, false, 2, false, 2, "first"},
+        {"forced exit kept", true, true, 0, false, 0, "first"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FExitRequest::Reset();
+        if (Case.bRequested)
+        {
+            FExitRequest::RequestExit(Case.Code, Case.bForced, "first");
+        }
+        EXPECT_EQ(FExitRequest::FailEndingRun(4, "failed"), Case.bTakesEffect) << Case.Name;
+        EXPECT_TRUE(FExitRequest::IsExitRequested()) << Case.Name;
+        EXPECT_EQ(FExitRequest::GetExitCode(), Case.FinalCode) << Case.Name;
+        EXPECT_EQ(FExitRequest::GetReason(), Case.FinalReason) << Case.Name;
+        EXPECT_EQ(FExitRequest::IsForced(), Case.bForced) << Case.Name;
+    }
+    FExitRequest::Reset();
+    EXPECT_FALSE(FExitRequest::FailEndingRun(0, "no failure")) << "a zero code is no failure";
+    EXPECT_FALSE(FExitRequest::IsExitRequested());
+}
