@@ -1,11 +1,14 @@
 #include "Drovane/Audit/KorvathTrackAudit.h"
 
+#include "Engine/Core/ExitRequest.h"
+
 #include "Drovane/Audit/KorvathAuditWorldQueries.h"
 #include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
 #include "Drovane/StartScreen/KorvathStartScreenController.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"
 #include "Engine/Core/CommandLine.h"
+#include "Engine/Core/ExitRequest.h"
 #include "Engine/Framework/World.h"
 #include "Engine/Physics/PrimitiveComponent.h"
 
@@ -81,6 +84,7 @@ void UKorvathTrackAudit::Deinitialize()
     {
         Check(false, "Game instance ended before audit completion");
         WriteReport(true);
+        FExitRequest::FailEndingRun(1, "KorvathMultiTrackTest: the game ended before the audit completed");
     }
 }
 

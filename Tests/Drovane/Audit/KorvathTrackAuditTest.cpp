@@ -193,8 +193,10 @@ TEST_F(KorvathTrackAuditTest, GameEndingMidRunLeavesACompletedReportThatDidNotPa
     ASSERT_TRUE(Problems[0].TryGetObject(Problem));
     EXPECT_TRUE(Problem.TryGetStringField("message", Message));
     EXPECT_EQ(Message, "Game instance ended before audit completion");
-    // The process is already ending: the audit asks for no exit of its own.
-    EXPECT_FALSE(FExitRequest::IsExitRequested());
+    // The process is already ending: the audit does not finish, but the run ends with code 1 in place of a success.
+    EXPECT_EQ(FExitRequest::GetExitCode(), 1);
+    EXPECT_FALSE(FExitRequest::IsForced());
     EXPECT_FALSE(Audit->IsFinished());
+    FExitRequest::Reset();
     Audit->MarkAsGarbage();
 }
