@@ -11,6 +11,7 @@
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
+#include "Drovane/Vehicle/KorvathAutoRollTestScenario.h"
 #include "Drovane/Vehicle/KorvathCameraPivot.h"
 #include "Drovane/Vehicle/KorvathEngineSound.h"
 #include "Drovane/Vehicle/KorvathInertiaFloor.h"
@@ -615,6 +616,10 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     if (!TestProfile.empty())
     {
         Controls = ScriptedControls(ChassisState, SimulatedTime);
+        if (IsAutoRollCoastTest(TestProfile))
+        {
+            Controls = GetAutoRollCoastTestControls(ChassisState, SimulatedTime);
+        }
         if (KorvathText::EqualsIgnoreCase(TestProfile, "Reverse"))
         {
             Model.State.Gear = -1;
@@ -697,6 +702,7 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
 
     RcsSystem.WriteMassToConfiguration(Model.Configuration);
     PublishedRcsState = RcsSystem.State;
+    RecordAutoRollTestSample(ChassisState, Command, Controls, SupportedWheels);
 
     if (RcsSystem.Settings.Installed)
     {

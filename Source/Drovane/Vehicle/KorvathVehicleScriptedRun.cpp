@@ -84,6 +84,7 @@ void AKorvathVehicle::SetUpSelfTests()
     SetUpPhysicsTest();
     SetUpSuspensionTest();
     SetUpBrakeTest();
+    PlaceRcsVisualScenario();
 }
 
 void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
@@ -102,6 +103,7 @@ void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
     TickPhysicsTest(Snapshot, Elapsed);
     TickSuspensionTest(Snapshot);
     TickBrakeTest(Snapshot, DeltaSeconds);
+    TickRcsAppearanceCapture();
 }
 
 void AKorvathVehicle::SampleLatePoweredMotion(double SimulatedTime, const FVector& RootLocation)
