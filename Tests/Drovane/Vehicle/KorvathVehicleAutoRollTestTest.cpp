@@ -1,0 +1,176 @@
+// The automatic-roll self-test on the running vehicle: its samples, its trace beside the report, its phase
+// screenshots and its report section, with the manoeuvre asked for by the keys as the player would.
+#include "KorvathAutoRollWorld.h"
+
+#include "Drovane/Vehicle/KorvathAutoRollSample.h"
+#include "Drovane/Vehicle/KorvathSpringArm.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+FJsonObject SectionOf(const FJsonObject& Report)
+{
+    FJsonObject Section;
+    (void)Report.TryGetObjectField("rcsAutoRoll", Section);
+    return Section;
+}
+
+std::string ReadBytes(const std::string& Path)
+{
+    std::ifstream File(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+class KorvathVehicleAutoRollTest : public KorvathAutoRollWorld
+{
+protected:
+    // The running vehicle becomes a self-test of Name that reports to ReportPath (none when empty); the keys still
+    // fly it, as in the native-input scenarios.
+    void BecomeTest(const char* Name, const std::string& ReportPath)
+    {
+        Car->TestProfile = Name;
+        Car->Switches.Run.bInteractiveRcs = true;
+        Car->SpringArm->bCameraDiagnostics = true;
+        Car->TestSeconds = 120.0f;
+        if (!ReportPath.empty())
+        {
+            Car->Switches.Run.ReportPath = ReportPath;
+        }
+    }
+};
+
+TEST_F(KorvathVehicleAutoRollTest, RefusalPassesAndItsTraceGoesBesideAnExtensionlessReport)
+{
+    StartFlying(100.0);
+    const std::string Report = SavedDir + "/runs/low";
+    BecomeTest("RcsAutoRollLowCapacity", Report);
+    Tap("Y");
+    Drive(30);
+
+    FJsonObject Out;
+    bool bPassed = true;
+    std::vector<std::string> Failures;
+    Car->BuildAutoRollTestReport(Out, bPassed, &Failures);
+    const FJsonObject Section = SectionOf(Out);
+    std::int64_t Rejection = 0;
+    ASSERT_TRUE(Section.TryGetInt64Field("rejection", Rejection));
+    EXPECT_EQ(Rejection, 6);
+    EXPECT_TRUE(bPassed) << (Failures.empty() ? std::string() : Failures.front());
+    std::string TracePath;
+    ASSERT_TRUE(Section.TryGetStringField("physicsTrace", TracePath));
+    EXPECT_EQ(TracePath, SavedDir + "/runs/low_Physics.csv");
+    std::int64_t SampleCount = 0;
+    ASSERT_TRUE(Section.TryGetInt64Field("sampleCount", SampleCount));
+    EXPECT_GT(SampleCount, 100) << "a sample every physics step of half a second";
+
+    const std::string Trace = ReadBytes(TracePath);
+    ASSERT_EQ(Trace.rfind("\xEF\xBB\xBFtime_s,phase,", 0), 0u) << "UTF-8 with a byte-order mark";
+    std::int64_t Lines = 0;
+    for (std::size_t At = Trace.find("\r\n"); At != std::string::npos; At = Trace.find("\r\n", At + 2))
+    {
+        ++Lines;
+    }
+    EXPECT_EQ(Lines, SampleCount + 1);
+    std::vector<FJsonValue> Captures;
+    ASSERT_TRUE(Section.TryGetArrayField("captures", Captures));
+    EXPECT_TRUE(Captures.empty()) << "no phase ran, so nothing was photographed";
+}
+
+TEST_F(KorvathVehicleAutoRollTest, FullRollPassesPhotographsItsPhasesAndKeepsItsHitMarks)
+{
+    StartFlying(250.0);
+    BecomeTest("RcsAutoRoll", SavedDir + "/roll.json");
+    Tap("Y");
+    DriveUntilEnded(14.0);
+
+    FJsonObject Out;
+    bool bPassed = true;
+    std::vector<std::string> Failures;
+    Car->BuildAutoRollTestReport(Out, bPassed, &Failures);
+    // Every check of a full roll holds for the manoeuvre as the vehicle flies it.
+    EXPECT_TRUE(bPassed);
+    for (const std::string& Failure : Failures)
+    {
+        ADD_FAILURE() << Failure;
+    }
+    const FJsonObject Section = SectionOf(Out);
+    std::int64_t Phase = 0;
+    std::int64_t CaptureMask = 0;
+    std::int64_t HitsDuringRoll = -2;
+    double ForbiddenForce = -1.0;
+    ASSERT_TRUE(Section.TryGetInt64Field("phase", Phase));
+    ASSERT_TRUE(Section.TryGetInt64Field("captureMask", CaptureMask));
+    ASSERT_TRUE(Section.TryGetInt64Field("bodyHitsDuringRoll", HitsDuringRoll));
+    ASSERT_TRUE(Section.TryGetNumberField("maximumForbiddenBankForceN", ForbiddenForce));
+    EXPECT_EQ(Phase, 12);
+    EXPECT_EQ(HitsDuringRoll, 0);
+    EXPECT_EQ(ForbiddenForce, 0.0);
+    // The climb and the landing last many frames; a few middle phases may pass within one.
+    EXPECT_EQ(CaptureMask & 1, 1);
+    EXPECT_EQ(CaptureMask & 1024, 1024);
+
+    std::vector<FJsonValue> Captures;
+    ASSERT_TRUE(Section.TryGetArrayField("captures", Captures));
+    std::int64_t LastPhase = 0;
+    std::int64_t Bits = 0;
+    for (const FJsonValue& Capture : Captures)
+    {
+        FJsonObject Record;
+        ASSERT_TRUE(Capture.TryGetObject(Record));
+        std::int64_t CapturePhase = 0;
+        std::string Path;
+        ASSERT_TRUE(Record.TryGetInt64Field("phase", CapturePhase));
+        ASSERT_TRUE(Record.TryGetStringField("path", Path));
+        EXPECT_GT(CapturePhase, LastPhase) << "each phase once, in order";
+        EXPECT_EQ(Path, GetAutoRollPhaseCapturePath(SavedDir + "/roll.json", static_cast<std::int32_t>(CapturePhase)));
+        LastPhase = CapturePhase;
+        Bits |= std::int64_t{1} << (CapturePhase - 1);
+    }
+    EXPECT_EQ(Bits, CaptureMask);
+    std::vector<FJsonValue> PhaseTimes;
+    ASSERT_TRUE(Section.TryGetArrayField("phaseTimesS", PhaseTimes));
+    EXPECT_EQ(PhaseTimes.size(), 11u);
+}
+
+TEST_F(KorvathVehicleAutoRollTest, SamplesStopAtTheLimitAndTheReportSaysHowManyWereKept)
+{
+    StartFlying(250.0);
+    BecomeTest("RcsAutoRoll", SavedDir + "/limit.json");
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        const FKorvathChassisState Chassis;
+        for (std::size_t Step = 0; Step < AutoRollSampleLimit + 5; ++Step)
+        {
+            Car->RecordAutoRollTestSample(Chassis, FKorvathRcsFlightCommand(), FKorvathDriverInput(), 4);
+        }
+        EXPECT_EQ(Car->AutoRollTest.Samples.size(), AutoRollSampleLimit);
+    }
+    FJsonObject Out;
+    bool bPassed = true;
+    Car->BuildAutoRollTestReport(Out, bPassed);
+    std::int64_t SampleCount = 0;
+    ASSERT_TRUE(SectionOf(Out).TryGetInt64Field("sampleCount", SampleCount));
+    EXPECT_EQ(SampleCount, static_cast<std::int64_t>(AutoRollSampleLimit));
+}
+
+TEST_F(KorvathVehicleAutoRollTest, PhaseScreenshotsNeedAReportPath)
+{
+    StartFlying(250.0);
+    BecomeTest("RcsAutoRoll", "");
+    Car->SetSimulationPaused(true);
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        Car->AutoRoll.Phase = 3;
+    }
+    Drive(3);
+    EXPECT_TRUE(Car->AutoRollTest.Captures.empty());
+    EXPECT_EQ(Car->AutoRollTest.CaptureMask, 0u);
+
+    Car->Switches.Run.ReportPath = SavedDir + "/shots/run.json";
+    Drive(3);
+    EXPECT_EQ(Car->AutoRollTest.CaptureMask, 4u) << "phase 3, once";
+    ASSERT_EQ(Car->AutoRollTest.Captures.size(), 1u);
+}
