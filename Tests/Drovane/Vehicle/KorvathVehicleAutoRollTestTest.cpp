@@ -2,6 +2,7 @@
 // screenshots and its report section, with the manoeuvre asked for by the keys as the player would.
 #include "KorvathAutoRollWorld.h"
 
+#include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Vehicle/KorvathAutoRollSample.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
 
@@ -40,6 +41,8 @@ protected:
             Car->Switches.Run.ReportPath = ReportPath;
         }
     }
+
+    void FlyCoastingRun(const char* Name);
 };
 
 TEST_F(KorvathVehicleAutoRollTest, RefusalPassesAndItsTraceGoesBesideAnExtensionlessReport)
@@ -173,4 +176,88 @@ TEST_F(KorvathVehicleAutoRollTest, PhaseScreenshotsNeedAReportPath)
     Drive(3);
     EXPECT_EQ(Car->AutoRollTest.CaptureMask, 4u) << "phase 3, once";
     ASSERT_EQ(Car->AutoRollTest.Captures.size(), 1u);
+}
+
+// The coasting approach driven by the test's own controls, flight and the manoeuvre asked for by the keys once the
+// approach let go, as the scripted pilot does, over a box or a rock placed in the path.
+TEST_F(KorvathVehicleAutoRollTest, CoastingRunsJumpTheirObstacleWithTheDrivelineDisengaged)
+{
+    for (const char* Name : {"RcsAutoRollCoastObstacle", "RcsAutoRollTerrainCoastRocks"})
+    {
+        SCOPED_TRACE(Name);
+        FlyCoastingRun(Name);
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        StopEngine();
+        FInputModule::Shutdown();
+    }
+}
+
+void KorvathVehicleAutoRollTest::FlyCoastingRun(const char* Name)
+{
+    FInputSystem::Get().Reset();
+    FInputModule::Startup();
+    StartOn(KorvathMaps::BasicTest);
+    Car = Vehicle();
+    ASSERT_NE(Car, nullptr);
+    Observer = World()->SpawnActor<AKorvathRollStepObserver>();
+    Observer->Observed = Car;
+    FKorvathRcsSettings Settings = Car->GetRcsSettings();
+    BecomeTest(Name, SavedDir + "/coast.json");
+    Car->SetUpAutoRollTest(Settings);
+    ASSERT_TRUE(Car->ApplyRcsSettings(Settings));
+    {
+        FScopeLock Lock(Car->VehicleLock);
+        Car->RcsSystem.Reset();
+        Car->RcsSystem.WriteMassToConfiguration(Car->Model.Configuration);
+        Car->AutoRollTest.Samples.clear();
+        Car->AutoRollTest.InitialAirKg = -1.0;
+        // As the RCS set-up leaves a coasting run: in first gear for a forward target.
+        Car->Model.State.Gear = 1;
+    }
+    EXPECT_EQ(Car->AutoRollTest.CoastTargetSpeedMps, 15.0);
+    double Release = -1.0;
+    for (int Frame = 0; Frame < 60 * 20 && Release < 0.0; ++Frame)
+    {
+        Drive(1);
+        FScopeLock Lock(Car->VehicleLock);
+        Release = Car->AutoRollTest.CoastReleaseSeconds;
+    }
+    ASSERT_GT(Release, 2.0) << "the approach reached its speed; speed " << Car->GetStateSnapshot().Speed << " gear "
+                            << Car->GetStateSnapshot().Gear << " t " << Car->GetStateSnapshot().SimulatedTime;
+    Tap("G");
+    Drive(30);
+    Tap("Y");
+    DriveUntilEnded(14.0);
+
+    FJsonObject Out;
+    bool bPassed = true;
+    std::vector<std::string> Failures;
+    Car->BuildAutoRollTestReport(Out, bPassed, &Failures);
+    FJsonObject Coasting;
+    ASSERT_TRUE(SectionOf(Out).TryGetObjectField("coasting", Coasting));
+    bool bCoastPassed = false;
+    bool bObstaclePassed = false;
+    std::int64_t Overlaps = 0;
+    double Clearance = 0.0;
+    ASSERT_TRUE(Coasting.TryGetBoolField("passed", bCoastPassed));
+    ASSERT_TRUE(Coasting.TryGetBoolField("obstaclePassed", bObstaclePassed));
+    ASSERT_TRUE(Coasting.TryGetInt64Field("obstacleOverlapSamples", Overlaps));
+    ASSERT_TRUE(Coasting.TryGetNumberField("obstacleMinimumClearanceM", Clearance));
+    EXPECT_NE(Car->TestObstacle, nullptr);
+    if (std::string_view(Name) == "RcsAutoRollTerrainCoastRocks")
+    {
+        ASSERT_NE(Car->SceneController.Get(), nullptr);
+        EXPECT_EQ(Car->SceneController.Get()->GetObstacleBoxes().size(), 1u) << "the run's rock is a practice rock";
+    }
+    EXPECT_TRUE(bObstaclePassed);
+    EXPECT_GE(Overlaps, 6);
+    EXPECT_GT(Clearance, 0.05);
+    EXPECT_TRUE(bCoastPassed) << FJson::Write(Coasting);
+    for (const std::string& Failure : Failures)
+    {
+        ADD_FAILURE() << Failure;
+    }
 }
