@@ -5,6 +5,7 @@
 
 #include "Drovane/Course/KorvathCourseVector.h"
 #include "Drovane/Vehicle/KorvathAutoRollSample.h"
+#include "Drovane/Vehicle/KorvathAutoRollTestPilot.h"
 #include "Engine/Core/Json.h"
 
 #include <cstdint>
@@ -26,4 +27,5 @@ struct FKorvathAutoRollTestRecord
     bool bObstaclePassed = false;                // game
     bool bObstaclePlaced = false;                // game
     std::vector<FKorvathAutoRollSample> Samples; // physics appends; lock
+    FKorvathAutoRollPilotState Pilot;            // the scripted pilot's arm time and requests; physics; lock
 };
