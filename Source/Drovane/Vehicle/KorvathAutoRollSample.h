@@ -34,8 +34,7 @@ struct FKorvathAutoRollSample
     std::int32_t Gear = 0;
 };
 
-// The self-test keeps at most this many samples (10 minutes of steps at 200 Hz would be far more: the run's own
-// length is shorter than that).
+// The self-test keeps at most this many samples: 150 s of steps at 200 Hz, more than the longest run (120 s).
 inline constexpr std::size_t AutoRollSampleLimit = 30000;
 
 // N: the largest averaged force of a nozzle the sample's phase does not command, 0 outside direct-nozzle steps;

@@ -68,6 +68,7 @@ void ApplyAutoRollScenario(std::string_view Name, FKorvathRcsSettings& Settings)
 double GetAutoRollCoastTargetSpeed(std::string_view Name, std::optional<double> Override)
 {
     double Speed = 15.0;
+    // The rock runs are terrain runs too, but take the full speed.
     if (HasWord(Name, "Rocks"))
     {
         Speed = 15.0;
