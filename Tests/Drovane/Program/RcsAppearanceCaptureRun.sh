@@ -16,15 +16,15 @@ Fail() {
     cat "$Scratch/out.txt"
     exit 1
 }
+# The RCS family judges the chase camera too, which measures itself only with its diagnostics switched on.
+set -- KorvathTest=RcsFlight KorvathReport="$Report" KorvathRcsVisualScenario=BridgeTop \
+    KorvathCapturePath="$Scratch/T/gas.png" KorvathCameraDiagnostics
 if [ "$Mode" = rendered ]; then
     # Six frames a second keep the software renderer's work short; the physics keeps its own rate.
-    "$Program" -Headless -FixedFrameRate=6 -Watchdog=400 -SavedDir="$Scratch" KorvathTest=RcsFlight \
-        KorvathReport="$Report" KorvathRcsVisualScenario=BridgeTop KorvathCapturePath="$Scratch/T/gas.png" \
-        >"$Scratch/out.txt" 2>&1
+    "$Program" -Headless -FixedFrameRate=6 -Watchdog=400 -SavedDir="$Scratch" "$@" >"$Scratch/out.txt" 2>&1
 else
-    "$Program" -Headless -NullRHI -Watchdog=300 -SavedDir="$Scratch" KorvathTest=RcsFlight KorvathReport="$Report" \
-        KorvathRcsVisualScenario=BridgeTop KorvathCapturePath="$Scratch/T/gas.png" KorvathRcsVisualMenu \
-        KorvathSaveRcsAppearance KorvathRcsVisualConfigurationPath="$Scratch/RcsVisuals.json" >"$Scratch/out.txt" 2>&1
+    "$Program" -Headless -NullRHI -Watchdog=300 -SavedDir="$Scratch" "$@" KorvathRcsVisualMenu KorvathSaveRcsAppearance \
+        KorvathRcsVisualConfigurationPath="$Scratch/RcsVisuals.json" >"$Scratch/out.txt" 2>&1
 fi
 Code=$?
 [ $Code -eq 0 ] || Fail "the run ended with code $Code, not 0"
