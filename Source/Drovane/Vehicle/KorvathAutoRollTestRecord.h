@@ -5,7 +5,6 @@
 
 #include "Drovane/Course/KorvathCourseVector.h"
 #include "Drovane/Vehicle/KorvathAutoRollSample.h"
-#include "Drovane/Vehicle/KorvathAutoRollTestPilot.h"
 #include "Engine/Core/Json.h"
 
 #include <cstdint>
@@ -27,5 +26,4 @@ struct FKorvathAutoRollTestRecord
     bool bObstaclePassed = false;                // game
     bool bObstaclePlaced = false;                // game
     std::vector<FKorvathAutoRollSample> Samples; // physics appends; lock
-    FKorvathAutoRollPilotState Pilot;            // the scripted pilot's arm time and requests; physics; lock
 };
