@@ -32,9 +32,8 @@ struct FKorvathRcsTestRecord
     bool bWasAirborne = false;
     bool bLanded = false;
     FKorvathRcsFlightState PilotLatch; // the pilot's own flight latch, given to the flight controls; physics
-    // The automatic-roll timeline (physics): when the coasting approach let go (-1 until then; written by the coast
-    // controls), when the pilot last asked to arm (-1 never), and the one start request and one cancel it raises.
-    double CoastReleaseSeconds = -1.0; // s of model time
+    // The automatic-roll timeline (physics): when the pilot last asked to arm (-1 never), and the one start request
+    // and one cancel it raises. The coasting approach's release time is the automatic-roll record's.
     double AutoRollArmSeconds = -1.0;  // s of model time
     bool bAutoRollStartRaised = false;
     bool bAutoRollCancelRaised = false;

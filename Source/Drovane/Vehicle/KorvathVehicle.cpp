@@ -1,4 +1,5 @@
 #include "Drovane/Vehicle/KorvathVehicle.h"
+#include "Drovane/Vehicle/SelfTest/KorvathRcsTestPilot.h"
 
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathCenterlineFrame.h"
@@ -11,6 +12,7 @@
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"
 #include "Drovane/Shared/KorvathTextMatch.h"
+#include "Drovane/Vehicle/KorvathAutoRollTestScenario.h"
 #include "Drovane/Vehicle/KorvathCameraPivot.h"
 #include "Drovane/Vehicle/KorvathEngineSound.h"
 #include "Drovane/Vehicle/KorvathInertiaFloor.h"
@@ -617,6 +619,10 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
     if (!TestProfile.empty())
     {
         Controls = ScriptedControls(ChassisState, SimulatedTime);
+        if (IsKorvathAutoRollCoastName(TestProfile))
+        {
+            Controls = GetAutoRollCoastTestControls(ChassisState, SimulatedTime);
+        }
         if (KorvathText::EqualsIgnoreCase(TestProfile, "Reverse"))
         {
             Model.State.Gear = -1;
@@ -705,6 +711,7 @@ void AKorvathVehicle::AsyncPhysicsTickActor(float DeltaTime, float)
 
     RcsSystem.WriteMassToConfiguration(Model.Configuration);
     PublishedRcsState = RcsSystem.State;
+    RecordAutoRollTestSample(ChassisState, Command, Controls, SupportedWheels);
 
     if (RcsSystem.Settings.Installed)
     {

@@ -19,6 +19,8 @@
 #include "Drovane/Shared/Records/KorvathRcsState.h"
 #include "Drovane/Shared/Records/KorvathVehicleConfiguration.h"
 #include "Drovane/Vehicle/KorvathAppliedMassProperties.h"
+#include "Drovane/Vehicle/KorvathAutoRollTestRecord.h"
+#include "Drovane/Vehicle/KorvathAutoRollVerdict.h"
 #include "Drovane/Vehicle/KorvathAutomationControls.h"
 #include "Drovane/Vehicle/KorvathContactTestState.h"
 #include "Drovane/Vehicle/KorvathMotionMeasurement.h"
@@ -38,6 +40,7 @@
 #include "Drovane/Vehicle/SelfTest/KorvathRunReport.h"
 #include "Drovane/Visual/KorvathMeshBuffers.h"
 #include "Drovane/Visual/KorvathTireDeformation.h"
+#include "Engine/Core/Box.h"
 #include "Engine/Core/Color.h"
 #include "Engine/Core/CriticalSection.h"
 #include "Engine/Core/Json.h"
@@ -603,6 +606,38 @@ public:
     void WriteRcsRoll360Report(FJsonObject& Report, bool& bPassed) const;
 
     // ---- Automatic-roll self-tests and the gas captures ----
+    FKorvathAutoRollTestRecord AutoRollTest;
+    // Set-up: the scenario's kit into Settings, which the RCS set-up then applies; the coast speed, the sample
+    // store and the manoeuvre's launch switches. Nothing outside the automatic-roll names.
+    void SetUpAutoRollTest(FKorvathRcsSettings& Settings);
+    // Physics step, lock held, coasting names: the approach's controls in place of the driver's.
+    FKorvathDriverInput GetAutoRollCoastTestControls(const FKorvathChassisState& ChassisState, double SimulatedTime);
+    // Physics step after the thruster step, lock held: the step's sample and the forbidden nozzle force.
+    void RecordAutoRollTestSample(const FKorvathChassisState& ChassisState, const FKorvathRcsFlightCommand& Command,
+                                  const FKorvathDriverInput& Controls, std::int32_t LoadedWheels);
+    // Game thread, every frame from TickAutoRoll: the obstacle, the body-hit marks and the phase screenshots.
+    void TickAutoRollTest();
+    // Adds "rcsAutoRoll" and writes the physics trace beside the report; clears bPassed on failure and says why in
+    // Failures when given. Pause: the pause record a pause scenario is judged on; without it that scenario fails.
+    void BuildAutoRollTestReport(FJsonObject& Report, bool& bPassed, std::vector<std::string>* Failures = nullptr,
+                                 const FKorvathAutoRollPauseChecks* Pause = nullptr);
+    // World cm: the union of the body's visible parts, the gas left out.
+    FBox GetAutoRollTestVehicleBounds() const;
+    void PlaceAutoRollTestObstacle();
+    void MeasureAutoRollTestObstacle();
+    // Set-up, after the RCS set-up: with KorvathRcsVisualScenario= in an RCS test, the vehicle placed for the gas
+    // capture and the scene's lights dimmed by KorvathRcsVisualLighting=.
+    void PlaceRcsVisualScenario();
+    // Every frame of such a test: the five phase screenshots of the gas, the appearance save and the settings
+    // panel's look, opened and closed again by the capture.
+    void TickRcsAppearanceCapture();
+    std::string RcsVisualScenario;            // KorvathRcsVisualScenario=; empty: no capture
+    std::uint32_t AppearanceCaptureMask = 0;  // bit i once capture phase i was taken
+    bool bAppearanceMenuOpened = false;       // the capture opened the settings panel
+    bool bAppearanceMenuClosed = false;       // and closed it again
+    bool bAppearanceFlyingBeforeMenu = false; // the flight latch the capture found before opening it
+    double AppearanceMenuOpenedSeconds = 0.0; // s of wall clock when it opened the panel
+    double LastUiCaptureSeconds = -1e18;      // s of wall clock of the last panel-state file; long ago at first
 
     void SetUpPhysicsTest();
     void SetUpSuspensionTest();

@@ -60,18 +60,16 @@ void AKorvathVehicle::TickAutoRoll()
     std::int32_t Phase = 0;
     std::int32_t Rejection = 0;
     double RequiredAirKg = 0.0;
+    bool bRequestPending = false;
     {
         FScopeLock Lock(VehicleLock);
-        // Until the physics step has planned a pending request the record still shows the last outcome.
-        if (bAutoRollStartRequested)
-        {
-            return;
-        }
+        bRequestPending = bAutoRollStartRequested;
         Phase = AutoRoll.Phase;
         Rejection = AutoRoll.Rejection;
         RequiredAirKg = AutoRoll.RequiredAirKg;
     }
-    if (Rejection != LastShownAutoRollRejection)
+    // Until the physics step has planned a pending request the record still shows the last outcome.
+    if (!bRequestPending && Rejection != LastShownAutoRollRejection)
     {
         LastShownAutoRollRejection = Rejection;
         if (Rejection != 0)
@@ -81,7 +79,7 @@ void AKorvathVehicle::TickAutoRoll()
                              6.0f);
         }
     }
-    if (Phase != LastShownAutoRollPhase)
+    if (!bRequestPending && Phase != LastShownAutoRollPhase)
     {
         LastShownAutoRollPhase = Phase;
         if (Phase >= 1)
@@ -89,4 +87,5 @@ void AKorvathVehicle::TickAutoRoll()
             SetStatusMessage(FormatLocalized("Roll automático: %s", {GetAutoRollPhaseName(Phase)}), 4.0f);
         }
     }
+    TickAutoRollTest();
 }

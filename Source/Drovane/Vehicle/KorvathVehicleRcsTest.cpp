@@ -166,6 +166,7 @@ void AKorvathVehicle::SetUpRcsTest()
             SetUpRcsRoll360();
         }
         ApplyRcsAuthorityVariant(Settings);
+        SetUpAutoRollTest(Settings);
         (void)ApplyRcsSettings(Settings);
     }
 
@@ -222,6 +223,11 @@ void AKorvathVehicle::SetUpRcsTest()
         RcsSystem.WriteMassToConfiguration(Model.Configuration);
         Model.Reset();
         Model.State.Gear = 0;
+        if (IsKorvathAutoRollCoastName(Name))
+        {
+            // The coasting approach rolls in gear, forward or back as its target speed says.
+            Model.State.Gear = AutoRollTest.CoastTargetSpeedMps < 0.0 ? -1 : 1;
+        }
         PublishedRcsState = RcsSystem.State;
         RcsTest.InitialAirKg = RcsSystem.State.AirKg;
         RcsTest.InitialEnergyKwh = RcsSystem.State.EnergyKwh;
@@ -346,7 +352,7 @@ FKorvathRcsFlightCommand AKorvathVehicle::GetAutoRollTimelineCommand(const FKorv
 {
     const std::string& Name = TestProfile;
     const double T = SimulatedTime;
-    const FKorvathAutoRollTimes Times = GetKorvathAutoRollTimes(Name, RcsTest.CoastReleaseSeconds);
+    const FKorvathAutoRollTimes Times = GetKorvathAutoRollTimes(Name, AutoRollTest.CoastReleaseSeconds);
     const bool bManual = IsScenario(Name, "RcsAutoRollCoastManual");
     const FKorvathRcsFlightInput Input = GetKorvathAutoRollInput(Name, Times, T, RcsTest.PilotLatch.Flying,
                                                                  GetRcsTestHoverTrigger(Chassis, T, Times.ClimbEnd));

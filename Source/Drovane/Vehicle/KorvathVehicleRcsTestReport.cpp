@@ -2,6 +2,7 @@
 // and the verdict of the family's pass rule, after the sub-families' own objects.
 #include "Drovane/Vehicle/KorvathVehicle.h"
 
+#include "Drovane/Vehicle/KorvathAutoRollVerdict.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
 #include "Drovane/Vehicle/SelfTest/KorvathSelfTestNames.h"
 
@@ -70,6 +71,13 @@ void AKorvathVehicle::WriteRcsTestReport(FJsonObject& Report, bool& bPassed)
     {
         WriteRcsPitchAuthorityReport(Report, bRcsPassed);
     }
+    FKorvathAutoRollPauseChecks Pause;
+    Pause.bSequenceComplete = Record.Stage == 3;
+    Pause.Samples = Record.PauseSamples;
+    Pause.PositionErrorM = Record.PausePositionErrorM;
+    Pause.TimeErrorS = Record.PauseTimeErrorS;
+    Pause.AirErrorKg = Record.PauseGasErrorKg;
+    BuildAutoRollTestReport(Report, bRcsPassed, nullptr, &Pause);
 
     const double GasBalanceError = std::abs(State.RechargedKg + Record.InitialAirKg - State.ConsumedKg - State.AirKg);
     const double EnergyBalanceError = std::abs(Record.InitialEnergyKwh - State.EnergyUsedKwh - State.EnergyKwh);

@@ -85,6 +85,7 @@ void AKorvathVehicle::SetUpSelfTests()
     SetUpSuspensionTest();
     SetUpBrakeTest();
     SetUpRcsTest();
+    PlaceRcsVisualScenario();
     SetUpContactTest();
 }
 
@@ -105,6 +106,7 @@ void AKorvathVehicle::TickSelfTests(float DeltaSeconds)
     TickSuspensionTest(Snapshot);
     TickBrakeTest(Snapshot, DeltaSeconds);
     TickRcsTest(Snapshot);
+    TickRcsAppearanceCapture();
     TickContactTest();
 }
 
