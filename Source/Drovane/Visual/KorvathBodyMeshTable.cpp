@@ -41,12 +41,14 @@ bool IsValidIndex(std::int32_t Index, std::int32_t VertexCount)
 }
 } // namespace
 
-FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
-                                          const FKorvathVehicleConfiguration& Configuration, bool bHalo)
+void BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry, const FKorvathVehicleConfiguration& Configuration,
+                           FKorvathMeshBuffers& Mesh)
 {
-    FKorvathMeshBuffers Mesh;
     const std::int32_t VertexCount = Entry.Vertices != nullptr ? std::max(Entry.VertexCount, 0) : 0;
     const std::int32_t IndexCount = Entry.Indices != nullptr ? std::max(Entry.IndexCount, 0) / 3 * 3 : 0;
+    Mesh.Vertices.clear();
+    Mesh.UV0.clear();
+    Mesh.Triangles.clear();
     Mesh.Vertices.reserve(VertexCount);
     Mesh.UV0.reserve(VertexCount);
     for (std::int32_t Index = 0; Index < VertexCount; ++Index)
@@ -63,8 +65,7 @@ FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
     // Area-weighted smooth normals; a triangle naming a vertex that does not exist is left out of the mesh, since
     // it could not be drawn anyway.
     Mesh.Normals.assign(VertexCount, FKorvathMeshVector{});
-    std::vector<std::int32_t> Triangles;
-    Triangles.reserve(IndexCount);
+    Mesh.Triangles.reserve(IndexCount);
     for (std::int32_t Index = 0; Index < IndexCount; Index += 3)
     {
         const std::int32_t I0 = Entry.Indices[Index];
@@ -80,7 +81,7 @@ FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
         {
             Mesh.Normals[Corner] = Mesh.Normals[Corner] + Normal;
         }
-        Triangles.insert(Triangles.end(), {I0, I1, I2});
+        Mesh.Triangles.insert(Mesh.Triangles.end(), {I0, I1, I2});
     }
     for (FKorvathMeshVector& Normal : Mesh.Normals)
     {
@@ -90,11 +91,19 @@ FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
             Normal = Normal * (1.0 / std::sqrt(SquaredLength));
         }
     }
+}
+
+FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
+                                          const FKorvathVehicleConfiguration& Configuration, bool bHalo)
+{
+    FKorvathMeshBuffers Mesh;
+    BuildRefittedPartMesh(Entry, Configuration, Mesh);
     if (!bHalo)
     {
-        Mesh.Triangles = std::move(Triangles);
         return Mesh;
     }
+    const std::int32_t VertexCount = Mesh.GetVertexCount();
+    const std::vector<std::int32_t>& Triangles = Mesh.Triangles;
 
     // The halo: the lamp's faces toward its end of the vehicle, lifted 0.04 cm along their smoothed normals.
     const double Facing = StartsWithNoCase(Entry.Name, "Tail") ? -1.0 : 1.0;
