@@ -66,15 +66,16 @@ void AKorvathVehicle::RebuildWeldedBody()
                 Cuts.push_back(Centre);
             }
         }
-        const FKorvathMeshBuffers Fitted = BuildRefittedPartMesh(Entry, Configuration, false);
-        const FKorvathMeshBuffers Welded = BuildWeldedBodyMesh(
-            Fitted, Installed > 0.0 ? std::span<const FKorvathPlanePoint>(Cuts) : std::span<const FKorvathPlanePoint>(),
-            bUnderside);
+        BuildRefittedPartMesh(Entry, Configuration, WeldedFittedSurface);
+        BuildWeldedBodyMesh(WeldedFittedSurface,
+                            Installed > 0.0 ? std::span<const FKorvathPlanePoint>(Cuts)
+                                            : std::span<const FKorvathPlanePoint>(),
+                            bUnderside, WeldedCutSurface);
         Part->SetRelativeScale3D(FVector(1.0, 1.0, 1.0));
-        WriteMeshSection(*Part, Welded);
+        WriteMeshSection(*Part, WeldedCutSurface);
         if (Installed > 0.0)
         {
-            RcsAperturesCut += CountOpenApertures(Welded, Checked, bUnderside);
+            RcsAperturesCut += CountOpenApertures(WeldedCutSurface, Checked, bUnderside);
         }
     }
     WeldedBodyFit = {
