@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,39 @@ bool IsValidIndex(std::int32_t Index, std::int32_t VertexCount)
 {
     return Index >= 0 && Index < VertexCount;
 }
+
+FKorvathBodyPoint GetDesignPoint(const FKorvathBodyVertex& Vertex)
+{
+    return {static_cast<double>(Vertex.Position[0]), static_cast<double>(Vertex.Position[1]),
+            static_cast<double>(Vertex.Position[2])};
+}
+
+// The arch weights of an entry of the built-in table (null for any other entry), worked out once for the whole
+// table: their powers cost more than the rest of a refit, and each wheel slider step refits the welded surfaces.
+const std::vector<double>* FindTableArchWeights(const FKorvathBodyMeshEntry& Entry)
+{
+    static const std::vector<std::vector<double>> Weights = []
+    {
+        std::vector<std::vector<double>> PerEntry;
+        for (const FKorvathBodyMeshEntry& TableEntry : BodyMeshTable())
+        {
+            std::vector<double>& EntryWeights = PerEntry.emplace_back();
+            EntryWeights.reserve(static_cast<std::size_t>(std::max(TableEntry.VertexCount, 0)));
+            for (std::int32_t Index = 0; TableEntry.Vertices != nullptr && Index < TableEntry.VertexCount; ++Index)
+            {
+                EntryWeights.push_back(GetArchGrowthWeight(GetDesignPoint(TableEntry.Vertices[Index])));
+            }
+        }
+        return PerEntry;
+    }();
+    const std::span<const FKorvathBodyMeshEntry> Table = BodyMeshTable();
+    const std::less<const FKorvathBodyMeshEntry*> Before;
+    if (Before(&Entry, Table.data()) || !Before(&Entry, Table.data() + Table.size()))
+    {
+        return nullptr;
+    }
+    return &Weights[static_cast<std::size_t>(&Entry - Table.data())];
+}
 } // namespace
 
 void BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry, const FKorvathVehicleConfiguration& Configuration,
@@ -51,13 +85,14 @@ void BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry, const FKorvathVeh
     Mesh.Triangles.clear();
     Mesh.Vertices.reserve(VertexCount);
     Mesh.UV0.reserve(VertexCount);
+    const std::vector<double>* Weights = FindTableArchWeights(Entry);
     for (std::int32_t Index = 0; Index < VertexCount; ++Index)
     {
         const FKorvathBodyVertex& Vertex = Entry.Vertices[Index];
+        const FKorvathBodyPoint Design = GetDesignPoint(Vertex);
         const FKorvathBodyPoint Fitted =
-            MapBodyDesignPoint({static_cast<double>(Vertex.Position[0]), static_cast<double>(Vertex.Position[1]),
-                                static_cast<double>(Vertex.Position[2])},
-                               Configuration);
+            Weights != nullptr ? MapBodyDesignPoint(Design, (*Weights)[static_cast<std::size_t>(Index)], Configuration)
+                               : MapBodyDesignPoint(Design, Configuration);
         Mesh.Vertices.push_back({Fitted.X, Fitted.Y, Fitted.Z});
         Mesh.UV0.push_back({static_cast<double>(Vertex.UV0[0]), static_cast<double>(Vertex.UV0[1])});
     }
