@@ -3,29 +3,33 @@
 #include "Engine/Scene/ProceduralMeshComponent.h"
 
 #include <cstdio>
-#include <vector>
 
 void WriteMeshSection(UProceduralMeshComponent& Component, const FKorvathMeshBuffers& Mesh)
 {
-    std::vector<FVector> Positions;
-    std::vector<FVector> Normals;
-    std::vector<FVector2D> UV0;
-    Positions.reserve(Mesh.Vertices.size());
-    Normals.reserve(Mesh.Normals.size());
-    UV0.reserve(Mesh.UV0.size());
-    for (const FKorvathMeshVector& V : Mesh.Vertices)
-    {
-        Positions.push_back(ToEngineVector(V));
-    }
-    for (const FKorvathMeshVector& N : Mesh.Normals)
-    {
-        Normals.push_back(ToEngineVector(N));
-    }
-    for (const FKorvathMeshUV& UV : Mesh.UV0)
-    {
-        UV0.emplace_back(UV.U, UV.V);
-    }
-    Component.CreateMeshSection_LinearColor(0, Positions, Mesh.Triangles, Normals, UV0, {}, {}, false);
+    // Converted straight into the section's recycled storage: the welded surfaces run to some 80 000 vertices, and
+    // a temporary copy of them costs more than the conversion.
+    Component.RewriteMeshSection(
+        0,
+        [&Mesh](FProcMeshSection& Section)
+        {
+            Section.Positions.reserve(Mesh.Vertices.size());
+            for (const FKorvathMeshVector& V : Mesh.Vertices)
+            {
+                Section.Positions.push_back(ToEngineVector(V));
+            }
+            Section.Normals.reserve(Mesh.Normals.size());
+            for (const FKorvathMeshVector& N : Mesh.Normals)
+            {
+                Section.Normals.push_back(ToEngineVector(N));
+            }
+            Section.UV0.reserve(Mesh.UV0.size());
+            for (const FKorvathMeshUV& UV : Mesh.UV0)
+            {
+                Section.UV0.emplace_back(UV.U, UV.V);
+            }
+            Section.Triangles.assign(Mesh.Triangles.begin(), Mesh.Triangles.end());
+        },
+        false);
 }
 
 void ReplaceMeshSection(const FKorvathMeshBuffers& Mesh, UProceduralMeshComponent* Component)

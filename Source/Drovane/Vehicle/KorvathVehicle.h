@@ -478,6 +478,10 @@ public:
     };
     FKorvathWeldedBodyFit WeldedBodyFit; // of the last welded rebuild
     std::int32_t RcsAperturesCut = 0;    // 0..8: apertures the last welded rebuild found open
+    // Welded rebuild storage: per welded surface in table order, the last rebuild's fitted and cut meshes, kept so
+    // that the next rebuild (each step of a wheel slider's drag) reuses their megabytes instead of fresh memory.
+    std::vector<FKorvathMeshBuffers> WeldedFittedSurfaces;
+    std::vector<FKorvathMeshBuffers> WeldedCutSurfaces;
 
     // ---- Thruster gas visuals (game thread): nozzles, jets and the pool of clouds ----
     // Every frame from Tick: jets from the published nozzle forces, their contact rays, the clouds, the air hiss.

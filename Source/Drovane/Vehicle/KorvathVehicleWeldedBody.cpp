@@ -21,6 +21,16 @@ FKorvathPlanePoint GetNozzleCentre(const FKorvathRcsNozzle& Nozzle, bool bUnders
 {
     return {100.0 * Nozzle.Position.X, 100.0 * (bUnderside ? Nozzle.Position.Y : Nozzle.Position.Z)};
 }
+
+// One welded surface to rebuild.
+struct FWeldedSurfaceJob
+{
+    const FKorvathBodyMeshEntry* Entry = nullptr;
+    UProceduralMeshComponent* Part = nullptr;
+    bool bUnderside = false;
+    std::vector<FKorvathPlanePoint> Cuts;    // cm, in the cutting plane
+    std::vector<FKorvathPlanePoint> Checked; // cm, every nozzle of the surface
+};
 } // namespace
 
 void AKorvathVehicle::RebuildWeldedBody()
@@ -36,6 +46,7 @@ void AKorvathVehicle::RebuildWeldedBody()
     }
     RcsAperturesCut = 0;
     const FKorvathRcsNozzleLayout Layout = ComputeRcsNozzleLayout(Configuration);
+    std::vector<FWeldedSurfaceJob> Jobs;
     for (const FKorvathBodyMeshEntry& Entry : BodyMeshTable())
     {
         if (!KorvathText::StartsWithIgnoreCase(Entry.Name, "WeldedBody"))
@@ -47,34 +58,42 @@ void AKorvathVehicle::RebuildWeldedBody()
         {
             continue;
         }
-        const bool bUnderside = KorvathText::EqualsIgnoreCase(Entry.Name, "WeldedBodyUnderside");
+        FWeldedSurfaceJob& Job = Jobs.emplace_back();
+        Job.Entry = &Entry;
+        Job.Part = Part;
+        Job.bUnderside = KorvathText::EqualsIgnoreCase(Entry.Name, "WeldedBodyUnderside");
         // The lateral pairs share x and z, and a cut in the side projection opens both sides of the shell, so one
         // nozzle of each pair is cut and all four are checked.
-        std::vector<FKorvathPlanePoint> Cuts;
-        std::vector<FKorvathPlanePoint> Checked;
         for (std::int32_t Nozzle = 0; Nozzle < RcsNozzleCount; ++Nozzle)
         {
             const bool bVertical = Nozzle < RcsVerticalNozzleCount;
-            if (bVertical != bUnderside)
+            if (bVertical != Job.bUnderside)
             {
                 continue;
             }
-            const FKorvathPlanePoint Centre = GetNozzleCentre(Layout.Nozzles[Nozzle], bUnderside);
-            Checked.push_back(Centre);
-            if (bUnderside || Nozzle == 4 || Nozzle == 6)
+            const FKorvathPlanePoint Centre = GetNozzleCentre(Layout.Nozzles[Nozzle], Job.bUnderside);
+            Job.Checked.push_back(Centre);
+            if (Job.bUnderside || Nozzle == 4 || Nozzle == 6)
             {
-                Cuts.push_back(Centre);
+                Job.Cuts.push_back(Centre);
             }
         }
-        const FKorvathMeshBuffers Fitted = BuildRefittedPartMesh(Entry, Configuration, false);
-        const FKorvathMeshBuffers Welded = BuildWeldedBodyMesh(
-            Fitted, Installed > 0.0 ? std::span<const FKorvathPlanePoint>(Cuts) : std::span<const FKorvathPlanePoint>(),
-            bUnderside);
-        Part->SetRelativeScale3D(FVector(1.0, 1.0, 1.0));
-        WriteMeshSection(*Part, Welded);
+    }
+    WeldedFittedSurfaces.resize(Jobs.size());
+    WeldedCutSurfaces.resize(Jobs.size());
+    for (std::size_t Index = 0; Index < Jobs.size(); ++Index)
+    {
+        const FWeldedSurfaceJob& Job = Jobs[Index];
+        BuildRefittedPartMesh(*Job.Entry, Configuration, WeldedFittedSurfaces[Index]);
+        BuildWeldedBodyMesh(WeldedFittedSurfaces[Index],
+                            Installed > 0.0 ? std::span<const FKorvathPlanePoint>(Job.Cuts)
+                                            : std::span<const FKorvathPlanePoint>(),
+                            Job.bUnderside, WeldedCutSurfaces[Index]);
+        Job.Part->SetRelativeScale3D(FVector(1.0, 1.0, 1.0));
+        WriteMeshSection(*Job.Part, WeldedCutSurfaces[Index]);
         if (Installed > 0.0)
         {
-            RcsAperturesCut += CountOpenApertures(Welded, Checked, bUnderside);
+            RcsAperturesCut += CountOpenApertures(WeldedCutSurfaces[Index], Job.Checked, Job.bUnderside);
         }
     }
     WeldedBodyFit = {

@@ -59,17 +59,26 @@ double Lift(double Height)
 }
 } // namespace
 
-FKorvathBodyPoint MapBodyDesignPoint(const FKorvathBodyPoint& Point, const FKorvathVehicleConfiguration& Configuration)
+double GetArchGrowthWeight(const FKorvathBodyPoint& Point)
 {
-    const double RadiusGrowth = std::max((Configuration.Radius - DesignRadius) * 100.0, 0.0);
-    const double HalfWidthGrowth = std::max((Configuration.TireWidth - DesignTireWidth) * 50.0, 0.0);
     const double ArchDistance = std::min(std::abs(Point.X - ArchCentreX), std::abs(Point.X + ArchCentreX));
-
     const double Shoulder = Lift(ShoulderLine(Point.X));
     const double Arch = Lift(ArchLine(Point.X));
     const double Vertical = Clamp01((Shoulder - 15.0 - Point.Z) / std::max(Shoulder - Arch, 1.0));
     const double Longitudinal = Clamp01((ArchFadeDistance - ArchDistance) * 0.05);
-    const double Weight = Vertical * Vertical * Longitudinal;
+    return Vertical * Vertical * Longitudinal;
+}
+
+FKorvathBodyPoint MapBodyDesignPoint(const FKorvathBodyPoint& Point, const FKorvathVehicleConfiguration& Configuration)
+{
+    return MapBodyDesignPoint(Point, GetArchGrowthWeight(Point), Configuration);
+}
+
+FKorvathBodyPoint MapBodyDesignPoint(const FKorvathBodyPoint& Point, double Weight,
+                                     const FKorvathVehicleConfiguration& Configuration)
+{
+    const double RadiusGrowth = std::max((Configuration.Radius - DesignRadius) * 100.0, 0.0);
+    const double HalfWidthGrowth = std::max((Configuration.TireWidth - DesignTireWidth) * 50.0, 0.0);
 
     // The ratios come first so that the reference footprint maps every coordinate onto itself exactly.
     const double Side = Point.Y < 0.0 ? -1.0 : 1.0;

@@ -17,3 +17,11 @@ struct FKorvathBodyPoint
 // Pure and thread-safe. The body was designed for the default wheelbase, track, wheel radius and tyre width, where
 // the mapping is the identity; wheels smaller or narrower than those leave the arches as designed.
 FKorvathBodyPoint MapBodyDesignPoint(const FKorvathBodyPoint& Point, const FKorvathVehicleConfiguration& Configuration);
+
+// How far Point follows the arches' growth, in [0, 1]; it depends on the design point alone, so a caller fitting the
+// same points again may keep it.
+double GetArchGrowthWeight(const FKorvathBodyPoint& Point);
+
+// MapBodyDesignPoint for a point whose GetArchGrowthWeight is Weight; the same result to the bit.
+FKorvathBodyPoint MapBodyDesignPoint(const FKorvathBodyPoint& Point, double Weight,
+                                     const FKorvathVehicleConfiguration& Configuration);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,23 +40,59 @@ bool IsValidIndex(std::int32_t Index, std::int32_t VertexCount)
 {
     return Index >= 0 && Index < VertexCount;
 }
+
+FKorvathBodyPoint GetDesignPoint(const FKorvathBodyVertex& Vertex)
+{
+    return {static_cast<double>(Vertex.Position[0]), static_cast<double>(Vertex.Position[1]),
+            static_cast<double>(Vertex.Position[2])};
+}
+
+// The arch weights of an entry of the built-in table (null for any other entry), worked out once for the whole
+// table: their powers cost more than the rest of a refit, and each wheel slider step refits the welded surfaces.
+const std::vector<double>* FindTableArchWeights(const FKorvathBodyMeshEntry& Entry)
+{
+    static const std::vector<std::vector<double>> Weights = []
+    {
+        std::vector<std::vector<double>> PerEntry;
+        for (const FKorvathBodyMeshEntry& TableEntry : BodyMeshTable())
+        {
+            std::vector<double>& EntryWeights = PerEntry.emplace_back();
+            EntryWeights.reserve(static_cast<std::size_t>(std::max(TableEntry.VertexCount, 0)));
+            for (std::int32_t Index = 0; TableEntry.Vertices != nullptr && Index < TableEntry.VertexCount; ++Index)
+            {
+                EntryWeights.push_back(GetArchGrowthWeight(GetDesignPoint(TableEntry.Vertices[Index])));
+            }
+        }
+        return PerEntry;
+    }();
+    const std::span<const FKorvathBodyMeshEntry> Table = BodyMeshTable();
+    const std::less<const FKorvathBodyMeshEntry*> Before;
+    if (Before(&Entry, Table.data()) || !Before(&Entry, Table.data() + Table.size()))
+    {
+        return nullptr;
+    }
+    return &Weights[static_cast<std::size_t>(&Entry - Table.data())];
+}
 } // namespace
 
-FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
-                                          const FKorvathVehicleConfiguration& Configuration, bool bHalo)
+void BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry, const FKorvathVehicleConfiguration& Configuration,
+                           FKorvathMeshBuffers& Mesh)
 {
-    FKorvathMeshBuffers Mesh;
     const std::int32_t VertexCount = Entry.Vertices != nullptr ? std::max(Entry.VertexCount, 0) : 0;
     const std::int32_t IndexCount = Entry.Indices != nullptr ? std::max(Entry.IndexCount, 0) / 3 * 3 : 0;
+    Mesh.Vertices.clear();
+    Mesh.UV0.clear();
+    Mesh.Triangles.clear();
     Mesh.Vertices.reserve(VertexCount);
     Mesh.UV0.reserve(VertexCount);
+    const std::vector<double>* Weights = FindTableArchWeights(Entry);
     for (std::int32_t Index = 0; Index < VertexCount; ++Index)
     {
         const FKorvathBodyVertex& Vertex = Entry.Vertices[Index];
+        const FKorvathBodyPoint Design = GetDesignPoint(Vertex);
         const FKorvathBodyPoint Fitted =
-            MapBodyDesignPoint({static_cast<double>(Vertex.Position[0]), static_cast<double>(Vertex.Position[1]),
-                                static_cast<double>(Vertex.Position[2])},
-                               Configuration);
+            Weights != nullptr ? MapBodyDesignPoint(Design, (*Weights)[static_cast<std::size_t>(Index)], Configuration)
+                               : MapBodyDesignPoint(Design, Configuration);
         Mesh.Vertices.push_back({Fitted.X, Fitted.Y, Fitted.Z});
         Mesh.UV0.push_back({static_cast<double>(Vertex.UV0[0]), static_cast<double>(Vertex.UV0[1])});
     }
@@ -63,8 +100,7 @@ FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
     // Area-weighted smooth normals; a triangle naming a vertex that does not exist is left out of the mesh, since
     // it could not be drawn anyway.
     Mesh.Normals.assign(VertexCount, FKorvathMeshVector{});
-    std::vector<std::int32_t> Triangles;
-    Triangles.reserve(IndexCount);
+    Mesh.Triangles.reserve(IndexCount);
     for (std::int32_t Index = 0; Index < IndexCount; Index += 3)
     {
         const std::int32_t I0 = Entry.Indices[Index];
@@ -80,7 +116,7 @@ FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
         {
             Mesh.Normals[Corner] = Mesh.Normals[Corner] + Normal;
         }
-        Triangles.insert(Triangles.end(), {I0, I1, I2});
+        Mesh.Triangles.insert(Mesh.Triangles.end(), {I0, I1, I2});
     }
     for (FKorvathMeshVector& Normal : Mesh.Normals)
     {
@@ -90,11 +126,19 @@ FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
             Normal = Normal * (1.0 / std::sqrt(SquaredLength));
         }
     }
+}
+
+FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
+                                          const FKorvathVehicleConfiguration& Configuration, bool bHalo)
+{
+    FKorvathMeshBuffers Mesh;
+    BuildRefittedPartMesh(Entry, Configuration, Mesh);
     if (!bHalo)
     {
-        Mesh.Triangles = std::move(Triangles);
         return Mesh;
     }
+    const std::int32_t VertexCount = Mesh.GetVertexCount();
+    const std::vector<std::int32_t>& Triangles = Mesh.Triangles;
 
     // The halo: the lamp's faces toward its end of the vehicle, lifted 0.04 cm along their smoothed normals.
     const double Facing = StartsWithNoCase(Entry.Name, "Tail") ? -1.0 : 1.0;

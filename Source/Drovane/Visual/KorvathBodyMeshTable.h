@@ -39,6 +39,9 @@ std::string_view BodyMeshTableSha256();
 // over the lamp's outward faces instead.
 FKorvathMeshBuffers BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry,
                                           const FKorvathVehicleConfiguration& Configuration, bool bHalo);
+// The entry fitted as without bHalo, into Mesh, whose earlier contents go and whose storage is reused.
+void BuildRefittedPartMesh(const FKorvathBodyMeshEntry& Entry, const FKorvathVehicleConfiguration& Configuration,
+                           FKorvathMeshBuffers& Mesh);
 
 // "TailLight" (bRear) or "ThinHeadlamp" followed by "L" when Side < 0, else "R", ignoring case; null when missing.
 const FKorvathBodyMeshEntry* FindBodyLampEntry(bool bRear, int Side);

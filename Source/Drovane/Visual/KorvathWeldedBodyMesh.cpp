@@ -45,17 +45,22 @@ void AppendVertex(FKorvathMeshBuffers& Mesh, const FKorvathCutVertex& Vertex)
     Mesh.UV0.push_back(Vertex.UV0);
 }
 
-void AppendFan(FKorvathMeshBuffers& Mesh, const FKorvathCutPolygon& Polygon)
+bool IsSliver(const FKorvathMeshVector& A, const FKorvathMeshVector& B, const FKorvathMeshVector& C)
 {
     // cm^4: the squared length of the doubled area below which a fan triangle is a sliver.
     constexpr double SliverLimit = 1e-10;
+    const FKorvathMeshVector Area = Cross(B - A, C - A);
+    return Dot(Area, Area) < SliverLimit;
+}
+
+void AppendFan(FKorvathMeshBuffers& Mesh, const FKorvathCutPolygon& Polygon)
+{
     for (std::size_t Index = 2; Index < Polygon.size(); ++Index)
     {
         const FKorvathCutVertex& A = Polygon[0];
         const FKorvathCutVertex& B = Polygon[Index - 1];
         const FKorvathCutVertex& C = Polygon[Index];
-        const FKorvathMeshVector Area = Cross(B.Position - A.Position, C.Position - A.Position);
-        if (Dot(Area, Area) < SliverLimit)
+        if (IsSliver(A.Position, B.Position, C.Position))
         {
             continue;
         }
@@ -63,6 +68,16 @@ void AppendFan(FKorvathMeshBuffers& Mesh, const FKorvathCutPolygon& Polygon)
         AppendVertex(Mesh, B);
         AppendVertex(Mesh, C);
     }
+}
+
+// One corner of a triangle that no aperture touches, copied as AppendVertex copies its cut vertex.
+void AppendFittedCorner(FKorvathMeshBuffers& Mesh, const FKorvathMeshBuffers& Fitted, std::int32_t Index)
+{
+    const std::size_t At = static_cast<std::size_t>(Index);
+    Mesh.Triangles.push_back(static_cast<std::int32_t>(Mesh.Vertices.size()));
+    Mesh.Vertices.push_back(Fitted.Vertices[At]);
+    Mesh.Normals.push_back(At < Fitted.Normals.size() ? Fitted.Normals[At] : FKorvathMeshVector());
+    Mesh.UV0.push_back(At < Fitted.UV0.size() ? Fitted.UV0[At] : FKorvathMeshUV());
 }
 
 FKorvathCutVertex GetCutVertex(const FKorvathMeshBuffers& Mesh, std::int32_t Index)
@@ -108,6 +123,17 @@ FKorvathMeshBuffers BuildWeldedBodyMesh(const FKorvathMeshBuffers& Fitted, std::
                                         bool bUnderside)
 {
     FKorvathMeshBuffers Result;
+    BuildWeldedBodyMesh(Fitted, Cuts, bUnderside, Result);
+    return Result;
+}
+
+void BuildWeldedBodyMesh(const FKorvathMeshBuffers& Fitted, std::span<const FKorvathPlanePoint> Cuts, bool bUnderside,
+                         FKorvathMeshBuffers& Result)
+{
+    Result.Vertices.clear();
+    Result.Normals.clear();
+    Result.UV0.clear();
+    Result.Triangles.clear();
     Result.Vertices.reserve(Fitted.Triangles.size());
     Result.Normals.reserve(Fitted.Triangles.size());
     Result.UV0.reserve(Fitted.Triangles.size());
@@ -129,15 +155,21 @@ FKorvathMeshBuffers BuildWeldedBodyMesh(const FKorvathMeshBuffers& Fitted, std::
         const FKorvathPlanePoint P2 = ProjectToCutPlane(Fitted.Vertices[I2], bUnderside);
         const FPlaneBounds Bounds{std::min({P0.A, P1.A, P2.A}), std::max({P0.A, P1.A, P2.A}),
                                   std::min({P0.B, P1.B, P2.B}), std::max({P0.B, P1.B, P2.B})};
-        Polygons.clear();
-        Polygons.push_back({GetCutVertex(Fitted, I0), GetCutVertex(Fitted, I1), GetCutVertex(Fitted, I2)});
         if (std::none_of(Cuts.begin(), Cuts.end(),
                          [&Bounds](const FKorvathPlanePoint& Centre)
                          { return OverlapsApertureSquare(Bounds, Centre); }))
         {
-            AppendFan(Result, Polygons.front());
+            // The whole triangle, as AppendFan fans it, without building its polygon.
+            if (!IsSliver(Fitted.Vertices[I0], Fitted.Vertices[I1], Fitted.Vertices[I2]))
+            {
+                AppendFittedCorner(Result, Fitted, I0);
+                AppendFittedCorner(Result, Fitted, I1);
+                AppendFittedCorner(Result, Fitted, I2);
+            }
             continue;
         }
+        Polygons.clear();
+        Polygons.push_back({GetCutVertex(Fitted, I0), GetCutVertex(Fitted, I1), GetCutVertex(Fitted, I2)});
         for (const FKorvathPlanePoint& Centre : Cuts)
         {
             Next.clear();
@@ -160,7 +192,6 @@ FKorvathMeshBuffers BuildWeldedBodyMesh(const FKorvathMeshBuffers& Fitted, std::
             AppendFan(Result, Polygon);
         }
     }
-    return Result;
 }
 
 std::int32_t CountOpenApertures(const FKorvathMeshBuffers& Mesh, std::span<const FKorvathPlanePoint> Centres,

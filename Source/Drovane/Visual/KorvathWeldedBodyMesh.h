@@ -13,6 +13,10 @@
 // are dropped. Without cuts the surface comes back whole, still unshared. Pure.
 FKorvathMeshBuffers BuildWeldedBodyMesh(const FKorvathMeshBuffers& Fitted, std::span<const FKorvathPlanePoint> Cuts,
                                         bool bUnderside);
+// The same into Result, whose earlier contents go and whose storage is reused: rebuilding a surface of about the
+// same size then allocates nothing.
+void BuildWeldedBodyMesh(const FKorvathMeshBuffers& Fitted, std::span<const FKorvathPlanePoint> Cuts, bool bUnderside,
+                         FKorvathMeshBuffers& Result);
 
 // How many of Centres have their aperture open in Mesh: none of the centre and the eight points 3.5 cm around it
 // lies on a triangle seen in the plane. Pure.

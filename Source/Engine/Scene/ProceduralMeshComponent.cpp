@@ -58,6 +58,45 @@ void UProceduralMeshComponent::StorePreparedSection(std::int32_t SectionIndex, F
     SectionRevisions[static_cast<std::size_t>(SectionIndex)] = ++RenderStateRevision;
 }
 
+void UProceduralMeshComponent::RewriteMeshSection(std::int32_t SectionIndex,
+                                                  const std::function<void(FProcMeshSection&)>& Write,
+                                                  bool bCreateCollision)
+{
+    if (SectionIndex < 0)
+    {
+        return;
+    }
+    FProcMeshSection Section = RecycleSectionStorage(SectionIndex);
+    Write(Section);
+    StorePreparedSection(SectionIndex, FPreparedMeshSection::Prepare(std::move(Section), bCreateCollision));
+    if (IsRegistered())
+    {
+        RefreshCollisionShapes();
+    }
+}
+
+FProcMeshSection UProceduralMeshComponent::RecycleSectionStorage(std::int32_t SectionIndex)
+{
+    FProcMeshSection Section;
+    if (static_cast<std::size_t>(SectionIndex) >= Sections.size())
+    {
+        return Section;
+    }
+    FProcMeshSection& Old = Sections[static_cast<std::size_t>(SectionIndex)];
+    const auto Reuse = [](auto& To, auto& From)
+    {
+        To = std::move(From);
+        To.clear();
+    };
+    Reuse(Section.Positions, Old.Positions);
+    Reuse(Section.Normals, Old.Normals);
+    Reuse(Section.UV0, Old.UV0);
+    Reuse(Section.Colors, Old.Colors);
+    Reuse(Section.Tangents, Old.Tangents);
+    Reuse(Section.Triangles, Old.Triangles);
+    return Section;
+}
+
 void UProceduralMeshComponent::CreateMeshSection(std::int32_t SectionIndex, std::span<const FVector> Positions,
                                                  std::span<const std::int32_t> Triangles,
                                                  std::span<const FVector> Normals, std::span<const FVector2D> UV0,

@@ -8,6 +8,7 @@
 #include "Engine/Scene/PreparedMeshSection.h"
 #include "Engine/Scene/ProcMeshSection.h"
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     // Creates or replaces the section at SectionIndex (>= 0) with one prepared on any thread, taking its streams
     // and collision over without a copy or a pass over its vertices.
     void CreateMeshSectionPrepared(std::int32_t SectionIndex, FPreparedMeshSection Prepared);
+    // Creates or replaces the section at SectionIndex (>= 0) with the streams Write fills into the record it is
+    // handed, prepared as CreateMeshSectionPrepared takes it. The record comes empty but keeps the storage of the
+    // section it replaces, so that rewriting a section of about the same size allocates nothing; Write must not read
+    // this component's sections.
+    void RewriteMeshSection(std::int32_t SectionIndex, const std::function<void(FProcMeshSection&)>& Write,
+                            bool bCreateCollision);
     // Replaces the streams of an existing section whose vertex count matches; an empty stream keeps the old one.
     // False for a missing section or a count mismatch.
     bool UpdateMeshSection_LinearColor(std::int32_t SectionIndex, std::span<const FVector> Positions,
@@ -96,6 +103,9 @@ private:
                                                std::span<const FProcMeshTangent> Tangents);
     // Replaces the section's data and collision with Prepared's; the caller refreshes the body's shapes.
     void StorePreparedSection(std::int32_t SectionIndex, FPreparedMeshSection&& Prepared);
+    // The section at SectionIndex taken out as a fresh record whose streams keep their storage (a new record past
+    // the last section); the slot is refilled by StorePreparedSection.
+    FProcMeshSection RecycleSectionStorage(std::int32_t SectionIndex);
     void CookSection(std::int32_t SectionIndex);
 
     std::vector<FProcMeshSection> Sections;

@@ -1,10 +1,16 @@
 // The welded surfaces rebuilt with apertures: the holes are really open, nothing else is lost, and slivers go.
 #include "Drovane/Visual/KorvathWeldedBodyMesh.h"
 
+#include "../../../Tools/BodyTableGenerator/Sha256.h"
+#include "Drovane/Visual/KorvathBodyMeshTable.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -46,6 +52,17 @@ double PlaneArea(const FKorvathMeshBuffers& Mesh, bool bUnderside)
         Area += 0.5 * std::abs((B.A - A.A) * (C.B - A.B) - (C.A - A.A) * (B.B - A.B));
     }
     return Area;
+}
+
+// SHA-256 of the four streams' bytes, in the order vertices, normals, texture coordinates, triangles.
+std::string DigestOf(const FKorvathMeshBuffers& Mesh)
+{
+    FSha256 Hash;
+    Hash.Update(Mesh.Vertices.data(), Mesh.Vertices.size() * sizeof(FKorvathMeshVector));
+    Hash.Update(Mesh.Normals.data(), Mesh.Normals.size() * sizeof(FKorvathMeshVector));
+    Hash.Update(Mesh.UV0.data(), Mesh.UV0.size() * sizeof(FKorvathMeshUV));
+    Hash.Update(Mesh.Triangles.data(), Mesh.Triangles.size() * sizeof(std::int32_t));
+    return Hash.FinishHex();
 }
 
 const double ApertureArea = 0.5 * NozzleApertureEdgeCount * NozzleApertureRadiusCm * NozzleApertureRadiusCm *
@@ -108,4 +125,73 @@ TEST(KorvathWeldedBodyMesh, DropsSliversAndBrokenTriangles)
     Mesh.Triangles.insert(Mesh.Triangles.end(), {4, 5, 6, 0, 1, 99});
     const FKorvathMeshBuffers Welded = BuildWeldedBodyMesh(Mesh, {}, true);
     EXPECT_EQ(Welded.GetTriangleCount(), 2);
+}
+
+// The table's two welded surfaces, fitted and cut as the vehicle cuts them, pinned bit for bit; building into a
+// record that held another surface gives the very same bytes as a fresh build.
+TEST(KorvathWeldedBodyMesh, TableSurfacesKeepTheirPinnedBytes)
+{
+    FKorvathVehicleConfiguration Larger;
+    Larger.Wheelbase = 3.1;
+    Larger.Track = 1.75;
+    Larger.Radius = 0.5;
+    Larger.TireWidth = 0.3;
+    struct FCase
+    {
+        const char* Surface;
+        bool bLarger;
+        std::vector<FKorvathPlanePoint> Cuts;
+        const char* Digest;
+    };
+    const std::vector<FKorvathPlanePoint> Vertical = {{204.0, -58.0}, {204.0, 58.0}, {-204.0, -58.0}, {-204.0, 58.0}};
+    const std::vector<FKorvathPlanePoint> Lateral = {{204.0, 15.0}, {-204.0, 15.0}};
+    const FCase Cases[] = {
+        {"WeldedBodyShell", false, Lateral, "f78199869d3fa3a0dccb2b9598b45fe9d69374143b95f172b5c0636841ff38d6"},
+        {"WeldedBodyUnderside", false, Vertical, "dce0a2935dbf1d0ba1a7de76ed6f8a5f854c2f23f08fa20278da6f8e67ad25b3"},
+        {"WeldedBodyShell", true, {}, "36187260fee86edf2fec53e243720e3d5152e1fb0f31dd7e97200f4e2b128fc6"},
+        {"WeldedBodyUnderside", true, Vertical, "6a50976c3719a3b21a476e63435fcad8911f17910ce295bbeafbdb03265605d8"},
+    };
+    FKorvathMeshBuffers Fitted;
+    FKorvathMeshBuffers Reused;
+    for (const FCase& Case : Cases)
+    {
+        const FKorvathBodyMeshEntry* Entry = nullptr;
+        for (const FKorvathBodyMeshEntry& Candidate : BodyMeshTable())
+        {
+            Entry = Candidate.Name == Case.Surface ? &Candidate : Entry;
+        }
+        ASSERT_NE(Entry, nullptr) << Case.Surface;
+        const bool bUnderside = std::string_view(Case.Surface) == "WeldedBodyUnderside";
+        const FKorvathVehicleConfiguration Configuration = Case.bLarger ? Larger : FKorvathVehicleConfiguration();
+        const FKorvathMeshBuffers Fresh =
+            BuildWeldedBodyMesh(BuildRefittedPartMesh(*Entry, Configuration, false), Case.Cuts, bUnderside);
+        BuildRefittedPartMesh(*Entry, Configuration, Fitted);
+        BuildWeldedBodyMesh(Fitted, Case.Cuts, bUnderside, Reused);
+        const std::string Name = std::string(Case.Surface) + (Case.bLarger ? ", larger wheels" : ", reference");
+        EXPECT_EQ(DigestOf(Fresh), Case.Digest) << Name;
+        EXPECT_EQ(DigestOf(Reused), Case.Digest) << Name << ", built into a used record";
+    }
+}
+
+// A record last filled with a larger, cut surface comes back holding only the new build, even where the fitted
+// surface's normals and texture coordinates fall short of its vertices.
+TEST(KorvathWeldedBodyMesh, UsedRecordHoldsOnlyTheNewBuild)
+{
+    FKorvathMeshBuffers Short = MakeSheet(6, 5.0, true);
+    Short.Normals.resize(20);
+    Short.UV0.resize(11);
+    const std::vector<FKorvathPlanePoint> Cut = {{12.0, 14.0}};
+    for (const bool bCut : {false, true})
+    {
+        FKorvathMeshBuffers Used;
+        BuildWeldedBodyMesh(MakeSheet(30, 2.0, true), Cut, true, Used);
+        const std::span<const FKorvathPlanePoint> Cuts = bCut ? Cut : std::span<const FKorvathPlanePoint>();
+        BuildWeldedBodyMesh(Short, Cuts, true, Used);
+        const FKorvathMeshBuffers Fresh = BuildWeldedBodyMesh(Short, Cuts, true);
+        EXPECT_EQ(Used.Vertices, Fresh.Vertices) << (bCut ? "cut" : "whole");
+        EXPECT_EQ(Used.Normals, Fresh.Normals) << (bCut ? "cut" : "whole");
+        EXPECT_EQ(Used.UV0, Fresh.UV0) << (bCut ? "cut" : "whole");
+        EXPECT_EQ(Used.Triangles, Fresh.Triangles) << (bCut ? "cut" : "whole");
+        EXPECT_EQ(Fresh.Normals[Fresh.Triangles.size() - 1], FKorvathMeshVector()) << "missing normals read as zero";
+    }
 }
