@@ -114,10 +114,27 @@ TEST(KorvathPanelVehicleRun, EnglishReportListsTheSectionsInOrderWithTheirLiveVa
 {
     const FExpectedText Expected[] = {
         {"VEHICLE AND SCENE"},
+        {"AUDIO"},
+        {"Music volume"},
+        {"100%", false, true},
         {"DRIVING PRESETS"},
         {"Default", false, true},
         {"Save configuration"},
+        {"HUD PANELS"},
         {"GRAPHICS AND ANTI-ALIASING"},
+        {"Change track"},
+        {"RCS · COLD-GAS FLIGHT"},
+        {"RCS gas appearance"},
+        {"Tank, compressor and RCS controls"},
+        {"SCENE AND ENVIRONMENT"},
+        {"Time of day   15:00", false, true},
+        {"VEHICLE GLASS"},
+        {"Glass light transmission   50%", false, true},
+        {"ENVIRONMENT PROFILES"},
+        {"FOG"},
+        {"DUST GUSTS"},
+        {"WHEEL DUST"},
+        {"VOLUMETRIC QUALITY"},
         {"DRIVETRAIN"},
         {"Driven axle in 4x2"},
         {"Rear", false, true},
@@ -137,6 +154,10 @@ TEST(KorvathPanelVehicleRun, EnglishReportListsTheSectionsInOrderWithTheirLiveVa
         {"Sprung mass: 1850 kg | CG: ", true},
         {"STEERING"},
         {"Stick curve (higher = finer control near center)    1.35"},
+        {"GAMESIR / XINPUT CONTROLLER"},
+        {"USB wheel and pedals (optional)"},
+        {"CONTROLLER AND GRAPHICS"},
+        {"ENVIRONMENT AND RECOVERY"},
     };
     const std::vector<std::string> Texts = RunPanelTexts({}, false);
     ASSERT_FALSE(Texts.empty());
@@ -147,8 +168,12 @@ TEST(KorvathPanelVehicleRun, SpanishReportWithTheThrusterKitNamesTheSetupCustom)
 {
     const FExpectedText Expected[] = {
         {"VEHÍCULO Y ESCENARIO"},
+        {"AUDIO"},
         {"PRESETS DE CONDUCCIÓN"},
         {"Personalizado", false, true},
+        {"RCS · VUELO POR GAS FRÍO"},
+        {"CONDUCCIÓN | Aire 100.0 / 100.0 kg | 300 bar\nEnergía 30.00 kWh | DISPONIBLE | Equilibrio 54.6%\n", true},
+        {"ESCENARIO Y AMBIENTE"},
         {"TRANSMISIÓN"},
         {"CUBIERTAS"},
         {"Delantera izquierda (bar)    2.20"},
