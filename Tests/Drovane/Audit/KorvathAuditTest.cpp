@@ -1,6 +1,7 @@
 #include "Drovane/Audit/KorvathAudit.h"
 
 #include "Drovane/Audit/KorvathAuditEvidenceFolder.h"
+#include "Drovane/Audit/KorvathAuditFixture.h"
 #include "Drovane/Audit/KorvathAuditReport.h"
 #include "Engine/Core/AuditClock.h"
 #include "Engine/Core/CommandLine.h"
@@ -34,32 +35,9 @@ public:
     std::vector<std::string> Failures;
 };
 
-class KorvathAuditTest : public ::testing::Test
+class KorvathAuditTest : public KorvathAuditFixture
 {
 protected:
-    void SetUp() override
-    {
-        Folder =
-            std::filesystem::temp_directory_path() / ("drovane-audit-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder);
-        SetCommandLine("");
-        FExitRequest::Reset();
-        FAuditClock::Start(true);
-    }
-    void TearDown() override
-    {
-        FCommandLine::Set("");
-        FExitRequest::Reset();
-        FAuditClock::Start(false);
-        std::error_code Ignored;
-        std::filesystem::remove_all(Folder, Ignored);
-    }
-    void SetCommandLine(const std::string& Switches)
-    {
-        FCommandLine::Set("-SavedDir=\"" + (Folder / "Saved").string() + "\" " + Switches);
-    }
     static std::string ReadFile(const std::filesystem::path& Path)
     {
         std::string Text;
@@ -69,7 +47,6 @@ protected:
         }
         return Text;
     }
-    std::filesystem::path Folder;
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Drovane/Audit/KorvathSoundtrackAudit.h"
 
+#include "Drovane/Audit/KorvathAuditFixture.h"
 #include "Engine/Core/AuditClock.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
@@ -23,36 +24,13 @@ std::string ReadBytes(const std::filesystem::path& Path)
     std::ifstream File(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
 }
-class KorvathSoundtrackAuditTest : public ::testing::Test
+class KorvathSoundtrackAuditTest : public KorvathAuditFixture
 {
 protected:
-    void SetUp() override
-    {
-        Folder =
-            std::filesystem::temp_directory_path() / ("drovane-soundtrack-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder);
-        FExitRequest::Reset();
-        FAuditClock::Start(true);
-    }
-    void TearDown() override
-    {
-        FCommandLine::Set("");
-        FExitRequest::Reset();
-        FAuditClock::Start(false);
-        std::error_code Ignored;
-        std::filesystem::remove_all(Folder, Ignored);
-    }
-    void SetCommandLine(const std::string& Switches)
-    {
-        FCommandLine::Set("-SavedDir=\"" + (Folder / "Saved").string() + "\" " + Switches);
-    }
     std::filesystem::path ReportPath() const
     {
         return Folder / "Saved" / "Validation" / "Soundtrack" / "SoundtrackReport.json";
     }
-    std::filesystem::path Folder;
 };
 } // namespace
 

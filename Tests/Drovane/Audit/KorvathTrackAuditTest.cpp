@@ -1,5 +1,6 @@
 #include "Drovane/Audit/KorvathTrackAudit.h"
 
+#include "Drovane/Audit/KorvathAuditFixture.h"
 #include "Engine/Core/AuditClock.h"
 #include "Engine/Core/CommandLine.h"
 #include "Engine/Core/ExitRequest.h"
@@ -17,31 +18,9 @@
 
 namespace
 {
-class KorvathTrackAuditTest : public ::testing::Test
+class KorvathTrackAuditTest : public KorvathAuditFixture
 {
 protected:
-    void SetUp() override
-    {
-        Folder =
-            std::filesystem::temp_directory_path() / ("drovane-track-audit-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder);
-        FExitRequest::Reset();
-        FAuditClock::Start(true);
-    }
-    void TearDown() override
-    {
-        FCommandLine::Set("");
-        FExitRequest::Reset();
-        FAuditClock::Start(false);
-        std::error_code Ignored;
-        std::filesystem::remove_all(Folder, Ignored);
-    }
-    void SetCommandLine(const std::string& Switches)
-    {
-        FCommandLine::Set("-SavedDir=\"" + (Folder / "Saved").string() + "\" " + Switches);
-    }
     // A fresh audit after Initialize under Switches; the caller frees it.
     UKorvathTrackAudit* Initialized(const std::string& Switches)
     {
@@ -60,7 +39,6 @@ protected:
         }
         return FJson::ParseObject(Text);
     }
-    std::filesystem::path Folder;
 };
 } // namespace
 

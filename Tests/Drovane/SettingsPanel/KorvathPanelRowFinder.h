@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Drovane/SettingsPanel/KorvathPanel.h"
+#include "Drovane/SettingsPanel/KorvathPanelWidgetSearch.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Engine/Slate/Button.h"
 #include "Engine/Slate/CheckBox.h"
@@ -98,25 +99,7 @@ inline std::shared_ptr<SCheckBox> CheckBoxLabelled(const SKorvathPanel& Panel, c
     return nullptr;
 }
 
-// Every widget under Root (Root included) in layout order: depth first, parents before their children.
-inline std::vector<std::shared_ptr<SWidget>> AllWidgets(const std::shared_ptr<SWidget>& Root)
-{
-    std::vector<std::shared_ptr<SWidget>> Found;
-    std::vector<std::shared_ptr<SWidget>> Pending{Root};
-    while (!Pending.empty())
-    {
-        const std::shared_ptr<SWidget> Widget = Pending.back();
-        Pending.pop_back();
-        if (Widget == nullptr)
-        {
-            continue;
-        }
-        Found.push_back(Widget);
-        const std::vector<std::shared_ptr<SWidget>> Children = Widget->GetChildren();
-        Pending.insert(Pending.end(), Children.rbegin(), Children.rend());
-    }
-    return Found;
-}
+using KorvathPanelWidgetSearch::AllWidgets;
 
 // The first text shown inside Widget, or empty.
 inline std::string FirstText(const std::shared_ptr<SWidget>& Widget)

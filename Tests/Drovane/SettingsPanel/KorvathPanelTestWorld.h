@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Drovane/SettingsPanel/KorvathPanel.h"
+#include "Drovane/SettingsPanel/KorvathPanelWidgetSearch.h"
 #include "Drovane/Vehicle/KorvathVehicleTestWorld.h"
 #include "Engine/Slate/SlateApplication.h"
 #include "Engine/Slate/TextBlock.h"
@@ -47,21 +48,12 @@ protected:
                                                              std::string_view Type)
     {
         std::vector<std::shared_ptr<SWidget>> Found;
-        std::vector<std::shared_ptr<SWidget>> Pending{Root};
-        while (!Pending.empty())
+        for (const std::shared_ptr<SWidget>& Widget : KorvathPanelWidgetSearch::AllWidgets(Root))
         {
-            const std::shared_ptr<SWidget> Widget = Pending.back();
-            Pending.pop_back();
-            if (Widget == nullptr)
-            {
-                continue;
-            }
             if (Widget->GetType() == Type)
             {
                 Found.push_back(Widget);
             }
-            const std::vector<std::shared_ptr<SWidget>> Children = Widget->GetChildren();
-            Pending.insert(Pending.end(), Children.rbegin(), Children.rend());
         }
         return Found;
     }
