@@ -9,18 +9,6 @@
 
 namespace
 {
-class FBorrowedBackend : public IJoystickBackend
-{
-public:
-    explicit FBorrowedBackend(FFakeJoystickBackend& InFake) : Fake(InFake) {}
-    bool Initialize() override { return Fake.Initialize(); }
-    std::vector<FJoystickInstance> EnumerateAttached() override { return Fake.EnumerateAttached(); }
-    std::unique_ptr<IJoystickDevice> CreateDevice(const std::string& Id) override { return Fake.CreateDevice(Id); }
-
-private:
-    FFakeJoystickBackend& Fake;
-};
-
 FFakeJoystickDesc Device(const char* Model, const char* Serial, int Axes, bool bWheel)
 {
     FFakeJoystickDesc Desc;
@@ -42,7 +30,7 @@ void ManagerFrame(benchmark::State& State)
     const std::size_t Wheel = Fake.AddDevice(Device("030000006d040000c2c2000011010000", "WHEEL", 2, true));
     const std::size_t Pedals = Fake.AddDevice(Device("03000000aa0a0000bb0b000000010000", "PEDALS-1", 3, false));
     const std::size_t Clutch = Fake.AddDevice(Device("03000000aa0a0000bb0b000000010000", "PEDALS-2", 3, false));
-    FJoystickBackendFactory::SetOverride([&Fake] { return std::make_unique<FBorrowedBackend>(Fake); });
+    FJoystickBackendFactory::SetOverride([&Fake] { return std::make_unique<FBorrowedJoystickBackend>(Fake); });
 
     FKorvathDrivingProfile Profile;
     Profile.WheelEnabled = true;

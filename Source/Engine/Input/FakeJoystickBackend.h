@@ -83,3 +83,17 @@ private:
     std::vector<std::size_t> Order;
     std::vector<std::string> CallLog;
 };
+
+// Hands a fake that the caller keeps to whoever takes backends by ownership (the backend factory, a manager), so the
+// caller can still move its devices and read its call log.
+class FBorrowedJoystickBackend : public IJoystickBackend
+{
+public:
+    explicit FBorrowedJoystickBackend(FFakeJoystickBackend& InFake) : Fake(InFake) {}
+    bool Initialize() override { return Fake.Initialize(); }
+    std::vector<FJoystickInstance> EnumerateAttached() override { return Fake.EnumerateAttached(); }
+    std::unique_ptr<IJoystickDevice> CreateDevice(const std::string& Id) override { return Fake.CreateDevice(Id); }
+
+private:
+    FFakeJoystickBackend& Fake;
+};

@@ -22,19 +22,6 @@ public:
     double Now = 50.0;
 };
 
-// Hands the manager a backend that the test keeps, so the test can script the devices and read the call log.
-class FBorrowedBackend : public IJoystickBackend
-{
-public:
-    explicit FBorrowedBackend(FFakeJoystickBackend& InFake) : Fake(InFake) {}
-    bool Initialize() override { return Fake.Initialize(); }
-    std::vector<FJoystickInstance> EnumerateAttached() override { return Fake.EnumerateAttached(); }
-    std::unique_ptr<IJoystickDevice> CreateDevice(const std::string& Id) override { return Fake.CreateDevice(Id); }
-
-private:
-    FFakeJoystickBackend& Fake;
-};
-
 // A force-feedback wheel whose slots read raw (its range is the slot range) and a pedal set with three axes.
 FFakeJoystickDesc WheelDesc()
 {
@@ -114,7 +101,7 @@ protected:
     void SetUp() override
     {
         FPlatformTime::SetClockOverride(&Clock);
-        FJoystickBackendFactory::SetOverride([this] { return std::make_unique<FBorrowedBackend>(Fake); });
+        FJoystickBackendFactory::SetOverride([this] { return std::make_unique<FBorrowedJoystickBackend>(Fake); });
     }
     void TearDown() override
     {

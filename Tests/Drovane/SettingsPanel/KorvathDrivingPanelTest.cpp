@@ -22,19 +22,6 @@ using namespace KorvathPanelRowFinder;
 
 namespace
 {
-// Hands the vehicle's device manager a backend that the test keeps, so the test can move the devices' axes.
-class FBorrowedBackend : public IJoystickBackend
-{
-public:
-    explicit FBorrowedBackend(FFakeJoystickBackend& InFake) : Fake(InFake) {}
-    bool Initialize() override { return Fake.Initialize(); }
-    std::vector<FJoystickInstance> EnumerateAttached() override { return Fake.EnumerateAttached(); }
-    std::unique_ptr<IJoystickDevice> CreateDevice(const std::string& Id) override { return Fake.CreateDevice(Id); }
-
-private:
-    FFakeJoystickBackend& Fake;
-};
-
 // A device whose first Axes slots read raw: each slot's range is the full raw range.
 FFakeJoystickDesc DeviceDesc(const char* Serial, const char* Name, bool bDriving, int Axes)
 {
@@ -63,7 +50,7 @@ protected:
     void SetUp() override
     {
         AttachDevices();
-        FJoystickBackendFactory::SetOverride([this] { return std::make_unique<FBorrowedBackend>(Fake); });
+        FJoystickBackendFactory::SetOverride([this] { return std::make_unique<FBorrowedJoystickBackend>(Fake); });
         KorvathPanelTestWorld::SetUp();
     }
 
