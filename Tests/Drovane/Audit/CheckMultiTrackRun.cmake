@@ -1,12 +1,13 @@
 # Runs the multi-track audit for one round trip, drawn headless, and checks its verdict and evidence: exit code 0,
 # a completed report that passed with three visits, no problems and all three real-input flags, and one capture
 # per step. The run's length is written to the test's output.
-# -DPROGRAM=<game> -DSAVED=<folder> [-DEXTRA=<switches>]
+# -DPROGRAM=<game> -DSAVED=<folder> [-DEXTRA=<switches, separated by spaces>]
+separate_arguments(ExtraSwitches UNIX_COMMAND "${EXTRA}")
 file(REMOVE_RECURSE "${SAVED}")
 string(TIMESTAMP Started "%s" UTC)
 execute_process(
     COMMAND "${PROGRAM}" -Headless -Watchdog=1500 "-SavedDir=${SAVED}" KorvathMultiTrackTest KorvathMultiTrackCycles=1
-        ${EXTRA}
+        ${ExtraSwitches}
     RESULT_VARIABLE Code OUTPUT_QUIET ERROR_VARIABLE Errors)
 string(TIMESTAMP Ended "%s" UTC)
 math(EXPR Seconds "${Ended} - ${Started}")
@@ -16,7 +17,9 @@ if(NOT EXISTS "${Evidence}/MultiTrackReport.json")
     message(FATAL_ERROR "no report (exit code ${Code}): ${Errors}")
 endif()
 file(READ "${Evidence}/MultiTrackReport.json" Report)
-string(REGEX REPLACE "^\xEF\xBB\xBF" "" Report "${Report}")
+# The report starts with a byte-order mark: the object begins at its first brace.
+string(FIND "${Report}" "{" ObjectStart)
+string(SUBSTRING "${Report}" ${ObjectStart} -1 Report)
 string(JSON Problems ERROR_VARIABLE Error GET "${Report}" problems)
 if(NOT Code EQUAL 0)
     message(FATAL_ERROR "exit code ${Code}, 0 expected: ${Errors}; problems: ${Problems}")
