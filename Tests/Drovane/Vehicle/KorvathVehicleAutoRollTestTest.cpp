@@ -1,13 +1,17 @@
 // The automatic-roll self-test on the running vehicle: its samples, its trace beside the report, its phase
-// screenshots and its report section, with the manoeuvre asked for by the keys as the player would.
+// screenshots and its report section. The whole runs start as the program starts them, the test's name and report
+// on the command line and the scripted pilot flying; the narrower checks turn a running vehicle into the test.
 #include "KorvathAutoRollWorld.h"
 
 #include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Vehicle/KorvathAutoRollSample.h"
 #include "Drovane/Vehicle/KorvathSpringArm.h"
+#include "Engine/Core/FileHelper.h"
+#include "Engine/Core/Json.h"
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace
 {
@@ -28,8 +32,7 @@ std::string ReadBytes(const std::string& Path)
 class KorvathVehicleAutoRollTest : public KorvathAutoRollWorld
 {
 protected:
-    // The running vehicle becomes a self-test of Name that reports to ReportPath (none when empty); the keys still
-    // fly it, as in the native-input scenarios.
+    // The running vehicle becomes a self-test of Name that reports to ReportPath (none when empty).
     void BecomeTest(const char* Name, const std::string& ReportPath)
     {
         Car->TestProfile = Name;
@@ -42,32 +45,62 @@ protected:
         }
     }
 
+    // The self-test Name from the vehicle's start to its written report at ReportPath, with the switches the
+    // program's unattended runs pass; Report is what the run wrote. The engine keeps running for a look at the
+    // vehicle afterwards.
+    void RunSelfTest(const std::string& Name, const std::string& ReportPath, FJsonObject& Report)
+    {
+        FInputSystem::Get().Reset();
+        FInputModule::Startup();
+        StartOn(KorvathMaps::BasicTest,
+                "KorvathTest=" + Name + " KorvathReport=" + ReportPath + " KorvathCameraDiagnostics");
+        Car = Vehicle();
+        ASSERT_NE(Car, nullptr);
+        for (int Frame = 0; Frame < 130 * 60 && !Car->bValidationReportWritten; ++Frame)
+        {
+            Drive(1);
+        }
+        ASSERT_TRUE(Car->bValidationReportWritten) << "the run came to its end";
+        std::string Text;
+        ASSERT_EQ(FFileHelper::LoadFileToString(Text, ReportPath), EFileReadStatus::Ok);
+        std::optional<FJsonObject> Parsed = FJson::ParseObject(Text);
+        ASSERT_TRUE(Parsed.has_value());
+        Report = std::move(*Parsed);
+    }
+
+    void EndRun()
+    {
+        StopEngine();
+        FInputModule::Shutdown();
+        Car = nullptr;
+    }
+
     void FlyCoastingRun(const char* Name);
 };
 
 TEST_F(KorvathVehicleAutoRollTest, RefusalPassesAndItsTraceGoesBesideAnExtensionlessReport)
 {
-    StartFlying(100.0);
-    const std::string Report = SavedDir + "/runs/low";
-    BecomeTest("RcsAutoRollLowCapacity", Report);
-    Tap("Y");
-    Drive(30);
-
+    const std::string Report = TestSavedDir() + "/runs/low";
     FJsonObject Out;
-    bool bPassed = true;
-    std::vector<std::string> Failures;
-    Car->BuildAutoRollTestReport(Out, bPassed, &Failures);
+    RunSelfTest("RcsAutoRollLowCapacity", Report, Out);
+    ASSERT_FALSE(HasFatalFailure());
+
     const FJsonObject Section = SectionOf(Out);
+    bool bPassed = false;
+    ASSERT_TRUE(Out.TryGetBoolField("passed", bPassed));
+    EXPECT_TRUE(bPassed) << FJson::Write(Section);
     std::int64_t Rejection = 0;
     ASSERT_TRUE(Section.TryGetInt64Field("rejection", Rejection));
-    EXPECT_EQ(Rejection, 6);
-    EXPECT_TRUE(bPassed) << (Failures.empty() ? std::string() : Failures.front());
+    EXPECT_EQ(Rejection, 6) << "too little air for the manoeuvre";
+    std::int64_t Requests = 0;
+    ASSERT_TRUE(Section.TryGetInt64Field("shortcutCount", Requests));
+    EXPECT_EQ(Requests, 1);
     std::string TracePath;
     ASSERT_TRUE(Section.TryGetStringField("physicsTrace", TracePath));
     EXPECT_EQ(TracePath, SavedDir + "/runs/low_Physics.csv");
     std::int64_t SampleCount = 0;
     ASSERT_TRUE(Section.TryGetInt64Field("sampleCount", SampleCount));
-    EXPECT_GT(SampleCount, 100) << "a sample every physics step of half a second";
+    EXPECT_GT(SampleCount, 100) << "a sample every physics step of the run";
 
     const std::string Trace = ReadBytes(TracePath);
     ASSERT_EQ(Trace.rfind("\xEF\xBB\xBFtime_s,phase,", 0), 0u) << "UTF-8 with a byte-order mark";
@@ -84,32 +117,32 @@ TEST_F(KorvathVehicleAutoRollTest, RefusalPassesAndItsTraceGoesBesideAnExtension
 
 TEST_F(KorvathVehicleAutoRollTest, FullRollPassesPhotographsItsPhasesAndKeepsItsHitMarks)
 {
-    StartFlying(250.0);
-    BecomeTest("RcsAutoRoll", SavedDir + "/roll.json");
-    Tap("Y");
-    DriveUntilEnded(14.0);
-
+    const std::string Report = TestSavedDir() + "/roll.json";
     FJsonObject Out;
-    bool bPassed = true;
-    std::vector<std::string> Failures;
-    Car->BuildAutoRollTestReport(Out, bPassed, &Failures);
+    RunSelfTest("RcsAutoRoll", Report, Out);
+    ASSERT_FALSE(HasFatalFailure());
+
     // Every check of a full roll holds for the manoeuvre as the vehicle flies it.
-    EXPECT_TRUE(bPassed);
-    for (const std::string& Failure : Failures)
-    {
-        ADD_FAILURE() << Failure;
-    }
     const FJsonObject Section = SectionOf(Out);
+    bool bPassed = false;
+    bool bSectionPassed = false;
+    ASSERT_TRUE(Out.TryGetBoolField("passed", bPassed));
+    ASSERT_TRUE(Section.TryGetBoolField("passed", bSectionPassed));
+    EXPECT_TRUE(bPassed);
+    EXPECT_TRUE(bSectionPassed) << FJson::Write(Section);
     std::int64_t Phase = 0;
     std::int64_t CaptureMask = 0;
     std::int64_t HitsDuringRoll = -2;
+    std::int64_t Requests = 0;
     double ForbiddenForce = -1.0;
     ASSERT_TRUE(Section.TryGetInt64Field("phase", Phase));
     ASSERT_TRUE(Section.TryGetInt64Field("captureMask", CaptureMask));
     ASSERT_TRUE(Section.TryGetInt64Field("bodyHitsDuringRoll", HitsDuringRoll));
+    ASSERT_TRUE(Section.TryGetInt64Field("shortcutCount", Requests));
     ASSERT_TRUE(Section.TryGetNumberField("maximumForbiddenBankForceN", ForbiddenForce));
     EXPECT_EQ(Phase, 12);
-    EXPECT_EQ(HitsDuringRoll, 0);
+    EXPECT_EQ(Requests, 1);
+    EXPECT_EQ(HitsDuringRoll, 0) << "both hit marks were taken and nothing struck the body between them";
     EXPECT_EQ(ForbiddenForce, 0.0);
     // The climb and the landing last many frames; a few middle phases may pass within one.
     EXPECT_EQ(CaptureMask & 1, 1);
@@ -128,7 +161,7 @@ TEST_F(KorvathVehicleAutoRollTest, FullRollPassesPhotographsItsPhasesAndKeepsIts
         ASSERT_TRUE(Record.TryGetInt64Field("phase", CapturePhase));
         ASSERT_TRUE(Record.TryGetStringField("path", Path));
         EXPECT_GT(CapturePhase, LastPhase) << "each phase once, in order";
-        EXPECT_EQ(Path, GetAutoRollPhaseCapturePath(SavedDir + "/roll.json", static_cast<std::int32_t>(CapturePhase)));
+        EXPECT_EQ(Path, GetAutoRollPhaseCapturePath(Report, static_cast<std::int32_t>(CapturePhase)));
         LastPhase = CapturePhase;
         Bits |= std::int64_t{1} << (CapturePhase - 1);
     }
@@ -178,8 +211,8 @@ TEST_F(KorvathVehicleAutoRollTest, PhaseScreenshotsNeedAReportPath)
     ASSERT_EQ(Car->AutoRollTest.Captures.size(), 1u);
 }
 
-// The coasting approach driven by the test's own controls, flight and the manoeuvre asked for by the keys once the
-// approach let go, as the scripted pilot does, over a box or a rock placed in the path.
+// The coasting approach driven by the run's own controls, then flight and the manoeuvre from the scripted pilot once
+// the approach let go, over a box or a rock the run places in the path.
 TEST_F(KorvathVehicleAutoRollTest, CoastingRunsJumpTheirObstacleWithTheDrivelineDisengaged)
 {
     for (const char* Name : {"RcsAutoRollCoastObstacle", "RcsAutoRollTerrainCoastRocks"})
@@ -190,62 +223,40 @@ TEST_F(KorvathVehicleAutoRollTest, CoastingRunsJumpTheirObstacleWithTheDriveline
         {
             return;
         }
-        StopEngine();
-        FInputModule::Shutdown();
+        EndRun();
     }
 }
 
 void KorvathVehicleAutoRollTest::FlyCoastingRun(const char* Name)
 {
-    FInputSystem::Get().Reset();
-    FInputModule::Startup();
-    StartOn(KorvathMaps::BasicTest);
-    Car = Vehicle();
-    ASSERT_NE(Car, nullptr);
-    Observer = World()->SpawnActor<AKorvathRollStepObserver>();
-    Observer->Observed = Car;
-    FKorvathRcsSettings Settings = Car->GetRcsSettings();
-    BecomeTest(Name, SavedDir + "/coast.json");
-    Car->SetUpAutoRollTest(Settings);
-    ASSERT_TRUE(Car->ApplyRcsSettings(Settings));
-    {
-        FScopeLock Lock(Car->VehicleLock);
-        Car->RcsSystem.Reset();
-        Car->RcsSystem.WriteMassToConfiguration(Car->Model.Configuration);
-        Car->AutoRollTest.Samples.clear();
-        Car->AutoRollTest.InitialAirKg = -1.0;
-        // As the RCS set-up leaves a coasting run: in first gear for a forward target.
-        Car->Model.State.Gear = 1;
-    }
-    EXPECT_EQ(Car->AutoRollTest.CoastTargetSpeedMps, 15.0);
-    double Release = -1.0;
-    for (int Frame = 0; Frame < 60 * 20 && Release < 0.0; ++Frame)
-    {
-        Drive(1);
-        FScopeLock Lock(Car->VehicleLock);
-        Release = Car->AutoRollTest.CoastReleaseSeconds;
-    }
-    ASSERT_GT(Release, 2.0) << "the approach reached its speed; speed " << Car->GetStateSnapshot().Speed << " gear "
-                            << Car->GetStateSnapshot().Gear << " t " << Car->GetStateSnapshot().SimulatedTime;
-    Tap("G");
-    Drive(30);
-    Tap("Y");
-    DriveUntilEnded(14.0);
-
     FJsonObject Out;
-    bool bPassed = true;
-    std::vector<std::string> Failures;
-    Car->BuildAutoRollTestReport(Out, bPassed, &Failures);
+    RunSelfTest(Name, TestSavedDir() + "/coast.json", Out);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const FJsonObject Section = SectionOf(Out);
     FJsonObject Coasting;
-    ASSERT_TRUE(SectionOf(Out).TryGetObjectField("coasting", Coasting));
+    ASSERT_TRUE(Section.TryGetObjectField("coasting", Coasting));
+    bool bSectionPassed = false;
     bool bCoastPassed = false;
     bool bObstaclePassed = false;
+    bool bDisengaged = false;
     std::int64_t Overlaps = 0;
+    std::int64_t Requests = 0;
+    double Target = 0.0;
+    double Release = -1.0;
     double Clearance = 0.0;
+    ASSERT_TRUE(Section.TryGetBoolField("passed", bSectionPassed));
+    ASSERT_TRUE(Section.TryGetInt64Field("shortcutCount", Requests));
     ASSERT_TRUE(Coasting.TryGetBoolField("passed", bCoastPassed));
     ASSERT_TRUE(Coasting.TryGetBoolField("obstaclePassed", bObstaclePassed));
+    ASSERT_TRUE(Coasting.TryGetBoolField("transmissionDisengagedInFlight", bDisengaged));
     ASSERT_TRUE(Coasting.TryGetInt64Field("obstacleOverlapSamples", Overlaps));
+    ASSERT_TRUE(Coasting.TryGetNumberField("targetSpeedMps", Target));
+    ASSERT_TRUE(Coasting.TryGetNumberField("releaseTimeS", Release));
     ASSERT_TRUE(Coasting.TryGetNumberField("obstacleMinimumClearanceM", Clearance));
+    EXPECT_EQ(Target, 15.0);
+    EXPECT_GT(Release, 2.0) << "the approach reached its speed";
+    EXPECT_EQ(Requests, 1);
     EXPECT_NE(Car->TestObstacle, nullptr);
     if (std::string_view(Name) == "RcsAutoRollTerrainCoastRocks")
     {
@@ -255,9 +266,7 @@ void KorvathVehicleAutoRollTest::FlyCoastingRun(const char* Name)
     EXPECT_TRUE(bObstaclePassed);
     EXPECT_GE(Overlaps, 6);
     EXPECT_GT(Clearance, 0.05);
+    EXPECT_TRUE(bDisengaged);
     EXPECT_TRUE(bCoastPassed) << FJson::Write(Coasting);
-    for (const std::string& Failure : Failures)
-    {
-        ADD_FAILURE() << Failure;
-    }
+    EXPECT_TRUE(bSectionPassed) << FJson::Write(Section);
 }
