@@ -69,12 +69,23 @@ protected:
         Vehicle()->ApplyDrivingProfile(Profile);
     }
 
-    // Each channel has a device combo, then an axis combo; the panel's other combos (presets, driven axle) come
-    // before the devices area.
+    // Each channel has a device combo, then an axis combo, all laid out after the wheel-and-pedals area's header;
+    // the panel's other combos (presets, driven axle) come before it.
     static std::shared_ptr<SComboButton> ChannelCombo(const std::shared_ptr<SKorvathPanel>& Of, std::size_t Index)
     {
-        const std::vector<std::shared_ptr<SWidget>> Combos = FindWidgets(Of, "SComboButton");
-        return std::static_pointer_cast<SComboButton>(Combos.at(Combos.size() - 8 + Index));
+        const std::string Header = Localize("Volante y pedales USB (opcional)");
+        std::vector<std::shared_ptr<SWidget>> Combos;
+        bool bInArea = false;
+        for (const std::shared_ptr<SWidget>& Widget : KorvathPanelWidgetSearch::AllWidgets(Of))
+        {
+            bInArea = bInArea || (Widget->GetType() == "STextBlock" &&
+                                  std::static_pointer_cast<STextBlock>(Widget)->GetText() == Header);
+            if (bInArea && Widget->GetType() == "SComboButton")
+            {
+                Combos.push_back(Widget);
+            }
+        }
+        return std::static_pointer_cast<SComboButton>(Combos.at(Index));
     }
     static std::shared_ptr<SComboButton> DeviceCombo(const std::shared_ptr<SKorvathPanel>& Of, std::size_t Channel)
     {
