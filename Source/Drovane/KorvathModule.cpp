@@ -1,5 +1,6 @@
 #include "Drovane/KorvathModule.h"
 
+#include "Drovane/Audit/KorvathObstacleCourseAudit.h"
 #include "Drovane/Audit/KorvathSoundtrackAudit.h"
 #include "Drovane/Audit/KorvathTrackAudit.h"
 #include "Drovane/KorvathMaps.h"
@@ -11,6 +12,7 @@ void FKorvathModule::StartupModule()
     LoadLanguage();
     RegisterKorvathMaps();
     // The audits live as long as the game instance; each stays idle without its switch.
+    UGameInstance::RegisterSubsystemClass(UKorvathObstacleCourseAudit::StaticClass());
     UGameInstance::RegisterSubsystemClass(UKorvathTrackAudit::StaticClass());
     UGameInstance::RegisterSubsystemClass(UKorvathSoundtrackAudit::StaticClass());
 }

@@ -1,0 +1,198 @@
+// The obstacle-course audit: started by KorvathObstacleCourseTest, it goes from the start screen onto the obstacle
+// course, turns the scene to night, checks the built map against its own course definition, takes overview and
+// detail captures, drives the ordinary vehicle over the requested sections and the jump gap through the automation
+// controls only, and leaves ObstacleCourseReport.json, the 20 Hz ObstacleCourseSamples.csv and PNG captures in its
+// evidence folder. With KorvathObstacleCourseProfile the same run feeds the profiler's course mode instead of
+// taking captures. Game thread only; the vehicle is read through its locked copies.
+#pragma once
+
+#include "Drovane/Audit/KorvathAudit.h"
+#include "Drovane/Audit/KorvathObstacleAuditPhase.h"
+#include "Drovane/Audit/KorvathObstacleCrossing.h"
+#include "Drovane/Audit/KorvathObstacleGapGeometry.h"
+#include "Drovane/Audit/KorvathObstacleTrial.h"
+#include "Drovane/Course/KorvathCourseSurface.h"
+#include "Drovane/Course/KorvathCourseVector.h"
+#include "Drovane/Course/KorvathSurfaceSample.h"
+#include "Drovane/Environment/KorvathWeatherSettings.h"
+#include "Engine/Core/Json.h"
+#include "Engine/Object/WeakObjectPtr.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class AKorvathEnvironment;
+class AKorvathVehicle;
+
+class UKorvathObstacleCourseAudit : public UKorvathAudit
+{
+    DROVANE_CLASS(UKorvathObstacleCourseAudit, UKorvathAudit)
+
+public:
+    static constexpr double RunLimitSeconds = 1800.0; // s on the audit clock, the whole run
+    static constexpr std::string_view ReportFileName = "ObstacleCourseReport.json";
+    static constexpr std::string_view SamplesFileName = "ObstacleCourseSamples.csv";
+
+    // ---- Modes, phases, checks and the run's start and end (KorvathObstacleCourseAudit.cpp) ----
+    void Initialize() override;
+    // A run cut short by the game's end records that and leaves a final report that did not pass.
+    void Deinitialize() override;
+    void Tick(float DeltaSeconds) override;
+    bool IsTickableWhenPaused() const override { return true; }
+
+    // Sets the phase, restarts its time and the rest interval; in profile mode tells the profiler.
+    void SetPhase(EKorvathObstacleAuditPhase NewPhase);
+    // A screenshot <EvidenceDirectory>/<Name>.png of the next frame, UI included; none in profile mode.
+    void Capture(std::string_view Name);
+    // Clamps and keeps the four controls and hands them to the vehicle's obstacle-course controls.
+    void SetDriveControls(double NewThrottle, double NewBrake, double NewSteering, double NewCollective);
+    // The last checks, the final report and the exit request; only once.
+    void Finish();
+
+    // ---- Map checks (KorvathObstacleMapChecks.cpp) ----
+    // Once per run, from the Night phase: the built map against its course definition; fills Geometry and Gap.
+    void RunStaticMapChecks();
+
+    // ---- Trials (KorvathObstacleTrials.cpp) ----
+    void BeginTrial();
+    void ConfigureTrialVehicle();
+    bool IsVehicleSettled(double NowSeconds, double MinimumPhaseAge);
+    void StartTrialDrive();
+    void RunTrialStep(double DeltaSeconds);
+    void CompleteTrial(bool bReached);
+
+    // ---- Pilot and route observation (KorvathObstaclePilot.cpp) ----
+    // False when the trial must end (a failed check has then been recorded).
+    bool ObserveRoute();
+    void DriveAtSpeed(double TargetSpeedMps, double DeltaSeconds, bool bFollowRoute);
+    // Steering in [-1, 1] toward the route ahead, or along the gap axis.
+    double ComputeSteering(bool bFollowRoute) const;
+
+    // ---- Report and samples (KorvathObstacleAuditReport.cpp) ----
+    // One sample row at most every 0.05 s, with the run-wide trial observations.
+    void SampleTrial();
+    // The report as it would be written now.
+    FJsonObject BuildReport(bool bCompleted) const;
+    // Writes the report and the samples file, each through a temporary file.
+    void WriteReport(bool bCompleted);
+
+    // ---- Read access ----
+    bool IsProfileMode() const { return bProfileMode; }
+    EKorvathObstacleAuditPhase GetObstaclePhase() const { return static_cast<EKorvathObstacleAuditPhase>(Phase); }
+    const std::string& GetAuditMode() const { return AuditMode; }
+    const std::vector<FKorvathObstacleTrial>& GetTrials() const { return Trials; }
+    std::int32_t GetCurrentTrial() const { return CurrentTrial; }
+    std::int32_t GetFailureCount() const { return FailureCount; }
+    const std::vector<FJsonValue>& GetProblems() const { return Problems; }
+    const std::vector<FJsonValue>& GetTrialResults() const { return TrialResults; }
+    const std::optional<FJsonObject>& GetGeometry() const { return Geometry; }
+    const FKorvathObstacleGapGeometry& GetGap() const { return Gap; }
+    const std::string& GetSampleCsv() const { return SampleCsv; }
+
+private:
+    friend class FKorvathObstacleAuditTestAccess; // the tests set up the state a phase starts from
+
+    void RecordFailure(std::string_view Message) override;
+    bool HasValidTrial() const { return CurrentTrial >= 0 && CurrentTrial < static_cast<std::int32_t>(Trials.size()); }
+    AKorvathVehicle* GetVehicle() const;
+    // The vehicle's environment, or nullptr.
+    AKorvathEnvironment* GetEnvironment() const;
+
+    // ---- Map check helpers (KorvathObstacleMapChecks.cpp) ----
+    // The point at station S (m) from the start of centreline segment Segment, O metres to the side the feature
+    // heights call positive; z on the centreline without the feature.
+    static FKorvathCourseVector OffsetCenterlinePoint(const FKorvathCourseSurface& Model, std::int32_t Segment,
+                                                      double S, double O);
+    FKorvathSurfaceSample ProbeRoadSurface(const FKorvathCourseSurface& Model, std::int32_t FirstPoint, double S,
+                                           double O);
+    void ProbeRockBlock(const FKorvathCourseSurface& Model, std::int32_t FirstPoint, double S, double O, bool bLarge,
+                        double ExpectedHeight, std::int32_t& TopProbes, std::int32_t& GapProbes);
+
+    // ---- Run state; the phase is the frame's Phase, an EKorvathObstacleAuditPhase ----
+    bool bProfileMode = false;
+    double SettleSinceSeconds = 0.0; // s on the audit clock: start of the current rest interval; 0 = not at rest
+    double LastReportSeconds = 0.0;  // s on the audit clock of the last report outside profile mode
+    std::string AuditMode = "All";
+    std::string SampleCsv; // the whole samples file, header first
+    std::vector<FKorvathObstacleTrial> Trials;
+    std::int32_t CurrentTrial = 0;
+    std::int32_t FailureCount = 0;
+    TWeakObjectPtr<AKorvathVehicle> Vehicle; // the playing vehicle, from the arrival on
+    std::vector<FJsonValue> TrialResults;    // one object per finished trial
+    std::vector<FJsonValue> Problems;        // one object per failed check
+    std::optional<FJsonObject> ProfileEnvironment;
+    float ProfileHour = 15.0f; // h found on arrival (profile mode)
+    bool bProfileCycle = false;
+    FKorvathWeatherSettings ProfileWeather;
+    bool bSelectionMade = false;
+    bool bNightChecksDone = false;
+    bool bOverviewCaptured = false;
+    bool bCloseOverviewCaptured = false;
+    bool bDetailCaptured = false;
+    std::int32_t DetailIndex = 0;
+    bool bGapRcsAirborneCaptured = false;
+    double Throttle = 0.0; // the automation controls last sent
+    double Brake = 0.0;
+    double Steering = 0.0;
+    double Collective = 0.0;
+
+    // ---- Map figures  ----
+    std::optional<FJsonObject> Geometry; // report key "geometry"
+    FKorvathObstacleGapGeometry Gap;
+
+    // ---- Per trial; BeginTrial resets them ----
+    std::int32_t RecoveryIndex = -1;
+    std::int32_t FailureCountAtTrialStart = 0;
+    double TrialStartSeconds = 0.0; // s on the audit clock
+    double StartDistanceM = 0.0;    // m, the state's travelled distance when the drive started
+    double InitialAirKg = 0.0;
+    double InitialEnergyKwh = 0.0;
+    FKorvathCourseVector StartLocation;     // m
+    FKorvathCourseVector LastRouteLocation; // m
+    std::vector<double> RouteStations;      // m of centreline up to each point, first 0
+    double LoopLengthM = 0.0;
+    double LastStationM = 0.0;
+    double RouteProgressM = 0.0;
+    double HeadingChangeDegrees = 0.0;
+    double LastYawDegrees = 0.0;
+    double ExpectedHeadingChangeDegrees = 0.0;
+    double LaneWidthM = 0.0; // m at the last observation; not reset
+    double MaxCrossTrackM = 0.0;
+    double MinimumProjectedLaneClearanceM = 1e9;
+    double MinCrossingDistanceM = 1e9;
+    double ClosestCrossingBodyZM = 0.0;
+    bool bTargetSectorGrounded = false;
+    bool bCrossedExpectedLevel = false;
+    std::int32_t PositiveBankContactSamples = 0;
+    std::int32_t NegativeBankContactSamples = 0;
+    std::int32_t RockContactSamples = 0;
+    std::int32_t SandContactSamples = 0;
+    std::int32_t RutContactSamples = 0;
+    std::int32_t CurvedGlassContactSamples = 0;
+    std::int32_t AmberDescentContactSamples = 0;
+    double MaximumSandSinkM = 0.0;
+    double RockCrawlPedalDemand = 0.2;
+    double SpeedErrorIntegral = 0.0;
+    std::vector<FKorvathObstacleCrossing> Crossings;
+    std::set<std::int32_t> ObservedWheelSurfaces;
+    std::set<std::int32_t> ObservedRouteSectors;
+    double FlightStartSeconds = 0.0;
+    double LandingSinceSeconds = 0.0;
+
+    // ---- Sample observations; BeginTrial resets them ----
+    double LastSampleSeconds = 0.0;
+    double MaximumObservedWheelTemperatureC = 0.0;
+    double MaximumObservedPositiveWheelSlip = 0.0;
+    double MaximumObservedWheelPeripheralSpeedMps = 0.0;
+    double MinUpZ = 1.0;
+    double MaxXM = -1e9;
+    std::int32_t MaxGroundedWheels = 0;
+    bool bEnteredGap = false;
+    bool bExitedGap = false;
+    double MinGapCgZM = 1e9;
+    double MinGapBodyZM = 1e9;
+};

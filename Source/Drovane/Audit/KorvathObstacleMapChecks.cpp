@@ -1,0 +1,4 @@
+#include "Drovane/Audit/KorvathObstacleCourseAudit.h"
+
+// SKELETON: the map checks are written with their Part.
+void UKorvathObstacleCourseAudit::RunStaticMapChecks() {}
