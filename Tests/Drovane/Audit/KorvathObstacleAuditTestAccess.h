@@ -1,0 +1,15 @@
+// What the obstacle-course audit's tests reach inside the audit: the state a phase or a trial starts from, set
+// directly so that one step can be checked alone.
+#pragma once
+
+#include "Drovane/Audit/KorvathObstacleCourseAudit.h"
+
+class FKorvathObstacleAuditTestAccess
+{
+public:
+    // ---- Modes, phases and report ----
+
+    // ---- Map checks ----
+
+    // ---- Trials, pilot and route observation ----
+};
