@@ -9,10 +9,10 @@
 
 namespace
 {
-// A value that is not a number becomes the lower bound.
-double ClampControl(double Value, double Low, double High)
+// A value that is not a number becomes Fallback.
+double ClampControl(double Value, double Low, double High, double Fallback)
 {
-    return std::isnan(Value) ? Low : std::clamp(Value, Low, High);
+    return std::isnan(Value) ? Fallback : std::clamp(Value, Low, High);
 }
 } // namespace
 
@@ -66,10 +66,11 @@ void UKorvathObstacleCourseAudit::Capture(std::string_view Name)
 void UKorvathObstacleCourseAudit::SetDriveControls(double NewThrottle, double NewBrake, double NewSteering,
                                                    double NewCollective)
 {
-    Throttle = ClampControl(NewThrottle, 0.0, 1.0);
-    Brake = ClampControl(NewBrake, 0.0, 1.0);
-    Steering = ClampControl(NewSteering, -1.0, 1.0);
-    Collective = ClampControl(NewCollective, 0.0, 1.0);
+    Throttle = ClampControl(NewThrottle, 0.0, 1.0, 0.0);
+    Brake = ClampControl(NewBrake, 0.0, 1.0, 0.0);
+    // A steering that is not a number goes straight ahead, not to full lock.
+    Steering = ClampControl(NewSteering, -1.0, 1.0, 0.0);
+    Collective = ClampControl(NewCollective, 0.0, 1.0, 0.0);
     if (AKorvathVehicle* Held = GetVehicle())
     {
         Held->SetObstacleCourseControls(true, Throttle, Brake, Steering, Collective);
