@@ -1,11 +1,11 @@
 #include "Drovane/Audit/KorvathObstacleCourseAudit.h"
 
+#include "Drovane/Audit/KorvathAuditTextFile.h"
 #include "Drovane/Audit/KorvathCenterOfGravity.h"
 #include "Drovane/Audit/KorvathDrivenWheelSummary.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"
-#include "Engine/Core/FileHelper.h"
 #include "Engine/Framework/GameEngine.h"
 
 #include <algorithm>
@@ -291,7 +291,6 @@ void UKorvathObstacleCourseAudit::WriteReport(bool bCompleted)
     }
     // A failed save is tried again at the next write; Finish tells the user when the final one failed.
     const bool bReportSaved = SaveReport(BuildReport(bCompleted), ReportFileName, false);
-    const bool bSamplesSaved =
-        FFileHelper::SaveAtomically(SampleCsv, EvidencePath(SamplesFileName), EFileEncoding::Utf8);
+    const bool bSamplesSaved = SaveKorvathAuditText(SampleCsv, EvidencePath(SamplesFileName), EFileEncoding::Utf8);
     bEvidenceSaved = bReportSaved && bSamplesSaved;
 }

@@ -9,10 +9,14 @@ class FKorvathObstacleAuditTestAccess
 {
 public:
     // ---- Modes, phases and report ----
-    static void SetVehicle(UKorvathObstacleCourseAudit& Audit, AKorvathVehicle* Vehicle) { Audit.Vehicle = Vehicle; }
+    static void SetPlayingVehicle(UKorvathObstacleCourseAudit& Audit, AKorvathVehicle* Held) { Audit.Vehicle = Held; }
     static void SetCurrentTrial(UKorvathObstacleCourseAudit& Audit, std::int32_t Index) { Audit.CurrentTrial = Index; }
     static void SetGap(UKorvathObstacleCourseAudit& Audit, const FKorvathObstacleGapGeometry& Gap) { Audit.Gap = Gap; }
     static void SetProfileMode(UKorvathObstacleCourseAudit& Audit, bool bProfile) { Audit.bProfileMode = bProfile; }
+    static void SetGeometry(UKorvathObstacleCourseAudit& Audit, FJsonObject Geometry)
+    {
+        Audit.Geometry = std::move(Geometry);
+    }
     static void AddTrialResult(UKorvathObstacleCourseAudit& Audit, FJsonObject Result)
     {
         Audit.TrialResults.push_back(FJsonValue::MakeObject(std::move(Result)));

@@ -55,7 +55,7 @@ protected:
         UKorvathObstacleCourseAudit* Audit = NewObject<UKorvathObstacleCourseAudit>();
         Alone.push_back(Audit);
         Audit->Initialize();
-        FAccess::SetVehicle(*Audit, Vehicle());
+        FAccess::SetPlayingVehicle(*Audit, Vehicle());
         return Audit;
     }
     // One frame of Seconds on the audit clock.
