@@ -13,6 +13,8 @@ public:
     static void SetCurrentTrial(UKorvathObstacleCourseAudit& Audit, std::int32_t Index) { Audit.CurrentTrial = Index; }
     static void SetGap(UKorvathObstacleCourseAudit& Audit, const FKorvathObstacleGapGeometry& Gap) { Audit.Gap = Gap; }
     static void SetProfileMode(UKorvathObstacleCourseAudit& Audit, bool bProfile) { Audit.bProfileMode = bProfile; }
+    // The raw phase number, also one outside the phase list.
+    static void SetPhaseNumber(UKorvathObstacleCourseAudit& Audit, std::uint8_t Phase) { Audit.Phase = Phase; }
     static void SetGeometry(UKorvathObstacleCourseAudit& Audit, FJsonObject Geometry)
     {
         Audit.Geometry = std::move(Geometry);

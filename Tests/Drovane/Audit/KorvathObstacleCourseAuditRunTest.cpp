@@ -302,3 +302,66 @@ TEST_F(KorvathObstacleCourseAuditRun, GapIsEnteredOnlyInAGapTrialAndLeftBeyondIt
         EXPECT_EQ(FAccess::GetMinGapBodyZM(*Audit), Case.bEntered ? Location.Z : 1e9) << Case.Name;
     }
 }
+
+TEST_F(KorvathObstacleCourseAuditRun, TickThatCannotGoOnEndsTheRunWithItsReason)
+{
+    using EPhase = EKorvathObstacleAuditPhase;
+    struct FCase
+    {
+        const char* Name;
+        std::uint8_t Phase;
+        bool bVehicle;
+        bool bEnvironment;
+        std::int32_t Trial;
+        double ClockSeconds; // added to the audit clock before the tick
+        const char* Message;
+    };
+    const char* Sampling = "Physical sampling requires an active trial phase and valid trial index";
+    const FCase Cases[] = {
+        {"the whole-run limit", static_cast<std::uint8_t>(EPhase::Boot), false, true, 0,
+         UKorvathObstacleCourseAudit::RunLimitSeconds + 1.0, "Obstacle audit exceeded its whole-run timeout"},
+        {"no vehicle", static_cast<std::uint8_t>(EPhase::WorldSettle), false, true, 0, 0.0,
+         "Obstacle vehicle disappeared during trial"},
+        {"no environment", static_cast<std::uint8_t>(EPhase::Overview), true, false, 0, 0.0,
+         "Obstacle environment disappeared"},
+        {"the unused recovery phase", static_cast<std::uint8_t>(EPhase::Recover), true, true, 0, 0.0, Sampling},
+        {"a phase outside the list", 200, true, true, 0, 0.0, Sampling},
+        {"a trial phase past the last trial", static_cast<std::uint8_t>(EPhase::Settle), true, true, 1, 0.0, Sampling},
+        {"a trial phase before the first trial", static_cast<std::uint8_t>(EPhase::Drive), true, true, -1, 0.0,
+         Sampling},
+    };
+    for (const FCase& Case : Cases)
+    {
+        UGameInstance::RegisterSubsystemClass(UKorvathObstacleCourseAudit::StaticClass());
+        bRegistered = true;
+        StartOn(KorvathMaps::BasicTest, "KorvathObstacleCourseTest KorvathObstacleCourseAuditMode=Stage3");
+        UKorvathObstacleCourseAudit* Audit = Registered();
+        ASSERT_NE(Audit, nullptr);
+        ASSERT_TRUE(Audit->IsActive()) << Case.Name;
+        ASSERT_NE(Vehicle(), nullptr);
+        if (Case.bVehicle)
+        {
+            FAccess::SetPlayingVehicle(*Audit, Vehicle());
+        }
+        if (!Case.bEnvironment)
+        {
+            Vehicle()->SceneController.Reset();
+        }
+        FAccess::SetPhaseNumber(*Audit, Case.Phase);
+        FAccess::SetCurrentTrial(*Audit, Case.Trial);
+        FAuditClock::AdvanceFrame(Case.ClockSeconds);
+        Frame();
+        EXPECT_TRUE(Audit->IsFinished()) << Case.Name;
+        ASSERT_FALSE(Audit->GetProblems().empty()) << Case.Name;
+        FJsonObject First;
+        std::string Message;
+        ASSERT_TRUE(Audit->GetProblems()[0].TryGetObject(First));
+        EXPECT_TRUE(First.TryGetStringField("message", Message) && Message == Case.Message)
+            << Case.Name << ": " << Message;
+        EXPECT_EQ(FExitRequest::GetExitCode(), 1) << Case.Name;
+        StopEngine();
+        UGameInstance::UnregisterSubsystemClass(UKorvathObstacleCourseAudit::StaticClass());
+        bRegistered = false;
+        FExitRequest::Reset();
+    }
+}
