@@ -209,6 +209,11 @@ void UKorvathObstacleCourseAudit::CheckTrackMeasurement(FJsonObject& Out)
     AKorvathEnvironment* Environment = GetEnvironment();
     FJsonObject Measurement;
     Environment->BuildTrackDiagnostics(Measurement, nullptr);
+    // The measurement leaves out its surface probes unless a switch asks for them; the audit always needs them.
+    if (!Measurement.HasField("trackRenderedTriangles"))
+    {
+        Environment->AddTrackSurfaceDiagnostics(Measurement, Environment->EnsureTrackModel());
+    }
 
     // The rendered and cooked track.
     for (const char* Key : {"trackRenderedTriangles", "trackCollisionProbeSamples", "trackCollisionProbeMisses",
