@@ -82,7 +82,7 @@ void UKorvathObstacleCourseAudit::CheckSectionProbes(const FKorvathCourseSurface
         std::int32_t CrossSections = 0;
         double MinimumDegrees = 90.0;
         double MaximumDegrees = 0.0;
-        for (double S = 6.8; S < L - 6.8; S = 6.8 + (CrossSections + 1))
+        for (double S = 6.8; S < L - 6.8; S = 6.8 + CrossSections)
         {
             const FKorvathSurfaceSample Low = ProbeRoadSurface(Model, StoneBank, S, -2.16);
             const FKorvathSurfaceSample High = ProbeRoadSurface(Model, StoneBank, S, 2.16);

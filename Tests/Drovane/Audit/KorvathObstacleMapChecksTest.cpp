@@ -143,6 +143,7 @@ TEST_F(KorvathObstacleMapChecks, BuiltCoursePassesEveryCheckWithItsFigures)
     EXPECT_GT(NumberOf(Geometry, "gapLandingLengthM"), 8.0);
     EXPECT_GE(NumberOf(Geometry, "rockBlockTopProbes"), 30.0);
     EXPECT_GE(NumberOf(Geometry, "rockBlockGapProbes"), 30.0);
+    EXPECT_GT(NumberOf(Geometry, "stoneBankCrossSections"), 5.0);
     bool bApron = false;
     EXPECT_TRUE(Geometry.TryGetBoolField("infiniteApron", bApron) && bApron);
 
@@ -213,6 +214,17 @@ TEST_F(KorvathObstacleMapChecks, SecondVehicleFailsOnlyTheWorldCount)
     Second->Destroy();
     EXPECT_EQ(ProblemMessages(*Audit),
               std::vector<std::string>{"Obstacle map contains exactly one playing vehicle and environment"});
+    EXPECT_EQ(Audit->GetCheckCount(), RunChecks()->GetCheckCount()) << "every other check still runs";
+}
+
+TEST_F(KorvathObstacleMapChecks, WithoutAVehicleOnlyTheEnvironmentCheckFails)
+{
+    auto* Audit = NewObject<UKorvathObstacleCourseAudit>();
+    Audit->RunStaticMapChecks();
+    EXPECT_EQ(ProblemMessages(*Audit), std::vector<std::string>{"Obstacle map has an environment"});
+    EXPECT_EQ(Audit->GetCheckCount(), 1);
+    EXPECT_FALSE(Audit->GetGeometry().has_value());
+    EXPECT_EQ(Audit->GetGap().LengthM, 0.0) << "the gap keeps its initial values";
 }
 
 TEST_F(KorvathObstacleMapChecks, ApronCheckNeedsTheFloorBody)
