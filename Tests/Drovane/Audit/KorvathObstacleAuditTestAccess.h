@@ -16,6 +16,10 @@ public:
     {
         return UKorvathObstacleCourseAudit::OffsetCenterlinePoint(Model, Segment, S, O);
     }
+    static void CheckScenery(UKorvathObstacleCourseAudit& Audit, const FJsonObject& Scenery)
+    {
+        Audit.CheckScenery(Scenery);
+    }
 
     // ---- Trials, pilot and route observation ----
 };
