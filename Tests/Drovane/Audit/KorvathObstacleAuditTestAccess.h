@@ -9,7 +9,6 @@ class FKorvathObstacleAuditTestAccess
 {
 public:
     // ---- Modes, phases and report ----
-    static void SetPlayingVehicle(UKorvathObstacleCourseAudit& Audit, AKorvathVehicle* Held) { Audit.Vehicle = Held; }
     static void SelectTrialIndex(UKorvathObstacleCourseAudit& Audit, std::int32_t Index) { Audit.CurrentTrial = Index; }
     static void SetGap(UKorvathObstacleCourseAudit& Audit, const FKorvathObstacleGapGeometry& Gap) { Audit.Gap = Gap; }
     static void SetProfileMode(UKorvathObstacleCourseAudit& Audit, bool bProfile) { Audit.bProfileMode = bProfile; }
@@ -37,6 +36,16 @@ public:
     }
 
     // ---- Map checks ----
+    static void SetVehicle(UKorvathObstacleCourseAudit& Audit, AKorvathVehicle* Vehicle) { Audit.Vehicle = Vehicle; }
+    static FKorvathCourseVector OffsetCenterlinePoint(const FKorvathCourseSurface& Model, std::int32_t Segment,
+                                                      double S, double O)
+    {
+        return UKorvathObstacleCourseAudit::OffsetCenterlinePoint(Model, Segment, S, O);
+    }
+    static void CheckScenery(UKorvathObstacleCourseAudit& Audit, const FJsonObject& Scenery)
+    {
+        Audit.CheckScenery(Scenery);
+    }
 
     // ---- Trials, pilot and route observation ----
 };

@@ -55,7 +55,7 @@ protected:
         UKorvathObstacleCourseAudit* Audit = NewObject<UKorvathObstacleCourseAudit>();
         Alone.push_back(Audit);
         Audit->Initialize();
-        FAccess::SetPlayingVehicle(*Audit, Vehicle());
+        FAccess::SetVehicle(*Audit, Vehicle());
         return Audit;
     }
     // One frame of Seconds on the audit clock.
@@ -341,7 +341,7 @@ TEST_F(KorvathObstacleCourseAuditRun, TickThatCannotGoOnEndsTheRunWithItsReason)
         ASSERT_NE(Vehicle(), nullptr);
         if (Case.bVehicle)
         {
-            FAccess::SetPlayingVehicle(*Audit, Vehicle());
+            FAccess::SetVehicle(*Audit, Vehicle());
         }
         if (!Case.bEnvironment)
         {
