@@ -1,13 +1,22 @@
 // Cost of the obstacle-course audit's heavy steps: one frame of a driving trial (sample, route observation and
 // pilot; target 0.5 ms), the static map checks (one tick of the 4 s Night dwell; target 2 s) and a live report with
 // 10,000 sample rows (target 16 ms, one frame).
-// One frame of a driving trial
-#include "../../../Tests/Drovane/Audit/KorvathObstacleAuditTestAccess.h"
+#include "../Tests/Drovane/Audit/KorvathObstacleAuditTestAccess.h"
+#include "Drovane/Environment/KorvathEnvironment.h"
 #include "Drovane/Vehicle/BenchVehicleGame.h"
+#include "Drovane/Vehicle/KorvathVehicle.h"
 #include "Engine/Core/AuditClock.h"
+#include "Engine/Core/CommandLine.h"
 #include "Engine/Framework/GameInstance.h"
+#include "Engine/Framework/World.h"
+#include "Engine/Object/Object.h"
+#include "Engine/Scene/GeneratedMeshes.h"
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <stdlib.h>
+#include <string>
 
 // ---- One frame of a driving trial ----
 
@@ -67,3 +76,72 @@ BENCHMARK(TrialFrame)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 // ---- Static map checks ----
 
 // ---- Live report with a long run's samples ----
+
+namespace
+{
+// A trial result of the size a finished stage trial writes: about eighty figures.
+FJsonObject FilledTrialResult(int Index)
+{
+    FJsonObject Result;
+    Result.SetStringField("name", "Stage" + std::to_string(Index));
+    Result.SetBoolField("passed", true);
+    for (int Key = 0; Key < 80; ++Key)
+    {
+        Result.SetNumberField("figure" + std::to_string(Key), Index * 1.25 + Key * 0.037);
+    }
+    return Result;
+}
+
+// The live report of an audit near the end of a long run: every trial but the last finished, the geometry object,
+// and 10,000 sample rows taken from a real vehicle (500 s of driving at 20 Hz), written as a live report writes it.
+void WriteLiveReport(benchmark::State& State)
+{
+    std::string Saved = (std::filesystem::temp_directory_path() / "DrovaneLiveReportBenchXXXXXX").string();
+    if (mkdtemp(Saved.data()) == nullptr)
+    {
+        State.SkipWithError("no temporary folder");
+        return;
+    }
+    FCommandLine::Set("-SavedDir=" + Saved + " KorvathObstacleCourseTest KorvathObstacleCourseAuditMode=All");
+    FAuditClock::Start(true);
+    FGeneratedMeshes::RegisterAll();
+    UWorld* World = UWorld::CreateWorld(EWorldType::Game, nullptr, "/Game/Maps/ObstacleCourse");
+    auto* Environment = World->SpawnActor<AKorvathEnvironment>();
+    World->BeginPlay();
+    AKorvathVehicle* Car = World->SpawnActor<AKorvathVehicle>(Environment->RecoveryTransform(0));
+    auto* Audit = NewObject<UKorvathObstacleCourseAudit>();
+    Audit->Initialize();
+    FKorvathObstacleAuditTestAccess::SetPlayingVehicle(*Audit, Car);
+    for (int Index = 0; Index < 16; ++Index)
+    {
+        FKorvathObstacleAuditTestAccess::AddTrialResult(*Audit, FilledTrialResult(Index));
+    }
+    FJsonObject Geometry;
+    for (int Key = 0; Key < 200; ++Key)
+    {
+        Geometry.SetNumberField("geometryFigure" + std::to_string(Key), Key * 0.173);
+    }
+    FKorvathObstacleAuditTestAccess::SetGeometry(*Audit, std::move(Geometry));
+    FKorvathObstacleAuditTestAccess::SetCurrentTrial(*Audit, 16);
+    constexpr int Rows = 10000;
+    for (int Row = 0; Row < Rows; ++Row)
+    {
+        FAuditClock::AdvanceFrame(0.05);
+        Audit->SampleTrial();
+    }
+    for (auto _ : State)
+    {
+        Audit->WriteReport(false);
+    }
+    State.counters["csvBytes"] = static_cast<double>(Audit->GetSampleCsv().size());
+    State.counters["saved"] = Audit->IsEvidenceSaved() ? 1.0 : 0.0;
+    Audit->MarkAsGarbage();
+    World->DestroyWorld(EEndPlayReason::Quit);
+    CollectGarbage();
+    FAuditClock::Start(false);
+    FCommandLine::Set("");
+    std::error_code Ignored;
+    std::filesystem::remove_all(Saved, Ignored);
+}
+} // namespace
+BENCHMARK(WriteLiveReport)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -38,6 +38,17 @@ public:
     static constexpr std::string_view SamplesFileName = "ObstacleCourseSamples.csv";
 
     // ---- Modes, phases, checks and the run's start and end (KorvathObstacleCourseAudit.cpp) ----
+    static constexpr std::string_view TrackId = "obstacle-course";
+    static constexpr double LiveReportIntervalSeconds = 2.0; // s on the audit clock between live reports
+    static constexpr std::string_view SampleCsvHeader =
+        "wall_s,trial,stage,body_x_m,body_y_m,body_z_m,cg_z_m,speed_mps,vertical_speed_mps,up_z,grounded,air_kg,"
+        "consumed_kg,energy_kwh,throttle,brake,steering,collective,rcs_force_z_n,rcs_impulse_ns,pressure_bar,"
+        "hover_collective,faults";
+    // The detail captures in the order of their dwells; detail k is seen from obstacle-stage view k + 4.
+    static constexpr std::int32_t DetailCaptureCount = 6;
+    static constexpr std::string_view DetailCaptureNames[DetailCaptureCount] = {
+        "StartDetails", "BarrierDetails", "EdgeGuideDetails", "SupportDetails", "BankDetails", "RockBlockDetails"};
+
     void Initialize() override;
     // A run cut short by the game's end records that and leaves a final report that did not pass.
     void Deinitialize() override;
@@ -50,9 +61,26 @@ public:
     void Capture(std::string_view Name);
     // Clamps and keeps the four controls and hands them to the vehicle's obstacle-course controls.
     void SetDriveControls(double NewThrottle, double NewBrake, double NewSteering, double NewCollective);
-    // The last checks, the final report and the exit request; only once.
+    // The last checks, the final report and the exit request; only once. The run ends with code 0 only when it
+    // passed, else with 1 and one line on stderr.
     void Finish();
+    // The engine draws nothing (-NullRHI or the engine's own flag): the captures this audit needs cannot exist.
+    static bool IsNullRendererRun();
 
+private:
+    // The steps of Tick, one per phase group; Age is s since the phase began.
+    void TickBoot(UWorld& World, double Age);
+    void TickArrival(UWorld& World, double Age);
+    void TickCaptures(AKorvathVehicle& Held, AKorvathEnvironment& Environment, double Age);
+    void TickTrial(double Age, float DeltaSeconds);
+    // The Night phase's step after its dwell: the lighting for the remaining captures.
+    void RestoreCaptureLighting(AKorvathEnvironment& Environment);
+    // The first trial, or the Done pause when none was asked for.
+    void BeginTrialsOrDone();
+    // Throttle, steering and collective 0, brake 1.
+    void HoldBrake();
+
+public:
     // ---- Map checks (KorvathObstacleMapChecks.cpp) ----
     // Once per run, from the Night phase: the built map against its course definition; fills Geometry and Gap.
     void RunStaticMapChecks();
@@ -79,7 +107,17 @@ public:
     FJsonObject BuildReport(bool bCompleted) const;
     // Writes the report and the samples file, each through a temporary file.
     void WriteReport(bool bCompleted);
+    // Both files of the last WriteReport reached the disk.
+    bool IsEvidenceSaved() const { return bEvidenceSaved; }
 
+private:
+    // The report's "activeTrial" while a trial is current, and the profile mode's own figures.
+    void AddActiveTrial(FJsonObject& Report) const;
+    void AddProfileFigures(FJsonObject& Report) const;
+
+    bool bEvidenceSaved = false;
+
+public:
     // ---- Read access ----
     bool IsProfileMode() const { return bProfileMode; }
     EKorvathObstacleAuditPhase GetObstaclePhase() const { return static_cast<EKorvathObstacleAuditPhase>(Phase); }

@@ -3,11 +3,38 @@
 #pragma once
 
 #include "Drovane/Audit/KorvathObstacleCourseAudit.h"
+#include "Drovane/Vehicle/KorvathVehicle.h"
 
 class FKorvathObstacleAuditTestAccess
 {
 public:
     // ---- Modes, phases and report ----
+    static void SetPlayingVehicle(UKorvathObstacleCourseAudit& Audit, AKorvathVehicle* Held) { Audit.Vehicle = Held; }
+    static void SetCurrentTrial(UKorvathObstacleCourseAudit& Audit, std::int32_t Index) { Audit.CurrentTrial = Index; }
+    static void SetGap(UKorvathObstacleCourseAudit& Audit, const FKorvathObstacleGapGeometry& Gap) { Audit.Gap = Gap; }
+    static void SetProfileMode(UKorvathObstacleCourseAudit& Audit, bool bProfile) { Audit.bProfileMode = bProfile; }
+    // The raw phase number, also one outside the phase list.
+    static void SetPhaseNumber(UKorvathObstacleCourseAudit& Audit, std::uint8_t Phase) { Audit.Phase = Phase; }
+    static void SetGeometry(UKorvathObstacleCourseAudit& Audit, FJsonObject Geometry)
+    {
+        Audit.Geometry = std::move(Geometry);
+    }
+    static void AddTrialResult(UKorvathObstacleCourseAudit& Audit, FJsonObject Result)
+    {
+        Audit.TrialResults.push_back(FJsonValue::MakeObject(std::move(Result)));
+    }
+    // Throttle, brake, steering and collective as the audit last sent them.
+    static std::vector<double> GetDriveControls(const UKorvathObstacleCourseAudit& Audit)
+    {
+        return {Audit.Throttle, Audit.Brake, Audit.Steering, Audit.Collective};
+    }
+    static bool HasEnteredGap(const UKorvathObstacleCourseAudit& Audit) { return Audit.bEnteredGap; }
+    static bool HasExitedGap(const UKorvathObstacleCourseAudit& Audit) { return Audit.bExitedGap; }
+    static double GetMinGapBodyZM(const UKorvathObstacleCourseAudit& Audit) { return Audit.MinGapBodyZM; }
+    static std::int32_t GetMaxGroundedWheels(const UKorvathObstacleCourseAudit& Audit)
+    {
+        return Audit.MaxGroundedWheels;
+    }
 
     // ---- Map checks ----
 
