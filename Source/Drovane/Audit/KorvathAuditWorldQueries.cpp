@@ -8,6 +8,9 @@
 #include "Engine/Framework/World.h"
 #include "Engine/Object/ObjectRegistry.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace
 {
 template <typename T> T* FindPlaying(const UWorld* World)
@@ -55,6 +58,14 @@ std::int32_t CountEnvironments(const UWorld* World)
 std::int32_t CountHuds(const UWorld* World)
 {
     return Count<AHUD>(World);
+}
+
+bool HasApronFloor(const AKorvathEnvironment& Environment)
+{
+    std::vector<std::uint64_t> RoadBodies;
+    std::uint64_t FloorBody = 0;
+    Environment.GatherGroundBodies(RoadBodies, FloorBody);
+    return FloorBody != 0;
 }
 
 std::int32_t CountPlayingEngineSounds(const UWorld* World, bool bOtherWorlds)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class AKorvathEnvironment;
 class AKorvathStartScreenController;
 class AKorvathVehicle;
 class UWorld;
@@ -18,6 +19,9 @@ AKorvathVehicle* FindPlayingVehicle(const UWorld* World);
 std::int32_t CountVehicles(const UWorld* World);
 std::int32_t CountEnvironments(const UWorld* World);
 std::int32_t CountHuds(const UWorld* World);
+
+// The environment has its open floor body, the apron every track lies on.
+bool HasApronFloor(const AKorvathEnvironment& Environment);
 
 // Engine-sound synthesisers that play: those in World (bOtherWorlds false) or those anywhere else (true), so that
 // one left over from a previous level shows up in the second count.

@@ -149,6 +149,21 @@ private:
                                            double O);
     void ProbeRockBlock(const FKorvathCourseSurface& Model, std::int32_t FirstPoint, double S, double O, bool bLarge,
                         double ExpectedHeight, std::int32_t& TopProbes, std::int32_t& GapProbes);
+    // A native ray straight down from FromZ to ToZ (m) at the plan point (X, Y) (m), ignoring the vehicle: the
+    // impact z (m), or nullopt without a hit.
+    std::optional<double> TraceDown(double X, double Y, double FromZ, double ToZ, const char* Tag) const;
+    // The track measurement's figures and the scenery table, into Out.
+    void CheckTrackMeasurement(FJsonObject& Out);
+    // The supports at the jump gap and at the first crossing, as the array "probes" of Out.
+    void CheckSupportProbes(const FKorvathCourseSurface& Model, FJsonObject& Out);
+    // (KorvathObstacleCrossingChecks.cpp) Both levels and the lower road's clearance prism of every crossing; the
+    // crossing objects, in list order.
+    std::vector<FJsonValue> CheckCrossings(const FKorvathCourseSurface& Model, FJsonObject& Out);
+    FJsonObject CheckCrossingPrism(const FKorvathCourseSurface& Model, std::int32_t Index, double X, double Y,
+                                   const FKorvathCourseVector& Tangent, double UpperZ);
+    // (KorvathObstacleSectionChecks.cpp) The probes of the banked, articulation, traction, glass, sand, rut and
+    // rock-block sections, into Out.
+    void CheckSectionProbes(const FKorvathCourseSurface& Model, FJsonObject& Out);
 
     // ---- Run state; the phase is the frame's Phase, an EKorvathObstacleAuditPhase ----
     bool bProfileMode = false;

@@ -85,8 +85,6 @@ private:
 
     // The vehicle's path (m) on the current track, summed from the state snapshots it publishes.
     void UpdateDrivenPath(const AKorvathVehicle& Held);
-    // The environment has its open floor, the apron every track lies on.
-    static bool HasApronFloor(const AKorvathEnvironment& Environment);
     // All of the rest conditions of the settle phase.
     static bool IsAtRest(const AKorvathVehicle& Held);
     std::string CurrentTrack() const { return TrackForVisit(VisitIndex, bIncludeObstacleCourse); }

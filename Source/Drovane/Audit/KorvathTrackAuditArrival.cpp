@@ -208,11 +208,3 @@ void UKorvathTrackAudit::CheckSpeedCircuit(AKorvathEnvironment& Environment,
           "Speed-circuit deck fits the accepted rectangular footprint");
     Probes.emplace_back(1000.0, 1000.0);
 }
-
-bool UKorvathTrackAudit::HasApronFloor(const AKorvathEnvironment& Environment)
-{
-    std::vector<std::uint64_t> RoadBodies;
-    std::uint64_t FloorBody = 0;
-    Environment.GatherGroundBodies(RoadBodies, FloorBody);
-    return FloorBody != 0;
-}

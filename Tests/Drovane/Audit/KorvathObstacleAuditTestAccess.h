@@ -37,6 +37,12 @@ public:
     }
 
     // ---- Map checks ----
+    static void SetVehicle(UKorvathObstacleCourseAudit& Audit, AKorvathVehicle* Vehicle) { Audit.Vehicle = Vehicle; }
+    static FKorvathCourseVector OffsetCenterlinePoint(const FKorvathCourseSurface& Model, std::int32_t Segment,
+                                                      double S, double O)
+    {
+        return UKorvathObstacleCourseAudit::OffsetCenterlinePoint(Model, Segment, S, O);
+    }
 
     // ---- Trials, pilot and route observation ----
     static void SetVehicle(UKorvathObstacleCourseAudit& Audit, AKorvathVehicle* Vehicle) { Audit.Vehicle = Vehicle; }
