@@ -184,6 +184,38 @@ TEST_F(KorvathObstacleTrials, RouteStationJumpFailsTheObservationAndAddsNoProgre
     }
 }
 
+// A route table without the station of the projected segment stands for a projection that found no segment: the
+// station is never read past the table, and the trial fails with its own message instead.
+TEST_F(KorvathObstacleTrials, ProjectionWithoutASegmentFailsTheTrialInsteadOfReadingPastTheRoute)
+{
+    UKorvathObstacleCourseAudit* Audit = Prepare({StageTrial(1), StageTrial(1)});
+    ASSERT_NE(Audit, nullptr);
+    StartDriving(*Audit);
+    ASSERT_EQ(Audit->GetObstaclePhase(), EKorvathObstacleAuditPhase::Drive) << LastProblem(*Audit);
+    Access::RouteStations(*Audit).clear();
+    EXPECT_FALSE(Audit->ObserveRoute());
+    EXPECT_EQ(LastProblem(*Audit), "Route observation found no centreline segment under the vehicle");
+    EXPECT_EQ(Access::RouteProgressM(*Audit), 0.0);
+
+    Access::SetCurrentTrial(*Audit, 1);
+    Audit->BeginTrial();
+    Access::RouteStations(*Audit).clear();
+    Audit->StartTrialDrive();
+    ASSERT_FALSE(Audit->GetProblems().empty());
+    const std::size_t Results = Audit->GetTrialResults().size();
+    EXPECT_EQ(Audit->GetObstaclePhase(), EKorvathObstacleAuditPhase::Between);
+    ASSERT_GE(Results, 1u);
+    bool bNamed = false;
+    for (const FJsonValue& Problem : Audit->GetProblems())
+    {
+        FJsonObject Object;
+        std::string Message;
+        bNamed = bNamed || (Problem.TryGetObject(Object) && Object.TryGetStringField("message", Message) &&
+                            Message == "Trial start found no centreline segment under the vehicle");
+    }
+    EXPECT_TRUE(bNamed);
+}
+
 TEST_F(KorvathObstacleTrials, RockCrawlPilotStartsAtOneFifthPedalAndNeverPassesNineTenths)
 {
     UKorvathObstacleCourseAudit* Audit = Prepare({StageTrial(12)});
