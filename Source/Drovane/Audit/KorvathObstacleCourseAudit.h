@@ -154,6 +154,8 @@ private:
     std::optional<double> TraceDown(double X, double Y, double FromZ, double ToZ, const char* Tag) const;
     // The track measurement's figures and the scenery table, into Out.
     void CheckTrackMeasurement(FJsonObject& Out);
+    // The measurement's "obstacleCourse" object against the compact course's scenery rules.
+    void CheckScenery(const FJsonObject& Scenery);
     // The supports at the jump gap and at the first crossing, as the array "probes" of Out.
     void CheckSupportProbes(const FKorvathCourseSurface& Model, FJsonObject& Out);
     // (KorvathObstacleCrossingChecks.cpp) Both levels and the lower road's clearance prism of every crossing; the

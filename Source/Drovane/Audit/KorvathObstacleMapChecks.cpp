@@ -250,6 +250,11 @@ void UKorvathObstacleCourseAudit::CheckTrackMeasurement(FJsonObject& Out)
         return;
     }
     Out.SetObjectField("obstacleCourse", Scenery);
+    CheckScenery(Scenery);
+}
+
+void UKorvathObstacleCourseAudit::CheckScenery(const FJsonObject& Scenery)
+{
     // A key that is absent reads as NaN, which fails every comparison below.
     const auto Read = [&Scenery](std::string_view Key)
     { return ReadNumber(Scenery, Key).value_or(std::numeric_limits<double>::quiet_NaN()); };

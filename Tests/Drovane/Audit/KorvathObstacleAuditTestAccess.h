@@ -43,6 +43,10 @@ public:
     {
         return UKorvathObstacleCourseAudit::OffsetCenterlinePoint(Model, Segment, S, O);
     }
+    static void CheckScenery(UKorvathObstacleCourseAudit& Audit, const FJsonObject& Scenery)
+    {
+        Audit.CheckScenery(Scenery);
+    }
 
     // ---- Trials, pilot and route observation ----
     static void SetTrials(UKorvathObstacleCourseAudit& Audit, std::vector<FKorvathObstacleTrial> Trials)

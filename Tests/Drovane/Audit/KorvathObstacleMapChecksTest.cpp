@@ -18,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -284,4 +285,64 @@ TEST_F(KorvathObstacleMapChecks, BlockUnderTheCrossingIsReportedPerBlockedStep)
     }
     const std::vector<std::int32_t> Blocked = {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
     EXPECT_EQ(Steps, Blocked);
+}
+
+// The built course's scenery report with one figure changed or removed fails exactly the rules that read it.
+TEST_F(KorvathObstacleMapChecks, SceneryFigureOutsideItsRuleFailsOnlyThatRule)
+{
+    FJsonObject Built;
+    ASSERT_TRUE(RunChecks()->GetGeometry()->TryGetObjectField("obstacleCourse", Built));
+    const std::string Signs = "Native scene retains only the eight ground-level numbered sector signs";
+    const std::string Raised = "Raised-road sector boards, stems and gap labels are absent";
+    const std::string Rocks = "Compact scene has no more external rock bodies than the exhibition reference";
+    const std::string Inventory = "Compact course reports its reduced rock scenery inventory";
+    const std::string Grounded = "Every road-barrier base rests on actual scene support across its footprint";
+    struct FCase
+    {
+        const char* Key;
+        std::optional<double> Value; // nullopt removes the key
+        std::vector<std::string> Failed;
+    };
+    const FCase Cases[] = {
+        {"sourceStyleColumnBodies", std::nullopt, {"Native scene contains 30 source-style column bodies"}},
+        {"externalRockBodies", 33.0, {}},
+        {"externalRockBodies", 34.0, {Rocks}},
+        {"externalRockBodies", 0.0, {Rocks}},
+        {"numberedSectorSigns", 9.0, {Signs, Raised}},
+        {"expectedGroundSigns", std::nullopt, {Raised}},
+        {"barrierMaximumGroundClearanceCm", 0.1, {}},
+        {"barrierMaximumGroundClearanceCm", 0.11, {Grounded}},
+        {"barrierGroundProbeCount", 0.0, {Grounded}},
+        {"stripedBarrierFeet", std::nullopt, {"All four obstacle barriers reuse the exhibition's striped ground base"}},
+        {"edgeGuideCount", 0.0, {"Every roadside beacon follows its road edge and remains transversely level"}},
+        {"bridgePortalSupports", 1.0, {"Elevated obstacle roads use exhibition-style T supports throughout"}},
+        {"clusteredRockBodies", 33.0, {Inventory}},
+        {"rockClusterCount", std::nullopt, {Inventory}},
+        {"roadsideBarriers", 1.0, {"Compact course retains only four road barriers, matching the exhibition total"}},
+        {"narrowPassageBarrierCount",
+         3.0,
+         {"Native narrow passage retains four physical side barriers",
+          "Compact course retains only four road barriers, matching the exhibition total"}},
+        {"placedSceneryMinimumLaneClearanceM", 0.5, {}},
+        {"placedSceneryMinimumLaneClearanceM",
+         0.49,
+         {"Additional scenery retains the prescribed half-metre lane clearance"}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FJsonObject Scenery = Built;
+        if (Case.Value)
+        {
+            Scenery.SetNumberField(Case.Key, *Case.Value);
+        }
+        else
+        {
+            Scenery.RemoveField(Case.Key);
+        }
+        auto* Audit = NewObject<UKorvathObstacleCourseAudit>();
+        FKorvathObstacleAuditTestAccess::CheckScenery(*Audit, Scenery);
+        EXPECT_EQ(ProblemMessages(*Audit), Case.Failed)
+            << Case.Key << " = " << (Case.Value ? std::to_string(*Case.Value) : "absent");
+        EXPECT_EQ(Audit->GetCheckCount(), 19) << Case.Key;
+    }
 }
