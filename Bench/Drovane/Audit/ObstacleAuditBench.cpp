@@ -161,7 +161,7 @@ void WriteLiveReport(benchmark::State& State)
         Geometry.SetNumberField("geometryFigure" + std::to_string(Key), Key * 0.173);
     }
     FKorvathObstacleAuditTestAccess::SetGeometry(*Audit, std::move(Geometry));
-    FKorvathObstacleAuditTestAccess::SetCurrentTrial(*Audit, 16);
+    FKorvathObstacleAuditTestAccess::SelectTrialIndex(*Audit, 16);
     constexpr int Rows = 10000;
     for (int Row = 0; Row < Rows; ++Row)
     {

@@ -10,7 +10,7 @@ class FKorvathObstacleAuditTestAccess
 public:
     // ---- Modes, phases and report ----
     static void SetPlayingVehicle(UKorvathObstacleCourseAudit& Audit, AKorvathVehicle* Held) { Audit.Vehicle = Held; }
-    static void SetCurrentTrial(UKorvathObstacleCourseAudit& Audit, std::int32_t Index) { Audit.CurrentTrial = Index; }
+    static void SelectTrialIndex(UKorvathObstacleCourseAudit& Audit, std::int32_t Index) { Audit.CurrentTrial = Index; }
     static void SetGap(UKorvathObstacleCourseAudit& Audit, const FKorvathObstacleGapGeometry& Gap) { Audit.Gap = Gap; }
     static void SetProfileMode(UKorvathObstacleCourseAudit& Audit, bool bProfile) { Audit.bProfileMode = bProfile; }
     // The raw phase number, also one outside the phase list.

@@ -210,7 +210,7 @@ TEST_F(KorvathObstacleCourseAuditRun, SampleRowsFollowTheVehicleAtMostTwentyTime
     Audit->SampleTrial();
     EXPECT_EQ(Lines(Audit->GetSampleCsv()).size(), 2u);
     FAuditClock::AdvanceFrame(0.03);
-    FAccess::SetCurrentTrial(*Audit, 1);
+    FAccess::SelectTrialIndex(*Audit, 1);
     Audit->SampleTrial();
 
     const std::vector<std::string> Rows = Lines(Audit->GetSampleCsv());
@@ -246,7 +246,7 @@ TEST_F(KorvathObstacleCourseAuditRun, SampleRowsFollowTheVehicleAtMostTwentyTime
     EXPECT_EQ(FAccess::GetMaxGroundedWheels(*Audit), 4);
 
     // A problem with a live vehicle says where it was and what air it had.
-    FAccess::SetCurrentTrial(*Audit, 0);
+    FAccess::SelectTrialIndex(*Audit, 0);
     Audit->Check(false, "Where");
     FJsonObject Problem;
     ASSERT_TRUE(Audit->GetProblems().back().TryGetObject(Problem));
@@ -294,7 +294,7 @@ TEST_F(KorvathObstacleCourseAuditRun, GapIsEnteredOnlyInAGapTrialAndLeftBeyondIt
         Gap.Start = {Location.X, Location.Y - Case.AlongM, Location.Z + 0.5};
         Gap.LengthM = 10.0;
         FAccess::SetGap(*Audit, Gap);
-        FAccess::SetCurrentTrial(*Audit, Case.Trial);
+        FAccess::SelectTrialIndex(*Audit, Case.Trial);
         FAuditClock::AdvanceFrame(1.0);
         Audit->SampleTrial();
         EXPECT_EQ(FAccess::HasEnteredGap(*Audit), Case.bEntered) << Case.Name;
@@ -348,7 +348,7 @@ TEST_F(KorvathObstacleCourseAuditRun, TickThatCannotGoOnEndsTheRunWithItsReason)
             Vehicle()->SceneController.Reset();
         }
         FAccess::SetPhaseNumber(*Audit, Case.Phase);
-        FAccess::SetCurrentTrial(*Audit, Case.Trial);
+        FAccess::SelectTrialIndex(*Audit, Case.Trial);
         FAuditClock::AdvanceFrame(Case.ClockSeconds);
         Frame();
         EXPECT_TRUE(Audit->IsFinished()) << Case.Name;

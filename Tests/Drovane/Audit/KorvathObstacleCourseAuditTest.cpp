@@ -190,9 +190,9 @@ TEST_F(KorvathObstacleCourseAuditTest, ProblemNamesTheTrialItHappenedIn)
     UKorvathObstacleCourseAudit* Audit = Initialized("KorvathObstacleCourseTest KorvathObstacleCourseAuditMode=All");
     // A failed map check before the first trial already belongs to it.
     Audit->Check(false, "Before the trials");
-    FAccess::SetCurrentTrial(*Audit, 16);
+    FAccess::SelectTrialIndex(*Audit, 16);
     Audit->Check(false, "In the last trial");
-    FAccess::SetCurrentTrial(*Audit, 17);
+    FAccess::SelectTrialIndex(*Audit, 17);
     Audit->Check(false, "After the trials");
     EXPECT_TRUE(Audit->Check(true, "Passed checks leave no problem"));
 
@@ -296,7 +296,7 @@ TEST_F(KorvathObstacleCourseAuditTest, ReportKeysStandInTheirOrder)
                                                           "timeoutSeconds", "requiredCrossings"}));
 
     // Once every trial has run there is no active trial.
-    FAccess::SetCurrentTrial(*Audit, 1);
+    FAccess::SelectTrialIndex(*Audit, 1);
     Expected = Head;
     Expected.insert(Expected.end(), Tail.begin(), Tail.end());
     EXPECT_EQ(Audit->BuildReport(false).GetKeys(), Expected);
