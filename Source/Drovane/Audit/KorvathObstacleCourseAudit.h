@@ -161,6 +161,7 @@ private:
     // (KorvathObstacleCrossingChecks.cpp) Both levels and the lower road's clearance prism of every crossing; the
     // crossing objects, in list order.
     std::vector<FJsonValue> CheckCrossings(const FKorvathCourseSurface& Model, FJsonObject& Out);
+    // The 24 box sweeps along the lower road under one crossing, their ground envelope and any "sweepHits".
     FJsonObject CheckCrossingPrism(const FKorvathCourseSurface& Model, std::int32_t Index, double X, double Y,
                                    const FKorvathCourseVector& Tangent, double UpperZ);
     // (KorvathObstacleSectionChecks.cpp) The probes of the banked, articulation, traction, glass, sand, rut and

@@ -1,5 +1,6 @@
 #include "Drovane/Audit/KorvathAuditWorldQueries.h"
 #include "Drovane/Audit/KorvathObstacleCourseAudit.h"
+#include "Drovane/Audit/KorvathObstacleMapCriteria.h"
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathCenterlineFrame.h"
 #include "Drovane/Course/KorvathCrossingFrame.h"
@@ -181,7 +182,7 @@ void UKorvathObstacleCourseAudit::RunStaticMapChecks()
             Gap.LandingLengthM += PlanLength(Points[Index], Points[Index + 1]);
         }
     }
-    Check(GapSegment >= 0 && std::abs(Gap.LengthM - 10.0) < 0.001 && Gap.LandingLengthM > 8.0,
+    Check(IsUsableJumpGap(GapSegment >= 0, Gap.LengthM, Gap.LandingLengthM),
           "Actual definition retains its ten-metre gap and a usable landing deck");
     Out.SetNumberField("gapLengthM", Gap.LengthM);
     Out.SetNumberField("gapHeightM", Gap.DeckZM);

@@ -1,4 +1,5 @@
 #include "Drovane/Audit/KorvathObstacleCourseAudit.h"
+#include "Drovane/Audit/KorvathObstacleMapCriteria.h"
 #include "Drovane/Course/KorvathCenterline.h"
 #include "Drovane/Course/KorvathCenterlineFrame.h"
 #include "Drovane/Course/KorvathFeatureHeight.h"
@@ -20,7 +21,6 @@ constexpr std::int32_t MixedSurfaceSection = 12;
 constexpr std::int32_t TractionSection = 13;
 constexpr std::int32_t GlassCurveSection = 15;
 
-constexpr std::int32_t RockKind = 3;
 constexpr std::int32_t SandKind = 4;
 constexpr std::int32_t HighGripKind = 9;
 constexpr std::int32_t MediumGripKind = 8;
@@ -87,7 +87,7 @@ void UKorvathObstacleCourseAudit::CheckSectionProbes(const FKorvathCourseSurface
             const FKorvathSurfaceSample Low = ProbeRoadSurface(Model, StoneBank, S, -2.16);
             const FKorvathSurfaceSample High = ProbeRoadSurface(Model, StoneBank, S, 2.16);
             const double Degrees = std::atan((High.Height - Low.Height) / 4.32) * 180.0 / std::numbers::pi;
-            Check(Low.SurfaceKind == RockKind && High.SurfaceKind == RockKind && std::abs(Degrees - 30.0) < 0.65,
+            Check(IsStoneBankCrossSection(Low.SurfaceKind, High.SurfaceKind, Degrees),
                   "The same signed 30-degree stone bank is present on both mitered road edges");
             MinimumDegrees = std::min(MinimumDegrees, Degrees);
             MaximumDegrees = std::max(MaximumDegrees, Degrees);
@@ -230,7 +230,7 @@ void UKorvathObstacleCourseAudit::CheckSectionProbes(const FKorvathCourseSurface
                 const FKorvathSurfaceSample Rut = ProbeRoadSurface(Model, MixedSurfaces, S, Weave + 0.84 * Side);
                 const double Outer = ProbeRoadSurface(Model, MixedSurfaces, S, 2.0 * Side).Height;
                 const double Depth = std::min(Centre, Outer) - Rut.Height;
-                Check(Rut.SurfaceKind == AmberKind && Depth > 0.035,
+                Check(IsRecessedRut(Rut.SurfaceKind, Depth),
                       "The physical rut bed contains both recessed wheel channels");
                 MinimumRutDepth = std::min(MinimumRutDepth, Depth);
                 MaximumRutDepth = std::max(MaximumRutDepth, Depth);
