@@ -63,14 +63,14 @@ bool VehicleStatesEqual(const FKorvathVehicleState& A, const FKorvathVehicleStat
            Same(A.SteeringAngle, B.SteeringAngle) && Same(A.AppliedClutch, B.AppliedClutch) &&
            Same(A.ConverterSpeedRatio, B.ConverterSpeedRatio) && Same(A.ShiftTimer, B.ShiftTimer) &&
            Same(A.SteeringAngleRate, B.SteeringAngleRate) && Same(A.SteeringRatio, B.SteeringRatio) &&
-           Same(A.SimulatedTime, B.SimulatedTime) && Same(A.SubstepDistance, B.SubstepDistance) && A.Gear == B.Gear &&
-           A.bEngineRunning == B.bEngineRunning && A.bConverterLocked == B.bConverterLocked &&
-           A.StepCount == B.StepCount && A.RejectedStepCount == B.RejectedStepCount &&
-           A.NumericalFaultCount == B.NumericalFaultCount && Same(A.PhysicsStepMs, B.PhysicsStepMs) &&
-           Same(A.VehicleMass, B.VehicleMass) && Same(A.CenterOfGravity, B.CenterOfGravity) &&
-           Same(A.BrakePressure, B.BrakePressure) && Same(A.BrakeBalance, B.BrakeBalance) && Same(A.Grade, B.Grade) &&
-           Same(A.AssistBrake, B.AssistBrake) && Same(A.HillHoldRemaining, B.HillHoldRemaining) &&
-           Same(A.HillHoldPressure, B.HillHoldPressure) && Same(A.DescentIntegral, B.DescentIntegral) &&
-           A.bHillHoldArmed == B.bHillHoldArmed && A.bHillHoldActive == B.bHillHoldActive &&
-           A.bHillDescentActive == B.bHillDescentActive;
+           Same(A.SimulatedTime, B.SimulatedTime) && Same(A.SubstepDistance, B.SubstepDistance) &&
+           Same(A.TravelledDistance, B.TravelledDistance) && A.Gear == B.Gear && A.bEngineRunning == B.bEngineRunning &&
+           A.bConverterLocked == B.bConverterLocked && A.StepCount == B.StepCount &&
+           A.RejectedStepCount == B.RejectedStepCount && A.NumericalFaultCount == B.NumericalFaultCount &&
+           Same(A.PhysicsStepMs, B.PhysicsStepMs) && Same(A.VehicleMass, B.VehicleMass) &&
+           Same(A.CenterOfGravity, B.CenterOfGravity) && Same(A.BrakePressure, B.BrakePressure) &&
+           Same(A.BrakeBalance, B.BrakeBalance) && Same(A.Grade, B.Grade) && Same(A.AssistBrake, B.AssistBrake) &&
+           Same(A.HillHoldRemaining, B.HillHoldRemaining) && Same(A.HillHoldPressure, B.HillHoldPressure) &&
+           Same(A.DescentIntegral, B.DescentIntegral) && A.bHillHoldArmed == B.bHillHoldArmed &&
+           A.bHillHoldActive == B.bHillHoldActive && A.bHillDescentActive == B.bHillDescentActive;
 }

@@ -48,4 +48,24 @@ public:
     }
 
     // ---- Trials, pilot and route observation ----
+    static void SetTrials(UKorvathObstacleCourseAudit& Audit, std::vector<FKorvathObstacleTrial> Trials)
+    {
+        Audit.Trials = std::move(Trials);
+        Audit.CurrentTrial = 0;
+    }
+    static void SetCurrentTrial(UKorvathObstacleCourseAudit& Audit, std::int32_t Index) { Audit.CurrentTrial = Index; }
+    static void SetEvidenceDirectory(UKorvathObstacleCourseAudit& Audit, std::string Folder)
+    {
+        Audit.EvidenceDirectory = std::move(Folder);
+    }
+    static std::int32_t RecoveryIndex(const UKorvathObstacleCourseAudit& Audit) { return Audit.RecoveryIndex; }
+    static const std::vector<FKorvathObstacleCrossing>& Crossings(const UKorvathObstacleCourseAudit& Audit)
+    {
+        return Audit.Crossings;
+    }
+    static std::vector<double>& RouteStations(UKorvathObstacleCourseAudit& Audit) { return Audit.RouteStations; }
+    static double& LastStationM(UKorvathObstacleCourseAudit& Audit) { return Audit.LastStationM; }
+    static double RouteProgressM(const UKorvathObstacleCourseAudit& Audit) { return Audit.RouteProgressM; }
+    static double Throttle(const UKorvathObstacleCourseAudit& Audit) { return Audit.Throttle; }
+    static double Steering(const UKorvathObstacleCourseAudit& Audit) { return Audit.Steering; }
 };

@@ -305,6 +305,7 @@ FKorvathVehicleStepResult FKorvathVehicleModel::Step(double Dt, const FKorvathCh
     SubstepWeight = 1.0 / Count;
     FKorvathForceTorque Sum;
     FKorvathAxlePoses Poses = SolveAxlePoses(Configuration, State);
+    const double TravelledBefore = State.TravelledDistance;
     for (int I = 0; I < Count; ++I)
     {
         FKorvathChassisState Slice = Chassis;
@@ -326,6 +327,8 @@ FKorvathVehicleStepResult FKorvathVehicleModel::Step(double Dt, const FKorvathCh
         State.RejectedStepCount = Rejected;
         State.NumericalFaultCount = Faults;
         State.SimulatedTime = Time;
+        // The failed step moved nothing that can be trusted; the path up to it stays.
+        State.TravelledDistance = TravelledBefore;
         State.bEngineRunning = false;
         return {};
     }
@@ -344,6 +347,7 @@ FKorvathForceTorque FKorvathVehicleModel::Substep(double H, FKorvathAxlePoses& P
     State.SimulatedTime += H;
     State.Speed = Dot(Chassis.LinearVelocity, Rot.Rows[0]);
     State.SubstepDistance = H * Length(Chassis.LinearVelocity);
+    State.TravelledDistance += State.SubstepDistance;
 
     UpdateSteering(H, C, State, Input);
     const FKorvathDriveLineOutput Drive = UpdateDriveLine(H, C, State, Input);

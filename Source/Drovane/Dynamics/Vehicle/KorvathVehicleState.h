@@ -79,6 +79,7 @@ struct FKorvathVehicleState
     double SteeringRatio = 13.2;                         // 13.2, or the device ratio in [2, 40]
     double SimulatedTime = 0.0;                          // s, sum of all substep lengths
     double SubstepDistance = 0.0;                        // m, speed x the last substep's length
+    double TravelledDistance = 0.0;                      // m, path length of the chassis: every SubstepDistance summed
     std::int32_t Gear = 1;                               // -1 reverse, 0 neutral, 1..6
     bool bEngineRunning = true;
     bool bConverterLocked = false;

@@ -214,6 +214,40 @@ TEST(VehicleModel, NumericalFaultResetsAndIsCountedApart)
     EXPECT_GT(Model.State.SimulatedTime, Time);
 }
 
+TEST(VehicleModel, TravelledDistanceIsThePathLengthAndSurvivesAFault)
+{
+    struct FCase
+    {
+        const char* Name;
+        FKorvathCourseVector Velocity; // m/s
+        double Dt;                     // s per step
+        int Steps;
+    };
+    const FCase Cases[] = {
+        {"standing", {0.0, 0.0, 0.0}, 0.005, 20},
+        {"forward", {10.0, 0.0, 0.0}, 0.005, 20},
+        {"sideways and down", {0.0, -3.0, -4.0}, 0.01, 7},
+        {"reversing", {-2.0, 0.0, 0.0}, 0.02, 5},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FKorvathVehicleModel Model;
+        for (int Step = 0; Step < Case.Steps; ++Step)
+        {
+            Model.Step(Case.Dt, Airborne(Case.Velocity), FKorvathDriverInput());
+        }
+        // The path length, never a signed displacement: reversing adds to it as well.
+        EXPECT_NEAR(Model.State.TravelledDistance, Length(Case.Velocity) * Case.Dt * Case.Steps, 1e-9) << Case.Name;
+
+        const double Before = Model.State.TravelledDistance;
+        Model.Step(0.005, Airborne({NaN, 0.0, 0.0}), FKorvathDriverInput());
+        ASSERT_EQ(Model.State.NumericalFaultCount, 1u) << Case.Name;
+        EXPECT_EQ(Model.State.TravelledDistance, Before) << Case.Name;
+        Model.Step(0.03, Airborne(Case.Velocity), FKorvathDriverInput());
+        EXPECT_EQ(Model.State.TravelledDistance, Before) << Case.Name << ": a refused step moves nothing";
+    }
+}
+
 TEST(VehicleModel, ControlsAreClamped)
 {
     struct FCase
