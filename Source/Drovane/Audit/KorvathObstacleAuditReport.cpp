@@ -289,6 +289,12 @@ void UKorvathObstacleCourseAudit::WriteReport(bool bCompleted)
     {
         LastReportSeconds = Now();
     }
+    // An audit that never became active has no evidence folder: its report would land in the working folder.
+    if (EvidenceDirectory.empty())
+    {
+        bEvidenceSaved = false;
+        return;
+    }
     // A failed save is tried again at the next write; Finish tells the user when the final one failed.
     const bool bReportSaved = SaveReport(BuildReport(bCompleted), ReportFileName, false);
     const bool bSamplesSaved = SaveKorvathAuditText(SampleCsv, EvidencePath(SamplesFileName), EFileEncoding::Utf8);

@@ -53,7 +53,6 @@ public:
         Audit.Trials = std::move(Trials);
         Audit.CurrentTrial = 0;
     }
-    static void SetCurrentTrial(UKorvathObstacleCourseAudit& Audit, std::int32_t Index) { Audit.CurrentTrial = Index; }
     static void SetEvidenceDirectory(UKorvathObstacleCourseAudit& Audit, std::string Folder)
     {
         Audit.EvidenceDirectory = std::move(Folder);

@@ -8,10 +8,12 @@
 #include "Engine/Framework/GameInstance.h"
 #include "Engine/Render/ScreenshotRequest.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -141,7 +143,14 @@ TEST_F(KorvathObstacleCourseAuditRun, CapturesOnlyRunWalksItsPhasesAndEndsOnItsV
         // 40 s of dwells and the travel, with room to spare; a run that hangs fails here, not on a time-out.
         for (int Count = 0; Count < 60 * 240 && !Audit->IsFinished(); ++Count)
         {
-            Frame();
+            // The start screen fades out on the wall clock before it travels, while these frames take almost no
+            // time: the audit's own clock waits for the travel, so that its 90 s limit measures the travel itself.
+            const bool bTravelling = Audit->GetObstaclePhase() == EPhase::Arrival && Vehicle() == nullptr;
+            if (bTravelling)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            Frame(bTravelling ? 0.0 : 1.0 / 60.0);
             if (Audit->GetObstaclePhase() != Phases.back())
             {
                 Phases.push_back(Audit->GetObstaclePhase());
@@ -159,8 +168,19 @@ TEST_F(KorvathObstacleCourseAuditRun, CapturesOnlyRunWalksItsPhasesAndEndsOnItsV
                 Captures.push_back(std::filesystem::path(Pending->FilePath).stem().string());
             }
         }
+        std::string ProblemTexts;
+        for (const FJsonValue& Problem : Audit->GetProblems())
+        {
+            FJsonObject Object;
+            std::string Message;
+            if (Problem.TryGetObject(Object))
+            {
+                static_cast<void>(Object.TryGetStringField("message", Message));
+            }
+            ProblemTexts += " [" + Message + "]";
+        }
         ASSERT_TRUE(Audit->IsFinished()) << Case.Switches << " stopped in phase " << static_cast<int>(Phases.back());
-        EXPECT_EQ(Phases, Case.Phases) << Case.Switches;
+        ASSERT_EQ(Phases, Case.Phases) << Case.Switches << ProblemTexts;
         EXPECT_EQ(Captures, Case.Captures) << Case.Switches;
         // The selection waits 0.4 s even though the selector is shown at once.
         EXPECT_GT(ArrivalSeconds, 0.4) << Case.Switches;

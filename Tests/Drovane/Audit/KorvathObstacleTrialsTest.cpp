@@ -109,7 +109,7 @@ TEST_F(KorvathObstacleTrials, BeginTrialFindsTheSectorRecoveryAndItsCrossings)
     for (std::int32_t Index = 0; Index < 4; ++Index)
     {
         const FCase& Case = Cases[Index];
-        Access::SetCurrentTrial(*Audit, Index);
+        Access::SelectTrialIndex(*Audit, Index);
         Audit->BeginTrial();
         const FKorvathObstacleTrial& Trial = Audit->GetTrials()[Index];
         EXPECT_GE(Access::RecoveryIndex(*Audit), 0) << Case.Sector;
@@ -197,7 +197,7 @@ TEST_F(KorvathObstacleTrials, ProjectionWithoutASegmentFailsTheTrialInsteadOfRea
     EXPECT_EQ(LastProblem(*Audit), "Route observation found no centreline segment under the vehicle");
     EXPECT_EQ(Access::RouteProgressM(*Audit), 0.0);
 
-    Access::SetCurrentTrial(*Audit, 1);
+    Access::SelectTrialIndex(*Audit, 1);
     Audit->BeginTrial();
     Access::RouteStations(*Audit).clear();
     Audit->StartTrialDrive();
