@@ -3,6 +3,7 @@
 #include "Drovane/Audit/KorvathAuditTextFile.h"
 #include "Drovane/Audit/KorvathCenterOfGravity.h"
 #include "Drovane/Audit/KorvathDrivenWheelSummary.h"
+#include "Drovane/Audit/KorvathTrialPilotLaws.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"
@@ -180,9 +181,7 @@ void UKorvathObstacleCourseAudit::AddActiveTrial(FJsonObject& Report) const
         Active.SetBoolField("lowRange", Configuration.LowRange);
         Active.SetBoolField("frontLock", Configuration.FrontLock);
         Active.SetBoolField("rearLock", Configuration.RearLock);
-        Active.SetStringField("pilotProfile", Trial.Sector == RockCrawlSector
-                                                  ? "automatic-low-range-load-weighted-slip-block-placement"
-                                                  : "ordinary-automatic-feature-driver");
+        Active.SetStringField("pilotProfile", GetTrialPilotProfile(Trial.Sector == RockCrawlSector));
         if (Trial.Sector == RockCrawlSector)
         {
             Active.SetNumberField("rockCrawlPedalDemand", RockCrawlPedalDemand);

@@ -652,8 +652,7 @@ void UKorvathObstacleCourseAudit::CompleteTrial(bool bReached)
     Result.SetBoolField("rearLock", Configuration.RearLock);
     Result.SetIntegerField("gear", State.Gear);
     const bool bRockCrawl = bStage && Trial.Sector == 12;
-    Result.SetStringField("pilotProfile", bRockCrawl ? "automatic-low-range-load-weighted-slip-block-placement"
-                                                     : "ordinary-automatic-feature-driver");
+    Result.SetStringField("pilotProfile", GetTrialPilotProfile(bRockCrawl));
     if (bRockCrawl)
     {
         Check(Configuration.Automatic && Configuration.FourWheelDrive && Configuration.LowRange &&

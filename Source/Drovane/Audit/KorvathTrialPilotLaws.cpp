@@ -139,3 +139,8 @@ std::optional<double> GetRouteStation(const std::vector<double>& Stations, std::
     }
     return Stations[Segment] + (Stations[Segment + 1] - Stations[Segment]) * Fraction;
 }
+
+std::string_view GetTrialPilotProfile(bool bRockCrawl)
+{
+    return bRockCrawl ? "automatic-low-range-load-weighted-slip-block-placement" : "ordinary-automatic-feature-driver";
+}

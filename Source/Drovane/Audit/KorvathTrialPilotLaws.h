@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 struct FKorvathRockCrawlPedal
@@ -58,3 +59,7 @@ double GetRockZoneOffset(double StationM, double SectionLengthM);
 // Route station (m) of a projection onto Segment at Fraction: Stations[Segment] plus the fraction of the segment's
 // share; nothing when the projection found no segment (-1) or the segment is outside the table.
 std::optional<double> GetRouteStation(const std::vector<double>& Stations, std::int32_t Segment, double Fraction);
+
+// The pilot's name in the reports: the rock crawl (bRockCrawl, a stage trial of the rock-field section) or the
+// ordinary feature driver.
+std::string_view GetTrialPilotProfile(bool bRockCrawl);
