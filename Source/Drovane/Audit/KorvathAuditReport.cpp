@@ -1,6 +1,6 @@
 #include "Drovane/Audit/KorvathAuditReport.h"
 
-#include "Drovane/Audit/KorvathAuditTextFile.h"
+#include "Engine/Core/FileHelper.h"
 
 std::string BuildKorvathAuditReportText(const FJsonObject& Report, bool bTrailingLineEnd)
 {
@@ -16,6 +16,7 @@ std::string BuildKorvathAuditReportText(const FJsonObject& Report, bool bTrailin
 
 bool SaveKorvathAuditReport(const FJsonObject& Report, std::string_view Path, bool bTrailingLineEnd)
 {
-    return SaveKorvathAuditText(BuildKorvathAuditReportText(Report, bTrailingLineEnd), Path,
-                                EFileEncoding::Utf8WithBom);
+    // A report is rewritten many times a run: a flush on a busy disk would stall the frame for longer than the write.
+    return FFileHelper::SaveAtomically(BuildKorvathAuditReportText(Report, bTrailingLineEnd), Path,
+                                       EFileEncoding::Utf8WithBom, EFileDurability::Unflushed);
 }

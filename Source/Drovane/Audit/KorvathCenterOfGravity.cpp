@@ -3,9 +3,9 @@
 #include "Drovane/Vehicle/KorvathVehicle.h"
 #include "Engine/Framework/SceneComponent.h"
 
-FKorvathCourseVector GetCenterOfGravityWorldLocation(const AKorvathVehicle& Vehicle)
+FKorvathCourseVector GetCenterOfGravityWorldLocation(const AKorvathVehicle& Vehicle, const FKorvathVehicleState& State)
 {
-    const FKorvathCourseVector Local = Vehicle.GetStateSnapshot().CenterOfGravity;
+    const FKorvathCourseVector& Local = State.CenterOfGravity;
     const USceneComponent* Root = Vehicle.GetRootComponent();
     if (Root == nullptr)
     {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "Drovane/Course/KorvathCourseVector.h"
+#include "Drovane/Dynamics/Vehicle/KorvathVehicleState.h"
 
 class AKorvathVehicle;
 
-// m, world; the body-frame centre itself when the vehicle has no root component.
-FKorvathCourseVector GetCenterOfGravityWorldLocation(const AKorvathVehicle& Vehicle);
+// m, world: the centre of State, a snapshot of Vehicle the caller already holds (one reading, one copy of the
+// state); the body-frame centre itself when the vehicle has no root component.
+FKorvathCourseVector GetCenterOfGravityWorldLocation(const AKorvathVehicle& Vehicle, const FKorvathVehicleState& State);

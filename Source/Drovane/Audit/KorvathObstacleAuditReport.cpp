@@ -1,12 +1,12 @@
 #include "Drovane/Audit/KorvathObstacleCourseAudit.h"
 
-#include "Drovane/Audit/KorvathAuditTextFile.h"
 #include "Drovane/Audit/KorvathCenterOfGravity.h"
 #include "Drovane/Audit/KorvathDrivenWheelSummary.h"
 #include "Drovane/Audit/KorvathTrialPilotLaws.h"
 #include "Drovane/Shared/KorvathLocalization.h"
 #include "Drovane/Shared/KorvathPerformanceProfiler.h"
 #include "Drovane/Vehicle/KorvathVehicle.h"
+#include "Engine/Core/FileHelper.h"
 #include "Engine/Framework/GameEngine.h"
 
 #include <algorithm>
@@ -79,7 +79,7 @@ void UKorvathObstacleCourseAudit::SampleTrial()
     const FKorvathVehicleState State = Held->GetStateSnapshot();
     const FKorvathRcsState Rcs = Held->GetRcsState();
     const FVector Location = Held->GetChassisLocation() * 0.01;
-    const FKorvathCourseVector CenterOfGravity = GetCenterOfGravityWorldLocation(*Held);
+    const FKorvathCourseVector CenterOfGravity = GetCenterOfGravityWorldLocation(*Held, State);
     const double UpZ = Held->GetActorUpVector().Z;
     const std::int32_t Grounded = CountGroundedWheels(State);
 
@@ -296,6 +296,7 @@ void UKorvathObstacleCourseAudit::WriteReport(bool bCompleted)
     }
     // A failed save is tried again at the next write; Finish tells the user when the final one failed.
     const bool bReportSaved = SaveReport(BuildReport(bCompleted), ReportFileName, false);
-    const bool bSamplesSaved = SaveKorvathAuditText(SampleCsv, EvidencePath(SamplesFileName), EFileEncoding::Utf8);
+    const bool bSamplesSaved = FFileHelper::SaveAtomically(SampleCsv, EvidencePath(SamplesFileName),
+                                                           EFileEncoding::Utf8, EFileDurability::Unflushed);
     bEvidenceSaved = bReportSaved && bSamplesSaved;
 }

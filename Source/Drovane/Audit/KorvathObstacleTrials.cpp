@@ -365,7 +365,7 @@ void UKorvathObstacleCourseAudit::RunTrialStep(double DeltaSeconds)
         }
         DriveAtSpeed(Trial.TargetSpeedMps, DeltaSeconds, true);
         if (RouteProgressM >= Trial.RequiredRouteProgressM &&
-            Held->GetStateSnapshot().TravelledDistance - StartDistanceM >= 0.9 * Trial.RequiredRouteProgressM)
+            State.TravelledDistance - StartDistanceM >= 0.9 * Trial.RequiredRouteProgressM)
         {
             CompleteTrial(true);
         }
@@ -628,7 +628,7 @@ void UKorvathObstacleCourseAudit::CompleteTrial(bool bReached)
     Result.SetNumberField("finalXM", Pose.Location.X);
     Result.SetNumberField("finalYM", Pose.Location.Y);
     Result.SetNumberField("finalBodyZM", Pose.Location.Z);
-    Result.SetNumberField("finalCgZM", GetCenterOfGravityWorldLocation(*Held).Z);
+    Result.SetNumberField("finalCgZM", GetCenterOfGravityWorldLocation(*Held, State).Z);
     Result.SetNumberField("airKg", Rcs.AirKg);
     Result.SetNumberField("consumedKg", Rcs.ConsumedKg);
     Result.SetNumberField("energyKwh", Rcs.EnergyKwh);

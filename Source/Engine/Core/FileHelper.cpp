@@ -85,7 +85,8 @@ bool SyncFolderOf(const std::string& Path)
 
 // Writes the bytes to a fresh file next to Path and returns its name, or an empty string after removing what it
 // created. The name is unique per process and call, so concurrent saves of one file never share a temporary.
-std::string WriteTemporaryNextTo(const std::string& Path, std::string_view Text, EFileEncoding Encoding)
+std::string WriteTemporaryNextTo(const std::string& Path, std::string_view Text, EFileEncoding Encoding,
+                                 EFileDurability Durability)
 {
     static std::atomic<std::uint64_t> Counter{0};
     for (int Attempt = 0; Attempt < 16; ++Attempt)
@@ -101,7 +102,8 @@ std::string WriteTemporaryNextTo(const std::string& Path, std::string_view Text,
             }
             return {};
         }
-        const bool bWritten = WriteEncoded(File.Get(), Text, Encoding) && ::fsync(File.Get()) == 0;
+        const bool bWritten = WriteEncoded(File.Get(), Text, Encoding) &&
+                              (Durability == EFileDurability::Unflushed || ::fsync(File.Get()) == 0);
         if (File.Close() && bWritten)
         {
             return Temporary;
@@ -198,14 +200,15 @@ bool FFileHelper::SaveStringToFile(std::string_view Text, std::string_view Path,
     return File.Close() && bWritten;
 }
 
-bool FFileHelper::SaveAtomically(std::string_view Text, std::string_view Path, EFileEncoding Encoding)
+bool FFileHelper::SaveAtomically(std::string_view Text, std::string_view Path, EFileEncoding Encoding,
+                                 EFileDurability Durability)
 {
     const std::string Target = ToPath(Path);
     if (Target.empty() || DirectoryExists(Target))
     {
         return false;
     }
-    const std::string Temporary = WriteTemporaryNextTo(Target, Text, Encoding);
+    const std::string Temporary = WriteTemporaryNextTo(Target, Text, Encoding, Durability);
     if (Temporary.empty())
     {
         return false;
@@ -216,7 +219,10 @@ bool FFileHelper::SaveAtomically(std::string_view Text, std::string_view Path, E
         return false;
     }
     // The new content is in place; a failed folder flush only weakens durability across a power cut.
-    SyncFolderOf(Target);
+    if (Durability == EFileDurability::Flushed)
+    {
+        SyncFolderOf(Target);
+    }
     return true;
 }
 

@@ -28,6 +28,14 @@ enum class ETrailingLineEnd
     Ensure, // append one CR LF unless the text already ends with CR LF
 };
 
+// How far SaveAtomically waits for the disk. Either way the replacement is atomic: a crash mid-write leaves the
+// previous file whole.
+enum class EFileDurability
+{
+    Flushed,   // the file and its folder are flushed, so the new content also survives a power cut
+    Unflushed, // no flush: for evidence rewritten many times a run, where a flush on a busy disk stalls a frame
+};
+
 struct FFileHelper
 {
     // Reads the whole file into OutText as bytes, dropping a leading UTF-8 byte-order mark. The text is not
@@ -44,10 +52,11 @@ struct FFileHelper
                                                EFileEncoding Encoding = EFileEncoding::Utf8WithBom);
 
     // Writes the text to a new temporary file in the target's folder, flushes it to the disk, renames it over the
-    // target and flushes the folder. On any failure the temporary file is removed and the previous target file is
-    // left exactly as it was. The folder must exist.
+    // target and flushes the folder (without the two flushes when Unflushed). On any failure the temporary file is
+    // removed and the previous target file is left exactly as it was. The folder must exist.
     [[nodiscard]] static bool SaveAtomically(std::string_view Text, std::string_view Path,
-                                             EFileEncoding Encoding = EFileEncoding::Utf8WithBom);
+                                             EFileEncoding Encoding = EFileEncoding::Utf8WithBom,
+                                             EFileDurability Durability = EFileDurability::Flushed);
 
     // Moves a file over another, replacing it even when the target is read-only (rename within one file system,
     // copy-then-rename across file systems), and flushes the target's folder. True when the source is gone and

@@ -190,13 +190,21 @@ TEST(FileHelper, AtomicSaveKeepsTheOldFileWhenTheWriteFails)
     const std::string Old = "{\r\n\t\"schemaVersion\": 1\r\n}";
     const std::string OldBytes = Bom + Old;
     ASSERT_TRUE(FFileHelper::SaveAtomically(Old, Target));
+    // Without the flushes the replacement is as atomic as with them.
+    for (const EFileDurability Durability : {EFileDurability::Flushed, EFileDurability::Unflushed})
     {
-        FScopedFileSizeLimit Limit(1024);
-        ASSERT_TRUE(Limit.IsApplied());
-        EXPECT_FALSE(FFileHelper::SaveAtomically(std::string(8192, 'x'), Target));
+        {
+            FScopedFileSizeLimit Limit(1024);
+            ASSERT_TRUE(Limit.IsApplied());
+            EXPECT_FALSE(
+                FFileHelper::SaveAtomically(std::string(8192, 'x'), Target, EFileEncoding::Utf8WithBom, Durability));
+        }
+        EXPECT_EQ(RawBytes(Target), OldBytes);
+        EXPECT_EQ(Entries(Folder.Get()), std::vector<std::string>{"Music.json"}) << "the temporary file is removed";
     }
-    EXPECT_EQ(RawBytes(Target), OldBytes);
-    EXPECT_EQ(Entries(Folder.Get()), std::vector<std::string>{"Music.json"}) << "the temporary file is removed";
+    ASSERT_TRUE(FFileHelper::SaveAtomically("new", Target, EFileEncoding::Utf8, EFileDurability::Unflushed));
+    EXPECT_EQ(RawBytes(Target), "new");
+    ASSERT_TRUE(FFileHelper::SaveAtomically(Old, Target));
 
     // A target that is a folder, or under a regular file, is refused without touching anything.
     std::filesystem::create_directory(Folder / "Folder.json");
